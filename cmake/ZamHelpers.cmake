@@ -1,0 +1,41 @@
+# Adds each listed folder that has a CMakeLists.txt, so layers without code yet need no stub.
+function(zam_add_subdirs)
+    foreach(dir IN LISTS ARGN)
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+            add_subdirectory(${dir})
+        endif()
+    endforeach()
+endfunction()
+
+# A layer library made of every source under its folder.
+#   zam_add_layer(name FOLDER dir LIBS ...)
+function(zam_add_layer name)
+    cmake_parse_arguments(ARG "" "FOLDER" "LIBS;PRIVATE_LIBS" ${ARGN})
+    if(NOT ARG_FOLDER)
+        set(ARG_FOLDER ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_FOLDER}/*.cpp ${ARG_FOLDER}/*.h)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# One line per test program: zam_add_test(name SOURCES a.cpp b.cpp LIBS zam_base ...)
+# Tests share one main that owns a QApplication on the offscreen platform.
+function(zam_add_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE zam_test_main ${ARG_LIBS})
+    set(props TIMEOUT ${ARG_TIMEOUT})
+    if(ARG_LABELS)
+        list(APPEND props LABELS "${ARG_LABELS}")
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZAM_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZAM_BUILD_DIR=${PROJECT_BINARY_DIR}"
+            ${props})
+endfunction()

@@ -1,0 +1,164 @@
+#include "base/MainThread.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+
+#include <condition_variable>
+#include <list>
+#include <mutex>
+
+namespace zam {
+
+namespace {
+struct Call
+{
+    enum Phase { Pending, Running, Done, Cancelled };
+    std::mutex m;
+    std::condition_variable cv;
+    Phase phase = Pending;
+};
+} // namespace
+
+struct SyncGate::State
+{
+    std::mutex m;
+    bool released = false;
+    std::list<std::weak_ptr<Call>> calls;
+};
+
+SyncGate::SyncGate()
+    : d(std::make_shared<State>())
+{
+}
+
+SyncGate::~SyncGate()
+{
+    release();
+}
+
+void SyncGate::release()
+{
+    std::list<std::weak_ptr<Call>> calls;
+    {
+        std::lock_guard lock(d->m);
+        d->released = true;
+        calls.swap(d->calls);
+    }
+    for (auto &w : calls) {
+        if (auto c = w.lock()) {
+            std::lock_guard lock(c->m);
+            // A call already running on the main thread finishes; its waiter sees Done.
+            if (c->phase == Call::Pending)
+                c->phase = Call::Cancelled;
+            c->cv.notify_all();
+        }
+    }
+}
+
+bool SyncGate::isReleased() const
+{
+    std::lock_guard lock(d->m);
+    return d->released;
+}
+
+bool isMainThread()
+{
+    auto *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void runOnMainThread(std::function<void()> fn, QObject *context)
+{
+    auto *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (context) {
+        QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+    } else {
+        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    }
+}
+
+namespace {
+// Marks the call cancelled if the queued functor is destroyed without running (the application quit with the event
+// still queued), so the waiter does not wait forever.
+struct CallGuard
+{
+    explicit CallGuard(std::shared_ptr<Call> c)
+        : call(std::move(c))
+    {
+    }
+    CallGuard(const CallGuard &) = delete;
+    CallGuard &operator=(const CallGuard &) = delete;
+    std::shared_ptr<Call> call;
+    ~CallGuard()
+    {
+        std::lock_guard lock(call->m);
+        if (call->phase == Call::Pending) {
+            call->phase = Call::Cancelled;
+            call->cv.notify_all();
+        }
+    }
+};
+} // namespace
+
+bool runOnMainThreadBlocking(const SyncGate &gate, std::function<void()> fn)
+{
+    auto gs = gate.state();
+    if (isMainThread()) {
+        if (gate.isReleased())
+            return false;
+        fn();
+        return true;
+    }
+    auto *app = QCoreApplication::instance();
+    if (!app)
+        return false;
+
+    auto call = std::make_shared<Call>();
+    {
+        std::lock_guard lock(gs->m);
+        if (gs->released)
+            return false;
+        gs->calls.push_back(call);
+    }
+    auto guard = std::make_shared<CallGuard>(call);
+    QMetaObject::invokeMethod(
+        app,
+        [guard, fn = std::move(fn)]() {
+            auto &c = *guard->call;
+            {
+                std::lock_guard lock(c.m);
+                if (c.phase != Call::Pending)
+                    return;
+                c.phase = Call::Running;
+            }
+            try {
+                fn();
+            } catch (...) {
+                // Exceptions never cross into the event loop; the caller's own handlers report what matters.
+            }
+            std::lock_guard lock(c.m);
+            c.phase = Call::Done;
+            c.cv.notify_all();
+        },
+        Qt::QueuedConnection);
+    guard.reset();
+
+    bool ran;
+    {
+        std::unique_lock lock(call->m);
+        call->cv.wait(lock, [&] { return call->phase == Call::Done || call->phase == Call::Cancelled; });
+        ran = call->phase == Call::Done;
+    }
+    std::lock_guard lock(gs->m);
+    gs->calls.remove_if([&](const std::weak_ptr<Call> &w) {
+        auto c = w.lock();
+        return !c || c == call;
+    });
+    return ran;
+}
+
+} // namespace zam

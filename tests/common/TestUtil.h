@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+namespace zamtest {
+
+// Runs the Qt event loop until pred holds or timeoutMs passes; returns pred().
+bool waitFor(const std::function<bool()> &pred, int timeoutMs = 5000);
+
+// The repository's root folder.
+QString sourceDir();
+
+// Writes bytes to a file, creating folders; returns false on failure.
+bool writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+
+} // namespace zamtest

@@ -1,0 +1,20 @@
+#include <QApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "base/Paths.h"
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QStandardPaths::setTestModeEnabled(true);
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    // Writable files of a test run go to a folder of their own, never to the user's real data.
+    QTemporaryDir data;
+    zam::paths::setDataRoot(data.path() + "/data");
+    zam::paths::setConfigRoot(data.path() + "/config");
+    return RUN_ALL_TESTS();
+}
