@@ -15,6 +15,8 @@ function(zam_add_layer name)
         set(ARG_FOLDER ${CMAKE_CURRENT_SOURCE_DIR})
     endif()
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_FOLDER}/*.cpp ${ARG_FOLDER}/*.h)
+    # Files under a "tools" subfolder are generators and helpers, not part of the library.
+    list(FILTER srcs EXCLUDE REGEX "/tools/")
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
