@@ -17,6 +17,10 @@ function(zam_add_layer name)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_FOLDER}/*.cpp ${ARG_FOLDER}/*.h)
     # Files under a "tools" subfolder are generators and helpers, not part of the library.
     list(FILTER srcs EXCLUDE REGEX "/tools/")
+    if(NOT srcs)
+        # A layer without code yet: nothing to build, nothing to link.
+        return()
+    endif()
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
