@@ -24,7 +24,8 @@ struct BigFile
 
     BigFile()
     {
-        const qint64 mib = qEnvironmentVariableIsSet("ZAM_BENCH_FILE_MIB") ? qEnvironmentVariableIntValue("ZAM_BENCH_FILE_MIB") : 256;
+        const qint64 mib =
+            qEnvironmentVariableIsSet("ZAM_BENCH_FILE_MIB") ? qEnvironmentVariableIntValue("ZAM_BENCH_FILE_MIB") : 256;
         path = dir.path() + "/big.bin";
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
@@ -50,8 +51,7 @@ BigFile &bigFile()
     return file;
 }
 
-template <typename Update>
-bool readWhole(const QString &path, Update update)
+template <typename Update> bool readWhole(const QString &path, Update update)
 {
     std::unique_ptr<FILE, int (*)(FILE *)> f(std::fopen(QFile::encodeName(path).constData(), "rb"), &std::fclose);
     if (!f)

@@ -41,7 +41,10 @@ void MD5Final(TMD5Context &context, TMD5Digest &digest);
 // Digest of the text's GBK bytes (no terminator).
 TMD5Digest MD5OfString(const QString &s);
 TMD5Digest MD5OfString(const QByteArray &bytes);
-inline TMD5Digest MD5OfString(const char *utf8) { return MD5OfString(QString::fromUtf8(utf8)); }
+inline TMD5Digest MD5OfString(const char *utf8)
+{
+    return MD5OfString(QString::fromUtf8(utf8));
+}
 
 // Digest of the file's content, read as a stream (any size). A file that cannot be opened or read gives the digest
 // of no bytes.
@@ -54,7 +57,10 @@ bool MD5DigestsEqual(const TMD5Digest &a, const TMD5Digest &b);
 // Lowercase MD5 text of the text's GBK bytes, or of raw bytes.
 QString StringToMD5Hex(const QString &s);
 QString StringToMD5Hex(const QByteArray &bytes);
-inline QString StringToMD5Hex(const char *utf8) { return StringToMD5Hex(QString::fromUtf8(utf8)); }
+inline QString StringToMD5Hex(const char *utf8)
+{
+    return StringToMD5Hex(QString::fromUtf8(utf8));
+}
 
 // Called after each block with the bytes hashed so far and the file's size; returning false cancels.
 using HashProgress = std::function<bool(qint64 done, qint64 total)>;
@@ -71,7 +77,8 @@ QFuture<TMD5Digest> GetFileMD5DigestAsync(const QString &fileName);
 void GetFileMD5DigestAsync(const QString &fileName, QObject *context,
                            std::function<void(bool ok, const TMD5Digest &digest)> done);
 
-// ---- CRC-32 (ISO 3309 / IEEE 802.3, as zlib computes it) -------------------------------------------------------------
+// ---- CRC-32 (ISO 3309 / IEEE 802.3, as zlib computes it)
+// -------------------------------------------------------------
 
 // The CRC value, little-endian.
 using TCRC32Digest = std::array<uint8_t, 4>;

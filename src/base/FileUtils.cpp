@@ -91,9 +91,14 @@ QString GetFileTimeText(const QString &fileName, int kind)
         if (!t.isValid())
             t = fi.lastModified();
         break;
-    case 2: t = fi.lastModified(); break;
-    case 3: t = fi.lastRead(); break;
-    default: return {};
+    case 2:
+        t = fi.lastModified();
+        break;
+    case 3:
+        t = fi.lastRead();
+        break;
+    default:
+        return {};
     }
     if (!t.isValid())
         return {};

@@ -219,7 +219,7 @@ int IniFile::readInteger(const QString &section, const QString &key, int default
 {
     const QString v = readString(section, key);
     bool ok = false;
-    int n = v.startsWith(u'$') ? v.mid(1).toInt(&ok, 16)
+    int n = v.startsWith(u'$')                                       ? v.mid(1).toInt(&ok, 16)
             : v.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? v.mid(2).toInt(&ok, 16)
                                                                      : v.toInt(&ok, 10);
     return ok ? n : defaultValue;

@@ -23,7 +23,8 @@ QString sectionName(Root root, const QString &key)
         k.remove(0, 1);
     while (k.endsWith(u'\\'))
         k.chop(1);
-    const QString prefix = root == Root::CurrentUser ? QStringLiteral("HKEY_CURRENT_USER") : QStringLiteral("HKEY_LOCAL_MACHINE");
+    const QString prefix =
+        root == Root::CurrentUser ? QStringLiteral("HKEY_CURRENT_USER") : QStringLiteral("HKEY_LOCAL_MACHINE");
     return k.isEmpty() ? prefix : prefix + u'\\' + k;
 }
 

@@ -39,21 +39,40 @@ QString GetSpecialFolderPath(int csidl)
     QString p;
     switch (csidl) {
     case CSIDL_DESKTOP:
-    case CSIDL_DESKTOPDIRECTORY: p = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); break;
-    case CSIDL_PERSONAL: p = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); break;
+    case CSIDL_DESKTOPDIRECTORY:
+        p = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        break;
+    case CSIDL_PERSONAL:
+        p = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        break;
     case CSIDL_STARTUP:
         p = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
         break;
-    case CSIDL_MYMUSIC: p = QStandardPaths::writableLocation(QStandardPaths::MusicLocation); break;
-    case CSIDL_MYVIDEO: p = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation); break;
-    case CSIDL_FONTS: p = QStandardPaths::writableLocation(QStandardPaths::FontsLocation); break;
+    case CSIDL_MYMUSIC:
+        p = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+        break;
+    case CSIDL_MYVIDEO:
+        p = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+        break;
+    case CSIDL_FONTS:
+        p = QStandardPaths::writableLocation(QStandardPaths::FontsLocation);
+        break;
     case CSIDL_APPDATA:
     case CSIDL_LOCAL_APPDATA:
-    case CSIDL_COMMON_APPDATA: p = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); break;
-    case CSIDL_INTERNET_CACHE: p = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation); break;
-    case CSIDL_MYPICTURES: p = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation); break;
-    case CSIDL_PROFILE: p = QDir::homePath(); break;
-    default: return {};
+    case CSIDL_COMMON_APPDATA:
+        p = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        break;
+    case CSIDL_INTERNET_CACHE:
+        p = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        break;
+    case CSIDL_MYPICTURES:
+        p = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        break;
+    case CSIDL_PROFILE:
+        p = QDir::homePath();
+        break;
+    default:
+        return {};
     }
     while (p.size() > 1 && p.endsWith(u'/'))
         p.chop(1);
@@ -84,7 +103,9 @@ QStringList LoadTypedURLs()
     return out;
 }
 
-void TrimWorkingSet() {}
+void TrimWorkingSet()
+{
+}
 
 QString GetOSVersionText()
 {

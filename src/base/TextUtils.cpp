@@ -69,11 +69,23 @@ QString WeatherTextToIconFile(const QString &weatherText)
     // The order is the icon numbering and decides which word wins: "雷阵雨" finds "阵雨" (3) first, and the second
     // "中雨" (21) can never be reached.
     static const char *const words[] = {
-        "晴",       "多云",     "阴",       "阵雨",     "雷阵雨",       "雷阵雨并伴有冰雹", "雨夹雪",
-        "小雨",     "中雨",     "大雨",     "暴雨",     "大暴雨",       "特大暴雨",         "阵雪",
-        "小雪",     "中雪",     "大雪",     "暴雪",     "雾",           "冻雨",             "沙尘暴",
-        "中雨",     "中雨转大雨", "大雨转暴雨", "暴雨转大暴雨", "大暴雨转特大暴雨", "小雪转中雪", "中雪转大雪",
-        "大雪转暴雪", "浮尘",   "扬沙",     "强沙尘暴", "未知",
+        "晴",           "多云",
+        "阴",           "阵雨",
+        "雷阵雨",       "雷阵雨并伴有冰雹",
+        "雨夹雪",       "小雨",
+        "中雨",         "大雨",
+        "暴雨",         "大暴雨",
+        "特大暴雨",     "阵雪",
+        "小雪",         "中雪",
+        "大雪",         "暴雪",
+        "雾",           "冻雨",
+        "沙尘暴",       "中雨",
+        "中雨转大雨",   "大雨转暴雨",
+        "暴雨转大暴雨", "大暴雨转特大暴雨",
+        "小雪转中雪",   "中雪转大雪",
+        "大雪转暴雪",   "浮尘",
+        "扬沙",         "强沙尘暴",
+        "未知",
     };
     for (int i = 0; i < int(std::size(words)); ++i)
         if (weatherText.contains(QString::fromUtf8(words[i])))
@@ -87,12 +99,23 @@ QString HtmlEscape(const QString &text)
     out.reserve(text.size() + text.size() / 8);
     for (QChar c : text) {
         switch (c.unicode()) {
-        case u'&': out += QLatin1String("&amp;"); break;
-        case u'<': out += QLatin1String("&lt;"); break;
-        case u'>': out += QLatin1String("&gt;"); break;
-        case u'"': out += QLatin1String("&quot;"); break;
-        case u'\'': out += QLatin1String("&#39;"); break;
-        default: out += c;
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        case u'"':
+            out += QLatin1String("&quot;");
+            break;
+        case u'\'':
+            out += QLatin1String("&#39;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -173,9 +196,12 @@ QByteArray BuildClipboardHtml(const QString &fragment)
 QString VirtualKeyToText(int key)
 {
     switch (key) {
-    case 16: return QStringLiteral("Shift");
-    case 17: return QStringLiteral("Ctrl");
-    case 18: return QStringLiteral("Alt");
+    case 16:
+        return QStringLiteral("Shift");
+    case 17:
+        return QStringLiteral("Ctrl");
+    case 18:
+        return QStringLiteral("Alt");
     default:
         if (key >= 65 && key <= 90)
             return QString(QChar(key));

@@ -30,7 +30,8 @@ QString FontStyleToString(const QFont &font)
 
 QString FontToString(const QFont &font, TColor color, bool withColor)
 {
-    QString text = QStringLiteral("\"%1\", %2, [%3]").arg(font.family()).arg(pointSizeOf(font)).arg(FontStyleToString(font));
+    QString text =
+        QStringLiteral("\"%1\", %2, [%3]").arg(font.family()).arg(pointSizeOf(font)).arg(FontStyleToString(font));
     if (withColor)
         text += QStringLiteral(", [%1]").arg(ColorToString(color));
     return text;

@@ -72,22 +72,56 @@ QPalette::ColorRole systemRole(uint32_t index, QPalette::ColorGroup &group)
 {
     group = QPalette::Active;
     switch (index) {
-    case 0: case 15: case 4: case 30: return QPalette::Button;            // scroll bar, button face, menu
-    case 1: case 12: return QPalette::Window;                             // desktop, application workspace
-    case 2: case 13: case 26: case 27: case 29: return QPalette::Highlight;
-    case 3: case 28: group = QPalette::Inactive; return QPalette::Highlight;
-    case 5: return QPalette::Base;
-    case 6: case 10: case 11: case 21: return QPalette::Shadow;
-    case 7: case 8: return QPalette::Text;
-    case 9: case 14: return QPalette::HighlightedText;
-    case 16: return QPalette::Dark;
-    case 17: group = QPalette::Disabled; return QPalette::Text;
-    case 18: return QPalette::ButtonText;
-    case 19: group = QPalette::Inactive; return QPalette::HighlightedText;
-    case 20: case 22: return QPalette::Light;
-    case 23: return QPalette::ToolTipText;
-    case 24: return QPalette::ToolTipBase;
-    default: return QPalette::Window;
+    case 0:
+    case 15:
+    case 4:
+    case 30:
+        return QPalette::Button; // scroll bar, button face, menu
+    case 1:
+    case 12:
+        return QPalette::Window; // desktop, application workspace
+    case 2:
+    case 13:
+    case 26:
+    case 27:
+    case 29:
+        return QPalette::Highlight;
+    case 3:
+    case 28:
+        group = QPalette::Inactive;
+        return QPalette::Highlight;
+    case 5:
+        return QPalette::Base;
+    case 6:
+    case 10:
+    case 11:
+    case 21:
+        return QPalette::Shadow;
+    case 7:
+    case 8:
+        return QPalette::Text;
+    case 9:
+    case 14:
+        return QPalette::HighlightedText;
+    case 16:
+        return QPalette::Dark;
+    case 17:
+        group = QPalette::Disabled;
+        return QPalette::Text;
+    case 18:
+        return QPalette::ButtonText;
+    case 19:
+        group = QPalette::Inactive;
+        return QPalette::HighlightedText;
+    case 20:
+    case 22:
+        return QPalette::Light;
+    case 23:
+        return QPalette::ToolTipText;
+    case 24:
+        return QPalette::ToolTipBase;
+    default:
+        return QPalette::Window;
     }
 }
 } // namespace

@@ -157,10 +157,8 @@ TEST(Crc32, CheckValueRangesAndText)
         qint64 count, start;
         const char *covered;
     } ranges[] = {
-        {-1, 3, "456789"},
-        {100, 6, "789"},   // a count beyond the end covers what is left
-        {2, 0, "12"},
-        {5, 20, ""},       // a start beyond the end covers nothing
+        {-1, 3, "456789"}, {100, 6, "789"}, // a count beyond the end covers what is left
+        {2, 0, "12"},      {5, 20, ""},     // a start beyond the end covers nothing
         {0, 0, ""},
     };
     for (const auto &r : ranges) {

@@ -45,9 +45,9 @@ TEST(IniFile, WritesKeepOrderAndUnknownContent)
     const QByteArray before = "# tool notes\r\n[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n";
     ASSERT_TRUE(zamtest::writeFile(path, before));
     IniFile ini(path);
-    ini.writeString("a", "X", "10");         // existing key keeps its spelling and place
-    ini.writeString("A", "z", u8("新值"));   // new key after the section's last key
-    ini.writeInteger("C", "n", -5);          // new section at the end
+    ini.writeString("a", "X", "10");       // existing key keeps its spelling and place
+    ini.writeString("A", "z", u8("新值")); // new key after the section's last key
+    ini.writeInteger("C", "n", -5);        // new section at the end
     ini.writeBool("B", "flag", true);
     ASSERT_TRUE(ini.save());
     const QByteArray after = zamtest::readFile(path);

@@ -19,11 +19,7 @@ TEST(TextUtils, SplittingKeepsEveryPiece)
         const char *text;
         QStringList pieces;
     } cases[] = {
-        {"", {""}},
-        {"a", {"a"}},
-        {"a,b", {"a", "b"}},
-        {"a,,b", {"a", "", "b"}},
-        {"a,b,", {"a", "b", ""}},
+        {"", {""}},      {"a", {"a"}}, {"a,b", {"a", "b"}}, {"a,,b", {"a", "", "b"}}, {"a,b,", {"a", "b", ""}},
         {",", {"", ""}},
     };
     for (const auto &c : cases) {
@@ -48,13 +44,10 @@ TEST(TextUtils, PinyinInitialsReadGbkPairs)
         const char *text;
         const char *initials;
     } cases[] = {
-        {"张三", "ZS"},
-        {"王小明", "WXM"},
-        {"一", "Y"},
-        {"a张三", "P"}, // the leading letter shifts the pairs: 61D5 gives nothing, C5C8 gives P
-        {"驿站", "Z"},  // a code beyond the table adds nothing
-        {"abc", ""},
-        {"", ""},
+        {"张三", "ZS"}, {"王小明", "WXM"},
+        {"一", "Y"},    {"a张三", "P"}, // the leading letter shifts the pairs: 61D5 gives nothing, C5C8 gives P
+        {"驿站", "Z"},                  // a code beyond the table adds nothing
+        {"abc", ""},    {"", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -69,15 +62,10 @@ TEST(TextUtils, WeatherWordsFirstInTableWins)
         const char *text;
         const char *icon;
     } cases[] = {
-        {"晴", "0.gif"},
-        {"多云转晴", "0.gif"}, // 晴 comes before 多云 in the table
-        {"雷阵雨", "3.gif"},   // 阵雨 is found before 雷阵雨
-        {"小雪", "14.gif"},
-        {"中雨转大雨", "8.gif"},
-        {"强沙尘暴", "20.gif"},
-        {"未知", "32.gif"},
-        {"sunny", ""},
-        {"", ""},
+        {"晴", "0.gif"},     {"多云转晴", "0.gif"}, // 晴 comes before 多云 in the table
+        {"雷阵雨", "3.gif"},                        // 阵雨 is found before 雷阵雨
+        {"小雪", "14.gif"},  {"中雨转大雨", "8.gif"}, {"强沙尘暴", "20.gif"},
+        {"未知", "32.gif"},  {"sunny", ""},           {"", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

@@ -16,12 +16,12 @@ class FakeView : public IHtmlView
 public:
     FakeView()
     {
-        engine.evaluate(QStringLiteral(
-            "var scrolls = [];"
-            "var document = { body: { innerHTML: '', scrollHeight: 480,"
-            "  insertAdjacentHTML: function (where, html) {"
-            "    if (where !== 'beforeend') throw new Error('where'); this.innerHTML += html; } } };"
-            "var window = { scrollBy: function (x, y) { scrolls.push(x + ',' + y); } };"));
+        engine.evaluate(
+            QStringLiteral("var scrolls = [];"
+                           "var document = { body: { innerHTML: '', scrollHeight: 480,"
+                           "  insertAdjacentHTML: function (where, html) {"
+                           "    if (where !== 'beforeend') throw new Error('where'); this.innerHTML += html; } } };"
+                           "var window = { scrollBy: function (x, y) { scrolls.push(x + ',' + y); } };"));
     }
     void runJavaScript(const QString &script) override
     {
@@ -100,7 +100,8 @@ TEST(BrowserUtils, FavoritesAreLinkFiles)
     view.pageTitle = QString::fromUtf8("门户/首页\n[Desktop Entry]");
     const QString file = AddBrowserPageToFavorites(view, dir.path());
     ASSERT_FALSE(file.isEmpty());
-    EXPECT_EQ(QFileInfo(file).dir().absolutePath(), QDir(dir.path()).absolutePath()) << "a title cannot pick the folder";
+    EXPECT_EQ(QFileInfo(file).dir().absolutePath(), QDir(dir.path()).absolutePath())
+        << "a title cannot pick the folder";
     const QByteArray text = zamtest::readFile(file);
     int groups = 0;
     for (const QByteArray &line : text.split('\n'))

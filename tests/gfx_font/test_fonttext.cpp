@@ -47,8 +47,10 @@ TEST(FontText, WritesTheStoredForm)
     } cases[] = {
         {makeFont(u8("宋体"), 9, true, false, true, false), 0x000000, "\"宋体\", 9, [Bold|Underline], [clBlack]"},
         {makeFont("Arial", 12, false, false, false, false), 0x0000FF, "\"Arial\", 12, [], [clRed]"},
-        {makeFont("Tahoma", 10, true, true, true, true), 0x123456, "\"Tahoma\", 10, [Bold|Italic|Underline|Strikeout], [$00123456]"},
-        {makeFont(u8("微软雅黑"), 11, false, true, false, false), 0xFF00000F, "\"微软雅黑\", 11, [Italic], [clBtnFace]"},
+        {makeFont("Tahoma", 10, true, true, true, true), 0x123456,
+         "\"Tahoma\", 10, [Bold|Italic|Underline|Strikeout], [$00123456]"},
+        {makeFont(u8("微软雅黑"), 11, false, true, false, false), 0xFF00000F,
+         "\"微软雅黑\", 11, [Italic], [clBtnFace]"},
         {makeFont("Courier New", 8, false, false, false, true), clNone, "\"Courier New\", 8, [Strikeout], [clNone]"},
     };
     for (const auto &c : cases) {
@@ -136,14 +138,13 @@ TEST(FontText, ColourTexts)
         TColor value;
         const char *text;
     } cases[] = {
-        {0x000000, "clBlack"},  {0x000080, "clMaroon"}, {0x008000, "clGreen"},   {0x008080, "clOlive"},
-        {0x800000, "clNavy"},   {0x800080, "clPurple"}, {0x808000, "clTeal"},    {0x808080, "clGray"},
-        {0xC0C0C0, "clSilver"}, {0x0000FF, "clRed"},    {0x00FF00, "clLime"},    {0x00FFFF, "clYellow"},
-        {0xFF0000, "clBlue"},   {0xFF00FF, "clFuchsia"}, {0xFFFF00, "clAqua"},   {0xFFFFFF, "clWhite"},
-        {0xC0DCC0, "clMoneyGreen"}, {0xF0CAA6, "clSkyBlue"}, {0xF0FBFF, "clCream"}, {0xA4A0A0, "clMedGray"},
-        {0xFF000000, "clScrollBar"}, {0xFF000008, "clWindowText"}, {0xFF00001E, "clMenuBar"},
-        {0x1FFFFFFF, "clNone"}, {0x20000000, "clDefault"},
-        {0x00010203, "$00010203"}, {0xFF000019, "$FF000019"}, {0x80000000, "$80000000"},
+        {0x000000, "clBlack"},       {0x000080, "clMaroon"},       {0x008000, "clGreen"},     {0x008080, "clOlive"},
+        {0x800000, "clNavy"},        {0x800080, "clPurple"},       {0x808000, "clTeal"},      {0x808080, "clGray"},
+        {0xC0C0C0, "clSilver"},      {0x0000FF, "clRed"},          {0x00FF00, "clLime"},      {0x00FFFF, "clYellow"},
+        {0xFF0000, "clBlue"},        {0xFF00FF, "clFuchsia"},      {0xFFFF00, "clAqua"},      {0xFFFFFF, "clWhite"},
+        {0xC0DCC0, "clMoneyGreen"},  {0xF0CAA6, "clSkyBlue"},      {0xF0FBFF, "clCream"},     {0xA4A0A0, "clMedGray"},
+        {0xFF000000, "clScrollBar"}, {0xFF000008, "clWindowText"}, {0xFF00001E, "clMenuBar"}, {0x1FFFFFFF, "clNone"},
+        {0x20000000, "clDefault"},   {0x00010203, "$00010203"},    {0xFF000019, "$FF000019"}, {0x80000000, "$80000000"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

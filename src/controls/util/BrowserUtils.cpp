@@ -25,11 +25,21 @@ QString JsStringLiteral(const QString &text)
     for (QChar c : text) {
         const char16_t u = c.unicode();
         switch (u) {
-        case u'"': out += QLatin1String("\\\""); break;
-        case u'\\': out += QLatin1String("\\\\"); break;
-        case u'\n': out += QLatin1String("\\n"); break;
-        case u'\r': out += QLatin1String("\\r"); break;
-        case u'\t': out += QLatin1String("\\t"); break;
+        case u'"':
+            out += QLatin1String("\\\"");
+            break;
+        case u'\\':
+            out += QLatin1String("\\\\");
+            break;
+        case u'\n':
+            out += QLatin1String("\\n");
+            break;
+        case u'\r':
+            out += QLatin1String("\\r");
+            break;
+        case u'\t':
+            out += QLatin1String("\\t");
+            break;
         default:
             // Control characters, line separators and "<" (never a closing script tag) as escapes.
             if (u < 0x20 || u == 0x2028 || u == 0x2029 || u == u'<' || u == 0x7F)
@@ -62,7 +72,8 @@ void AppendHtmlToBrowser(IHtmlView &view, const QString &html)
 
 QString NoticeHtml(const QString &html)
 {
-    const QString picture = QUrl::fromLocalFile(paths::assetPath(QStringLiteral("Images\\Info.gif"))).toString(QUrl::FullyEncoded);
+    const QString picture =
+        QUrl::fromLocalFile(paths::assetPath(QStringLiteral("Images\\Info.gif"))).toString(QUrl::FullyEncoded);
     return QStringLiteral("<table width=\"100%\" style=\"font-size:9pt;border:0px;padding:2px;color:#990000;"
                           "margin-top:2px;margin-bottom:5px\"><tr><td><img src=\"%1\" align=\"texttop\"> "
                           "<span>%2</span></td></tr></table>")
@@ -98,8 +109,8 @@ QString AddBrowserPageToFavorites(const IHtmlView &view, const QString &folder)
         return {};
     // Line breaks in a title would start new entries; the name line is made of the simplified title.
     const QString title = view.title().simplified().isEmpty() ? url.toString() : view.title().simplified();
-    const QByteArray text = "[Desktop Entry]\nType=Link\nName=" + title.toUtf8() + "\nURL=" +
-                            url.toString(QUrl::FullyEncoded).toUtf8() + "\n";
+    const QByteArray text = "[Desktop Entry]\nType=Link\nName=" + title.toUtf8() +
+                            "\nURL=" + url.toString(QUrl::FullyEncoded).toUtf8() + "\n";
     if (out.write(text) != text.size() || !out.commit())
         return {};
     return file;
