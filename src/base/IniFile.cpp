@@ -17,6 +17,12 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+bool validSection(const QString &section)
+{
+    const QString s = section.trimmed();
+    return !s.isEmpty() && !s.contains(u']') && !s.contains(u'\n') && !s.contains(u'\r');
+}
+
 QString unquote(QString v)
 {
     v = v.trimmed();
@@ -234,7 +240,9 @@ bool IniFile::readBool(const QString &section, const QString &key, bool defaultV
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
     const QString cleanKey = key.trimmed();
-    if (cleanKey.isEmpty())
+    // A key that could not be read back as the same key (or would start a section or a comment) is not written.
+    if (cleanKey.isEmpty() || cleanKey.contains(u'=') || cleanKey.contains(u'\n') || cleanKey.contains(u'\r') ||
+        cleanKey.startsWith(u'[') || cleanKey.startsWith(u';') || !validSection(section))
         return;
     // A value cannot span lines in this format.
     QString v = value;
@@ -274,7 +282,7 @@ void IniFile::writeBool(const QString &section, const QString &key, bool value)
 
 void IniFile::addSection(const QString &section)
 {
-    if (findSection(section) >= 0)
+    if (!validSection(section) || findSection(section) >= 0)
         return;
     if (!m_lines.isEmpty() && !decode(m_lines.back().raw).trimmed().isEmpty())
         m_lines.append(parse({}));

@@ -67,9 +67,13 @@ TEST(IniFile, WritesKeepOrderAndUnknownContent)
     EXPECT_TRUE(again.hasKey("A", "z"));
     // Values cannot smuggle in lines or sections.
     again.writeString("A", "evil", "v\r\n[Injected]\r\nk=v");
+    again.writeString("A", "k=x", "v");
+    again.writeString("A", "[Injected2]", "v");
+    again.writeString("Bad]\n[Injected3", "k", "v");
     IniFile reread;
     reread.loadFromData(again.toData());
-    EXPECT_FALSE(reread.hasSection("Injected"));
+    EXPECT_EQ(reread.sections(), QStringList({"A", "C"}));
+    EXPECT_EQ(reread.keys("A"), QStringList({"z", "evil"}));
 }
 
 TEST(IniFile, Utf8WithMarkAndLineEndings)
