@@ -59,13 +59,8 @@ std::optional<std::size_t> gbIndex(std::uint16_t code)
 
 namespace {
 
-template <std::size_t N>
-std::optional<std::uint16_t> counterpart(const std::array<std::uint16_t, N> &table, std::optional<std::size_t> index)
+std::optional<std::uint16_t> counterpart(std::uint16_t entry)
 {
-    if (!index)
-        return std::nullopt;
-    InitCodePageTables();
-    const std::uint16_t entry = table[*index];
     if (entry == kNoCounterpart)
         return std::nullopt;
     return entry;
@@ -75,12 +70,20 @@ std::optional<std::uint16_t> counterpart(const std::array<std::uint16_t, N> &tab
 
 std::optional<std::uint16_t> big5ToGb(std::uint16_t code)
 {
-    return counterpart(big5ToGbStorage, big5Index(code));
+    const auto index = big5Index(code);
+    if (!index)
+        return std::nullopt;
+    InitCodePageTables();
+    return counterpart(big5ToGbStorage[*index]);
 }
 
 std::optional<std::uint16_t> gbToBig5(std::uint16_t code)
 {
-    return counterpart(gbToBig5Storage, gbIndex(code));
+    const auto index = gbIndex(code);
+    if (!index)
+        return std::nullopt;
+    InitCodePageTables();
+    return counterpart(gbToBig5Storage[*index]);
 }
 
 } // namespace zam
