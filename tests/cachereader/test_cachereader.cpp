@@ -53,9 +53,12 @@ protected:
 // The first n lines of a result: the folder name, then the entry's URL.
 std::string firstLines(const std::string &text, int n)
 {
-    std::size_t end = 0;
-    for (int i = 0; i < n && end != std::string::npos; ++i)
-        end = text.find('\n', end == 0 && i == 0 ? 0 : end + 1);
+    std::size_t end = std::string::npos;
+    for (std::size_t from = 0; n > 0; --n, from = end + 1) {
+        end = text.find('\n', from);
+        if (end == std::string::npos)
+            break;
+    }
     return text.substr(0, end);
 }
 
