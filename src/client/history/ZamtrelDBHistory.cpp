@@ -2,6 +2,7 @@
 
 #include "base/Digests.h"
 #include "base/Exception.h"
+#include "base/Gbk.h"
 #include "base/HexCipher.h"
 #include "base/Logging.h"
 #include "client/history/HistoryPaging.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimeZone>
 
 #include <string>
 
@@ -46,7 +48,13 @@ void bindColumn(SQLite::Statement &q, int index, const SQLite::Column &c)
 QString text(const SQLite::Column &c) { return QString::fromStdString(c.getString()); }
 
 qint64 storedTime(const QDateTime &t) { return t.isValid() ? t.toMSecsSinceEpoch() : 0; }
-QDateTime readTime(const SQLite::Column &c) { return QDateTime::fromMSecsSinceEpoch(c.getInt64()); }
+// In the system's time zone, looked up once: converting through the C library's local time checks the zone file on
+// every call, which would cost more than deciphering the row.
+QDateTime readTime(const SQLite::Column &c)
+{
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    return QDateTime::fromMSecsSinceEpoch(c.getInt64(), zone);
+}
 
 QString pageSizeError() { return QStringLiteral("每页显示的条数必须大于零。"); }
 
@@ -78,6 +86,7 @@ void TZamtrelDBHistory::Open(const QString &fileName)
     Connect();
     // The first 8 characters of the login's MD5 text; files written under another rule would not read back.
     m_messageKey = StringToMD5Hex(m_userId).left(8);
+    m_keyBytes = m_messageKey.toLatin1();
 }
 
 void TZamtrelDBHistory::Connect()
@@ -109,12 +118,37 @@ SQLite::Database &TZamtrelDBHistory::db()
     return *m_db;
 }
 
-QString TZamtrelDBHistory::encipher(const QString &plain) const { return EncryptStrHex(plain, m_messageKey); }
+namespace {
+
+// GBK leaves ASCII as it is; most bodies are ASCII, and a converter per row is the dearest part of a search.
+bool isAscii(const QString &s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+bool isAscii(const QByteArray &b)
+{
+    for (char c : b)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString TZamtrelDBHistory::encipher(const QString &plain) const
+{
+    return EncryptBytesHex(isAscii(plain) ? plain.toLatin1() : gbkEncode(plain), m_keyBytes);
+}
 
 bool TZamtrelDBHistory::decipher(const QString &stored, QString &plain) const
 {
     try {
-        plain = DecryptStrHex(stored, m_messageKey);
+        const QByteArray bytes = DecryptHexToBytes(stored, m_keyBytes);
+        plain = isAscii(bytes) ? QString::fromLatin1(bytes) : gbkDecode(bytes);
         return true;
     } catch (const Exception &) {
         return false;
@@ -191,7 +225,8 @@ TMessageSearchResult TZamtrelDBHistory::GetMessage(const QString &id)
         r.Receiver = text(q.getColumn(3));
         r.SendDateTime = readTime(q.getColumn(4));
         r.Font = text(q.getColumn(5));
-        r.Message = DecryptStrHex(text(q.getColumn(6)), m_messageKey);
+        if (!decipher(text(q.getColumn(6)), r.Message))
+            throw Exception(QStringLiteral("消息 %1 的内容已经损坏，无法读出。").arg(key));
         r.IsPrivateMessage = q.getColumn(7).getInt() != 0;
         r.IsRead = q.getColumn(8).getInt() != 0;
         q.reset();

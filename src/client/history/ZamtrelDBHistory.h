@@ -104,6 +104,7 @@ private:
 
     QString m_fileName;
     QString m_messageKey;
+    QByteArray m_keyBytes;
     QString m_userId;
     std::unique_ptr<SQLite::Database> m_db;
     int m_savepointDepth = 0;
