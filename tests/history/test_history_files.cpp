@@ -241,22 +241,38 @@ TEST_F(HistoryTest, SearchesOfALargeFileUseIndexes)
         {"system page", "SystemMessages", h::systemMessagesSince(at(3))},
     };
     auto db = raw(SQLite::OPEN_READONLY);
+    const auto planOf = [&](const std::string &sql, const std::vector<h::Param> &params) {
+        SQLite::Statement plan(*db, "EXPLAIN QUERY PLAN " + sql);
+        h::bindAll(plan, params);
+        QStringList steps;
+        while (plan.executeStep())
+            steps << QString::fromStdString(plan.getColumn(3).getString());
+        return steps;
+    };
     for (const auto &c : cases) {
         for (const std::string &sql : {h::countSql(c.table, c.cond),
                                        h::windowSql(c.table, "*", c.cond, false, false),
                                        h::windowSql(c.table, "*", c.cond, true, true)}) {
             SCOPED_TRACE(std::string(c.name) + ": " + sql);
-            SQLite::Statement plan(*db, "EXPLAIN QUERY PLAN " + sql);
-            h::bindAll(plan, c.cond.params);
-            QStringList steps;
-            while (plan.executeStep())
-                steps << QString::fromStdString(plan.getColumn(3).getString());
+            const QStringList steps = planOf(sql, c.cond.params);
             const QString all = steps.join(" | ");
             // Walking a covering index in ID order is fine; reading the whole table is not.
             for (const QString &step : steps)
                 EXPECT_NE(step, QString("SCAN %1").arg(c.table)) << all.toStdString();
             EXPECT_TRUE(all.contains("USING COVERING INDEX")) << all.toStdString();
         }
+    }
+
+    // A user's partners: each side looked up by name, never every one-to-one row sorted by time.
+    for (const std::string &sql : {std::string(h::kRecentContactsSql), std::string(h::kDeleteUserHistorySql)}) {
+        const QString all = planOf(sql, {QString("alice")}).join(" | ");
+        EXPECT_TRUE(all.contains("Sender=?") && all.contains("Receiver=?")) << sql << "\n" << all.toStdString();
+    }
+    // Distinct names come out of an index in order, so the caller can stop after the first hundred.
+    for (const char *column : {"Sender", "Receiver"}) {
+        const QString all = planOf(h::chatPeersSql(column), {}).join(" | ");
+        EXPECT_TRUE(all.contains("COVERING INDEX")) << all.toStdString();
+        EXPECT_FALSE(all.contains("TEMP B-TREE")) << all.toStdString();
     }
 }
 

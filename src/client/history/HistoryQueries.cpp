@@ -11,6 +11,25 @@ const char *const kMessageColumns =
 const char *const kSystemColumns = "ID, MessageID, MessageType, PositionType, \"Left\", \"Top\", Width, Height, Title, "
                                    "Content, Url, AutoCloseTime, SendDateTime";
 
+// Each side on its own index, so neither reads more than 1000 rows.
+const char *const kRecentContactsSql =
+    "SELECT Sender, Receiver FROM ("
+    "SELECT * FROM (SELECT ID, Sender, Receiver, SendDateTime FROM Messages WHERE TeamID = '-1' AND Sender = ?1 "
+    "ORDER BY SendDateTime DESC, ID DESC LIMIT 1000) "
+    "UNION "
+    "SELECT * FROM (SELECT ID, Sender, Receiver, SendDateTime FROM Messages WHERE TeamID = '-1' AND Receiver = ?1 "
+    "ORDER BY SendDateTime DESC, ID DESC LIMIT 1000)"
+    ") ORDER BY SendDateTime DESC, ID DESC LIMIT 1000";
+
+const char *const kDeleteUserHistorySql =
+    "DELETE FROM Messages WHERE ID IN (SELECT ID FROM Messages WHERE TeamID = '-1' AND Sender = ?1 "
+    "UNION SELECT ID FROM Messages WHERE TeamID = '-1' AND Receiver = ?1)";
+
+std::string chatPeersSql(const char *column)
+{
+    return std::string("SELECT DISTINCT ") + column + " FROM Messages WHERE TeamID = '-1'";
+}
+
 namespace {
 
 void addConversation(Condition &c, const QString &userA, const QString &userB)

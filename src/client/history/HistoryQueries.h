@@ -41,6 +41,15 @@ std::string countSql(const char *table, const Condition &cond);
 // fromEnd), so only the rows handed out are read from the table. Binds cond's values, then LIMIT and OFFSET.
 std::string windowSql(const char *table, const char *columns, const Condition &cond, bool fromEnd, bool newestFirst);
 
+// The one-to-one partners of a user (bound once as ?1): sender and receiver of the newest 1000 rows in which the
+// user is either, newest first.
+extern const char *const kRecentContactsSql;
+// Distinct names on one side ("Sender" or "Receiver") of one-to-one messages, read in index order so that a caller
+// that needs only the first names stops early.
+std::string chatPeersSql(const char *column);
+// Deletes the one-to-one messages that ?1 sent or received.
+extern const char *const kDeleteUserHistorySql;
+
 void bindAll(SQLite::Statement &q, const std::vector<Param> &params, int first = 1);
 
 } // namespace zam::history

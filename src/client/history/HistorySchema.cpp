@@ -42,13 +42,15 @@ CREATE TABLE SystemMessages (
 );
 )sql";
 
-// Indexes of the searches: a conversation (both directions are two lookups), a team or SMS kind in ID order with
-// the time filter read from the index, the other side of a user's chats, the time lookups of restoring a backup, and
-// the system-message pages in ID order without reading the enciphered texts of the rows they skip.
+// Indexes of the searches: a conversation (both directions are two lookups); a team or SMS kind in ID order with the
+// time filter read from the index; the names on either side of one-to-one messages, newest first per name (recent
+// contacts, chat peers, deleting a user's history); the time lookups of restoring a backup; and the system-message
+// pages in ID order without reading the enciphered texts of the rows they skip.
 const char *const kIndexes2 = R"sql(
 CREATE INDEX IF NOT EXISTS MessagesByConversation ON Messages(Sender, Receiver, TeamID, SendDateTime);
 CREATE INDEX IF NOT EXISTS MessagesByTeam ON Messages(TeamID, ID, SendDateTime);
-CREATE INDEX IF NOT EXISTS MessagesByReceiver ON Messages(Receiver, TeamID, SendDateTime);
+CREATE INDEX IF NOT EXISTS MessagesBySender ON Messages(TeamID, Sender, SendDateTime);
+CREATE INDEX IF NOT EXISTS MessagesByReceiver ON Messages(TeamID, Receiver, SendDateTime);
 CREATE INDEX IF NOT EXISTS MessagesBySendTime ON Messages(SendDateTime);
 CREATE INDEX IF NOT EXISTS SystemMessagesBySendTime ON SystemMessages(SendDateTime, MessageID);
 CREATE INDEX IF NOT EXISTS SystemMessagesByIdTime ON SystemMessages(ID, SendDateTime);

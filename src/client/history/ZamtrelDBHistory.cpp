@@ -260,7 +260,7 @@ void TZamtrelDBHistory::DeleteSystemMessage(qint64 id)
 void TZamtrelDBHistory::DeleteUserHistory(const QString &userId)
 {
     guarded([&] {
-        SQLite::Statement q(db(), "DELETE FROM Messages WHERE TeamID = '-1' AND (Sender = ?1 OR Receiver = ?1)");
+        SQLite::Statement q(db(), history::kDeleteUserHistorySql);
         q.bind(1, utf8(userId));
         q.exec();
     });
@@ -429,8 +429,7 @@ QStringList TZamtrelDBHistory::GetChatPeers()
     return guarded([&] {
         QStringList names;
         for (const char *column : {"Sender", "Receiver"}) {
-            SQLite::Statement q(db(),
-                                std::string("SELECT DISTINCT ") + column + " FROM Messages WHERE TeamID = '-1'");
+            SQLite::Statement q(db(), history::chatPeersSql(column));
             while (q.executeStep()) {
                 const QString name = text(q.getColumn(0));
                 if (!names.contains(name, Qt::CaseInsensitive))
@@ -447,8 +446,7 @@ QStringList TZamtrelDBHistory::GetRecentContacts(const QString &userId)
 {
     return guarded([&] {
         QStringList names;
-        SQLite::Statement q(db(), "SELECT Sender, Receiver FROM Messages WHERE TeamID = '-1' AND "
-                                  "(Sender = ?1 OR Receiver = ?1) ORDER BY SendDateTime DESC, ID DESC LIMIT 1000");
+        SQLite::Statement q(db(), history::kRecentContactsSql);
         q.bind(1, utf8(userId));
         while (q.executeStep()) {
             for (int c = 0; c < 2; ++c) {
