@@ -218,6 +218,38 @@ TEST_F(HistoryTest, FailedImportLeavesTheStoreAsItWas)
     EXPECT_EQ(store.ImportFrom(backup), 4);
 }
 
+TEST_F(HistoryTest, ImportReportsProgressAndCanBeCancelled)
+{
+    const qint64 mine = chat("alice", "bob", "mine", 0);
+    const QString backup = dir.filePath("big-backup.DAT");
+    {
+        zam::TZamtrelDBHistory b;
+        b.SetUserID("alice");
+        b.Open(backup);
+        b.RunInTransaction([&] {
+            for (int i = 1; i <= 1200; ++i)
+                b.AddMessage("-1", "bob", "alice", at(i), "", QString("row %1").arg(i), false);
+            b.AddSystemMessage(1, 0, 0, 0, 0, 0, 0, "t", "c", "u", 0);
+        });
+    }
+
+    int calls = 0;
+    EXPECT_THROW(store.ImportFrom(backup, [&](qint64, qint64) { return ++calls < 2; }), zam::Exception);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(ids(store.SearchMessages("", "", "", true, "")), (QList<qint64>{mine}));
+
+    QList<std::pair<qint64, qint64>> seen;
+    EXPECT_EQ(store.ImportFrom(backup, [&](qint64 done, qint64 total) {
+        seen.append({done, total});
+        return true;
+    }), 1201);
+    ASSERT_GE(seen.size(), 3);
+    EXPECT_EQ(seen.first(), std::make_pair(qint64(0), qint64(1201)));
+    EXPECT_EQ(seen.last(), std::make_pair(qint64(1201), qint64(1201)));
+    for (int i = 1; i < seen.size(); ++i)
+        EXPECT_LE(seen[i - 1].first, seen[i].first);
+}
+
 TEST_F(HistoryTest, SearchesOfALargeFileUseIndexes)
 {
     store.RunInTransaction([&] {

@@ -461,7 +461,7 @@ QStringList TZamtrelDBHistory::GetRecentContacts(const QString &userId)
     });
 }
 
-int TZamtrelDBHistory::ImportFrom(const QString &fileName)
+int TZamtrelDBHistory::ImportFrom(const QString &fileName, const ImportProgress &progress)
 {
     SQLite::Database &own = db();
     if (!QFileInfo(fileName).isFile())
@@ -469,15 +469,29 @@ int TZamtrelDBHistory::ImportFrom(const QString &fileName)
     std::unique_ptr<SQLite::Database> source;
     int version = 0;
     try {
-        source = std::make_unique<SQLite::Database>(QFile::encodeName(fileName).toStdString(), SQLite::OPEN_READONLY);
+        source = std::make_unique<SQLite::Database>(QFile::encodeName(fileName).toStdString(), SQLite::OPEN_READONLY,
+                                                    5000);
         version = history::checkReadable(*source, fileName);
     } catch (const SQLite::Exception &e) {
         throw Exception(QStringLiteral("无法读取消息记录文件“%1”：%2").arg(fileName, QString::fromUtf8(e.what())));
     }
 
     int added = 0;
+    qint64 done = 0;
+    qint64 total = 0;
+    const auto report = [&](bool force) {
+        ++done;
+        if (progress && (force || done % 500 == 0) && !progress(std::min(done, total), total))
+            throw Exception(QStringLiteral("恢复消息记录已取消，消息记录没有改动。"));
+    };
     RunInTransaction([&] {
         guarded([&] {
+            if (progress)
+                total = source->execAndGet("SELECT (SELECT COUNT(*) FROM Messages) + (SELECT COUNT(*) FROM "
+                                           "SystemMessages)")
+                            .getInt64();
+            done = -1;
+            report(true);
             // Bodies are copied as stored: a backup of this user is enciphered under this user's key already.
             // Files from before the private-message columns hold only public, read messages.
             SQLite::Statement read(*source, version >= 1
@@ -489,6 +503,7 @@ int TZamtrelDBHistory::ImportFrom(const QString &fileName)
             SQLite::Statement insert(own, "INSERT INTO Messages (TeamID, Sender, Receiver, SendDateTime, Font, "
                                           "Message, IsPrivateMessage, IsRead) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
             while (read.executeStep()) {
+                report(false);
                 exists.reset();
                 bindColumn(exists, 1, read.getColumn(3));
                 bindColumn(exists, 2, read.getColumn(5));
@@ -511,6 +526,7 @@ int TZamtrelDBHistory::ImportFrom(const QString &fileName)
                                           "\"Top\", Width, Height, Title, Content, Url, AutoCloseTime, SendDateTime) "
                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
             while (read.executeStep()) {
+                report(false);
                 exists.reset();
                 bindColumn(exists, 1, read.getColumn(11));
                 bindColumn(exists, 2, read.getColumn(0));
@@ -522,6 +538,8 @@ int TZamtrelDBHistory::ImportFrom(const QString &fileName)
                 insert.exec();
                 ++added;
             }
+            done = total - 1;
+            report(true);
         });
     });
     return added;

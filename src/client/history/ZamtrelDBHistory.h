@@ -89,8 +89,10 @@ public:
 
     // Merges a backup file of ours into the store in one transaction and returns the rows added. Rows already
     // present (same time and stored body; system messages: same time and MessageID) are not added again. On any
-    // failure the store is left as it was.
-    int ImportFrom(const QString &fileName);
+    // failure the store is left as it was. progress, when given, hears the rows looked at so far and the backup's
+    // row count now and then; returning false cancels the merge (raised as zam::Exception, the store unchanged).
+    using ImportProgress = std::function<bool(qint64 done, qint64 total)>;
+    int ImportFrom(const QString &fileName, const ImportProgress &progress = {});
 
     // Runs work in one transaction (nested calls join the outer one); used for bulk stores.
     void RunInTransaction(const std::function<void()> &work);
