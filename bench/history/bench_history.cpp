@@ -79,11 +79,13 @@ Fixture &fixture()
     return f;
 }
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
 
 // Runs the store's call and the plain statement once each per iteration; the store's time is the measure.
-template <typename Store, typename Plain>
-void compare(benchmark::State &state, Store &&storeCall, Plain &&plainCall)
+template <typename Store, typename Plain> void compare(benchmark::State &state, Store &&storeCall, Plain &&plainCall)
 {
     double storeTotal = 0;
     double plainTotal = 0;
@@ -128,8 +130,8 @@ void pageBench(benchmark::State &state, bool team, Which which)
                                    : "TeamID IN ('-5', '-1') AND ((Sender = 'alice' AND Receiver = 'bob') OR "
                                      "(Sender = 'bob' AND Receiver = 'alice'))";
     SQLite::Statement count(*f.plain, "SELECT COUNT(*) FROM Messages WHERE " + where);
-    SQLite::Statement plain(*f.plain, std::string("SELECT ") + kColumns + " FROM Messages WHERE " + where
-                                          + " ORDER BY ID LIMIT ? OFFSET ?");
+    SQLite::Statement plain(*f.plain, std::string("SELECT ") + kColumns + " FROM Messages WHERE " + where +
+                                          " ORDER BY ID LIMIT ? OFFSET ?");
     compare(
         state,
         [&] {
@@ -149,21 +151,26 @@ void pageBench(benchmark::State &state, bool team, Which which)
     state.counters["pages"] = pages;
 }
 
-void BM_TeamPage(benchmark::State &state) { pageBench(state, true, Which(state.range(0))); }
-void BM_ConversationPage(benchmark::State &state) { pageBench(state, false, Which(state.range(0))); }
+void BM_TeamPage(benchmark::State &state)
+{
+    pageBench(state, true, Which(state.range(0)));
+}
+void BM_ConversationPage(benchmark::State &state)
+{
+    pageBench(state, false, Which(state.range(0)));
+}
 
 // A keyword over the 10,000-message conversation: the store deciphers every row; the plain statement reads the same
 // rows (it cannot look into enciphered text).
 void BM_ConversationKeywordSearch(benchmark::State &state)
 {
     Fixture &f = fixture();
-    SQLite::Statement plain(*f.plain, std::string("SELECT ") + kColumns
-                                          + " FROM Messages WHERE TeamID IN ('-1', '-5') AND ((Sender = 'alice' AND "
-                                            "Receiver = 'bob') OR (Sender = 'bob' AND Receiver = 'alice')) ORDER BY ID");
+    SQLite::Statement plain(*f.plain, std::string("SELECT ") + kColumns +
+                                          " FROM Messages WHERE TeamID IN ('-1', '-5') AND ((Sender = 'alice' AND "
+                                          "Receiver = 'bob') OR (Sender = 'bob' AND Receiver = 'alice')) ORDER BY ID");
     int found = 0;
     compare(
-        state,
-        [&] { found = int(f.store.SearchMessages("-1", "alice", "bob", false, "topic 3").size()); },
+        state, [&] { found = int(f.store.SearchMessages("-1", "alice", "bob", false, "topic 3").size()); },
         [&] {
             plain.reset();
             benchmark::DoNotOptimize(readAll(plain));
@@ -182,8 +189,7 @@ void BM_AddMessage(benchmark::State &state)
                                       "IsPrivateMessage, IsRead) VALUES ('-1', 'bob', 'alice', ?, '', ?, 0, 1)");
     const QDateTime when = QDateTime::currentDateTime();
     compare(
-        state,
-        [&] { f.store.AddMessage("-1", "bob", "alice", when, "", body, false); },
+        state, [&] { f.store.AddMessage("-1", "bob", "alice", when, "", body, false); },
         [&] {
             plain.reset();
             plain.bind(1, int64_t(when.toMSecsSinceEpoch()));

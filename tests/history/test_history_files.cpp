@@ -21,7 +21,10 @@ CREATE TABLE SystemMessages (ID INTEGER PRIMARY KEY AUTOINCREMENT, MessageID INT
     Url TEXT, AutoCloseTime INTEGER, SendDateTime INTEGER);
 )sql";
 
-QString aliceKey() { return zam::StringToMD5Hex(QString("alice")).left(8); }
+QString aliceKey()
+{
+    return zam::StringToMD5Hex(QString("alice")).left(8);
+}
 
 // A file of the first layout holding one chat row of alice's.
 void makeFirstLayoutFile(const QString &file, qint64 when, const QString &body)
@@ -239,10 +242,12 @@ TEST_F(HistoryTest, ImportReportsProgressAndCanBeCancelled)
     EXPECT_EQ(ids(store.SearchMessages("", "", "", true, "")), (QList<qint64>{mine}));
 
     QList<std::pair<qint64, qint64>> seen;
-    EXPECT_EQ(store.ImportFrom(backup, [&](qint64 done, qint64 total) {
-        seen.append({done, total});
-        return true;
-    }), 1201);
+    EXPECT_EQ(store.ImportFrom(backup,
+                               [&](qint64 done, qint64 total) {
+                                   seen.append({done, total});
+                                   return true;
+                               }),
+              1201);
     ASSERT_GE(seen.size(), 3);
     EXPECT_EQ(seen.first(), std::make_pair(qint64(0), qint64(1201)));
     EXPECT_EQ(seen.last(), std::make_pair(qint64(1201), qint64(1201)));
@@ -282,8 +287,7 @@ TEST_F(HistoryTest, SearchesOfALargeFileUseIndexes)
         return steps;
     };
     for (const auto &c : cases) {
-        for (const std::string &sql : {h::countSql(c.table, c.cond),
-                                       h::windowSql(c.table, "*", c.cond, false, false),
+        for (const std::string &sql : {h::countSql(c.table, c.cond), h::windowSql(c.table, "*", c.cond, false, false),
                                        h::windowSql(c.table, "*", c.cond, true, true)}) {
             SCOPED_TRACE(std::string(c.name) + ": " + sql);
             const QStringList steps = planOf(sql, c.cond.params);

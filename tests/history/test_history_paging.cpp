@@ -96,8 +96,8 @@ TEST_F(HistoryPagingTest, FortyFiveRowsInPagesOfTwenty)
         int requested, page;
         QList<qint64> expected;
     } cases[] = {
-        {1, 1, rows.mid(0, 20)},  {2, 2, rows.mid(20, 20)}, {3, 3, rows.mid(40, 5)},
-        {0, 1, rows.mid(0, 20)},  {-4, 1, rows.mid(0, 20)}, {9, 3, rows.mid(40, 5)},
+        {1, 1, rows.mid(0, 20)}, {2, 2, rows.mid(20, 20)}, {3, 3, rows.mid(40, 5)},
+        {0, 1, rows.mid(0, 20)}, {-4, 1, rows.mid(0, 20)}, {9, 3, rows.mid(40, 5)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.requested);

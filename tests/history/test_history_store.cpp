@@ -150,7 +150,8 @@ TEST_F(HistoryTest, SearchMessagesSelectsRowsAndMatchesTheDecipheredText)
     const qint64 sms = chat("alice", "bob", "hello by sms", 7, "-2");
 
     // A piece of the stored hexadecimal text must not match: the keyword is looked for in the deciphered text.
-    const QString cipherPiece = zam::EncryptStrHex("Hello bob", zam::StringToMD5Hex(QString("alice")).left(8)).mid(2, 6);
+    const QString cipherPiece =
+        zam::EncryptStrHex("Hello bob", zam::StringToMD5Hex(QString("alice")).left(8)).mid(2, 6);
 
     const struct
     {

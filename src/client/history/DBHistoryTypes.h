@@ -59,8 +59,7 @@ struct TSystemMessageSearchResult
 };
 
 // One page of a search. The counts stay 0 for a "newest rows" search and for an empty result; PageIndex is 1-based.
-template <typename Item>
-struct TDBHistorySearchResult
+template <typename Item> struct TDBHistorySearchResult
 {
     int RecordCount = 0;
     int PageCount = 0;

@@ -10,10 +10,10 @@ namespace zam::history {
 struct PageWindow
 {
     int pageCount = 0;
-    int pageIndex = 0;     // clamped to 1..pageCount (0 when there are no rows)
-    bool fromEnd = false;  // read by descending ID, then turned round
-    qint64 offset = 0;     // rows skipped at that end
-    qint64 limit = 0;      // rows taken
+    int pageIndex = 0;    // clamped to 1..pageCount (0 when there are no rows)
+    bool fromEnd = false; // read by descending ID, then turned round
+    qint64 offset = 0;    // rows skipped at that end
+    qint64 limit = 0;     // rows taken
 };
 
 // recordCount rows, pageSize > 0; any pageIndex (clamped).

@@ -46,8 +46,7 @@ qint64 sinceValue(const QDateTime &since)
 
 } // namespace
 
-Condition messageKindCondition(const QString &kind, const QString &userA, const QString &userB,
-                               const QDateTime &since)
+Condition messageKindCondition(const QString &kind, const QString &userA, const QString &userB, const QDateTime &since)
 {
     Condition c;
     if (kind == QLatin1String("-1")) {
@@ -85,7 +84,10 @@ Condition searchCondition(const QString &teamId, const QString &userA, const QSt
     return c;
 }
 
-Condition systemMessagesSince(const QDateTime &since) { return Condition{"SendDateTime >= ?", {sinceValue(since)}}; }
+Condition systemMessagesSince(const QDateTime &since)
+{
+    return Condition{"SendDateTime >= ?", {sinceValue(since)}};
+}
 
 std::string countSql(const char *table, const Condition &cond)
 {
@@ -94,9 +96,9 @@ std::string countSql(const char *table, const Condition &cond)
 
 std::string windowSql(const char *table, const char *columns, const Condition &cond, bool fromEnd, bool newestFirst)
 {
-    return std::string("SELECT ") + columns + " FROM " + table + " WHERE ID IN (SELECT ID FROM " + table + " WHERE "
-           + cond.sql + " ORDER BY ID " + (fromEnd ? "DESC" : "ASC") + " LIMIT ? OFFSET ?) ORDER BY ID "
-           + (newestFirst ? "DESC" : "ASC");
+    return std::string("SELECT ") + columns + " FROM " + table + " WHERE ID IN (SELECT ID FROM " + table + " WHERE " +
+           cond.sql + " ORDER BY ID " + (fromEnd ? "DESC" : "ASC") + " LIMIT ? OFFSET ?) ORDER BY ID " +
+           (newestFirst ? "DESC" : "ASC");
 }
 
 void bindAll(SQLite::Statement &q, const std::vector<Param> &params, int first)

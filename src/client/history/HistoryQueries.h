@@ -27,8 +27,7 @@ extern const char *const kSystemColumns;
 
 // Rows of a page kind: "-1" chats, "-2" chats and SMS, any other kind that TeamID; sent since `since` (invalid: no
 // limit); kinds that are numbers <= 0, except -3, keep to the conversation of userA and userB.
-Condition messageKindCondition(const QString &kind, const QString &userA, const QString &userB,
-                               const QDateTime &since);
+Condition messageKindCondition(const QString &kind, const QString &userA, const QString &userB, const QDateTime &since);
 
 // Rows of a keyword search: everything, a team (teamId > 0), or a conversation of kind teamId (or the older "-5").
 Condition searchCondition(const QString &teamId, const QString &userA, const QString &userB, bool allMessages);

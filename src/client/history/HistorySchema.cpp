@@ -129,7 +129,10 @@ void upgradeTo1(SQLite::Database &db)
         db.exec("ALTER TABLE Messages ADD COLUMN IsRead INTEGER NOT NULL DEFAULT 1");
 }
 
-void upgradeTo2(SQLite::Database &db) { db.exec(kIndexes2); }
+void upgradeTo2(SQLite::Database &db)
+{
+    db.exec(kIndexes2);
+}
 
 using Step = void (*)(SQLite::Database &);
 // steps[i] brings version i to version i + 1.

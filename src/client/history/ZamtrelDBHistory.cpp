@@ -26,9 +26,15 @@ using history::Condition;
 using history::kMessageColumns;
 using history::kSystemColumns;
 
-std::string utf8(const QString &s) { return s.toStdString(); }
+std::string utf8(const QString &s)
+{
+    return s.toStdString();
+}
 
-void bindAll(SQLite::Statement &q, const std::vector<history::Param> &params) { history::bindAll(q, params); }
+void bindAll(SQLite::Statement &q, const std::vector<history::Param> &params)
+{
+    history::bindAll(q, params);
+}
 
 // Copies a value between files as it is stored.
 void bindColumn(SQLite::Statement &q, int index, const SQLite::Column &c)
@@ -45,9 +51,15 @@ void bindColumn(SQLite::Statement &q, int index, const SQLite::Column &c)
         q.bind(index);
 }
 
-QString text(const SQLite::Column &c) { return QString::fromStdString(c.getString()); }
+QString text(const SQLite::Column &c)
+{
+    return QString::fromStdString(c.getString());
+}
 
-qint64 storedTime(const QDateTime &t) { return t.isValid() ? t.toMSecsSinceEpoch() : 0; }
+qint64 storedTime(const QDateTime &t)
+{
+    return t.isValid() ? t.toMSecsSinceEpoch() : 0;
+}
 // In the system's time zone, looked up once: converting through the C library's local time checks the zone file on
 // every call, which would cost more than deciphering the row.
 QDateTime readTime(const SQLite::Column &c)
@@ -56,12 +68,14 @@ QDateTime readTime(const SQLite::Column &c)
     return QDateTime::fromMSecsSinceEpoch(c.getInt64(), zone);
 }
 
-QString pageSizeError() { return QStringLiteral("每页显示的条数必须大于零。"); }
+QString pageSizeError()
+{
+    return QStringLiteral("每页显示的条数必须大于零。");
+}
 
 } // namespace
 
-template <typename F>
-auto TZamtrelDBHistory::guarded(F &&f) -> decltype(f())
+template <typename F> auto TZamtrelDBHistory::guarded(F &&f) -> decltype(f())
 {
     try {
         return f();
@@ -72,7 +86,10 @@ auto TZamtrelDBHistory::guarded(F &&f) -> decltype(f())
 
 TZamtrelDBHistory::TZamtrelDBHistory() = default;
 
-TZamtrelDBHistory::~TZamtrelDBHistory() { Close(); }
+TZamtrelDBHistory::~TZamtrelDBHistory()
+{
+    Close();
+}
 
 void TZamtrelDBHistory::SetUserID(const QString &loginName)
 {
@@ -283,8 +300,7 @@ void TZamtrelDBHistory::DeleteAllSystemMessages()
 namespace {
 
 // Reads a Messages row of kMessageColumns; false when its body cannot be deciphered.
-template <typename Decipher>
-bool readMessage(SQLite::Statement &q, TMessageSearchResult &r, Decipher decipher)
+template <typename Decipher> bool readMessage(SQLite::Statement &q, TMessageSearchResult &r, Decipher decipher)
 {
     if (!decipher(text(q.getColumn(6)), r.Message)) {
         qCWarning(lcHistory) << "skipping message" << q.getColumn(0).getInt64() << "whose body cannot be deciphered";
@@ -304,8 +320,8 @@ bool readMessage(SQLite::Statement &q, TMessageSearchResult &r, Decipher deciphe
 template <typename Decipher>
 bool readSystemMessage(SQLite::Statement &q, TSystemMessageSearchResult &r, Decipher decipher)
 {
-    if (!decipher(text(q.getColumn(8)), r.Title) || !decipher(text(q.getColumn(9)), r.Content)
-        || !decipher(text(q.getColumn(10)), r.Url)) {
+    if (!decipher(text(q.getColumn(8)), r.Title) || !decipher(text(q.getColumn(9)), r.Content) ||
+        !decipher(text(q.getColumn(10)), r.Url)) {
         qCWarning(lcHistory) << "skipping system message" << q.getColumn(0).getInt64()
                              << "whose texts cannot be deciphered";
         return false;
@@ -372,8 +388,8 @@ QList<TMessageSearchResult> TZamtrelDBHistory::SearchMessages(const QString &tea
 {
     return guarded([&] {
         const Condition cond = history::searchCondition(teamId, userA, userB, allMessages);
-        SQLite::Statement q(db(), std::string("SELECT ") + kMessageColumns + " FROM Messages WHERE " + cond.sql
-                                      + " ORDER BY ID");
+        SQLite::Statement q(db(), std::string("SELECT ") + kMessageColumns + " FROM Messages WHERE " + cond.sql +
+                                      " ORDER BY ID");
         bindAll(q, cond.params);
         auto decipherer = [this](const QString &s, QString &out) { return decipher(s, out); };
         QList<TMessageSearchResult> items;
@@ -389,8 +405,7 @@ QList<TMessageSearchResult> TZamtrelDBHistory::SearchMessages(const QString &tea
 }
 
 TMessagePage TZamtrelDBHistory::SearchMessagePage(const QString &kind, const QString &userA, const QString &userB,
-                                                  const QDateTime &sinceDate, int topCount, int pageIndex,
-                                                  int pageSize)
+                                                  const QDateTime &sinceDate, int topCount, int pageIndex, int pageSize)
 {
     if (topCount <= 0 && pageSize <= 0)
         throw Exception(pageSizeError());
@@ -402,8 +417,8 @@ TMessagePage TZamtrelDBHistory::SearchMessagePage(const QString &kind, const QSt
         };
         if (topCount > 0) {
             TMessagePage page;
-            page.Items = readWindow<TMessageSearchResult>(d, "Messages", kMessageColumns, cond, true, 0, topCount,
-                                                          true, readRow);
+            page.Items = readWindow<TMessageSearchResult>(d, "Messages", kMessageColumns, cond, true, 0, topCount, true,
+                                                          readRow);
             return page;
         }
         return readPage<TMessageSearchResult>(d, "Messages", kMessageColumns, cond, pageIndex, pageSize, readRow);
@@ -419,8 +434,8 @@ TSystemMessagePage TZamtrelDBHistory::SearchSystemMessages(int pageIndex, int pa
         auto readRow = [this](SQLite::Statement &q, TSystemMessageSearchResult &r) {
             return readSystemMessage(q, r, [this](const QString &s, QString &out) { return decipher(s, out); });
         };
-        return readPage<TSystemMessageSearchResult>(db(), "SystemMessages", kSystemColumns, cond, pageIndex,
-                                                    pageSize, readRow);
+        return readPage<TSystemMessageSearchResult>(db(), "SystemMessages", kSystemColumns, cond, pageIndex, pageSize,
+                                                    readRow);
     });
 }
 
@@ -469,8 +484,8 @@ int TZamtrelDBHistory::ImportFrom(const QString &fileName, const ImportProgress 
     std::unique_ptr<SQLite::Database> source;
     int version = 0;
     try {
-        source = std::make_unique<SQLite::Database>(QFile::encodeName(fileName).toStdString(), SQLite::OPEN_READONLY,
-                                                    5000);
+        source =
+            std::make_unique<SQLite::Database>(QFile::encodeName(fileName).toStdString(), SQLite::OPEN_READONLY, 5000);
         version = history::checkReadable(*source, fileName);
     } catch (const SQLite::Exception &e) {
         throw Exception(QStringLiteral("无法读取消息记录文件“%1”：%2").arg(fileName, QString::fromUtf8(e.what())));
@@ -487,8 +502,9 @@ int TZamtrelDBHistory::ImportFrom(const QString &fileName, const ImportProgress 
     RunInTransaction([&] {
         guarded([&] {
             if (progress)
-                total = source->execAndGet("SELECT (SELECT COUNT(*) FROM Messages) + (SELECT COUNT(*) FROM "
-                                           "SystemMessages)")
+                total = source
+                            ->execAndGet("SELECT (SELECT COUNT(*) FROM Messages) + (SELECT COUNT(*) FROM "
+                                         "SystemMessages)")
                             .getInt64();
             done = -1;
             report(true);

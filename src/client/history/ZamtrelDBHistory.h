@@ -50,9 +50,8 @@ public:
                       bool isPrivateMessage);
     qint64 AddSMSMessage(const QString &sender, const QString &receiver, const QDateTime &sendDateTime,
                          const QString &message, int teamId);
-    qint64 AddSystemMessage(int messageId, int messageType, int positionType, int left, int top, int width,
-                            int height, const QString &title, const QString &content, const QString &url,
-                            int autoCloseTime);
+    qint64 AddSystemMessage(int messageId, int messageType, int positionType, int left, int top, int width, int height,
+                            const QString &title, const QString &content, const QString &url, int autoCloseTime);
 
     // The largest message ID, 0 when there is none.
     qint64 GetMaxMessageID();
@@ -101,8 +100,7 @@ private:
     SQLite::Database &db();
     QString encipher(const QString &text) const;
     bool decipher(const QString &stored, QString &text) const;
-    template <typename F>
-    auto guarded(F &&f) -> decltype(f());
+    template <typename F> auto guarded(F &&f) -> decltype(f());
 
     QString m_fileName;
     QString m_messageKey;
