@@ -17,7 +17,8 @@ namespace zam {
 
 // The local message history of the logged-in user: chat, team, SMS and system messages in one SQLite file per user.
 // Bodies and system-message texts are stored enciphered under a key derived from the login, so the file does not
-// show conversations in clear. Every failure is raised as zam::Exception with a text for the user.
+// show conversations in clear. Every failure is raised as zam::Exception with a text for the user. Login names are
+// compared without regard to letter case; times come back in the system's time zone.
 //
 // One store is used from one thread at a time.
 class TZamtrelDBHistory
@@ -57,7 +58,7 @@ public:
     qint64 GetMaxMessageID();
 
     // The row with that ID (ID 0 in the result when there is none). A private message counts as read once fetched:
-    // the result tells whether it was read before, the row is read afterwards.
+    // the result tells whether it was read before, the row is read afterwards. A body that cannot be deciphered raises.
     TMessageSearchResult GetMessage(const QString &id);
 
     void DeleteMessage(qint64 id);
