@@ -1,0 +1,116 @@
+#include "client/history/HistoryQueries.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <limits>
+
+namespace zam::history {
+
+const char *const kMessageColumns =
+    "ID, TeamID, Sender, Receiver, SendDateTime, Font, Message, IsPrivateMessage, IsRead";
+const char *const kSystemColumns = "ID, MessageID, MessageType, PositionType, \"Left\", \"Top\", Width, Height, Title, "
+                                   "Content, Url, AutoCloseTime, SendDateTime";
+
+// Each side on its own index, so neither reads more than 1000 rows.
+const char *const kRecentContactsSql =
+    "SELECT Sender, Receiver FROM ("
+    "SELECT * FROM (SELECT ID, Sender, Receiver, SendDateTime FROM Messages WHERE TeamID = '-1' AND Sender = ?1 "
+    "ORDER BY SendDateTime DESC, ID DESC LIMIT 1000) "
+    "UNION "
+    "SELECT * FROM (SELECT ID, Sender, Receiver, SendDateTime FROM Messages WHERE TeamID = '-1' AND Receiver = ?1 "
+    "ORDER BY SendDateTime DESC, ID DESC LIMIT 1000)"
+    ") ORDER BY SendDateTime DESC, ID DESC LIMIT 1000";
+
+const char *const kDeleteUserHistorySql =
+    "DELETE FROM Messages WHERE ID IN (SELECT ID FROM Messages WHERE TeamID = '-1' AND Sender = ?1 "
+    "UNION SELECT ID FROM Messages WHERE TeamID = '-1' AND Receiver = ?1)";
+
+std::string chatPeersSql(const char *column)
+{
+    return std::string("SELECT DISTINCT ") + column + " FROM Messages WHERE TeamID = '-1'";
+}
+
+namespace {
+
+void addConversation(Condition &c, const QString &userA, const QString &userB)
+{
+    // The two users play symmetric parts.
+    c.sql += " AND ((Sender = ? AND Receiver = ?) OR (Sender = ? AND Receiver = ?))";
+    c.params.insert(c.params.end(), {userA, userB, userB, userA});
+}
+
+qint64 sinceValue(const QDateTime &since)
+{
+    return since.isValid() ? since.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+} // namespace
+
+Condition messageKindCondition(const QString &kind, const QString &userA, const QString &userB, const QDateTime &since)
+{
+    Condition c;
+    if (kind == QLatin1String("-1")) {
+        c.sql = "TeamID IN ('-5', '-1')";
+    } else if (kind == QLatin1String("-2")) {
+        c.sql = "TeamID IN ('-2', '-1', '-5')";
+    } else {
+        c.sql = "TeamID = ?";
+        c.params.push_back(kind);
+    }
+    c.sql += " AND SendDateTime >= ?";
+    c.params.push_back(sinceValue(since));
+    bool isNumber = false;
+    const int k = kind.toInt(&isNumber);
+    if (isNumber && k <= 0 && k != -3)
+        addConversation(c, userA, userB);
+    return c;
+}
+
+Condition searchCondition(const QString &teamId, const QString &userA, const QString &userB, bool allMessages)
+{
+    Condition c;
+    bool isNumber = false;
+    const int team = teamId.toInt(&isNumber);
+    if (allMessages) {
+        c.sql = "1";
+    } else if (isNumber && team > 0) {
+        c.sql = "TeamID = ?";
+        c.params.push_back(teamId);
+    } else {
+        c.sql = "TeamID IN (?, '-5')";
+        c.params.push_back(teamId);
+        addConversation(c, userA, userB);
+    }
+    return c;
+}
+
+Condition systemMessagesSince(const QDateTime &since)
+{
+    return Condition{"SendDateTime >= ?", {sinceValue(since)}};
+}
+
+std::string countSql(const char *table, const Condition &cond)
+{
+    return std::string("SELECT COUNT(*) FROM ") + table + " WHERE " + cond.sql;
+}
+
+std::string windowSql(const char *table, const char *columns, const Condition &cond, bool fromEnd, bool newestFirst)
+{
+    return std::string("SELECT ") + columns + " FROM " + table + " WHERE ID IN (SELECT ID FROM " + table + " WHERE " +
+           cond.sql + " ORDER BY ID " + (fromEnd ? "DESC" : "ASC") + " LIMIT ? OFFSET ?) ORDER BY ID " +
+           (newestFirst ? "DESC" : "ASC");
+}
+
+void bindAll(SQLite::Statement &q, const std::vector<Param> &params, int first)
+{
+    int i = first;
+    for (const Param &p : params) {
+        if (const qint64 *v = std::get_if<qint64>(&p))
+            q.bind(i, int64_t(*v));
+        else
+            q.bind(i, std::get<QString>(p).toStdString());
+        ++i;
+    }
+}
+
+} // namespace zam::history
