@@ -1,6 +1,7 @@
 #include "SettingsFixture.h"
 
 #include "base/Exception.h"
+#include "base/HexCipher.h"
 #include "client/settings/SettingsXml.h"
 
 using namespace zam::settings;
@@ -342,4 +343,36 @@ TEST(AutostartEntry, ProgramPathsAreQuotedForTheExecLine)
     };
     for (const Case &c : cases)
         EXPECT_EQ(AutostartEntry("Zamtrel", c.program, "/tmp/none").execLine(), c.exec) << c.program.toStdString();
+}
+
+TEST_F(ClientSettingsTest, ProxyPasswordKeepsTheSharedHexForm)
+{
+    auto s = makeSettings();
+    s->LoadClientConfig();
+    ProxySettings p{2, "proxy.example", 3128, "u", QString::fromUtf8("秘密pw"), "CORP"};
+    s->SetProxy(p);
+    const QDomElement e = elementOf(clientFile(), "ProxyServer");
+    EXPECT_EQ(e.attribute("Type"), "2");
+    EXPECT_EQ(e.attribute("Port"), "3128");
+    EXPECT_EQ(e.attribute("Domain"), "CORP");
+    // Files written with the default key stay readable by every program that shares them.
+    EXPECT_EQ(e.attribute("Password"), zam::EncryptStrHex(p.Password, "Kelvorandimet"));
+    auto again = makeSettings();
+    again->LoadClientConfig();
+    EXPECT_EQ(again->Proxy(), p);
+
+    // A site may choose its own key in the server settings.
+    QByteArray server = seed("ServerConfig.XML");
+    server.replace("</ServerConfig>", "\t<ProxyPasswordKey Value=\"OtherKey\"/>\r\n</ServerConfig>");
+    ASSERT_TRUE(zamtest::writeFile(serverFile(), server));
+    auto third = makeSettings();
+    third->LoadClientConfig();
+    EXPECT_EQ(third->ProxyPasswordKey(), "OtherKey");
+    ProxySettings q = p;
+    q.Password = "new";
+    third->SetProxy(q);
+    EXPECT_EQ(valueOf(clientFile(), "ProxyServer", "Password"), zam::EncryptStrHex("new", "OtherKey"));
+    auto fourth = makeSettings();
+    fourth->LoadClientConfig();
+    EXPECT_EQ(fourth->Proxy().Password, "new");
 }
