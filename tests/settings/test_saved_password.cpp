@@ -38,8 +38,9 @@ TEST_F(SavedPasswordTest, TextsThatDoNotOpenAreUnreadableNotEmpty)
     const QString key = config + "/SavedPassword.key";
     FilePasswordStore s(key);
     const QString text = *s.protect("ann", "secret");
-    QString tampered = text;
-    tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == 'A' ? 'B' : 'A';
+    QByteArray raw = QByteArray::fromBase64(text.mid(5).toLatin1());
+    raw[14] = char(raw[14] ^ 0x01); // one bit of the cipher text
+    const QString tampered = "gcm1:" + QString::fromLatin1(raw.toBase64());
     const QString cases[] = {
         tampered,
         "gcm1:c2hvcnQ=",          // too short for nonce and tag
