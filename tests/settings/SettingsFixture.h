@@ -30,28 +30,19 @@ protected:
         store = std::make_shared<zam::settings::FilePasswordStore>(config + "/SavedPassword.key");
     }
 
-    void TearDown() override
-    {
-        oldRoots();
-    }
+    void TearDown() override { oldRoots(); }
 
-    static void oldRoots()
-    {
-        zam::paths::setAssetRoot(zamtest::sourceDir() + "/assets");
-    }
+    static void oldRoots() { zam::paths::setAssetRoot(zamtest::sourceDir() + "/assets"); }
 
-    static QByteArray seed(const char *name)
-    {
-        return zamtest::readFile(zamtest::sourceDir() + "/assets/XML/" + name);
-    }
+    static QByteArray seed(const char *name) { return zamtest::readFile(zamtest::sourceDir() + "/assets/XML/" + name); }
 
     // A settings object wired to this test's folders.
     std::unique_ptr<zam::settings::TZamtrelClientSettings> makeSettings()
     {
         auto s = std::make_unique<zam::settings::TZamtrelClientSettings>();
         s->SetPasswordStore(store);
-        s->SetAutostartEntry(
-            std::make_unique<zam::settings::AutostartEntry>("Zamtrel", "/opt/zam tr/Zamtrel", tmp.path() + "/autostart"));
+        s->SetAutostartEntry(std::make_unique<zam::settings::AutostartEntry>("Zamtrel", "/opt/zam tr/Zamtrel",
+                                                                             tmp.path() + "/autostart"));
         return s;
     }
 

@@ -56,7 +56,8 @@ TEST_F(ClientSettingsTest, LoadRules)
         {"interval in the file is ignored", "Interval=\"60\" Times=\"10\"", "Interval=\"30\" Times=\"3\"", true, false,
          false},
         {"no attempts means no reconnection", "Times=\"10\"", "Times=\"0\"", false, false, false},
-        {"reconnection switched off", "<AutoConnect Value=\"True\"", "<AutoConnect Value=\"False\"", false, false, false},
+        {"reconnection switched off", "<AutoConnect Value=\"True\"", "<AutoConnect Value=\"False\"", false, false,
+         false},
         {"automatic login needs a saved password", "<AutoLogin Value=\"False\"/>", "<AutoLogin Value=\"True\"/>", true,
          false, false},
     };

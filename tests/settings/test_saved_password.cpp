@@ -43,10 +43,10 @@ TEST_F(SavedPasswordTest, TextsThatDoNotOpenAreUnreadableNotEmpty)
     const QString tampered = "gcm1:" + QString::fromLatin1(raw.toBase64());
     const QString cases[] = {
         tampered,
-        "gcm1:c2hvcnQ=",          // too short for nonce and tag
-        "gcm1:***",               // not base64
-        "3F2A9C0011",             // a text of another program's cipher
-        "kr1:ann",                // a keyring entry, for a store without keyring
+        "gcm1:c2hvcnQ=", // too short for nonce and tag
+        "gcm1:***",      // not base64
+        "3F2A9C0011",    // a text of another program's cipher
+        "kr1:ann",       // a keyring entry, for a store without keyring
     };
     for (const QString &c : cases) {
         const SavedPasswordResult r = s.reveal(c);

@@ -32,7 +32,9 @@ TEST(SettingsXml, ForeignFileKeepsItsFormWhenOneValueChanges)
                                 "<Settings Version=\"2\">\n"
                                 "  <!-- written by the installer -->\n"
                                 "  <Zeta Value=\"1\" Alpha=\"2\" Mid=\"3\"/>\n"
-                                "  <Name>" + gbkName + "</Name>\n"
+                                "  <Name>" +
+                                gbkName +
+                                "</Name>\n"
                                 "  <Unknown><Deep Value=\"x\"/></Unknown>\n"
                                 "</Settings>\n";
     QTemporaryDir dir;
@@ -51,7 +53,9 @@ TEST(SettingsXml, ForeignFileKeepsItsFormWhenOneValueChanges)
                                 "<Settings Version=\"2\">\n"
                                 "  <!-- written by the installer -->\n"
                                 "  <Zeta Value=\"1\" Alpha=\"20\" Mid=\"3\" New=\"&amp;&lt;&quot;\"/>\n"
-                                "  <Name>" + gbkName + "&#128512;</Name>\n"
+                                "  <Name>" +
+                                gbkName +
+                                "&#128512;</Name>\n"
                                 "  <Unknown>\n"
                                 "    <Deep Value=\"x\"/>\n"
                                 "  </Unknown>\n"

@@ -26,8 +26,8 @@ protected:
 TEST_F(UserInfoCacheTest, BasicInformationIsEncipheredAndReadBack)
 {
     const QString login = QString::fromUtf8("corp+王五");
-    TUserInfoCacheFields in{login, QString::fromUtf8("小王"), "remark", "010-1", "139", "motto",
-                            "0123456789abcdef0123456789abcdef", 1};
+    TUserInfoCacheFields in{login,   QString::fromUtf8("小王"),          "remark", "010-1", "139",
+                            "motto", "0123456789abcdef0123456789abcdef", 1};
     ASSERT_TRUE(SaveUserInfoCache(login, in));
     const QString path = infoFolder() + zam::StringToMD5Hex(login) + ".XML";
     EXPECT_EQ(UserInfoCacheFile(login), path);
@@ -68,8 +68,10 @@ TEST_F(UserInfoCacheTest, OlderPlainFilesAndDamagedFields)
         QString displayName, remark;
         int fileType;
     } cases[] = {
-        {"older plain form", "<UserInformation><DisplayName>Bob</DisplayName><Remark>r</Remark>"
-                             "<HeadImageFileType>2</HeadImageFileType></UserInformation>", "Bob", "r", 2},
+        {"older plain form",
+         "<UserInformation><DisplayName>Bob</DisplayName><Remark>r</Remark>"
+         "<HeadImageFileType>2</HeadImageFileType></UserInformation>",
+         "Bob", "r", 2},
         {"a field that does not decipher is skipped",
          "<UserInformation><EncryStrHex/><DisplayName>zz</DisplayName><Remark>" +
              zam::EncryptStrHex("r2", zam::StringToMD5Hex("bob")).toLatin1() +
@@ -139,7 +141,8 @@ TEST_F(UserInfoCacheTest, ExtendedInformation)
 
     // A file of the older form without Sex, Province, ShortMobile and OfficeID leaves those fields alone.
     ASSERT_TRUE(zamtest::writeFile(UserExInfoCacheFile("dave"),
-                                   "<UserExInformation><TrueName>" + zam::EncryptStrHex("D", zam::StringToMD5Hex("dave")).toLatin1() +
+                                   "<UserExInformation><TrueName>" +
+                                       zam::EncryptStrHex("D", zam::StringToMD5Hex("dave")).toLatin1() +
                                        "</TrueName><Secret>0</Secret><Version>3</Version></UserExInformation>"));
     TUserExInfoCacheFields older;
     older.Sex = 1;

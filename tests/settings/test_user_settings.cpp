@@ -15,9 +15,9 @@ TEST_F(UserSettingsTest, UserFoldersAreMadeUnderTheDataFolder)
         QString login, folder;
     } cases[] = {
         {"alice", "alice"},
-        {"corp+alice", "alice"},       // the domain prefix does not split a user's files
-        {"a+b+c", "b+c"},              // only the first prefix goes
-        {"../../etc", "_._.._etc"},    // never a path
+        {"corp+alice", "alice"},    // the domain prefix does not split a user's files
+        {"a+b+c", "b+c"},           // only the first prefix goes
+        {"../../etc", "_._.._etc"}, // never a path
         {"", "_"},
     };
     for (const Case &c : cases) {
@@ -87,9 +87,12 @@ TEST_F(UserSettingsTest, PersonalConfigMissingElements)
         QByteArray text;
         bool autoLeave, showRemark;
     } cases[] = {
-        {"no ShowRemark: added as True", "<P><AutoLeave Value=\"True\" Interval=\"5\"/><Extra A=\"1\"/></P>", true, true},
-        {"interval 0 switches automatic away off", "<P><AutoLeave Value=\"True\" Interval=\"0\"/>"
-                                                   "<ShowRemark Value=\"False\"/></P>", false, false},
+        {"no ShowRemark: added as True", "<P><AutoLeave Value=\"True\" Interval=\"5\"/><Extra A=\"1\"/></P>", true,
+         true},
+        {"interval 0 switches automatic away off",
+         "<P><AutoLeave Value=\"True\" Interval=\"0\"/>"
+         "<ShowRemark Value=\"False\"/></P>",
+         false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,11 +22,11 @@ public:
     {
     }
 
-    QString LoginName;     // the offering user
-    uint8_t FileKind = 0;  // 0 ordinary file, 1 face picture
-    uint32_t OppositeID = 0;// the sender's transmitter id
-    qint64 FileSize = 0;   // bytes
-    QString FileName;      // without folder
-    QString FileKey;       // 32 lower-case hex digits identifying the file
-    QString ThumbnailFile; // the received preview picture; empty when the offer had none
+    QString LoginName;       // the offering user
+    uint8_t FileKind = 0;    // 0 ordinary file, 1 face picture
+    uint32_t OppositeID = 0; // the sender's transmitter id
+    qint64 FileSize = 0;     // bytes
+    QString FileName;        // without folder
+    QString FileKey;         // 32 lower-case hex digits identifying the file
+    QString ThumbnailFile;   // the received preview picture; empty when the offer had none
 };

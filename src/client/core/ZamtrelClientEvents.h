@@ -21,138 +21,142 @@ class QObject;
 // the handler may keep; objects that stay registered with the client (users, teams, transmitters, a pending message)
 // are passed as plain pointers and remain the client's.
 using TNotifyEvent = std::function<void(QObject *Sender)>;
-using TZamtrelManageAddrBookResultEvent = std::function<void(QObject *Sender, int OperatModal, int OperatCommand,
-    uint32_t RetValue, uint32_t MessageId)>;
-using TZamtrelLoginResultEvent = std::function<void(QObject *Sender, TZamtrelLoginResultType LoginResultType,
-    const QString &ResultMessage)>;
+using TZamtrelManageAddrBookResultEvent =
+    std::function<void(QObject *Sender, int OperatModal, int OperatCommand, uint32_t RetValue, uint32_t MessageId)>;
+using TZamtrelLoginResultEvent =
+    std::function<void(QObject *Sender, TZamtrelLoginResultType LoginResultType, const QString &ResultMessage)>;
 using TZamtrelRegResultEvent = std::function<void(QObject *Sender, const QString &ALoginName,
-    TZamtrelRegResultType RegResultType, const QString &ResultMessage)>;
+                                                  TZamtrelRegResultType RegResultType, const QString &ResultMessage)>;
 using TZamtrelUserInformationReadyEvent = std::function<void(QObject *Sender, TZamtrelUser *ZamtrelUser)>;
 using TZamtrelBeDroppedEvent = std::function<void(QObject *Sender, const QString &Excuse)>;
 using TZamtrelLoginFailedEvent = std::function<void(QObject *Sender, const std::exception &E)>;
 using TZamtrelRegFailedEvent = std::function<void(QObject *Sender, const std::exception &E)>;
-using TZamtrelSearchResultEvent = std::function<void(QObject *Sender, int ARecordCount, int APageCount, int APageIndex,
-    const std::vector<std::shared_ptr<TSearchResultRecord>> &SearchResultRecords)>;
-using TZamtrelAddFriendRequestEvent = std::function<void(QObject *Sender, const QString &ALoginName,
-    const QString &ATag)>;
-using TZamtrelAddFriendResponseEvent = std::function<void(QObject *Sender, const QString &ALoginName,
-    const QString &ATag, bool AAcceptted)>;
+using TZamtrelSearchResultEvent =
+    std::function<void(QObject *Sender, int ARecordCount, int APageCount, int APageIndex,
+                       const std::vector<std::shared_ptr<TSearchResultRecord>> &SearchResultRecords)>;
+using TZamtrelAddFriendRequestEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName, const QString &ATag)>;
+using TZamtrelAddFriendResponseEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName, const QString &ATag, bool AAcceptted)>;
 using TZamtrelHeadImageReadyEvent = std::function<void(QObject *Sender, TZamtrelUser *ZamtrelUser)>;
-using TZamtrelChangePasswordResultEvent = std::function<void(QObject *Sender, bool APassChanged,
-    const QString &ANewPassword)>;
+using TZamtrelChangePasswordResultEvent =
+    std::function<void(QObject *Sender, bool APassChanged, const QString &ANewPassword)>;
 using TZamtrelReConnectExecuteEvent = std::function<void(QObject *Sender, int ASeconds)>;
 using TZamtrelRemovedUserEvent = std::function<void(QObject *Sender, const QString &ALoginName)>;
 using TZamtrelAddedBlacklistsEvent = std::function<void(QObject *Sender, const QString &ALoginName)>;
 using TZamtrelGetWebTabsEvent = std::function<void(QObject *Sender, int ATabCount,
-    const std::vector<std::shared_ptr<TWebTabRecord>> &WebTabRecords)>;
+                                                   const std::vector<std::shared_ptr<TWebTabRecord>> &WebTabRecords)>;
 using TZamtrelDownloadFileEvent = std::function<void(QObject *Sender, const QString &AFileName)>;
-using TZamtrelReceivedMessageEvent = std::function<void(QObject *Sender,
-    std::shared_ptr<TZamtrelMessage> ZamtrelMessage)>;
-using TZamtrelSendMessageFailedEvent = std::function<void(QObject *Sender,
-    std::shared_ptr<TZamtrelMessage> ZamtrelMessage)>;
+using TZamtrelReceivedMessageEvent =
+    std::function<void(QObject *Sender, std::shared_ptr<TZamtrelMessage> ZamtrelMessage)>;
+using TZamtrelSendMessageFailedEvent =
+    std::function<void(QObject *Sender, std::shared_ptr<TZamtrelMessage> ZamtrelMessage)>;
 using TZamtrelSendedMessageEvent = std::function<void(QObject *Sender, TZamtrelMessage *ZamtrelMessage)>;
-using TZamtrelGettedSendFileRequestEvent = std::function<void(QObject *Sender,
-    std::shared_ptr<TSendFileRequestInfo> SendFileRequestInfo)>;
-using TZamtrelSendedSendFileRequestEvent = std::function<void(QObject *Sender,
-    TFastStreamTransmitter *FileTransmitter)>;
-using TZamtrelCancelSendFileEvent = std::function<void(QObject *Sender, const QString &ALoginName,
-    uint32_t AOppositeID)>;
-using TZamtrelPleaseSendFaceToMeEvent = std::function<void(QObject *Sender, const QString &ALoginName,
-    const QString &AFaceMD5Code)>;
+using TZamtrelGettedSendFileRequestEvent =
+    std::function<void(QObject *Sender, std::shared_ptr<TSendFileRequestInfo> SendFileRequestInfo)>;
+using TZamtrelSendedSendFileRequestEvent =
+    std::function<void(QObject *Sender, TFastStreamTransmitter *FileTransmitter)>;
+using TZamtrelCancelSendFileEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName, uint32_t AOppositeID)>;
+using TZamtrelPleaseSendFaceToMeEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName, const QString &AFaceMD5Code)>;
 using TZamtrelInputtingEvent = std::function<void(QObject *Sender, const QString &ALoginName, bool AInputting)>;
-using TZamtrelSendedRemoteControlTransmiteRequestEvent = std::function<void(QObject *Sender,
-    const QString &ALoginName)>;
-using TZamtrelGettedRemoteControlTransmiteRequestEvent = std::function<void(QObject *Sender,
-    const QString &ALoginName)>;
-using TZamtrelGettedRemoteControlTransmiteResponseEvent = std::function<void(QObject *Sender, const QString &ALoginName,
-    bool AAcceptted)>;
+using TZamtrelSendedRemoteControlTransmiteRequestEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName)>;
+using TZamtrelGettedRemoteControlTransmiteRequestEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName)>;
+using TZamtrelGettedRemoteControlTransmiteResponseEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName, bool AAcceptted)>;
 using TZamtrelGettedCancelRemoteControlTransmiteEvent = std::function<void(QObject *Sender, const QString &ALoginName)>;
-using TZamtrelGettedStopRemoteControlTransmiteEvent = std::function<void(QObject *Sender, const QString &ALoginName,
-    bool AIsStopper)>;
-using TZamtrelGettedRemoteControlTransmiteConnecttedEvent = std::function<void(QObject *Sender,
-    const QString &ALoginName)>;
-using TZamtrelGettedRemoteControlTransmiteScreenSizeEvent = std::function<void(QObject *Sender,
-    const QString &ALoginName, int AWidth, int AHeight)>;
-using TZamtrelGettedRemoteControlTransmiteScreenImageEvent = std::function<void(QObject *Sender,
-    const QString &ALoginName, int ALeft, int ATop, int AWidth, int AHeight, const QPoint &AP, const QImage &ABitmap)>;
-using TZamtrelGettedRemoteControlTransmiteCursorPosEvent = std::function<void(QObject *Sender,
-    const QString &ALoginName, const QPoint &AP)>;
-using TZamtrelSendedRemoteControlTransmiteControlRequestEvent = std::function<void(QObject *Sender,
-    const QString &ALoginName)>;
-using TZamtrelGettedRemoteControlTransmiteControlRequestEvent = std::function<void(QObject *Sender,
-    const QString &ALoginName)>;
-using TZamtrelGettedRemoteControlTransmiteControlResponseEvent = std::function<void(QObject *Sender,
-    const QString &ALoginName, bool AAcceptted)>;
-using TZamtrelCancelControlRemoteControlTransmiteEvent = std::function<void(QObject *Sender,
-    const QString &ALoginName)>;
-using TZamtrelGettedRemoteControlTransmiteBeControlResponseEvent = std::function<void(QObject *Sender,
-    const QString &ALoginName, bool AAcceptted)>;
+using TZamtrelGettedStopRemoteControlTransmiteEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName, bool AIsStopper)>;
+using TZamtrelGettedRemoteControlTransmiteConnecttedEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName)>;
+using TZamtrelGettedRemoteControlTransmiteScreenSizeEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName, int AWidth, int AHeight)>;
+using TZamtrelGettedRemoteControlTransmiteScreenImageEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName, int ALeft, int ATop, int AWidth, int AHeight,
+                       const QPoint &AP, const QImage &ABitmap)>;
+using TZamtrelGettedRemoteControlTransmiteCursorPosEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName, const QPoint &AP)>;
+using TZamtrelSendedRemoteControlTransmiteControlRequestEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName)>;
+using TZamtrelGettedRemoteControlTransmiteControlRequestEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName)>;
+using TZamtrelGettedRemoteControlTransmiteControlResponseEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName, bool AAcceptted)>;
+using TZamtrelCancelControlRemoteControlTransmiteEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName)>;
+using TZamtrelGettedRemoteControlTransmiteBeControlResponseEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName, bool AAcceptted)>;
 using TZamtrelSendedAudioTransmiteRequestEvent = std::function<void(QObject *Sender, const QString &ALoginName)>;
 using TZamtrelGettedAudioTransmiteRequestEvent = std::function<void(QObject *Sender, const QString &ALoginName)>;
-using TZamtrelGettedAudioTransmiteResponseEvent = std::function<void(QObject *Sender, const QString &ALoginName,
-    bool AAcceptted)>;
+using TZamtrelGettedAudioTransmiteResponseEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName, bool AAcceptted)>;
 using TZamtrelGettedCancelAudioTransmiteEvent = std::function<void(QObject *Sender, const QString &ALoginName)>;
-using TZamtrelGettedStopAudioTransmiteEvent = std::function<void(QObject *Sender, const QString &ALoginName,
-    bool AIsStopper)>;
+using TZamtrelGettedStopAudioTransmiteEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName, bool AIsStopper)>;
 using TZamtrelGettedAudioTransmiteConnecttedEvent = std::function<void(QObject *Sender, const QString &ALoginName)>;
-using TZamtrelCalculatedWaveInVolumeEvent = std::function<void(QObject *Sender, const QString &ALoginName,
-    int AVolume)>;
-using TZamtrelCalculatedWaveOutVolumeEvent = std::function<void(QObject *Sender, const QString &ALoginName,
-    int AVolume)>;
+using TZamtrelCalculatedWaveInVolumeEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName, int AVolume)>;
+using TZamtrelCalculatedWaveOutVolumeEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName, int AVolume)>;
 using TZamtrelSendedVideoTransmiteRequestEvent = std::function<void(QObject *Sender, const QString &ALoginName)>;
 using TZamtrelGettedVideoTransmiteRequestEvent = std::function<void(QObject *Sender, const QString &ALoginName)>;
-using TZamtrelGettedVideoTransmiteResponseEvent = std::function<void(QObject *Sender, const QString &ALoginName,
-    bool AAcceptted)>;
+using TZamtrelGettedVideoTransmiteResponseEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName, bool AAcceptted)>;
 using TZamtrelGettedCancelVideoTransmiteEvent = std::function<void(QObject *Sender, const QString &ALoginName)>;
-using TZamtrelGettedStopVideoTransmiteEvent = std::function<void(QObject *Sender, const QString &ALoginName,
-    bool AIsStopper)>;
-using TZamtrelGettedVideoTransmiteConnecttedEvent = std::function<void(QObject *Sender, const QString &ALoginName,
-    bool ASendBigBmp, bool ARecvBigBmp)>;
-using TZamtrelReceivedVideoImageEvent = std::function<void(QObject *Sender, const QString &ALoginName,
-    const QImage &ABitmap)>;
-using TZamtrelCapturedVideoImageEvent = std::function<void(QObject *Sender, const QString &ALoginName,
-    const QImage &ABitmap)>;
+using TZamtrelGettedStopVideoTransmiteEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName, bool AIsStopper)>;
+using TZamtrelGettedVideoTransmiteConnecttedEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName, bool ASendBigBmp, bool ARecvBigBmp)>;
+using TZamtrelReceivedVideoImageEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName, const QImage &ABitmap)>;
+using TZamtrelCapturedVideoImageEvent =
+    std::function<void(QObject *Sender, const QString &ALoginName, const QImage &ABitmap)>;
 using TZamtrelCreateTeamResultEvent = std::function<void(QObject *Sender, const QString &ATeamCaption, bool ACreated,
-    const QString &ATeamID, const QString &AFailingCause)>;
+                                                         const QString &ATeamID, const QString &AFailingCause)>;
 using TZamtrelTeamInfoReadyEvent = std::function<void(QObject *Sender, TZamtrelTeam *AZamtrelTeam)>;
 using TZamtrelJoinedTeamEvent = std::function<void(QObject *Sender, TZamtrelTeam *AZamtrelTeam)>;
 using TZamtrelTeamDisbandedEvent = std::function<void(QObject *Sender, TZamtrelTeam *AZamtrelTeam)>;
-using TZamtrelTeamQuittedEvent = std::function<void(QObject *Sender, TZamtrelTeam *AZamtrelTeam,
-    const QString &ALoginName)>;
-using TZamtrelSearchTeamResultEvent = std::function<void(QObject *Sender, int ARecordCount, int APageCount,
-    int APageIndex, const std::vector<std::shared_ptr<TSearchTeamResultRecord>> &SearchTeamResultRecords)>;
-using TZamtrelJoinTeamRequestEvent = std::function<void(QObject *Sender, TZamtrelTeam *AZamtrelTeam,
-    const QString &ALoginName, const QString &ATag)>;
-using TZamtrelJoinTeamResponseEvent = std::function<void(QObject *Sender, const QString &ATeamID,
-    const QString &ALoginName, const QString &ATag, bool AAcceptted)>;
+using TZamtrelTeamQuittedEvent =
+    std::function<void(QObject *Sender, TZamtrelTeam *AZamtrelTeam, const QString &ALoginName)>;
+using TZamtrelSearchTeamResultEvent =
+    std::function<void(QObject *Sender, int ARecordCount, int APageCount, int APageIndex,
+                       const std::vector<std::shared_ptr<TSearchTeamResultRecord>> &SearchTeamResultRecords)>;
+using TZamtrelJoinTeamRequestEvent =
+    std::function<void(QObject *Sender, TZamtrelTeam *AZamtrelTeam, const QString &ALoginName, const QString &ATag)>;
+using TZamtrelJoinTeamResponseEvent = std::function<void(
+    QObject *Sender, const QString &ATeamID, const QString &ALoginName, const QString &ATag, bool AAcceptted)>;
 using TZamtrelSendedTeamMessageEvent = std::function<void(QObject *Sender, TZamtrelTeamMessage *ZamtrelTeamMessage)>;
-using TZamtrelReceivedTeamMessageEvent = std::function<void(QObject *Sender,
-    std::shared_ptr<TZamtrelTeamMessage> ZamtrelTeamMessage)>;
-using TZamtrelSendTeamMessageFailedEvent = std::function<void(QObject *Sender,
-    std::shared_ptr<TZamtrelTeamMessage> ZamtrelTeamMessage)>;
-using TZamtrelPleaseUploadTeamFaceEvent = std::function<void(QObject *Sender, const QString &MD5String,
-    QString &FileName)>;
+using TZamtrelReceivedTeamMessageEvent =
+    std::function<void(QObject *Sender, std::shared_ptr<TZamtrelTeamMessage> ZamtrelTeamMessage)>;
+using TZamtrelSendTeamMessageFailedEvent =
+    std::function<void(QObject *Sender, std::shared_ptr<TZamtrelTeamMessage> ZamtrelTeamMessage)>;
+using TZamtrelPleaseUploadTeamFaceEvent =
+    std::function<void(QObject *Sender, const QString &MD5String, QString &FileName)>;
 using TZamtrelDownloadTeamFaceEvent = std::function<void(QObject *Sender, const QString &AFileName)>;
-using TZamtrelReceivedSystemMessageEvent = std::function<void(QObject *Sender,
-    std::shared_ptr<TZamtrelSystemMessage> ASystemMessage)>;
+using TZamtrelReceivedSystemMessageEvent =
+    std::function<void(QObject *Sender, std::shared_ptr<TZamtrelSystemMessage> ASystemMessage)>;
 using TZamtrelShakeWindowEvent = std::function<void(QObject *Sender, const QString &ALoginName)>;
 using TZamtrelReceivedCustomMessageEvent = std::function<void(QObject *Sender, const QString &AContent)>;
-using TZamtrelGetDBProcedureResultEvent = std::function<void(QObject *Sender, const QString &DBProcedureName,
-    const QString &ArgIn, const QString &ArgOut)>;
+using TZamtrelGetDBProcedureResultEvent =
+    std::function<void(QObject *Sender, const QString &DBProcedureName, const QString &ArgIn, const QString &ArgOut)>;
 using TZamtrelSMSResultEvent = std::function<void(QObject *Sender, uint32_t AMessageID, int AResult)>;
 using TZamtrelReceivedSMSEvent = std::function<void(QObject *Sender, const QString &ASMSSender,
-    const QString &ASMSContent, const QDateTime &ASMSDateTime)>;
-using TZamtrelReceivedOfflineAutoResponseSetEvent = std::function<void(QObject *Sender, bool AEnabled,
-    const QString &AText)>;
+                                                    const QString &ASMSContent, const QDateTime &ASMSDateTime)>;
+using TZamtrelReceivedOfflineAutoResponseSetEvent =
+    std::function<void(QObject *Sender, bool AEnabled, const QString &AText)>;
 using TZamtrelReceivedServerListEvent = std::function<void(QObject *Sender, const QString &AServerList)>;
-using TZamtrelReceivedOfflineFileEvent = std::function<void(QObject *Sender, const QString &ASender,
-    const QString &AFileName, qint64 AFileSize, const QDateTime &ASendDateTime)>;
+using TZamtrelReceivedOfflineFileEvent =
+    std::function<void(QObject *Sender, const QString &ASender, const QString &AFileName, qint64 AFileSize,
+                       const QDateTime &ASendDateTime)>;
 using TZamtrelGettedSendFolderRequestEvent = std::function<void(QObject *Sender, uint32_t AID, uint32_t ACount,
-    const QString &ALoginName, QIODevice *AFilesStream)>;
+                                                                const QString &ALoginName, QIODevice *AFilesStream)>;
 using TZamtrelCanceledSendFolderEvent = std::function<void(QObject *Sender, uint32_t AID, const QString &ALoginName)>;
 using TZamtrelGetNotReadMessageCountEvent = std::function<void(QObject *Sender, int iCount)>;
-using TZamtrelGetSystemNoticesCountEvent = std::function<void(QObject *Sender, int iCount,
-    const std::vector<std::shared_ptr<TSystemNotices>> &NoticesRecords)>;
+using TZamtrelGetSystemNoticesCountEvent = std::function<void(
+    QObject *Sender, int iCount, const std::vector<std::shared_ptr<TSystemNotices>> &NoticesRecords)>;
 
 // Every event of the protocol client, in declaration order, one holder each. The client derives from this table and
 // fires through fire(), which calls a handler only when one is assigned, with the client as Sender. Handlers run on
@@ -193,13 +197,15 @@ struct TZamtrelClientEvents
     TZamtrelRegResultEvent OnRegResult;
     // Fired by registration, server lists and permissions.
     TNotifyEvent OnGettedRegisterCodeImage;
-    // Fired by the login and connection handling; system messages, notices and faces; registration, server lists and permissions.
+    // Fired by the login and connection handling; system messages, notices and faces; registration, server lists and
+    // permissions.
     TNotifyEvent OnLoginStateChanged;
     // Fired by the friend list and presence.
     TNotifyEvent OnGettedFriendList;
     // Fired by the friend list and presence.
     TNotifyEvent OnGettedBlacklists;
-    // Fired by the settings (cached information loaded); the friend list and presence; user information; search, friend requests and account changes.
+    // Fired by the settings (cached information loaded); the friend list and presence; user information; search, friend
+    // requests and account changes.
     TZamtrelUserInformationReadyEvent OnUserInformationReady;
     // Fired by the login and connection handling.
     TZamtrelBeDroppedEvent OnBeDropped;
@@ -241,7 +247,7 @@ struct TZamtrelClientEvents
     TNotifyEvent OnDisconnected;
     // Fired by the chat file transfer.
     TZamtrelGettedSendFileRequestEvent OnGettedSendFileRequest;
-    // Fired by the chat file offer sent.
+    // Fired by the client when it has sent a chat file offer.
     TZamtrelSendedSendFileRequestEvent OnSendedSendFileRequest;
     // Fired by the chat file transfer.
     TZamtrelCancelSendFileEvent OnCancelSendFile;
@@ -376,8 +382,7 @@ protected:
 
     // Calls the handler when assigned. The handler is copied first: a dialog that borrows an event may put the old
     // handler back while its own one is still running.
-    template <typename Handler, typename... Args>
-    void fire(const Handler &handler, Args &&...args) const
+    template <typename Handler, typename... Args> void fire(const Handler &handler, Args &&...args) const
     {
         if (!handler)
             return;

@@ -43,11 +43,6 @@ QString TZamtrelClientFolders::UserFolderName(const QString &loginName)
     return zam::paths::sanitizeFolderName(plus >= 0 ? loginName.mid(plus + 1) : loginName);
 }
 
-QString TZamtrelClientFolders::GetXMLPath()
-{
-    return ensured(zam::paths::dataPath(QStringLiteral("XML")));
-}
-
 QString TZamtrelClientFolders::GetUserPath()
 {
     // The name is one safe folder level, so resolving it (case-insensitively, like the desktop's file system) never

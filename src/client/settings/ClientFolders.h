@@ -14,13 +14,12 @@ public:
     // The per-user folder name of a login: without the domain prefix (up to the first "+"), made safe as one folder.
     static QString UserFolderName(const QString &loginName);
 
-    static QString GetXMLPath();               // writable machine-wide settings: data root + "XML/"
-    static QString GetUserPath();              // data root + "Users/<login>/"
-    static QString GetDownloadFilesPath();     // user folder + "DownloadFiles/"
-    static QString GetFileExtImagesPath();     // user folder + "FileExtImages/"
-    static QString GetReceivedFacesPath();     // user folder + "ReceivedFaces/"
-    static QString GetMyFacesPath();           // user folder + "MyFaces/"
-    static QString GetCacheFacesPath();        // MyFaces folder + "CacheFaces/"
-    static QString GetHeadImagesPath();        // user folder + "HeadImages/"
-    static QString GetUserInformationsPath();  // user folder + "UserInformations/"
+    static QString GetUserPath();             // data root + "Users/<login>/"
+    static QString GetDownloadFilesPath();    // user folder + "DownloadFiles/"
+    static QString GetFileExtImagesPath();    // user folder + "FileExtImages/"
+    static QString GetReceivedFacesPath();    // user folder + "ReceivedFaces/"
+    static QString GetMyFacesPath();          // user folder + "MyFaces/"
+    static QString GetCacheFacesPath();       // MyFaces folder + "CacheFaces/"
+    static QString GetHeadImagesPath();       // user folder + "HeadImages/"
+    static QString GetUserInformationsPath(); // user folder + "UserInformations/"
 };

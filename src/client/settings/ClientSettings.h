@@ -58,7 +58,7 @@ public:
     ~TZamtrelClientSettings();
 
     // Where the files are read from and written to.
-    static QString ClientConfigFile();   // writable copy; reading falls back to the seed
+    static QString ClientConfigFile(); // writable copy; reading falls back to the seed
     static QString ServerConfigFile();
     static QString DeviceSettingsFile(); // read only
     static QString PersonalConfigFile(); // in the current user's folder

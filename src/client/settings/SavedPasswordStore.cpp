@@ -101,7 +101,8 @@ bool FilePasswordStore::createKey(QByteArray &key, bool replace)
     QDir().mkpath(QFileInfo(m_keyFile).absolutePath());
     key = randomBytes(kKeySize);
     // Written beside the target with owner-only rights from the start, then moved into place.
-    const QByteArray tmp = QFile::encodeName(m_keyFile + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate()));
+    const QByteArray tmp =
+        QFile::encodeName(m_keyFile + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate()));
     const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         m_lastError = QString::fromLocal8Bit(std::strerror(errno));

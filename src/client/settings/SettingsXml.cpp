@@ -51,9 +51,15 @@ public:
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QChar c = text[i];
             switch (c.unicode()) {
-            case '&': out += QLatin1String("&amp;"); continue;
-            case '<': out += QLatin1String("&lt;"); continue;
-            case '>': out += QLatin1String("&gt;"); continue;
+            case '&':
+                out += QLatin1String("&amp;");
+                continue;
+            case '<':
+                out += QLatin1String("&lt;");
+                continue;
+            case '>':
+                out += QLatin1String("&gt;");
+                continue;
             case '"':
                 out += attribute ? QLatin1String("&quot;") : QLatin1String("\"");
                 continue;
@@ -91,8 +97,8 @@ public:
             m_out += pad + QLatin1Char('<') + e.tagName();
             const QDomNamedNodeMap attrs = e.attributes();
             for (const QString &name : order(e)) {
-                m_out += QLatin1Char(' ') + name + QLatin1String("=\"") + escape(e.attribute(name), true) +
-                         QLatin1Char('"');
+                m_out +=
+                    QLatin1Char(' ') + name + QLatin1String("=\"") + escape(e.attribute(name), true) + QLatin1Char('"');
             }
             const QDomNodeList kids = e.childNodes();
             if (kids.isEmpty()) {
@@ -288,8 +294,8 @@ QByteArray SettingsXmlFile::serialize() const
     if (m_hasDeclaration) {
         QString d = QStringLiteral("<?xml version=\"1.0\"");
         if (!m_encoding.isEmpty())
-            d += QStringLiteral(" encoding=\"%1\"").arg(w.legacy() || isUtfName(m_encoding) ? m_encoding
-                                                                                             : QStringLiteral("UTF-8"));
+            d += QStringLiteral(" encoding=\"%1\"")
+                     .arg(w.legacy() || isUtfName(m_encoding) ? m_encoding : QStringLiteral("UTF-8"));
         if (!m_standalone.isEmpty())
             d += QStringLiteral(" standalone=\"%1\"").arg(m_standalone);
         w.raw(d + QStringLiteral("?>") + nl);

@@ -51,7 +51,7 @@ private:
     QDomDocument m_doc;
     QString m_path;
     QString m_error;
-    QString m_encoding;      // as declared; empty when the file has no declaration
+    QString m_encoding; // as declared; empty when the file has no declaration
     bool m_hasDeclaration = false;
     QString m_standalone;
     QByteArray m_newline = "\r\n";

@@ -15,8 +15,8 @@ namespace zam::settings {
 
 namespace {
 
-const char *const kInfoElements[] = {"LoginName", "DisplayName", "Remark", "RemarkTel", "RemarkMobile", "Watchword",
-                                     "HeadImageHashValue", "HeadImageFileType"};
+const char *const kInfoElements[] = {"LoginName", "DisplayName",        "Remark",           "RemarkTel", "RemarkMobile",
+                                     "Watchword", "HeadImageHashValue", "HeadImageFileType"};
 const char kMarker[] = "EncryStrHex";
 
 QByteArray templateText(const char *root, const QByteArray &body)
@@ -108,8 +108,7 @@ QString UserInfoCacheFile(const QString &loginName)
 
 QString UserExInfoCacheFile(const QString &loginName)
 {
-    return TZamtrelClientFolders::GetUserInformationsPath() + zam::StringToMD5Hex(loginName) +
-           QStringLiteral("Ex.XML");
+    return TZamtrelClientFolders::GetUserInformationsPath() + zam::StringToMD5Hex(loginName) + QStringLiteral("Ex.XML");
 }
 
 bool LoadUserInfoCache(const QString &loginName, TUserInfoCacheFields &fields)
@@ -163,11 +162,20 @@ bool LoadUserExInfoCache(const QString &loginName, TUserExInfoCacheFields &field
         return false;
     const QString key = cacheKey(loginName);
     const std::pair<const char *, QString *> texts[] = {
-        {"TrueName", &fields.TrueName}, {"Company", &fields.Company}, {"Branch", &fields.Branch},
-        {"Duty", &fields.Duty},         {"Calling", &fields.Calling}, {"Country", &fields.Country},
-        {"City", &fields.City},         {"Post", &fields.Post},       {"Address", &fields.Address},
-        {"URL", &fields.URL},           {"Intro", &fields.Intro},     {"Province", &fields.Province},
-        {"ShortMobile", &fields.ShortMobile}, {"OfficeID", &fields.OfficeID},
+        {"TrueName", &fields.TrueName},
+        {"Company", &fields.Company},
+        {"Branch", &fields.Branch},
+        {"Duty", &fields.Duty},
+        {"Calling", &fields.Calling},
+        {"Country", &fields.Country},
+        {"City", &fields.City},
+        {"Post", &fields.Post},
+        {"Address", &fields.Address},
+        {"URL", &fields.URL},
+        {"Intro", &fields.Intro},
+        {"Province", &fields.Province},
+        {"ShortMobile", &fields.ShortMobile},
+        {"OfficeID", &fields.OfficeID},
     };
     for (const auto &[name, field] : texts)
         readText(f, name, true, key, *field);
@@ -184,12 +192,15 @@ bool SaveUserExInfoCache(const QString &loginName, const TUserExInfoCacheFields 
         return false;
     const QString key = cacheKey(loginName);
     const std::pair<const char *, const QString *> texts[] = {
-        {"TrueName", &fields.TrueName}, {"Company", &fields.Company},   {"Branch", &fields.Branch},
-        {"Duty", &fields.Duty},         {"Calling", &fields.Calling},   {"Country", &fields.Country},
-        {"Province", &fields.Province}, {"City", &fields.City},         {"Tel", &fields.Tel},
-        {"Mobile", &fields.Mobile},     {"Email", &fields.Email},       {"Post", &fields.Post},
-        {"Address", &fields.Address},   {"URL", &fields.URL},           {"Intro", &fields.Intro},
-        {"ShortMobile", &fields.ShortMobile}, {"OfficeID", &fields.OfficeID},
+        {"TrueName", &fields.TrueName}, {"Company", &fields.Company},
+        {"Branch", &fields.Branch},     {"Duty", &fields.Duty},
+        {"Calling", &fields.Calling},   {"Country", &fields.Country},
+        {"Province", &fields.Province}, {"City", &fields.City},
+        {"Tel", &fields.Tel},           {"Mobile", &fields.Mobile},
+        {"Email", &fields.Email},       {"Post", &fields.Post},
+        {"Address", &fields.Address},   {"URL", &fields.URL},
+        {"Intro", &fields.Intro},       {"ShortMobile", &fields.ShortMobile},
+        {"OfficeID", &fields.OfficeID},
     };
     try {
         for (const auto &[name, field] : texts)
