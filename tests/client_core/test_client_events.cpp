@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QTemporaryDir>
 
+#include <set>
+
 #include "base/Exception.h"
 #include "base/Paths.h"
 #include "client/core/SendFileRequestInfo.h"
@@ -75,20 +77,34 @@ TEST(ClientEvents, HandlersGetTheClientAsSenderAndTheirArguments)
     EXPECT_EQ(fileName, "abc.gif");
 }
 
+// Marks whether the closure that holds it still exists: the set of live marks is outside the closure.
+struct LiveMark
+{
+    static std::set<const LiveMark *> &live()
+    {
+        static std::set<const LiveMark *> marks;
+        return marks;
+    }
+    LiveMark() { live().insert(this); }
+    LiveMark(const LiveMark &) { live().insert(this); }
+    ~LiveMark() { live().erase(this); }
+    bool alive() const { return live().count(this) > 0; }
+};
+
 // Dialogs borrow an event and put the old handler back, sometimes from inside their own handler.
 TEST(ClientEvents, AHandlerMayReplaceItselfWhileRunning)
 {
     EventClient client;
-    int outer = 0, inner = 0;
+    int outer = 0;
+    bool aliveAfterReplace = false;
     TNotifyEvent original = [&](QObject *) { ++outer; };
-    std::string capture(1000, 'x'); // state that would be freed under a running handler
-    client.OnGettedFriendList = [&, capture](QObject *) {
+    client.OnGettedFriendList = [&, mark = LiveMark()](QObject *) {
         client.OnGettedFriendList = original;
-        inner += int(capture.size());
+        aliveAfterReplace = mark.alive();
     };
     client.fire(client.OnGettedFriendList);
+    EXPECT_TRUE(aliveAfterReplace);
     client.fire(client.OnGettedFriendList);
-    EXPECT_EQ(inner, 1000);
     EXPECT_EQ(outer, 1);
 }
 
