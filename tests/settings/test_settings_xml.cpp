@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include "client/settings/SettingsXml.h"
@@ -116,4 +117,39 @@ TEST(SettingsXml, BooleanAndNumberTexts)
     EXPECT_FALSE(ok);
     EXPECT_EQ(parseInt(" 8000 ", &ok), 8000);
     EXPECT_TRUE(ok);
+}
+
+// Unicode files: a UTF-8 byte-order mark stays; UTF-16 files become UTF-8 files that say so.
+TEST(SettingsXml, UnicodeFilesStayReadable)
+{
+    QTemporaryDir dir;
+    const QString text =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\r\n<R>\r\n\t<A Value=\"\u4E2D\"/>\r\n</R>\r\n");
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QByteArray start;
+    } cases[] = {
+        {"utf-8 with mark", "\xEF\xBB\xBF" + text.arg("utf-8").toUtf8(),
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<R>\r\n\t<A"},
+        {"utf-16",
+         QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom).encode(text.arg("UTF-16")),
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<R>\r\n\t<A"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        ASSERT_TRUE(zamtest::writeFile(path, c.bytes));
+        SettingsXmlFile f;
+        ASSERT_TRUE(f.load(path));
+        f.setAttribute(f.element("A"), "B", "1");
+        ASSERT_TRUE(f.save());
+        const QByteArray written = zamtest::readFile(path);
+        EXPECT_TRUE(written.startsWith(c.start)) << written.constData();
+        SettingsXmlFile again;
+        ASSERT_TRUE(again.load(path)) << again.errorString().toStdString();
+        EXPECT_EQ(again.element("A").attribute("Value"), QString(QChar(0x4E2D)));
+        EXPECT_EQ(again.element("A").attribute("B"), "1");
+    }
 }

@@ -15,9 +15,17 @@ namespace zam::settings {
 
 namespace {
 
-bool isUtfName(const QString &encoding)
+bool isUtf8Name(const QString &encoding)
 {
-    return encoding.isEmpty() || encoding.startsWith(QLatin1String("utf"), Qt::CaseInsensitive);
+    return encoding.isEmpty() || encoding.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0 ||
+           encoding.compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0;
+}
+
+// UTF-16 and UTF-32 files are rewritten as UTF-8 (declared so), which every reader takes without a byte-order mark.
+bool isWideUnicodeName(const QString &encoding)
+{
+    return encoding.startsWith(QLatin1String("utf"), Qt::CaseInsensitive) ||
+           encoding.startsWith(QLatin1String("ucs"), Qt::CaseInsensitive);
 }
 
 // gb2312 files written on the desktop really hold code page 936, so they are written with its superset.
@@ -35,7 +43,7 @@ public:
         : m_indent(indent)
         , m_newline(QString::fromLatin1(newline))
     {
-        if (!isUtfName(encoding)) {
+        if (!isUtf8Name(encoding) && !isWideUnicodeName(encoding)) {
             m_encoder = QStringEncoder(encoderName(encoding).constData());
             m_decoder = QStringDecoder(encoderName(encoding).constData());
         }
@@ -200,18 +208,29 @@ void SettingsXmlFile::captureForm(const QByteArray &bytes)
     static const QRegularExpression decl(QStringLiteral(R"(^\s*<\?xml\s([^?]*)\?>)"));
     static const QRegularExpression encodingRe(QStringLiteral(R"(encoding\s*=\s*["']([^"']+)["'])"));
     static const QRegularExpression standaloneRe(QStringLiteral(R"(standalone\s*=\s*["']([^"']+)["'])"));
-    const QString head = QString::fromLatin1(bytes.left(256));
+    m_utf8Bom = bytes.startsWith("\xEF\xBB\xBF");
+    // The form is read from the text; single-byte code pages and UTF-8 keep their ASCII bytes as they are.
+    QString probe;
+    const auto wide = QStringConverter::encodingForData(bytes);
+    if (wide && *wide != QStringConverter::Utf8)
+        probe = QStringDecoder(*wide).decode(bytes);
+    else
+        probe = QString::fromLatin1(m_utf8Bom ? bytes.mid(3) : bytes);
+    if (probe.startsWith(QChar(0xFEFF)))
+        probe.remove(0, 1);
+    const QString head = probe.left(256);
     const QRegularExpressionMatch m = decl.match(head);
     m_hasDeclaration = m.hasMatch();
     m_encoding = m_hasDeclaration ? encodingRe.match(m.captured(1)).captured(1) : QString();
     m_standalone = m_hasDeclaration ? standaloneRe.match(m.captured(1)).captured(1) : QString();
-    m_newline = bytes.contains("\r\n") || !bytes.contains('\n') ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
-    m_finalNewline = bytes.endsWith('\n');
+    m_newline = probe.contains(QLatin1String("\r\n")) || !probe.contains(QLatin1Char('\n')) ? QByteArrayLiteral("\r\n")
+                                                                                            : QByteArrayLiteral("\n");
+    m_finalNewline = probe.endsWith(QLatin1Char('\n'));
 
     // The indentation unit: the leading white space of the first indented line.
     m_indent = QStringLiteral("\t");
     static const QRegularExpression indentRe(QStringLiteral("\n([ \t]+)<"));
-    const QRegularExpressionMatch im = indentRe.match(QString::fromLatin1(bytes));
+    const QRegularExpressionMatch im = indentRe.match(probe);
     if (im.hasMatch())
         m_indent = im.captured(1);
 
@@ -295,7 +314,7 @@ QByteArray SettingsXmlFile::serialize() const
         QString d = QStringLiteral("<?xml version=\"1.0\"");
         if (!m_encoding.isEmpty())
             d += QStringLiteral(" encoding=\"%1\"")
-                     .arg(w.legacy() || isUtfName(m_encoding) ? m_encoding : QStringLiteral("UTF-8"));
+                     .arg(w.legacy() || isUtf8Name(m_encoding) ? m_encoding : QStringLiteral("UTF-8"));
         if (!m_standalone.isEmpty())
             d += QStringLiteral(" standalone=\"%1\"").arg(m_standalone);
         w.raw(d + QStringLiteral("?>") + nl);
@@ -308,7 +327,8 @@ QByteArray SettingsXmlFile::serialize() const
     }
     if (!m_finalNewline && w.text().endsWith(nl))
         w.text().chop(nl.size());
-    return w.bytes();
+    const QByteArray bytes = w.bytes();
+    return m_utf8Bom && !w.legacy() ? QByteArrayLiteral("\xEF\xBB\xBF") + bytes : bytes;
 }
 
 bool SettingsXmlFile::save(const QString &path)

@@ -57,6 +57,7 @@ private:
     QByteArray m_newline = "\r\n";
     QString m_indent = QStringLiteral("\t");
     bool m_finalNewline = true;
+    bool m_utf8Bom = false;
     // Attribute order per element, in document order; QDom itself keeps attributes in a hash.
     std::vector<std::pair<QDomElement, QStringList>> m_order;
 };
