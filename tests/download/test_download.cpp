@@ -138,6 +138,8 @@ TEST_F(DownloadTest, FailuresLeaveNoFilesAndKeepTheOldTarget)
         {"cut off", url("/cut/50000"), ""},
         {"stalled", url("/stall"), zam::download::timedOutText()},
         {"refused", QStringLiteral("http://127.0.0.1:%1/file/10").arg(closedPort), ""},
+        {"not an HTTP address", "file:///etc/hostname", "file:///etc/hostname"},
+        {"no address", "", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

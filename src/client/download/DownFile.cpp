@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QThread>
+#include <QUrl>
 
 #include <atomic>
 #include <vector>
@@ -27,6 +28,10 @@ QString timedOutText()
 QString incompleteText()
 {
     return QStringLiteral("下载的数据不完整");
+}
+QString unsupportedUrlText()
+{
+    return QStringLiteral("不支持的下载地址：%1");
 }
 } // namespace zam::download
 
@@ -97,13 +102,19 @@ protected:
 private:
     void fetch()
     {
+        // An HTTP client: addresses of other kinds (file:, ftp:, data:) from a server are not followed.
+        const QUrl url(URL);
+        if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+            ErrorText = zam::download::unsupportedUrlText().arg(URL);
+            return;
+        }
         QSaveFile file(FileName);
         if (!file.open(QIODevice::WriteOnly)) {
             ErrorText = file.errorString();
             return;
         }
         QNetworkAccessManager http;
-        QNetworkRequest request{QUrl(URL)};
+        QNetworkRequest request{url};
         request.setTransferTimeout(Timeout);
         QNetworkReply *reply = http.get(request);
         QEventLoop loop;

@@ -54,4 +54,6 @@ namespace zam::download {
 QString cancelledText();
 QString timedOutText();
 QString incompleteText();
+// %1: the address.
+QString unsupportedUrlText();
 } // namespace zam::download
