@@ -19,6 +19,12 @@ struct SavedPasswordResult
     bool ok() const { return status == Ok; }
 };
 
+// What an automatic login tells the user when the saved password exists but cannot be read here.
+inline QString savedPasswordUnreadableText()
+{
+    return QStringLiteral("无法读取保存的密码，请重新输入密码");
+}
+
 // Keeps saved login passwords bound to this user account on this machine. The settings file holds only the printable
 // text that protect() returns; reveal() gives the password back.
 class SavedPasswordStore
