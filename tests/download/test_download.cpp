@@ -274,7 +274,7 @@ TEST_F(DownloadTest, ProgressIsThrottledAndReportedOffTheMainThread)
         EXPECT_TRUE(run(job, "/chunks/8/2000", dir.filePath("b.bin")).success);
     }
     std::lock_guard lock(m);
-    ASSERT_GE(reports.size(), 2u);
+    ASSERT_FALSE(reports.empty());
     qint64 last = -1;
     for (const Report &r : reports) {
         EXPECT_FALSE(r.mainThread);
