@@ -377,3 +377,19 @@ TEST_F(ClientSettingsTest, ProxyPasswordKeepsTheSharedHexForm)
     fourth->LoadClientConfig();
     EXPECT_EQ(fourth->Proxy().Password, "new");
 }
+
+// A change rewrites the file in the seed's own form: only the changed values differ, byte for byte.
+TEST_F(ClientSettingsTest, AChangeTouchesOnlyItsOwnBytes)
+{
+    auto s = makeSettings();
+    s->LoadClientConfig();
+    s->SetAutoLogin(true);
+    QByteArray expected = seed("ClientConfig.XML");
+    expected.replace("<AutoLogin Value=\"False\"/>", "<AutoLogin Value=\"True\"/>");
+    EXPECT_EQ(zamtest::readFile(clientFile()), expected);
+
+    s->SetLoginServerPort(7001);
+    QByteArray server = seed("ServerConfig.XML");
+    server.replace("Port=\"6800\"", "Port=\"7001\"");
+    EXPECT_EQ(zamtest::readFile(serverFile()), server);
+}
