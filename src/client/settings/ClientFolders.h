@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// The local folder tree of the protocol client. The functions are static so that other units reach the user's folders
+// without a client; every function creates its folder when missing and returns it with a trailing "/".
+class TZamtrelClientFolders
+{
+public:
+    // The login name the per-user folders belong to; set by the client at each successful login.
+    static QString CurrentLoginName();
+    static void SetCurrentLoginName(const QString &loginName);
+
+    // The per-user folder name of a login: without the domain prefix (up to the first "+"), made safe as one folder.
+    static QString UserFolderName(const QString &loginName);
+
+    static QString GetUserPath();             // data root + "Users/<login>/"
+    static QString GetDownloadFilesPath();    // user folder + "DownloadFiles/"
+    static QString GetFileExtImagesPath();    // user folder + "FileExtImages/"
+    static QString GetReceivedFacesPath();    // user folder + "ReceivedFaces/"
+    static QString GetMyFacesPath();          // user folder + "MyFaces/"
+    static QString GetCacheFacesPath();       // MyFaces folder + "CacheFaces/"
+    static QString GetHeadImagesPath();       // user folder + "HeadImages/"
+    static QString GetUserInformationsPath(); // user folder + "UserInformations/"
+};

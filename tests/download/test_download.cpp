@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+
+#include "base/TickClock.h"
+#include "client/download/DownFile.h"
+#include "common/TestUtil.h"
+
+namespace {
+
+QByteArray pattern(int n)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    for (int i = 0; i < n; ++i)
+        b[i] = char(i % 251);
+    return b;
+}
+
+struct Completion
+{
+    QString url, fileName, error;
+    bool success = false;
+    bool onMainThread = false;
+};
+
+// A clock that moves 101 ms every time it is read, so every chance to report progress is taken.
+class JumpingClock : public zam::TickClock
+{
+public:
+    uint32_t ticks() override { return t += 101; }
+    void sleep(uint32_t) override {}
+
+private:
+    std::atomic<uint32_t> t{0};
+};
+
+} // namespace
+
+class DownloadTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new QProcess;
+        server->start("python3", {zamtest::sourceDir() + "/tests/fakes/http_server.py"});
+        ASSERT_TRUE(server->waitForStarted());
+        ASSERT_TRUE(server->waitForReadyRead(10000));
+        port = server->readLine().trimmed().toInt();
+        ASSERT_GT(port, 0);
+    }
+
+    static void TearDownTestSuite()
+    {
+        server->closeWriteChannel();
+        if (!server->waitForFinished(3000))
+            server->kill();
+        delete server;
+        server = nullptr;
+    }
+
+    void TearDown() override { zam::setTickClock(std::make_shared<zam::SystemTickClock>()); }
+
+    static QString url(const QString &path) { return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path); }
+
+    // Starts a download and waits for its completion.
+    Completion run(TDownFile &job, const QString &path, const QString &target)
+    {
+        Completion c;
+        bool done = false;
+        job.SetOnComplete([&](const QString &u, const QString &f, const QString &e, bool ok) {
+            c = {u, f, e, ok, QThread::currentThread() == QCoreApplication::instance()->thread()};
+            done = true;
+        });
+        job.Download(url(path), target);
+        EXPECT_TRUE(zamtest::waitFor([&] { return done; }, 20000)) << path.toStdString();
+        return c;
+    }
+
+    // Files in the folder besides the expected ones (left-over temporary files).
+    static QStringList entries(const QTemporaryDir &dir)
+    {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    static QProcess *server;
+    static int port;
+};
+
+QProcess *DownloadTest::server = nullptr;
+int DownloadTest::port = 0;
+
+TEST_F(DownloadTest, CompleteDownloadsReplaceTheTarget)
+{
+    QTemporaryDir dir;
+    const int sizes[] = {0, 1, 100000};
+    for (int n : sizes) {
+        SCOPED_TRACE(n);
+        const QString target = dir.filePath(QStringLiteral("f%1.bin").arg(n));
+        // A target that exists already is replaced by the new file, never kept while success is reported.
+        ASSERT_TRUE(zamtest::writeFile(target, "old content"));
+        TDownFile job;
+        const Completion c = run(job, QStringLiteral("/file/%1").arg(n), target);
+        EXPECT_TRUE(c.success) << c.error.toStdString();
+        EXPECT_TRUE(c.error.isEmpty());
+        EXPECT_EQ(c.url, url(QStringLiteral("/file/%1").arg(n)));
+        EXPECT_EQ(c.fileName, target);
+        EXPECT_TRUE(c.onMainThread);
+        EXPECT_EQ(zamtest::readFile(target), pattern(n));
+        EXPECT_EQ(job.RunningCount(), 0);
+    }
+    EXPECT_EQ(entries(dir), (QStringList{"f0.bin", "f1.bin", "f100000.bin"}));
+}
+
+TEST_F(DownloadTest, FailuresLeaveNoFilesAndKeepTheOldTarget)
+{
+    // A port that was free a moment ago: nobody listens there.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+
+    struct Case
+    {
+        const char *name;
+        QString url;
+        QString errorPart;
+    } cases[] = {
+        {"not found", url("/missing"), ""},
+        {"cut off", url("/cut/50000"), ""},
+        {"stalled", url("/stall"), zam::download::timedOutText()},
+        {"refused", QStringLiteral("http://127.0.0.1:%1/file/10").arg(closedPort), ""},
+        {"not an HTTP address", "file:///etc/hostname", "file:///etc/hostname"},
+        {"no address", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString target = dir.filePath("t.bin");
+        ASSERT_TRUE(zamtest::writeFile(target, "old content"));
+        TDownFile job;
+        job.SetTransferTimeout(500);
+        Completion got;
+        bool done = false;
+        job.SetOnComplete([&](const QString &u, const QString &f, const QString &e, bool ok) {
+            got = {u, f, e, ok, true};
+            done = true;
+        });
+        job.Download(c.url, target);
+        ASSERT_TRUE(zamtest::waitFor([&] { return done; }, 20000));
+        EXPECT_FALSE(got.success);
+        EXPECT_FALSE(got.error.isEmpty());
+        if (!c.errorPart.isEmpty()) {
+            EXPECT_TRUE(got.error.contains(c.errorPart)) << got.error.toStdString();
+        }
+        EXPECT_EQ(zamtest::readFile(target), "old content");
+        EXPECT_EQ(entries(dir), QStringList{"t.bin"});
+    }
+}
+
+TEST_F(DownloadTest, TargetThatCannotBeWrittenFails)
+{
+    QTemporaryDir dir;
+    TDownFile job;
+    const Completion c = run(job, "/file/10", dir.filePath("no/such/folder/t.bin"));
+    EXPECT_FALSE(c.success);
+    EXPECT_FALSE(c.error.isEmpty());
+    EXPECT_TRUE(entries(dir).isEmpty());
+}
+
+TEST_F(DownloadTest, ParallelDownloadsOnOneObjectEachReportTheirOwnFile)
+{
+    QTemporaryDir dir;
+    TDownFile job;
+    std::vector<Completion> done;
+    job.SetOnComplete([&](const QString &u, const QString &f, const QString &e, bool ok) {
+        done.push_back({u, f, e, ok, true});
+    });
+    job.Download(url("/chunks/5/1000"), dir.filePath("a.bin"));
+    job.Download(url("/file/3000"), dir.filePath("b.bin"));
+    EXPECT_EQ(job.URL(), url("/file/3000"));
+    EXPECT_EQ(job.FileName(), dir.filePath("b.bin"));
+    ASSERT_TRUE(zamtest::waitFor([&] { return done.size() == 2; }, 20000));
+    for (const Completion &c : done) {
+        EXPECT_TRUE(c.success);
+        const bool a = c.fileName.endsWith("a.bin");
+        EXPECT_EQ(c.url, url(a ? "/chunks/5/1000" : "/file/3000"));
+        EXPECT_EQ(zamtest::readFile(c.fileName), pattern(a ? 5000 : 3000));
+    }
+}
+
+TEST_F(DownloadTest, CancelStopsARunningDownloadWithoutLeavingFiles)
+{
+    zam::setTickClock(std::make_shared<JumpingClock>());
+    QTemporaryDir dir;
+    TDownFile job;
+    std::atomic<bool> started{false};
+    job.SetOnProgress([&](qint64 pos, qint64, const QString &, const QString &) {
+        if (pos > 0)
+            started = true;
+    });
+    job.Download(url("/stall"), dir.filePath("t.bin"));
+    ASSERT_TRUE(zamtest::waitFor([&] { return started.load(); }, 20000));
+    Completion c;
+    bool done = false;
+    job.SetOnComplete([&](const QString &u, const QString &f, const QString &e, bool ok) {
+        c = {u, f, e, ok, true};
+        done = true;
+    });
+    job.Cancel();
+    ASSERT_TRUE(zamtest::waitFor([&] { return done; }, 20000));
+    EXPECT_FALSE(c.success);
+    EXPECT_EQ(c.error, zam::download::cancelledText());
+    EXPECT_TRUE(entries(dir).isEmpty());
+}
+
+TEST_F(DownloadTest, FreeingTheObjectStopsItsDownloadsQuietly)
+{
+    zam::setTickClock(std::make_shared<JumpingClock>());
+    QTemporaryDir dir;
+    bool completed = false;
+    {
+        TDownFile job;
+        std::atomic<bool> started{false};
+        job.SetOnProgress([&](qint64 pos, qint64, const QString &, const QString &) { started = pos > 0; });
+        job.SetOnComplete([&](const QString &, const QString &, const QString &, bool) { completed = true; });
+        job.Download(url("/stall"), dir.filePath("t.bin"));
+        ASSERT_TRUE(zamtest::waitFor([&] { return started.load(); }, 20000));
+    }
+    // Let any queued report run: none may reach the freed owner's handler.
+    zamtest::waitFor([] { return false; }, 200);
+    EXPECT_FALSE(completed);
+    EXPECT_TRUE(entries(dir).isEmpty());
+}
+
+TEST_F(DownloadTest, ProgressIsThrottledAndReportedOffTheMainThread)
+{
+    QTemporaryDir dir;
+    struct Report
+    {
+        qint64 position, total;
+        bool mainThread;
+    };
+    std::mutex m;
+    std::vector<Report> reports;
+    const auto record = [&](qint64 p, qint64 t, const QString &a, const QString &b) {
+        EXPECT_TRUE(a.isEmpty() && b.isEmpty());
+        std::lock_guard lock(m);
+        reports.push_back({p, t, QThread::currentThread() == QCoreApplication::instance()->thread()});
+    };
+
+    // The clock stands still: however many pieces arrive, less than 100 ms have passed, so nothing is reported.
+    zam::setTickClock(std::make_shared<zam::ManualTickClock>(5000, false));
+    {
+        TDownFile job;
+        job.SetOnProgress(record);
+        EXPECT_TRUE(run(job, "/chunks/8/2000", dir.filePath("a.bin")).success);
+    }
+    EXPECT_TRUE(reports.empty());
+
+    // Every reading of the clock moves it past the limit: each piece is reported, on the worker thread.
+    zam::setTickClock(std::make_shared<JumpingClock>());
+    {
+        TDownFile job;
+        job.SetOnProgress(record);
+        EXPECT_TRUE(run(job, "/chunks/8/2000", dir.filePath("b.bin")).success);
+    }
+    std::lock_guard lock(m);
+    ASSERT_FALSE(reports.empty());
+    qint64 last = -1;
+    for (const Report &r : reports) {
+        EXPECT_FALSE(r.mainThread);
+        EXPECT_EQ(r.total, 16000);
+        EXPECT_GE(r.position, last);
+        EXPECT_LE(r.position, 16000);
+        last = r.position;
+    }
+}
