@@ -167,8 +167,8 @@ void GrayscaleBitmap(QImage &Bitmap)
     }
 }
 
-void DrawFrame3D(QPainter &Canvas, TColor FlatColor, TColor LightColor, TColor DarkColor, const QRect &Rect,
-                 int Style, int Offset)
+void DrawFrame3D(QPainter &Canvas, TColor FlatColor, TColor LightColor, TColor DarkColor, const QRect &Rect, int Style,
+                 int Offset)
 {
     const int left = Rect.x();
     const int top = Rect.y() + Offset;
@@ -234,8 +234,8 @@ QRegion CreateRegionFromBitmap(int X, int Y, const QImage &Bitmap, TColor Transp
     QRegion region;
     if (Bitmap.isNull())
         return region;
-    const QImage image = Bitmap.format() == QImage::Format_RGB32 ? Bitmap
-                                                                  : Bitmap.convertToFormat(QImage::Format_RGB32);
+    const QImage image =
+        Bitmap.format() == QImage::Format_RGB32 ? Bitmap : Bitmap.convertToFormat(QImage::Format_RGB32);
     // Runs of opaque pixels per row; rows with the same runs are merged into one band, which is the banded form
     // that QRegion::setRects expects.
     auto opaque = [&](const QRgb *line, int i) {

@@ -35,8 +35,8 @@ void GrayscaleBitmap(QImage &Bitmap);
 // One-pixel frame without its four corner pixels. Rect is read like a Windows rectangle: right and bottom are
 // exclusive (Rect.x() + Rect.width(), Rect.y() + Rect.height()). Style 0 sunken, 1 raised, 2 flat.
 // The rectangle is moved down by Offset first.
-void DrawFrame3D(QPainter &Canvas, TColor FlatColor, TColor LightColor, TColor DarkColor, const QRect &Rect,
-                 int Style, int Offset);
+void DrawFrame3D(QPainter &Canvas, TColor FlatColor, TColor LightColor, TColor DarkColor, const QRect &Rect, int Style,
+                 int Offset);
 
 // A Width x Height picture of the file; with KeepAspect a smaller picture is copied at its own size and a larger
 // one is fitted and centred. A null image when the file cannot be read.

@@ -128,8 +128,7 @@ TEST(HslConversion, HslToRgbOwnRuleAndRounding)
     for (const Case &c : cases) {
         RgbTriple got;
         HSLToRGB(got.r, got.g, got.b, c.h, c.s, c.l);
-        EXPECT_EQ(got, c.rgb) << c.h << "/" << c.s << "/" << c.l << " gave " << got.r << "," << got.g << ","
-                              << got.b;
+        EXPECT_EQ(got, c.rgb) << c.h << "/" << c.s << "/" << c.l << " gave " << got.r << "," << got.g << "," << got.b;
     }
 }
 

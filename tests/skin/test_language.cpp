@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ public:
     QAction *actTest;
 };
 
-// A dialog of the main program whose override reads its own texts.
+// A dialog of the main program whose override reads a text that no component holds.
 class TTestDialogForm : public TZamtrelSkinForm
 {
     Q_OBJECT
@@ -75,9 +76,10 @@ public:
     {
         TZamtrelSkinForm::ApplyLanguage(FileName);
         const LanguageIni ini(LanguageFilePath(Language()));
-        label->setText(UnescapeLanguageText(ini.ReadString("TTestDialogForm", "lblInfo.Caption", label->text())));
+        friendsCaption = UnescapeLanguageText(ini.ReadString("TTestDialogForm", "LVFriends", friendsCaption));
     }
     QLabel *label = new QLabel("designed", this);
+    QString friendsCaption = QString::fromUtf8("我的好友");
 };
 
 } // namespace
@@ -88,12 +90,8 @@ TEST(LanguageText, Unescape)
     {
         const char *in, *out;
     } cases[] = {
-        {"a\\nb", "a\r\nb"},
-        {"a\\sb", "a b"},
-        {"\\ns", "\r\ns"}, // "\n" goes first
-        {"a\\\\sb", "a\\ b"},
-        {"\\t\\x", "\\t\\x"},
-        {"", ""},
+        {"a\\nb", "a\r\nb"},  {"a\\sb", "a b"},     {"\\ns", "\r\ns"}, // "\n" goes first
+        {"a\\\\sb", "a\\ b"}, {"\\t\\x", "\\t\\x"}, {"", ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(UnescapeLanguageText(c.in), QString(c.out)) << c.in;
@@ -154,7 +152,7 @@ TEST(LanguageText, ApplierSetsFontAndTextsByComponentKind)
                                                    "actTest.Hint=开始测试\n"
                                                    "imgLogo.Hint=标志\n")));
     TDeviceForm form;
-    TZamtrelMultiLanguage lang(&form, TZamtrelMultiLanguage::Mode::ApplyTexts);
+    TZamtrelMultiLanguage lang(&form, TZamtrelMultiLanguage::Mode::SettingsProgram);
     lang.LoadLanguage(first);
 
     EXPECT_EQ(lang.Charset(), 134);
@@ -195,28 +193,35 @@ TEST(LanguageText, ApplierSetsFontAndTextsByComponentKind)
     EXPECT_EQ(lang.FileName(), dir.filePath("missing.ini"));
 }
 
-TEST(LanguageText, MainProgramFormRecordsTheFileAndItsOverrideReadsTexts)
+TEST(LanguageText, MainProgramFormsTakeComponentTextsCaptionAndTheirOverride)
 {
     TempAssets assets;
     ASSERT_TRUE(zamtest::writeFile(assets.root() + "/Languages/English.ini",
-                                   gbkLines("[TTestDialogForm]\nlblInfo.Caption=Hello\\sthere\n")));
+                                   gbkLines("[Font]\nName=DejaVu Sans\nSize=11\n"
+                                            "[TTestDialogForm]\n.Caption=Dialog\nbtClose.Caption=Close\n"
+                                            "lblInfo.Caption=Hello\\sthere\nLVFriends=My\\sfriends\n")));
     ASSERT_TRUE(zamtest::writeFile(assets.root() + "/Languages/Plain.ini", gbkLines("[Other]\nx=1\n")));
     TTestDialogForm form;
+    form.setWindowTitle(QString::fromUtf8("对话框"));
+    auto *button = new QPushButton(QString::fromUtf8("关闭"), &form);
+    button->setObjectName("btClose");
     form.ApplyLanguage(assets.root() + "/Languages/English.ini");
     EXPECT_EQ(form.Language(), "English");
+    EXPECT_EQ(form.windowTitle(), "Dialog");
+    EXPECT_EQ(form.ShownCaption(), "Dialog");
+    EXPECT_EQ(button->text(), "Close");
+    EXPECT_EQ(button->font().pointSize(), 11);
     EXPECT_EQ(form.label->text(), "Hello there");
+    EXPECT_EQ(form.friendsCaption, "My friends");
+    EXPECT_EQ(QToolTip::font().family(), "DejaVu Sans");
 
-    // The base applier of the main program touches no component: only the override does.
-    TZamtrelSkinForm base;
-    auto *label = new QLabel("designed", &base);
-    label->setObjectName("lblInfo");
-    base.ApplyLanguage(assets.root() + "/Languages/English.ini");
-    EXPECT_EQ(base.Language(), "English");
-    EXPECT_EQ(label->text(), "designed");
-
+    // A file without the form's section keeps the texts in place and still switches the language name.
     form.ApplyLanguage(assets.root() + "/Languages/Plain.ini");
     EXPECT_EQ(form.Language(), "Plain");
+    EXPECT_EQ(form.windowTitle(), "Dialog");
+    EXPECT_EQ(button->text(), "Close");
     EXPECT_EQ(form.label->text(), "Hello there");
+    EXPECT_EQ(form.friendsCaption, "My friends");
 }
 
 TEST(LanguageText, ShippedChineseFileIsGbk)

@@ -1,6 +1,7 @@
 // The skinned form: hit testing, caption buttons, shape, caption text and the skin colour.
 #include "SkinTestUtil.h"
 
+#include "common/TestUtil.h"
 #include "controls/skin/ZamtrelSkinForm.h"
 #include "gfx/SkinColor.h"
 
@@ -31,8 +32,9 @@ protected:
 
 const char *name(Hit h)
 {
-    static const char *names[] = {"Client", "Caption", "MinButton", "MaxButton", "CloseButton", "TopLeft", "TopRight",
-                                  "BottomLeft", "BottomRight", "Left", "Right", "Top", "Bottom"};
+    static const char *names[] = {"Client",  "Caption",  "MinButton",  "MaxButton",   "CloseButton",
+                                  "TopLeft", "TopRight", "BottomLeft", "BottomRight", "Left",
+                                  "Right",   "Top",      "Bottom"};
     return names[int(h)];
 }
 
@@ -95,8 +97,8 @@ TEST(SkinForm, HitTestOfCaptionButtonsAndEdges)
         form.SetShowCloseButton(c.closeButton);
         const Hit got = form.HitTest(c.p);
         EXPECT_EQ(got, c.expected) << c.skin << " sizeable " << c.sizeable << " drag " << c.captionDrag << " close "
-                                   << c.closeButton << " at " << c.p.x() << "," << c.p.y() << ": got "
-                                   << name(got) << ", expected " << name(c.expected);
+                                   << c.closeButton << " at " << c.p.x() << "," << c.p.y() << ": got " << name(got)
+                                   << ", expected " << name(c.expected);
     }
 }
 
@@ -118,6 +120,15 @@ TEST(SkinForm, ButtonFramesFollowHoverPressAndActivation)
     EXPECT_EQ(form.ButtonFrame(Hit::MinButton), 2);
     QTest::mouseMove(&form, QPoint(200, 150));
     EXPECT_EQ(form.ButtonFrame(Hit::MinButton), 0);
+
+    // The cursor leaves without a mouse event reaching the form (into a child, off the window): the hover ends.
+    QCursor::setPos(form.mapToGlobal(close));
+    QTest::mouseMove(&form, close);
+    ASSERT_EQ(form.ButtonFrame(Hit::CloseButton), 2);
+    QTest::qWait(600);
+    EXPECT_EQ(form.ButtonFrame(Hit::CloseButton), 2) << "the cursor is still on the button";
+    QCursor::setPos(form.mapToGlobal(QPoint(200, 150)));
+    EXPECT_TRUE(zamtest::waitFor([&] { return form.ButtonFrame(Hit::CloseButton) == 0; }));
 
     // Pressed, then released elsewhere: nothing happens.
     QTest::mousePress(&form, Qt::LeftButton, {}, close);
@@ -143,8 +154,8 @@ TEST(SkinForm, InactiveLooksActiveWithoutDeactivateSkin)
 {
     TempAssets assets;
     assets.copySkin("Vista", "Steady");
-    ASSERT_TRUE(assets.editConfig("Steady", "<AllowDeactivateSkin Value=\"True\"/>",
-                                  "<AllowDeactivateSkin Value=\"False\"/>"));
+    ASSERT_TRUE(
+        assets.editConfig("Steady", "<AllowDeactivateSkin Value=\"True\"/>", "<AllowDeactivateSkin Value=\"False\"/>"));
     LookForm form;
     form.SetSkin("Steady");
     form.resize(300, 200);
@@ -179,6 +190,13 @@ TEST(SkinForm, MinimizeMaximizeAndMinimizeCloses)
     QTest::mouseClick(&form, Qt::LeftButton, {}, form.MinBtnRect().center());
     EXPECT_TRUE(form.windowState() & Qt::WindowMinimized);
     form.showNormal();
+
+    // The video window maximizes to the full screen.
+    form.SetFullScreenMaximize(true);
+    QTest::mouseClick(&form, Qt::LeftButton, {}, form.MaxBtnRect().center());
+    EXPECT_TRUE(form.isFullScreen());
+    QTest::mouseClick(&form, Qt::LeftButton, {}, form.MaxBtnRect().center());
+    EXPECT_FALSE(form.isFullScreen());
 
     form.SetMinimizeCloses(true);
     QTest::mouseClick(&form, Qt::LeftButton, {}, form.MinBtnRect().center());
@@ -280,8 +298,8 @@ TEST(SkinForm, SkinColourTintsFormColourAndFrame)
     assets.copySkin("Vista", "Fixed");
     ASSERT_TRUE(assets.editConfig("Fixed", "<AllowChangeSkinColor Value=\"True\"/>",
                                   "<AllowChangeSkinColor Value=\"False\"/>"));
-    ASSERT_TRUE(assets.editConfig("Fixed", "<AllowChangeFormColor Value=\"True\"/>",
-                                  "<AllowChangeFormColor Value=\"0\"/>"));
+    ASSERT_TRUE(
+        assets.editConfig("Fixed", "<AllowChangeFormColor Value=\"True\"/>", "<AllowChangeFormColor Value=\"0\"/>"));
     form.SetSkin("Fixed");
     const QImage before = form.grab().toImage();
     form.ChangeSkinColor(green);

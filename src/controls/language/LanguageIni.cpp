@@ -16,8 +16,7 @@ constexpr qint64 kMaxFileSize = 8 * 1024 * 1024;
 LanguageIni::LanguageIni(const QString &fileName)
 {
     QFile f(fileName);
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile() || f.size() > kMaxFileSize ||
-        !f.open(QIODevice::ReadOnly))
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile() || f.size() > kMaxFileSize || !f.open(QIODevice::ReadOnly))
         return;
     parse(f.readAll());
 }

@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolTip>
 
 #include <vector>
 
@@ -52,9 +53,7 @@ std::vector<LanguageRule> standardRules()
                      [](QObject *o, const QString &v) { static_cast<QLineEdit *>(o)->setText(forWidget(v)); },
                      After::HintAndFont});
     auto buttonText = [](QObject *o) { return static_cast<QAbstractButton *>(o)->text(); };
-    auto setButtonText = [](QObject *o, const QString &v) {
-        static_cast<QAbstractButton *>(o)->setText(forWidget(v));
-    };
+    auto setButtonText = [](QObject *o, const QString &v) { static_cast<QAbstractButton *>(o)->setText(forWidget(v)); };
     rules.push_back({isA<QCheckBox>, caption, buttonText, setButtonText, After::HintAndFont});
     rules.push_back({isA<QPushButton>, caption, buttonText, setButtonText, After::HintAndFont});
     rules.push_back({isA<QRadioButton>, caption, buttonText, setButtonText, After::HintAndFont});
@@ -111,8 +110,6 @@ TZamtrelMultiLanguage::TZamtrelMultiLanguage(QWidget *Form, Mode mode)
 void TZamtrelMultiLanguage::LoadLanguage(const QString &FileName)
 {
     m_fileName = FileName;
-    if (m_mode == Mode::RecordOnly)
-        return;
     const LanguageIni ini(FileName);
     const QString font = QStringLiteral("Font");
     m_charset = ini.ReadInteger(font, QStringLiteral("Charset"), 1);
@@ -122,10 +119,19 @@ void TZamtrelMultiLanguage::LoadLanguage(const QString &FileName)
         m_font.setPointSize(size);
     if (!m_form)
         return;
-    QFont formFont = m_form->font();
-    ApplyFont(formFont);
-    m_form->setFont(formFont);
-    ApplyComponentTexts(m_form, ini, SectionOf(m_form), this);
+    const QString section = SectionOf(m_form);
+    if (m_mode == Mode::SettingsProgram) {
+        QFont formFont = m_form->font();
+        ApplyFont(formFont);
+        m_form->setFont(formFont);
+    } else {
+        m_form->setWindowTitle(forWidget(
+            UnescapeLanguageText(ini.ReadString(section, QStringLiteral(".Caption"), m_form->windowTitle()))));
+        QFont hintFont = QToolTip::font();
+        ApplyFont(hintFont);
+        QToolTip::setFont(hintFont);
+    }
+    ApplyComponentTexts(m_form, ini, section, this);
 }
 
 void TZamtrelMultiLanguage::ApplyFont(QFont &font) const
@@ -169,8 +175,7 @@ void TZamtrelMultiLanguage::ApplyComponentTexts(QObject *form, const LanguageIni
                 const QString current = rule.text(c);
                 rule.setText(c, UnescapeLanguageText(ini.ReadString(section, name + rule.textSuffix, current)));
             }
-            const QString hint =
-                UnescapeLanguageText(ini.ReadString(section, name + QStringLiteral(".Hint"), Hint(c)));
+            const QString hint = UnescapeLanguageText(ini.ReadString(section, name + QStringLiteral(".Hint"), Hint(c)));
             const bool show = !hint.trimmed().isEmpty();
             SetHint(c, hint, rule.after == LanguageRule::After::Nothing ? !hint.isEmpty() : show);
             if (rule.after == LanguageRule::After::HintAndFont && fontSource) {

@@ -23,7 +23,7 @@ struct LanguageRule
     enum class After {
         HintAndFont, // ShowHint from the hint; the language font applied
         Nothing,
-        HintOnly,    // ShowHint from the hint, no font
+        HintOnly, // ShowHint from the hint, no font
     };
     std::function<bool(QObject *)> matches;
     QString textSuffix; // ".Caption" or ".Text"; empty for components with a hint only
@@ -32,15 +32,16 @@ struct LanguageRule
     After after = After::HintAndFont;
 };
 
-// The per-form applier of a language file. In the main program it only records the file (each form's
-// ApplyLanguage override reads its own keys); the audio/video settings program lets it apply the font and the
-// texts of the form's components from the section named after the form's class.
+// The per-form applier of a language file: records the file and applies the texts of the form's components from
+// the section named after the form's class (forms translate what these rules do not reach in their ApplyLanguage
+// override). The main program's forms also take their own caption from the key ".Caption" and give the language
+// font to the hints; the audio/video settings program gives the language font to the whole form instead.
 class TZamtrelMultiLanguage
 {
 public:
-    enum class Mode { RecordOnly, ApplyTexts };
+    enum class Mode { MainProgram, SettingsProgram };
 
-    explicit TZamtrelMultiLanguage(QWidget *Form, Mode mode = Mode::RecordOnly);
+    explicit TZamtrelMultiLanguage(QWidget *Form, Mode mode = Mode::MainProgram);
 
     void LoadLanguage(const QString &FileName);
 

@@ -18,14 +18,14 @@ struct Style
     QString name;
     QColor capTop[2], capBottom[2], border[2], edge[2], accent[2], glyph[2];
     QColor hover, press, closeHover, closePress;
-    int radius = 0;       // rounded top corners
-    int edgeWidth = 5;    // LeftWidth and RightWidth
+    int radius = 0;    // rounded top corners
+    int edgeWidth = 5; // LeftWidth and RightWidth
     int captionHeight = 30;
     int bottomHeight = 5;
-    int captionTop = 0;   // rows above it are cut out of the middle of the title bar
-    int earWidth = 0;     // LeftCaptionWidth and RightCaptionWidth
+    int captionTop = 0; // rows above it are cut out of the middle of the title bar
+    int earWidth = 0;   // LeftCaptionWidth and RightCaptionWidth
     QSize closeSize, buttonSize;
-    int buttonTop = 0;    // as written in the file; CaptionTop is added when loading
+    int buttonTop = 0; // as written in the file; CaptionTop is added when loading
     int closeRight = 0, maxRight = 0, minRight = 0;
     TColor captionActive = 0, captionInactive = 0, textColor = 0, formColor = 0;
     QString captionFont;
@@ -268,8 +268,8 @@ QImage drawButtonStrip(const Style &s, Glyph glyph, QSize size)
         QPainter p(&img);
         const QRect r(frame * size.width(), 0, size.width(), size.height());
         if (kind != 0) {
-            QColor bg = glyph == Glyph::Close ? (kind == 1 ? s.closePress : s.closeHover)
-                                              : (kind == 1 ? s.press : s.hover);
+            QColor bg =
+                glyph == Glyph::Close ? (kind == 1 ? s.closePress : s.closeHover) : (kind == 1 ? s.press : s.hover);
             if (state == 1)
                 bg = mix(bg, s.capBottom[1], 0.5);
             p.setRenderHint(QPainter::Antialiasing);
@@ -375,8 +375,7 @@ QStringList BuiltInSkinNames()
 
 SkinArtwork DrawBuiltInSkin(const QString &name)
 {
-    const Style s = name.compare(QLatin1String("Graphite"), Qt::CaseInsensitive) == 0 ? graphiteStyle()
-                                                                                       : vistaStyle();
+    const Style s = name.compare(QLatin1String("Graphite"), Qt::CaseInsensitive) == 0 ? graphiteStyle() : vistaStyle();
     SkinArtwork art;
     art.name = s.name;
     art.config = configText(s);

@@ -7,6 +7,7 @@
 #include "gfx/SkinColor.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -53,6 +54,18 @@ TZamtrelSkinForm::TZamtrelSkinForm(QWidget *parent)
     , m_language(this)
 {
     setMouseTracking(true);
+    m_hoverTimer.setInterval(500);
+    connect(&m_hoverTimer, &QTimer::timeout, this, [this] {
+        const QPoint p = mapFromGlobal(QCursor::pos());
+        HitCode still = HitCode::Client;
+        if (m_minBtnHover && m_minBtnRect.contains(p))
+            still = HitCode::MinButton;
+        else if (m_maxBtnHover && m_maxBtnRect.contains(p))
+            still = HitCode::MaxButton;
+        else if (m_closeBtnHover && m_closeBtnRect.contains(p))
+            still = HitCode::CloseButton;
+        setButtonHover(still);
+    });
     try {
         SetSkin(QString::fromLatin1(DefaultSkinName));
     } catch (const Exception &e) {
@@ -142,8 +155,8 @@ void TZamtrelSkinForm::ChangeSkinColor(TColor Color)
         setPalette(pal);
     }
     if (m_skin.AllowChangeSkinColor && m_skinLoaded) {
-        for (QImage *bmp : {&m_skin.BmpLeft, &m_skin.BmpCaption, &m_skin.BmpRight, &m_skin.BmpBottom,
-                            &m_skin.BmpClose, &m_skin.BmpMin, &m_skin.BmpMax, &m_skin.BmpRestore})
+        for (QImage *bmp : {&m_skin.BmpLeft, &m_skin.BmpCaption, &m_skin.BmpRight, &m_skin.BmpBottom, &m_skin.BmpClose,
+                            &m_skin.BmpMin, &m_skin.BmpMax, &m_skin.BmpRestore})
             ColorizeBitmap(*bmp, Color);
         BuildCaptionBitmap();
     }
@@ -224,16 +237,19 @@ void TZamtrelSkinForm::BuildCaptionBitmap()
         const QString caption = m_customCaption.trimmed().isEmpty() ? windowTitle() : m_customCaption;
         const int available = cw - s.MinBtnRight - s.MinBtnWidth - 2 - s.CaptionTextLeft;
         const QFontMetrics fm(font);
-        m_shownCaption = FitCaptionText(caption, available, [&fm](const QString &t) { return fm.horizontalAdvance(t); });
+        m_shownCaption =
+            FitCaptionText(caption, available, [&fm](const QString &t) { return fm.horizontalAdvance(t); });
         const int textY = (s.CaptionHeight - s.CaptionFontSize) / 2 - 1 + s.CaptionTop / 2;
         const QRect textRect(QPoint(s.CaptionTextLeft, textY), fm.size(Qt::TextSingleLine, m_shownCaption));
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_shownCaption);
 
-        m_captionDragRect = QRect(QPoint(s.LeftWidth, s.CaptionTop + 4), QPoint(cw - s.RightWidth - 1, s.CaptionHeight - 1));
+        m_captionDragRect =
+            QRect(QPoint(s.LeftWidth, s.CaptionTop + 4), QPoint(cw - s.RightWidth - 1, s.CaptionHeight - 1));
 
         // Caption buttons in their normal frame; hover and press are drawn over them when painting.
         if (m_showCloseButton) {
-            m_closeBtnRect = QRect(cw - s.CloseBtnRight - s.CloseBtnWidth, s.CloseBtnTop, s.CloseBtnWidth, s.CloseBtnHeight);
+            m_closeBtnRect =
+                QRect(cw - s.CloseBtnRight - s.CloseBtnWidth, s.CloseBtnTop, s.CloseBtnWidth, s.CloseBtnHeight);
             copyPart(p, m_closeBtnRect.x(), m_closeBtnRect.y(), s.BmpClose, m_buttonFrameBase * s.CloseBtnWidth, 0,
                      s.CloseBtnWidth, s.CloseBtnHeight);
         }
@@ -254,7 +270,8 @@ void TZamtrelSkinForm::BuildCaptionBitmap()
         QImage img(std::max(edgeWidth, 1), edgeHeight, QImage::Format_RGB32);
         img.fill(ToQColor(m_formColor));
         QPainter p(&img);
-        stretchPart(p, QRect(0, 0, edgeWidth, edgeHeight), bmp, QRect(state * edgeWidth, s.CaptionHeight, edgeWidth, 1));
+        stretchPart(p, QRect(0, 0, edgeWidth, edgeHeight), bmp,
+                    QRect(state * edgeWidth, s.CaptionHeight, edgeWidth, 1));
         copyPart(p, 0, edgeHeight - s.BottomHeight, bmp, state * edgeWidth, bmp.height() - s.BottomHeight, edgeWidth,
                  s.BottomHeight);
         return img;
@@ -269,13 +286,14 @@ void TZamtrelSkinForm::BuildCaptionBitmap()
     {
         QPainter p(&m_composedBottom);
         const int srcY = state * s.BottomHeight;
-        stretchPart(p, QRect(s.LeftBottomWidth, 0, bottomWidth - s.LeftBottomWidth - s.RightBottomWidth, s.BottomHeight),
+        stretchPart(p,
+                    QRect(s.LeftBottomWidth, 0, bottomWidth - s.LeftBottomWidth - s.RightBottomWidth, s.BottomHeight),
                     s.BmpBottom, QRect(s.LeftBottomWidth, srcY, 1, s.BottomHeight));
         if (s.LeftBottomWidth > 0)
             copyPart(p, 0, 0, s.BmpBottom, 0, srcY, s.LeftBottomWidth, s.BottomHeight);
         if (s.RightBottomWidth > 0)
-            copyPart(p, bottomWidth - s.RightBottomWidth, 0, s.BmpBottom, s.BmpBottom.width() - s.RightBottomWidth, srcY,
-                     s.RightBottomWidth, s.BottomHeight);
+            copyPart(p, bottomWidth - s.RightBottomWidth, 0, s.BmpBottom, s.BmpBottom.width() - s.RightBottomWidth,
+                     srcY, s.RightBottomWidth, s.BottomHeight);
     }
 }
 
@@ -294,7 +312,8 @@ void TZamtrelSkinForm::BuildWindowRegion()
     };
     r += CreateRegionFromBitmap(0, 0, s.RegionLeft, key);
     if (s.LeftCaptionWidth > 0)
-        r += CreateRegionFromBitmap(s.LeftWidth, 0, s.RegionCaption.copy(0, 0, s.LeftCaptionWidth, s.CaptionHeight), key);
+        r += CreateRegionFromBitmap(s.LeftWidth, 0, s.RegionCaption.copy(0, 0, s.LeftCaptionWidth, s.CaptionHeight),
+                                    key);
     rect(s.LeftWidth + s.LeftCaptionWidth, s.CaptionTop, cw - s.RightWidth - s.RightCaptionWidth, s.CaptionHeight);
     // The end pieces only: the whole title-bar picture would reach into the cut-out middle of a narrow window.
     if (s.RightCaptionWidth > 0)
@@ -311,10 +330,10 @@ void TZamtrelSkinForm::BuildWindowRegion()
         r += CreateRegionFromBitmap(s.LeftWidth, ch - s.BottomHeight,
                                     s.RegionBottom.copy(0, 0, s.LeftBottomWidth, s.BottomHeight), key);
     if (s.RightBottomWidth > 0)
-        r += CreateRegionFromBitmap(cw - s.RightWidth - s.RightBottomWidth, ch - s.BottomHeight,
-                                    s.RegionBottom.copy(s.RegionBottom.width() - s.RightBottomWidth, 0,
-                                                        s.RightBottomWidth, s.BottomHeight),
-                                    key);
+        r += CreateRegionFromBitmap(
+            cw - s.RightWidth - s.RightBottomWidth, ch - s.BottomHeight,
+            s.RegionBottom.copy(s.RegionBottom.width() - s.RightBottomWidth, 0, s.RightBottomWidth, s.BottomHeight),
+            key);
     rect(s.LeftWidth + s.LeftBottomWidth, ch - s.BottomHeight, cw - s.RightWidth - s.RightBottomWidth, ch);
     rect(s.LeftWidth, s.CaptionHeight, cw - s.RightWidth, ch - s.BottomHeight);
     // Nothing outside the window counts.
@@ -468,6 +487,10 @@ void TZamtrelSkinForm::setButtonHover(HitCode hit)
         m_closeBtnHover = closeHover;
         update(m_minBtnRect | m_maxBtnRect | m_closeBtnRect);
     }
+    if (m_minBtnHover || m_maxBtnHover || m_closeBtnHover)
+        m_hoverTimer.start();
+    else
+        m_hoverTimer.stop();
 }
 
 void TZamtrelSkinForm::updateCursor(HitCode hit)

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRect>
 #include <QRegion>
+#include <QTimer>
 #include <QWidget>
 
 namespace zam {
@@ -136,6 +137,8 @@ private:
     QRect m_iconRect, m_captionDragRect, m_minBtnRect, m_maxBtnRect, m_closeBtnRect;
     QString m_shownCaption;
     bool m_minBtnHover = false, m_maxBtnHover = false, m_closeBtnHover = false;
+    // Clears a hover that no mouse event ended (the cursor jumped into a child widget or away).
+    QTimer m_hoverTimer;
     HitCode m_pressed = HitCode::Client;
     bool m_sizeable = true, m_captionDrag = true, m_fullScreenMaximize = false, m_minimizeCloses = false;
     bool m_showCloseButton = true;
