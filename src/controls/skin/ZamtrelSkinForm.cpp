@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -338,7 +339,10 @@ void TZamtrelSkinForm::BuildWindowRegion()
     rect(s.LeftWidth, s.CaptionHeight, cw - s.RightWidth, ch - s.BottomHeight);
     // Nothing outside the window counts.
     m_region = r & QRegion(0, 0, cw, ch);
-    if (!m_region.isEmpty())
+    // Platforms without window shapes (offscreen rendering) only warn about masks.
+    static const bool shapes = QGuiApplication::platformName() != QLatin1String("offscreen") &&
+                               QGuiApplication::platformName() != QLatin1String("minimal");
+    if (shapes && !m_region.isEmpty() && mask() != m_region)
         setMask(m_region);
 }
 
