@@ -23,7 +23,7 @@ public:
     void refreshLook()
     {
         QEvent e(QEvent::ActivationChange);
-        changeEvent(&e);
+        event(&e);
     }
 
 protected:
@@ -148,6 +148,25 @@ TEST(SkinForm, ButtonFramesFollowHoverPressAndActivation)
 
     QTest::mouseClick(&form, Qt::LeftButton, {}, close);
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST(SkinForm, ActivatingAnotherWindowGivesTheInactiveLook)
+{
+    TempAssets assets;
+    TZamtrelSkinForm first, second;
+    first.resize(300, 200);
+    second.setGeometry(400, 0, 300, 200);
+    first.show();
+    second.show();
+    first.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&first));
+    EXPECT_EQ(first.ButtonFrame(Hit::CloseButton), 0);
+    const QImage active = first.grab().toImage();
+    second.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+    EXPECT_EQ(first.ButtonFrame(Hit::CloseButton), 3);
+    EXPECT_EQ(second.ButtonFrame(Hit::CloseButton), 0);
+    EXPECT_NE(first.grab().toImage().pixel(150, 15), active.pixel(150, 15));
 }
 
 TEST(SkinForm, InactiveLooksActiveWithoutDeactivateSkin)
@@ -305,4 +324,22 @@ TEST(SkinForm, SkinColourTintsFormColourAndFrame)
     form.ChangeSkinColor(green);
     EXPECT_EQ(form.FormColor(), 0x00FAF2ECu);
     EXPECT_EQ(form.grab().toImage(), before);
+}
+
+TEST(SkinForm, OwnIconReplacesTheSkinIcon)
+{
+    TempAssets assets;
+    TZamtrelSkinForm form;
+    form.resize(300, 200);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.IconRect(), QRect(8, 7, 16, 16));
+    EXPECT_EQ(form.grab().toImage().pixelColor(8 + 5, 7 + 5), QColor(64, 168, 72));
+
+    // An icon of its own is drawn 16 x 16 at (LeftWidth + 2, (CaptionHeight - 16) / 2).
+    QPixmap own(16, 16);
+    own.fill(QColor(200, 30, 30));
+    form.setWindowIcon(QIcon(own));
+    EXPECT_EQ(form.grab().toImage().pixelColor(5 + 2 + 8, 7 + 8), QColor(200, 30, 30));
+    EXPECT_EQ(form.HitTest(QPoint(10, 10)), Hit::Caption);
 }

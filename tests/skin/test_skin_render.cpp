@@ -34,7 +34,7 @@ public:
     void refreshLook()
     {
         QEvent e(QEvent::ActivationChange);
-        changeEvent(&e);
+        event(&e);
     }
 
 protected:

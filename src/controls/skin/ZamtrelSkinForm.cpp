@@ -426,11 +426,14 @@ void TZamtrelSkinForm::showEvent(QShowEvent *event)
         rebuild();
 }
 
-void TZamtrelSkinForm::changeEvent(QEvent *event)
+bool TZamtrelSkinForm::event(QEvent *event)
 {
-    QWidget::changeEvent(event);
+    const bool result = QWidget::event(event);
+    // Not all of these reach changeEvent (the icon change never does): the frame is rebuilt here.
     switch (event->type()) {
     case QEvent::ActivationChange:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
     case QEvent::WindowStateChange:
     case QEvent::WindowTitleChange:
     case QEvent::WindowIconChange:
@@ -440,6 +443,7 @@ void TZamtrelSkinForm::changeEvent(QEvent *event)
     default:
         break;
     }
+    return result;
 }
 
 TZamtrelSkinForm::HitCode TZamtrelSkinForm::HitTest(const QPoint &P) const
@@ -522,7 +526,7 @@ void TZamtrelSkinForm::updateCursor(HitCode hit)
     }
 }
 
-void TZamtrelSkinForm::startDrag(HitCode hit, QMouseEvent *event)
+void TZamtrelSkinForm::startDrag(HitCode hit, const QPoint &pressGlobal)
 {
     Qt::Edges edges;
     switch (hit) {
@@ -555,15 +559,15 @@ void TZamtrelSkinForm::startDrag(HitCode hit, QMouseEvent *event)
     }
     QWindow *window = windowHandle();
     const bool move = hit == HitCode::Caption;
-    if (move && isMaximizedLike())
-        return;
+    if (isMaximizedLike())
+        return; // a maximized window neither moves nor resizes
     // The window system moves and sizes the window (with its snapping and outlines); by hand only where it cannot.
     const bool handled = window && (move ? window->startSystemMove() : window->startSystemResize(edges));
     if (handled)
         return;
     m_drag = move ? Drag::Move : Drag::Resize;
     m_dragEdges = edges;
-    m_dragStartGlobal = event->globalPosition().toPoint();
+    m_dragStartGlobal = pressGlobal;
     m_dragStartGeometry = geometry();
 }
 
@@ -586,6 +590,14 @@ void TZamtrelSkinForm::mouseMoveEvent(QMouseEvent *event)
                 g.setBottom(std::max(g.bottom() + delta.y(), g.top() + minimum.height() - 1));
             setGeometry(g);
         }
+        return;
+    }
+    if (m_movePending && (event->buttons() & Qt::LeftButton) &&
+        (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        m_movePending = false;
+        startDrag(HitCode::Caption, mapToGlobal(m_pressPos));
+        if (m_drag != Drag::None)
+            mouseMoveEvent(event);
         return;
     }
     const HitCode hit = HitTest(event->position().toPoint());
@@ -613,8 +625,12 @@ void TZamtrelSkinForm::mousePressEvent(QMouseEvent *event)
     case HitCode::Client:
         QWidget::mousePressEvent(event);
         return;
+    case HitCode::Caption:
+        m_movePending = true;
+        m_pressPos = event->position().toPoint();
+        return;
     default:
-        startDrag(hit, event);
+        startDrag(hit, event->globalPosition().toPoint());
         return;
     }
 }
@@ -626,6 +642,7 @@ void TZamtrelSkinForm::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     m_drag = Drag::None;
+    m_movePending = false;
     const HitCode pressed = m_pressed;
     if (pressed == HitCode::Client) {
         QWidget::mouseReleaseEvent(event);

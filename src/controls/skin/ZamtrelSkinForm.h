@@ -95,10 +95,10 @@ protected:
     // Active look: the window has focus (or a test asked for it).
     virtual bool IsActiveLook() const;
 
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -117,7 +117,7 @@ private:
     void toggleMaximized();
     void setButtonHover(HitCode hit);
     void updateCursor(HitCode hit);
-    void startDrag(HitCode hit, QMouseEvent *event);
+    void startDrag(HitCode hit, const QPoint &pressGlobal);
     const QImage &maxButtonStrip() const;
     void drawButtonFrame(QPainter &p, HitCode button, int frame) const;
 
@@ -146,6 +146,9 @@ private:
     Drag m_drag = Drag::None;
     Qt::Edges m_dragEdges;
     QPoint m_dragStartGlobal;
+    // A press on the title bar moves the window only once the mouse moves, so that a double-click still arrives.
+    bool m_movePending = false;
+    QPoint m_pressPos;
     QRect m_dragStartGeometry;
 };
 
