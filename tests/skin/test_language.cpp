@@ -205,12 +205,17 @@ TEST(LanguageText, MainProgramFormsTakeComponentTextsCaptionAndTheirOverride)
     form.setWindowTitle(QString::fromUtf8("对话框"));
     auto *button = new QPushButton(QString::fromUtf8("关闭"), &form);
     button->setObjectName("btClose");
+    // A window owned by the form has a section of its own, even where its components share names.
+    auto *owned = new QWidget(&form, Qt::Dialog);
+    auto *ownedButton = new QPushButton(QString::fromUtf8("关闭"), owned);
+    ownedButton->setObjectName("btClose");
     form.ApplyLanguage(assets.root() + "/Languages/English.ini");
     EXPECT_EQ(form.Language(), "English");
     EXPECT_EQ(form.windowTitle(), "Dialog");
     EXPECT_EQ(form.ShownCaption(), "Dialog");
     EXPECT_EQ(button->text(), "Close");
     EXPECT_EQ(button->font().pointSize(), 11);
+    EXPECT_EQ(ownedButton->text(), QString::fromUtf8("关闭"));
     EXPECT_EQ(form.label->text(), "Hello there");
     EXPECT_EQ(form.friendsCaption, "My friends");
     EXPECT_EQ(QToolTip::font().family(), "DejaVu Sans");

@@ -39,6 +39,18 @@ bool isImageLabel(QObject *o)
     return label && label->text().isEmpty() && !label->pixmap().isNull();
 }
 
+// True for a component of another window that lives inside this form's object tree (a dialog created with the form
+// as its parent): that window has a section of its own. Menus are windows too but belong to the form.
+bool inNestedWindow(const QObject *component, const QObject *form)
+{
+    for (const QObject *o = component; o && o != form; o = o->parent()) {
+        const auto *w = qobject_cast<const QWidget *>(o);
+        if (w && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+            return true;
+    }
+    return false;
+}
+
 std::vector<LanguageRule> standardRules()
 {
     using After = LanguageRule::After;
@@ -166,7 +178,7 @@ void TZamtrelMultiLanguage::ApplyComponentTexts(QObject *form, const LanguageIni
     const QList<QObject *> components = form->findChildren<QObject *>();
     for (QObject *c : components) {
         const QString name = c->objectName();
-        if (name.isEmpty())
+        if (name.isEmpty() || inNestedWindow(c, form))
             continue;
         for (const LanguageRule &rule : table) {
             if (!rule.matches || !rule.matches(c))
