@@ -1,0 +1,118 @@
+#include "base/HexCipher.h"
+
+#include <nettle/des.h>
+
+#include "base/Exception.h"
+#include "base/Gbk.h"
+
+namespace zam {
+
+namespace {
+
+struct DesKey
+{
+    des_ctx ctx;
+
+    explicit DesKey(const QByteArray &key)
+    {
+        uint8_t raw[DES_KEY_SIZE] = {};
+        memcpy(raw, key.constData(), static_cast<size_t>(qMin<qsizetype>(key.size(), DES_KEY_SIZE)));
+        // DES ignores the parity bits, but some nettle versions refuse keys with bad parity; fixing them changes
+        // nothing in the cipher. Weak keys are accepted too: stored texts were made with whatever key was set, and
+        // nettle still builds the schedule for them (its result only reports the weakness).
+        des_fix_parity(DES_KEY_SIZE, raw, raw);
+        des_set_key(&ctx, raw);
+    }
+    ~DesKey() { memset(&ctx, 0, sizeof(ctx)); }
+};
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
+}
+
+[[noreturn]] void notHex()
+{
+    throw Exception(QStringLiteral("Error: not a Hex String"));
+}
+
+} // namespace
+
+QByteArray EncryptStr(const QByteArray &text, const QByteArray &key)
+{
+    if (!text.isEmpty() && text.back() == '\0')
+        throw Exception(QStringLiteral("Error: the last char is NULL char."));
+    if (text.isEmpty())
+        return {};
+    QByteArray plain = text;
+    if (const auto rest = plain.size() % DES_BLOCK_SIZE)
+        plain.append(DES_BLOCK_SIZE - rest, '\0');
+    DesKey k(key);
+    QByteArray out(plain.size(), Qt::Uninitialized);
+    // nettle's des_encrypt works block by block without chaining: ECB.
+    des_encrypt(&k.ctx, static_cast<size_t>(plain.size()), reinterpret_cast<uint8_t *>(out.data()),
+                reinterpret_cast<const uint8_t *>(plain.constData()));
+    return out;
+}
+
+QByteArray DecryptStr(const QByteArray &cipher, const QByteArray &key)
+{
+    const qsizetype whole = cipher.size() / DES_BLOCK_SIZE * DES_BLOCK_SIZE;
+    if (whole == 0)
+        return {};
+    DesKey k(key);
+    QByteArray out(whole, Qt::Uninitialized);
+    des_decrypt(&k.ctx, static_cast<size_t>(whole), reinterpret_cast<uint8_t *>(out.data()),
+                reinterpret_cast<const uint8_t *>(cipher.constData()));
+    qsizetype n = out.size();
+    while (n > 0 && out[n - 1] == '\0')
+        --n;
+    out.truncate(n);
+    return out;
+}
+
+QString EncryptBytesHex(const QByteArray &text, const QByteArray &key)
+{
+    return QString::fromLatin1(EncryptStr(text, key).toHex().toUpper());
+}
+
+QString EncryptStrHex(const QString &text, const QString &key)
+{
+    return EncryptBytesHex(gbkEncode(text), gbkEncode(key));
+}
+
+QByteArray DecryptHexToBytes(const QString &hexText, const QByteArray &key)
+{
+    QByteArray cipher;
+    cipher.reserve(hexText.size() / 2);
+    for (qsizetype i = 0; i + 1 < hexText.size(); i += 2)
+        cipher.append(static_cast<char>(HexToInt(hexText.mid(i, 2))));
+    return DecryptStr(cipher, key);
+}
+
+QString DecryptStrHex(const QString &hexText, const QString &key)
+{
+    return gbkDecode(DecryptHexToBytes(hexText, gbkEncode(key)));
+}
+
+int HexToInt(const QString &s)
+{
+    // Unsigned arithmetic: a long text wraps like the 32-bit integer it is read into, without undefined behaviour.
+    uint32_t v = 0;
+    for (QChar c : s) {
+        const int d = hexDigit(c);
+        if (d < 0)
+            notHex();
+        v = (v << 4) | static_cast<uint32_t>(d);
+    }
+    return static_cast<int>(v);
+}
+
+} // namespace zam

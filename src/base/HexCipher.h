@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A DES (ECB) text cipher with a hexadecimal form; it protects the proxy password, cached user information and
+// history bodies in files, so its padding and text forms must stay exactly as they are.
+namespace zam {
+
+// Encrypts text with the first 8 bytes of key (a shorter key is filled with zero bytes; parity bits are ignored).
+// The text is filled with zero bytes to a multiple of 8; an empty text gives an empty result. A text whose last byte
+// is zero raises zam::Exception("Error: the last char is NULL char."), since decryption could not tell it from the
+// fill.
+QByteArray EncryptStr(const QByteArray &text, const QByteArray &key);
+
+// Decrypts the whole 8-byte blocks of cipher (a trailing partial block is ignored) and removes zero bytes at the end.
+QByteArray DecryptStr(const QByteArray &cipher, const QByteArray &key);
+
+// The cipher text as two uppercase hexadecimal digits per byte. Text and key are taken as GBK bytes.
+QString EncryptStrHex(const QString &text, const QString &key);
+QString EncryptBytesHex(const QByteArray &text, const QByteArray &key);
+
+// Reads the hexadecimal text in pairs (an odd last character is ignored; either letter case), then decrypts.
+// A character outside 0-9, A-F, a-f raises zam::Exception("Error: not a Hex String").
+QString DecryptStrHex(const QString &hexText, const QString &key);
+QByteArray DecryptHexToBytes(const QString &hexText, const QByteArray &key);
+
+// Value of a hexadecimal text; an empty text gives 0; any other character raises "Error: not a Hex String".
+int HexToInt(const QString &s);
+
+} // namespace zam
