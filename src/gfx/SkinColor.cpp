@@ -177,15 +177,15 @@ void DrawFrame3D(QPainter &Canvas, TColor FlatColor, TColor LightColor, TColor D
     QColor leftTop, rightBottom;
     switch (Style) {
     case 0:
-        leftTop = ToQColor(DarkColor);
-        rightBottom = ToQColor(LightColor);
+        leftTop = TColorToQColor(DarkColor);
+        rightBottom = TColorToQColor(LightColor);
         break;
     case 1:
-        leftTop = ToQColor(LightColor);
-        rightBottom = ToQColor(DarkColor);
+        leftTop = TColorToQColor(LightColor);
+        rightBottom = TColorToQColor(DarkColor);
         break;
     default:
-        leftTop = rightBottom = ToQColor(FlatColor);
+        leftTop = rightBottom = TColorToQColor(FlatColor);
         break;
     }
     // Spans are inclusive: the edges leave the four corner pixels out.

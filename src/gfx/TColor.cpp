@@ -1,8 +1,5 @@
 #include "gfx/TColor.h"
 
-#include <QGuiApplication>
-#include <QPalette>
-
 namespace zam {
 
 RgbTriple SplitColor(TColor color)
@@ -58,41 +55,6 @@ bool StrToInt(const QString &text, qint32 *value)
     if (value)
         *value = qint32(bits);
     return true;
-}
-
-QColor ToQColor(TColor color)
-{
-    if ((color & 0xFF000000u) == clSystemColor) {
-        const QPalette pal = QGuiApplication::palette();
-        switch (color) {
-        case clActiveCaption:
-        case clHighlight:
-            return pal.color(QPalette::Active, QPalette::Highlight);
-        case clInactiveCaption:
-            return pal.color(QPalette::Inactive, QPalette::Highlight);
-        case clWindow:
-            return pal.color(QPalette::Base);
-        case clWindowText:
-            return pal.color(QPalette::WindowText);
-        case clCaptionText:
-            return pal.color(QPalette::Active, QPalette::HighlightedText);
-        case clInactiveCaptionText:
-            return pal.color(QPalette::Inactive, QPalette::HighlightedText);
-        case clBtnShadow:
-            return pal.color(QPalette::Dark);
-        case clBtnHighlight:
-            return pal.color(QPalette::Light);
-        case clBtnFace:
-        default:
-            return pal.color(QPalette::Button);
-        }
-    }
-    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
-}
-
-TColor FromQColor(const QColor &color)
-{
-    return MakeColor(color.red(), color.green(), color.blue());
 }
 
 } // namespace zam

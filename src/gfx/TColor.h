@@ -1,16 +1,15 @@
 #pragma once
 
-#include <QColor>
+#include "gfx/VclColors.h"
+
 #include <QString>
 #include <QtGlobal>
 
-// Colours as the skins, settings files and colour routines store them: 32-bit values laid out as 0x00BBGGRR.
-// A value with the high byte 0xFF names a system colour (button face, window text ...) rather than an RGB value.
+// How the colour routines and the skin files split and read colours (TColor values laid out as 0x00BBGGRR, with
+// the system colours 0xFF0000nn; see VclColors.h for names and the conversion to Qt colours).
 namespace zam {
 
-using TColor = quint32;
-
-constexpr TColor clSystemColor = 0xFF000000u;
+// The system colours the skins and the colour routines name.
 constexpr TColor clActiveCaption = clSystemColor | 2u;
 constexpr TColor clInactiveCaption = clSystemColor | 3u;
 constexpr TColor clWindow = clSystemColor | 5u;
@@ -41,9 +40,5 @@ TColor MakeColor(int r, int g, int b);
 // Reads an integer the way the skin and language files write them: decimal or hexadecimal after "$" or "0x",
 // optional sign; 32 bits, hexadecimal values wrap like the original (so "$FF00000F" is a system colour).
 bool StrToInt(const QString &text, qint32 *value);
-
-// For painting: RGB values as they are, system colours from the application palette.
-QColor ToQColor(TColor color);
-TColor FromQColor(const QColor &color);
 
 } // namespace zam

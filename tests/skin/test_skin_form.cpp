@@ -308,7 +308,7 @@ TEST(SkinForm, SkinColourTintsFormColourAndFrame)
     ASSERT_NE(target, nullptr);
     target->ChangeSkinColor(green);
     EXPECT_EQ(form.FormColor(), ColorizeColor(0x00FAF2ECu, green));
-    EXPECT_EQ(form.palette().color(QPalette::Window), ToQColor(form.FormColor()));
+    EXPECT_EQ(form.palette().color(QPalette::Window), TColorToQColor(form.FormColor()));
     const QColor captionAfter = form.grab().toImage().pixelColor(150, 15);
     EXPECT_NE(captionAfter.rgb(), captionBefore);
     EXPECT_NEAR(captionAfter.hslHue(), 120, 2);

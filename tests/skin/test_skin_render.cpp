@@ -127,7 +127,7 @@ TEST(SkinRender, BothSkinsActiveInactiveTintedAndHovered)
     const QColor red = pictures.value("vista-tinted-red.png").pixelColor(210, 20);
     EXPECT_TRUE(red.hslHue() <= 3 || red.hslHue() >= 357) << red.hslHue();
     EXPECT_EQ(pictures.value("vista-tinted-red.png").pixelColor(210, 250).rgb(),
-              ToQColor(ColorizeColor(0x00FAF2ECu, 0x003030D0u)).rgb());
+              TColorToQColor(ColorizeColor(0x00FAF2ECu, 0x003030D0u)).rgb());
 
     // The hovered close button shows its hover frame, which differs from the normal one.
     const QImage hover = pictures.value("vista-hover-close.png");

@@ -99,7 +99,7 @@ void TZamtrelSkinForm::applySkin(TSkinData data)
     m_formColor = m_skin.FormColor;
     m_icon = keyedIcon(m_skin.BmpIcon, m_skin.TransparentColor);
     QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, ToQColor(m_skin.TextColor));
+    pal.setColor(QPalette::WindowText, TColorToQColor(m_skin.TextColor));
     setPalette(pal);
     // Child widgets and layouts keep inside the frame.
     setContentsMargins(m_skin.LeftWidth, m_skin.CaptionHeight, m_skin.RightWidth, m_skin.BottomHeight);
@@ -152,7 +152,7 @@ void TZamtrelSkinForm::ChangeSkinColor(TColor Color)
     if (m_skin.AllowChangeFormColor) {
         m_formColor = ColorizeColor(m_formColor, Color);
         QPalette pal = palette();
-        pal.setColor(QPalette::Window, ToQColor(m_formColor));
+        pal.setColor(QPalette::Window, TColorToQColor(m_formColor));
         setPalette(pal);
     }
     if (m_skin.AllowChangeSkinColor && m_skinLoaded) {
@@ -205,7 +205,7 @@ void TZamtrelSkinForm::BuildCaptionBitmap()
 
     // Title bar.
     m_composedCaption = QImage(std::max(cw, 1), std::max(s.CaptionHeight, 1), QImage::Format_RGB32);
-    m_composedCaption.fill(ToQColor(m_formColor));
+    m_composedCaption.fill(TColorToQColor(m_formColor));
     {
         QPainter p(&m_composedCaption);
         const int srcY = state * s.CaptionHeight;
@@ -234,7 +234,7 @@ void TZamtrelSkinForm::BuildCaptionBitmap()
         QFont font = this->font();
         font.setPointSize(s.CaptionFontSize);
         p.setFont(font);
-        p.setPen(ToQColor(active ? s.CaptionActiveColor : s.CaptionDeActiveColor));
+        p.setPen(TColorToQColor(active ? s.CaptionActiveColor : s.CaptionDeActiveColor));
         const QString caption = m_customCaption.trimmed().isEmpty() ? windowTitle() : m_customCaption;
         const int available = cw - s.MinBtnRight - s.MinBtnWidth - 2 - s.CaptionTextLeft;
         const QFontMetrics fm(font);
@@ -269,7 +269,7 @@ void TZamtrelSkinForm::BuildCaptionBitmap()
     const int edgeHeight = std::max(ch - s.CaptionHeight, 1);
     auto composeEdge = [&](const QImage &bmp, int edgeWidth) {
         QImage img(std::max(edgeWidth, 1), edgeHeight, QImage::Format_RGB32);
-        img.fill(ToQColor(m_formColor));
+        img.fill(TColorToQColor(m_formColor));
         QPainter p(&img);
         stretchPart(p, QRect(0, 0, edgeWidth, edgeHeight), bmp,
                     QRect(state * edgeWidth, s.CaptionHeight, edgeWidth, 1));
@@ -283,7 +283,7 @@ void TZamtrelSkinForm::BuildCaptionBitmap()
     // Bottom edge between the two corners.
     const int bottomWidth = std::max(cw - s.LeftWidth - s.RightWidth, 1);
     m_composedBottom = QImage(bottomWidth, std::max(s.BottomHeight, 1), QImage::Format_RGB32);
-    m_composedBottom.fill(ToQColor(m_formColor));
+    m_composedBottom.fill(TColorToQColor(m_formColor));
     {
         QPainter p(&m_composedBottom);
         const int srcY = state * s.BottomHeight;
@@ -401,7 +401,7 @@ void TZamtrelSkinForm::paintEvent(QPaintEvent *)
         rebuild();
     QPainter p(this);
     const TSkinData &s = m_skin;
-    p.fillRect(rect(), ToQColor(m_formColor));
+    p.fillRect(rect(), TColorToQColor(m_formColor));
     p.drawImage(QPoint(0, 0), m_composedCaption);
     p.drawImage(QPoint(0, s.CaptionHeight), m_composedLeft);
     p.drawImage(QPoint(width() - s.RightWidth, s.CaptionHeight), m_composedRight);
