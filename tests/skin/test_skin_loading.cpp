@@ -200,3 +200,13 @@ TEST(SkinLoading, GeneratorWritesLoadableFolders)
         EXPECT_EQ(quint8(bmp[28]), 24);
     }
 }
+
+TEST(SkinLoading, OtherWindowsDropMainFormFromTheSkinName)
+{
+    const struct
+    {
+        const char *main, *other;
+    } cases[] = {{"VistaMainForm", "Vista"}, {"mainformGraphiteMAINFORM", "Graphite"}, {"Vista", "Vista"}, {"", ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(SkinNameWithoutMainForm(c.main), QString(c.other)) << c.main;
+}

@@ -196,4 +196,11 @@ QString SkinFolder(const QString &skinName)
     return paths::assetPath(QString::fromLatin1(SkinsFolderName) + QLatin1Char('\\') + name);
 }
 
+QString SkinNameWithoutMainForm(const QString &mainSkinName)
+{
+    QString name = mainSkinName;
+    name.remove(QStringLiteral("MainForm"), Qt::CaseInsensitive);
+    return name;
+}
+
 } // namespace zam

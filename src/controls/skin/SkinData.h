@@ -60,4 +60,7 @@ TSkinData LoadSkinConfig(const QString &skinFolder);
 // The folder of a skin by name under the asset root; empty when the name cannot be a skin folder.
 QString SkinFolder(const QString &skinName);
 
+// The skin of the other windows: the main window's skin name with every "MainForm" removed, in any letter case.
+QString SkinNameWithoutMainForm(const QString &mainSkinName);
+
 } // namespace zam
