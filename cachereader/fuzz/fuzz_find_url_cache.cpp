@@ -56,10 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const char *url = urls[size ? data[size - 1] % 4 : 0];
     const char *result = FindURLCache(path.c_str(), url);
     const std::size_t length = std::strlen(result);
-    // A match is the folder name, a line feed and an entry that begins with the URL.
+    // A match is the folder name (at most 8 bytes, which may hold line feeds themselves), a line feed and an entry
+    // that begins with the URL.
     if (length > 0) {
-        const char *entry = static_cast<const char *>(std::memchr(result, '\n', length));
-        if (!entry || std::strncmp(entry + 1, url, std::strlen(url)) != 0)
+        bool found = false;
+        for (std::size_t i = 0; i <= 8 && i < length && !found; ++i)
+            found = result[i] == '\n' && std::strncmp(result + i + 1, url, std::strlen(url)) == 0;
+        if (!found)
             std::abort();
     }
     return 0;
