@@ -5,12 +5,29 @@
 
 namespace zam {
 
+namespace {
+// Opening a converter is dear (it loads an ICU table); converters keep state and are not thread safe, so each thread
+// keeps one of each and resets it before use.
+QStringEncoder &encoder()
+{
+    thread_local QStringEncoder enc("GBK");
+    Q_ASSERT(enc.isValid());
+    enc.resetState();
+    return enc;
+}
+
+QStringDecoder &decoder()
+{
+    thread_local QStringDecoder dec("GBK");
+    Q_ASSERT(dec.isValid());
+    dec.resetState();
+    return dec;
+}
+} // namespace
+
 QByteArray gbkEncode(const QString &text)
 {
-    // A fresh encoder per call: converters keep state and are not thread safe.
-    QStringEncoder enc("GBK");
-    Q_ASSERT(enc.isValid());
-    return enc.encode(text);
+    return encoder().encode(text);
 }
 
 QString gbkDecode(const QByteArray &bytes)
@@ -20,9 +37,7 @@ QString gbkDecode(const QByteArray &bytes)
 
 QString gbkDecode(const char *data, qsizetype size)
 {
-    QStringDecoder dec("GBK");
-    Q_ASSERT(dec.isValid());
-    return dec.decode(QByteArrayView(data, size));
+    return decoder().decode(QByteArrayView(data, size));
 }
 
 qsizetype gbkLength(const QString &text)
@@ -54,7 +69,7 @@ QString gbkCut(const QString &text, qsizetype maxBytes)
         return {};
     qsizetype bytes = 0;
     qsizetype i = 0;
-    QStringEncoder enc("GBK");
+    QStringEncoder &enc = encoder();
     while (i < text.size()) {
         const qsizetype width = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const qsizetype n = QByteArray(enc.encode(QStringView(text).mid(i, width))).size();

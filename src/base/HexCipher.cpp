@@ -92,8 +92,13 @@ QByteArray DecryptHexToBytes(const QString &hexText, const QByteArray &key)
 {
     QByteArray cipher;
     cipher.reserve(hexText.size() / 2);
-    for (qsizetype i = 0; i + 1 < hexText.size(); i += 2)
-        cipher.append(static_cast<char>(HexToInt(hexText.mid(i, 2))));
+    for (qsizetype i = 0; i + 1 < hexText.size(); i += 2) {
+        const int hi = hexDigit(hexText[i]);
+        const int lo = hexDigit(hexText[i + 1]);
+        if (hi < 0 || lo < 0)
+            notHex();
+        cipher.append(static_cast<char>(hi << 4 | lo));
+    }
     return DecryptStr(cipher, key);
 }
 

@@ -135,37 +135,16 @@ SQLite::Database &TZamtrelDBHistory::db()
     return *m_db;
 }
 
-namespace {
-
-// GBK leaves ASCII as it is; most bodies are ASCII, and a converter per row is the dearest part of a search.
-bool isAscii(const QString &s)
-{
-    for (QChar c : s)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
-}
-
-bool isAscii(const QByteArray &b)
-{
-    for (char c : b)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-} // namespace
-
 QString TZamtrelDBHistory::encipher(const QString &plain) const
 {
-    return EncryptBytesHex(isAscii(plain) ? plain.toLatin1() : gbkEncode(plain), m_keyBytes);
+    return EncryptBytesHex(gbkEncode(plain), m_keyBytes);
 }
 
 bool TZamtrelDBHistory::decipher(const QString &stored, QString &plain) const
 {
     try {
         const QByteArray bytes = DecryptHexToBytes(stored, m_keyBytes);
-        plain = isAscii(bytes) ? QString::fromLatin1(bytes) : gbkDecode(bytes);
+        plain = gbkDecode(bytes);
         return true;
     } catch (const Exception &) {
         return false;
