@@ -164,8 +164,8 @@ void BM_LinkPairBulk(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * BulkBytes);
     // Plain copy time over link time: the link's throughput as a share of the plain copy's.
-    state.counters["vs_plain"] = benchmark::Counter(double(BulkBytes) / plainBytesPerSecond(),
-                                                    benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["vs_plain"] =
+        benchmark::Counter(double(BulkBytes) / plainBytesPerSecond(), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_LinkPairBulk)->Arg(0)->Arg(1)->ArgNames({"synchronised"})->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -89,7 +89,10 @@ QList<FakeServer::Frame> FakeServer::received(int min, int session, int timeoutS
 
 bool FakeServer::send(int session, uint8_t code, const QByteArray &payload)
 {
-    return command({{"cmd", "send"}, {"session", session}, {"code", code}, {"payload", QString::fromLatin1(payload.toHex())}})
+    return command({{"cmd", "send"},
+                    {"session", session},
+                    {"code", code},
+                    {"payload", QString::fromLatin1(payload.toHex())}})
         .value(QStringLiteral("ok"))
         .toBool();
 }

@@ -91,7 +91,8 @@ TEST_F(FakeLink, FramesScrambledFromTwoThreadsAreReadBackByTheServer)
     QList<QByteArray> mainFrames, workerFrames;
     QRandomGenerator rng(42);
     for (int i = 0; i < perThread; ++i) {
-        mainFrames.append(MessageFrameWriter(58).u32(i).s8(QStringLiteral("你好%1").arg(i)).bytes(randomPayload(rng, 600)).frame());
+        mainFrames.append(
+            MessageFrameWriter(58).u32(i).s8(QStringLiteral("你好%1").arg(i)).bytes(randomPayload(rng, 600)).frame());
         workerFrames.append(MessageFrameWriter(19).u32(i).bytes(randomPayload(rng, 2000)).frame());
     }
     mainFrames.append(MessageFrameWriter(30).frame()); // an empty payload leaves the key alone

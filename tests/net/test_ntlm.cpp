@@ -48,9 +48,9 @@ TEST(Ntlm, MessagesCarryTheirFieldsWhereTheProtocolPutsThem)
     EXPECT_EQ(c.serverChallenge.toHex(), "0123456789abcdef");
     EXPECT_EQ(c.targetInfo, info);
 
-    const QByteArray t3 = authenticateMessage(QStringLiteral("Domain"), QStringLiteral("ws1"), QStringLiteral("User"),
-                                              QStringLiteral("Password"), c, QByteArray::fromHex("aaaaaaaaaaaaaaaa"),
-                                              1);
+    const QByteArray t3 =
+        authenticateMessage(QStringLiteral("Domain"), QStringLiteral("ws1"), QStringLiteral("User"),
+                            QStringLiteral("Password"), c, QByteArray::fromHex("aaaaaaaaaaaaaaaa"), 1);
     ASSERT_TRUE(t3.startsWith(QByteArray("NTLMSSP\0\3\0\0\0", 12)));
     EXPECT_EQ(field(t3, 28), QByteArray("D\0o\0m\0a\0i\0n\0", 12));
     EXPECT_EQ(field(t3, 36), QByteArray("U\0s\0e\0r\0", 8));
@@ -62,7 +62,7 @@ TEST(Ntlm, MessagesCarryTheirFieldsWhereTheProtocolPutsThem)
     const QByteArray owf = ntOwfV2(QStringLiteral("User"), QStringLiteral("Domain"), QStringLiteral("Password"));
     EXPECT_EQ(nt.left(16), hmacMd5(owf, c.serverChallenge + nt.mid(16)));
 
-    for (const QByteArray &bad : {QByteArray(), QByteArray("NTLMSSP\0\1\0\0\0", 12) + QByteArray(40, '\0'),
-                                  t2.left(20)})
+    for (const QByteArray &bad :
+         {QByteArray(), QByteArray("NTLMSSP\0\1\0\0\0", 12) + QByteArray(40, '\0'), t2.left(20)})
         EXPECT_FALSE(parseChallenge(bad).valid);
 }

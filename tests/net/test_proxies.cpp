@@ -156,7 +156,7 @@ TEST_F(Socks5Proxy, DatagramsGoThroughTheRelayAndComeBackWithTheRealSender)
     // An echo peer without proxy.
     TBlockingUDPSocket echo;
     echo.OnReceive = [&](TBlockingUDPSocket *s, const char *b, int n, const QString &ip, int port) {
-        s->SendTo(QByteArray("echo:") .append(b, n).constData(), n + 5, ip, port);
+        s->SendTo(QByteArray("echo:").append(b, n).constData(), n + 5, ip, port);
     };
     echo.Open(0);
 
@@ -231,8 +231,8 @@ TEST_F(HttpProxy, BasicAuthenticationWithTinyproxy)
     ASSERT_TRUE(fake.isRunning());
     const QString config = QStringLiteral("Port %PORT%\nListen 127.0.0.1\nTimeout 60\nAllow 127.0.0.1\n"
                                           "BasicAuth zamuser zam-secret\nLogLevel Info\nMaxClients 20\n");
-    ASSERT_TRUE(proxy.start(QStringLiteral("tinyproxy"), {"-d", "-c", "%CONFIG%"}, QStringLiteral("tinyproxy.conf"),
-                            config))
+    ASSERT_TRUE(
+        proxy.start(QStringLiteral("tinyproxy"), {"-d", "-c", "%CONFIG%"}, QStringLiteral("tinyproxy.conf"), config))
         << proxy.output().toStdString();
     const int deadPort = ProxyProcess::freePort();
     struct Case
@@ -246,9 +246,13 @@ TEST_F(HttpProxy, BasicAuthenticationWithTinyproxy)
         {"right password", {QStringLiteral("zamuser"), QStringLiteral("zam-secret"), {}}, 0, {}},
         {"no credentials", {}, 0, QStringLiteral("未能建立HTTP代理连接，用户名和密码错误")},
         // tinyproxy answers a wrong password with 401, which is not an authentication challenge.
-        {"wrong password", {QStringLiteral("zamuser"), QStringLiteral("bad"), {}}, 0,
+        {"wrong password",
+         {QStringLiteral("zamuser"), QStringLiteral("bad"), {}},
+         0,
          QStringLiteral("未能建立HTTP代理连接，错误信息：HTTP/1.0 401")},
-        {"target refuses", {QStringLiteral("zamuser"), QStringLiteral("zam-secret"), {}}, deadPort,
+        {"target refuses",
+         {QStringLiteral("zamuser"), QStringLiteral("zam-secret"), {}},
+         deadPort,
          QStringLiteral("未能建立HTTP代理连接，错误信息：HTTP/1.1 500")},
     };
     for (const Case &c : cases) {
@@ -294,7 +298,8 @@ TEST_F(HttpProxy, NtlmWithSquid)
         {"domain, user and password", {QStringLiteral("alice"), QStringLiteral("pw"), QStringLiteral("ZAMDOM")}, {}},
         {"Basic first, then NTLM", {QStringLiteral("bob"), QString(), QStringLiteral("ZAMDOM")}, {}},
         // Without a domain NTLM is never tried, so an NTLM-only proxy refuses.
-        {"no domain", {QStringLiteral("alice"), QStringLiteral("pw"), QString()},
+        {"no domain",
+         {QStringLiteral("alice"), QStringLiteral("pw"), QString()},
          QStringLiteral("未能建立HTTP代理连接，用户名和密码错误")},
     };
     for (const Case &c : cases)

@@ -161,9 +161,8 @@ void TBlockingUDPSocket::Open(int Port)
         if (m_proxy.Port() == 0)
             throw TSocketException(QStringLiteral("必须先设置代理服务器端口"));
         sockaddr_in bound{};
-        m_relaySocket = ConnectViaSocks5(QString(), uint16_t(m_localPort), m_proxy.Address(),
-                                         uint16_t(m_proxy.Port()), m_proxy.Username(), m_proxy.Password(),
-                                         scUdpAssociate, bound);
+        m_relaySocket = ConnectViaSocks5(QString(), uint16_t(m_localPort), m_proxy.Address(), uint16_t(m_proxy.Port()),
+                                         m_proxy.Username(), m_proxy.Password(), scUdpAssociate, bound);
         // A relay that reports no address of its own listens on the proxy's address.
         if (bound.sin_addr.s_addr == htonl(INADDR_ANY))
             bound.sin_addr.s_addr = inet_addr(m_proxy.Address().toLatin1().constData());

@@ -92,8 +92,7 @@ bool isStatus(const QByteArray &header, const char *code)
 } // namespace
 
 int ConnectViaHttpProxy(const QString &Host, uint16_t Port, const QString &ProxyAddress, uint16_t ProxyPort,
-                        const QString &Username, const QString &Password, const QString &Domain,
-                        QByteArray *pending)
+                        const QString &Username, const QString &Password, const QString &Domain, QByteArray *pending)
 {
     int fd = InvalidSocket;
     auto exchange = [&](const QByteArray &authorization, bool fresh) {
@@ -132,7 +131,8 @@ int ConnectViaHttpProxy(const QString &Host, uint16_t Port, const QString &Proxy
         fail(fd, wrongCredentialsText());
     const int at = r.header.indexOf("NTLM ") + 5;
     const int eol = r.header.indexOf("\r\n", at);
-    const ntlm::Challenge challenge = ntlm::parseChallenge(QByteArray::fromBase64(r.header.mid(at, eol - at).trimmed()));
+    const ntlm::Challenge challenge =
+        ntlm::parseChallenge(QByteArray::fromBase64(r.header.mid(at, eol - at).trimmed()));
     if (!challenge.valid)
         fail(fd, wrongCredentialsText());
     r = exchange("NTLM " + ntlm::authenticateMessage(Domain, Host, Username, Password, challenge).toBase64(), false);

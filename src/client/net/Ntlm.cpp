@@ -149,7 +149,8 @@ QByteArray negotiateMessage(const QString &host, const QString &domain)
 Challenge parseChallenge(const QByteArray &message)
 {
     Challenge c;
-    if (message.size() < 32 || !message.startsWith(Signature) || qFromLittleEndian<uint32_t>(message.constData() + 8) != 2)
+    if (message.size() < 32 || !message.startsWith(Signature) ||
+        qFromLittleEndian<uint32_t>(message.constData() + 8) != 2)
         return c;
     c.targetName = readBuffer(message, 12);
     c.flags = qFromLittleEndian<uint32_t>(message.constData() + 20);
@@ -160,9 +161,8 @@ Challenge parseChallenge(const QByteArray &message)
     return c;
 }
 
-QByteArray authenticateMessage(const QString &domain, const QString &host, const QString &user,
-                               const QString &password, const Challenge &challenge, QByteArray clientChallenge,
-                               uint64_t timestamp)
+QByteArray authenticateMessage(const QString &domain, const QString &host, const QString &user, const QString &password,
+                               const Challenge &challenge, QByteArray clientChallenge, uint64_t timestamp)
 {
     QByteArray lm, nt;
     if (!challenge.targetInfo.isEmpty()) {

@@ -22,9 +22,8 @@ struct Challenge
 QByteArray negotiateMessage(const QString &host, const QString &domain);
 Challenge parseChallenge(const QByteArray &message);
 // clientChallenge (8 bytes) and timestamp (100 ns units since 1601) are random and now unless a test fixes them.
-QByteArray authenticateMessage(const QString &domain, const QString &host, const QString &user,
-                               const QString &password, const Challenge &challenge, QByteArray clientChallenge = {},
-                               uint64_t timestamp = 0);
+QByteArray authenticateMessage(const QString &domain, const QString &host, const QString &user, const QString &password,
+                               const Challenge &challenge, QByteArray clientChallenge = {}, uint64_t timestamp = 0);
 
 // The pieces, exposed for tests against published values.
 QByteArray ntHash(const QString &password);

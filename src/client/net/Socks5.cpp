@@ -15,8 +15,15 @@ namespace zam {
 QString SocksReplyText(int rep)
 {
     static const char *const texts[] = {
-        "成功",     "普通的SOCKS服务器请求失败", "现有的规则不允许的连接", "网络不可达", "主机不可达",
-        "连接被拒", "TTL超时",                    "不支持的命令",           "不支持的地址类型",
+        "成功",
+        "普通的SOCKS服务器请求失败",
+        "现有的规则不允许的连接",
+        "网络不可达",
+        "主机不可达",
+        "连接被拒",
+        "TTL超时",
+        "不支持的命令",
+        "不支持的地址类型",
     };
     if (rep >= 0 && rep < int(std::size(texts)))
         return QString::fromUtf8(texts[rep]);
@@ -71,8 +78,7 @@ int openProxySocket(const QString &proxyAddress, uint16_t proxyPort)
 }
 
 int ConnectViaSocks5(const QString &Host, uint16_t Port, const QString &ProxyAddress, uint16_t ProxyPort,
-                     const QString &Username, const QString &Password, TSocksCommand Command,
-                     sockaddr_in &BoundAddress)
+                     const QString &Username, const QString &Password, TSocksCommand Command, sockaddr_in &BoundAddress)
 {
     int fd = openProxyConnection(ProxyAddress, ProxyPort);
 

@@ -45,8 +45,7 @@ protected:
     // thread, idempotent.
     void detach();
     // Waits until no direct delivery runs on the receive thread, then forgets the owner: called by a dying owner.
-    template<typename F>
-    void forgetOwner(F &&clear)
+    template <typename F> void forgetOwner(F &&clear)
     {
         detach();
         std::lock_guard lock(m_deliveryMutex);
