@@ -22,10 +22,13 @@ and every command line on stdin gets exactly one answer line. Commands ("cmd"):
   config         work_mode?, key? (hex, 8 bytes; else a random key per session)
   close          session                             end that connection
   quit
-Log lines go to stderr. Handlers of real commands register in HANDLERS (code -> function(server, session, frame));
-a scripted reply takes precedence over a handler.
+Log lines go to stderr. Handlers of real commands register in HANDLERS (code -> function(server, session, payload))
+with the @handler(code) decorator; they live in modules named messaging_*.py beside this file, which are loaded at
+start (they import this module as messaging_server). A scripted reply takes precedence over a handler.
 """
 
+import glob
+import importlib
 import json
 import os
 import socket
@@ -332,7 +335,22 @@ class Server:
         return {"error": "unknown command %r" % cmd}
 
 
+def load_handler_modules():
+    """Imports the command modules beside this file; each registers its handlers with @handler."""
+    # Run as a script, this file is __main__: the modules must see the same HANDLERS table, not a second copy.
+    sys.modules.setdefault("messaging_server", sys.modules[__name__])
+    sys.dont_write_bytecode = True  # keep the source tree clean
+    here = os.path.dirname(os.path.abspath(__file__))
+    if here not in sys.path:
+        sys.path.insert(0, here)
+    for path in sorted(glob.glob(os.path.join(here, "messaging_*.py"))):
+        name = os.path.splitext(os.path.basename(path))[0]
+        if name != "messaging_server":
+            importlib.import_module(name)
+
+
 def main():
+    load_handler_modules()
     port = 0
     args = sys.argv[1:]
     if "--port" in args:

@@ -110,6 +110,7 @@ int ConnectViaHttpProxy(const QString &Host, uint16_t Port, const QString &Proxy
         return readReply(fd);
     };
     auto opened = [&](const Reply &r) {
+        setIoTimeout(fd, 0); // the tunnel itself blocks as long as it needs
         if (pending)
             *pending = r.rest;
         return fd;

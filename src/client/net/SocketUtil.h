@@ -43,6 +43,9 @@ int newTcpSocket();
 // Connects fd to addr:port; returns 0 or the system error.
 int connectTo(int fd, in_addr_t addr, uint16_t port);
 
+// Limits how long a blocking receive or send may wait (0: for ever).
+void setIoTimeout(int fd, int ms);
+
 // Sets TCP_NODELAY.
 void setNoDelayOption(int fd, bool value);
 

@@ -32,6 +32,9 @@ QString SocksReplyText(int rep)
 
 namespace {
 
+// A proxy that stops answering in the middle of a handshake must not hold the connecting thread for ever.
+constexpr int HandshakeTimeoutMs = 30000;
+
 QString badDataText()
 {
     return QStringLiteral("代理服务器上返回了错误的数据");
@@ -53,6 +56,7 @@ int openProxyConnection(const QString &proxyAddress, uint16_t proxyPort)
     const int err = connectTo(fd, inet_addr(proxyAddress.toLatin1().constData()), proxyPort);
     if (err != 0)
         fail(fd, QStringLiteral("无法建立与代理服务器的连接，错误代码：%1").arg(err));
+    setIoTimeout(fd, HandshakeTimeoutMs);
     return fd;
 }
 
@@ -151,6 +155,7 @@ int ConnectViaSocks5(const QString &Host, uint16_t Port, const QString &ProxyAdd
     std::memcpy(&BoundAddress.sin_port, port.constData(), 2);
     if (bound.size() == 4)
         std::memcpy(&BoundAddress.sin_addr.s_addr, bound.constData(), 4);
+    setIoTimeout(fd, 0); // the tunnel itself blocks as long as it needs
     return fd;
 }
 
