@@ -43,7 +43,8 @@ public:
     // The same on a link's receive buffer, consuming frame by frame (handlers may disconnect the link meanwhile).
     Status Dispatch(StreamReceiver &buffer);
 
-    // Makes the dispatcher the link's receive handler; a malformed stream disconnects the link.
+    // Makes the dispatcher the link's receive handler; a malformed stream disconnects the link. The dispatcher must
+    // outlive the link (or the link's OnReceive be replaced first).
     void Attach(TBlockingTCPClient &link);
 
     // Called for a frame no handler serves (the frame itself is skipped).
