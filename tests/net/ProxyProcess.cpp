@@ -49,9 +49,14 @@ int ProxyProcess::freePort()
     return ntohs(sa.sin_port);
 }
 
-bool ProxyProcess::available(const QString &program)
+QString ProxyProcess::locate(const QString &program)
 {
-    return QFile::exists(program) || !QStandardPaths::findExecutable(program).isEmpty();
+    if (QFile::exists(program))
+        return program;
+    QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) // daemons live in sbin, which a user's PATH may lack
+        path = QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    return path;
 }
 
 bool ProxyProcess::start(const QString &program, const QStringList &arguments, const QString &configName,
@@ -78,7 +83,7 @@ bool ProxyProcess::start(const QString &program, const QStringList &arguments, c
         for (const QString &a : arguments)
             args << fill(a);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(program, args);
+        m_process.start(locate(program), args);
         if (!m_process.waitForStarted(5000))
             return false;
         QDeadlineTimer deadline(timeoutMs);

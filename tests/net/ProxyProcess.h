@@ -17,8 +17,9 @@ public:
 
     // A loopback port nobody listens on at the moment.
     static int freePort();
-    // True when the program exists on this machine.
-    static bool available(const QString &program);
+    // The full path of a program (also from sbin), empty when it is not installed.
+    static QString locate(const QString &program);
+    static bool available(const QString &program) { return !locate(program).isEmpty(); }
 
     // Writes config (with "%PORT%" and "%DIR%" replaced) to dir/configName, starts program with the arguments (the
     // same placeholders, plus "%CONFIG%") and waits until the port accepts connections.

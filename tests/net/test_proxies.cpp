@@ -67,10 +67,11 @@ bool ensureProxyUser()
     if (::getuid() != 0)
         return false;
     if (!::getpwnam(ProxyUser.toLatin1().constData()))
-        runCommand(QStringLiteral("useradd"), {"-M", "-s", "/usr/sbin/nologin", ProxyUser});
+        runCommand(ProxyProcess::locate(QStringLiteral("useradd")), {"-M", "-s", "/usr/sbin/nologin", ProxyUser});
     if (!::getpwnam(ProxyUser.toLatin1().constData()))
         return false;
-    return runCommand(QStringLiteral("chpasswd"), {}, (ProxyUser + ':' + ProxyPassword + '\n').toLatin1()) == 0;
+    return runCommand(ProxyProcess::locate(QStringLiteral("chpasswd")), {},
+                      (ProxyUser + ':' + ProxyPassword + '\n').toLatin1()) == 0;
 }
 
 const char *DantedConfig = R"(logoutput: stderr
