@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+
+// Command codes of the messaging protocol. Some codes mean different things in the two directions (7, 114); "in" is
+// server to client, "out" client to server.
+namespace zam::cmd {
+
+inline constexpr uint8_t ServerRedirect = 0;           // in
+inline constexpr uint8_t ServerHello = 1;              // in
+inline constexpr uint8_t Login = 2;                    // out
+inline constexpr uint8_t LoginResult = 3;              // in
+inline constexpr uint8_t GetFriendList = 4;            // out
+inline constexpr uint8_t FriendList = 5;               // in
+inline constexpr uint8_t GetUserInformation = 6;       // out
+inline constexpr uint8_t UserInformation = 7;          // in
+inline constexpr uint8_t StreamEnd = 7;                // out
+inline constexpr uint8_t UserStateChanged = 8;         // in
+inline constexpr uint8_t ChangeLoginState = 9;         // out
+inline constexpr uint8_t Dropped = 10;                 // in
+inline constexpr uint8_t RegisterUser = 11;            // out
+inline constexpr uint8_t RegisterResult = 12;          // in
+inline constexpr uint8_t SearchUsers = 13;             // out
+inline constexpr uint8_t SearchResult = 14;            // in
+inline constexpr uint8_t AddFriendRequest = 15;        // in and out
+inline constexpr uint8_t AddFriendResponse = 16;       // in and out
+inline constexpr uint8_t HeadImageOffer = 17;          // in and out
+inline constexpr uint8_t HeadImageAnswer = 18;         // in and out
+inline constexpr uint8_t StreamDataBlock = 19;         // in and out
+inline constexpr uint8_t StreamBlockAck = 20;          // in and out
+inline constexpr uint8_t HeadImageReady = 22;          // in
+inline constexpr uint8_t ChangeWatchword = 23;         // out
+inline constexpr uint8_t UserInfoChanged = 24;         // in
+inline constexpr uint8_t ChangePassword = 25;          // out
+inline constexpr uint8_t ChangePasswordResult = 26;    // in
+inline constexpr uint8_t ResetHeadImage = 27;          // out
+inline constexpr uint8_t MediaCapabilities = 28;       // out
+inline constexpr uint8_t UserHeadImageChanged = 29;    // in
+inline constexpr uint8_t Heartbeat = 30;               // in and out
+inline constexpr uint8_t DeleteFriend = 31;            // in and out
+inline constexpr uint8_t GetBlacklists = 32;           // out
+inline constexpr uint8_t Blacklist = 33;               // in
+inline constexpr uint8_t AddedBlacklist = 34;          // in
+inline constexpr uint8_t RemoveFromBlacklist = 35;     // in and out
+inline constexpr uint8_t FileRequest = 36;             // in and out
+inline constexpr uint8_t FileAnswer = 37;              // in and out
+inline constexpr uint8_t GetWebTabs = 39;              // out
+inline constexpr uint8_t WebTabs = 40;                 // in
+inline constexpr uint8_t GetUserExInformation = 41;    // out
+inline constexpr uint8_t UserExInformation = 42;       // in
+inline constexpr uint8_t ModifyUserExInformation = 43; // out
+inline constexpr uint8_t UserExInfoChanged = 44;       // in
+inline constexpr uint8_t GetRelayPort = 46;            // in and out
+inline constexpr uint8_t PeerOffer = 49;               // in and out
+inline constexpr uint8_t LinkHello = 50;               // peer link
+inline constexpr uint8_t LinkWelcome = 51;             // peer link
+inline constexpr uint8_t LinkTest = 57;                // peer link
+inline constexpr uint8_t ChatMessage = 58;             // in and out
+inline constexpr uint8_t MessageAck = 59;              // in and out
+inline constexpr uint8_t PleaseSendFace = 69;          // in and out
+inline constexpr uint8_t Inputting = 70;               // in and out
+inline constexpr uint8_t GetWebUrl = 90;               // in and out
+inline constexpr uint8_t NoticeMessage = 92;           // out
+inline constexpr uint8_t HistoryBackupRecord = 93;     // in
+inline constexpr uint8_t IgnoredRecord = 94;           // in
+inline constexpr uint8_t MoreBranchList = 95;          // in
+inline constexpr uint8_t GetMoreUserList = 106;        // in and out
+inline constexpr uint8_t GetServerList = 107;          // in and out
+inline constexpr uint8_t GetAddrBookGroups = 108;      // in and out
+inline constexpr uint8_t GetAddrBookUsers = 109;       // in and out
+inline constexpr uint8_t SearchUser = 110;             // in and out
+inline constexpr uint8_t ManageAddrBook = 111;         // in and out
+inline constexpr uint8_t GetUserBranches = 112;        // out
+inline constexpr uint8_t UserBranches = 113;           // in
+inline constexpr uint8_t Permissions = 114;            // in
+inline constexpr uint8_t AddTeamUsers = 114;           // out
+inline constexpr uint8_t QuitTeam = 120;               // out
+inline constexpr uint8_t DisbandTeam = 121;            // out
+inline constexpr uint8_t RequestFaceDownload = 134;    // out
+inline constexpr uint8_t BranchUsers = 136;            // in
+inline constexpr uint8_t QueryUser = 137;              // out
+inline constexpr uint8_t SystemMessage = 145;          // in
+inline constexpr uint8_t Advertisement = 146;          // in
+inline constexpr uint8_t GetStrangerInfo = 147;        // out
+inline constexpr uint8_t ChangeRemark = 148;           // in and out
+inline constexpr uint8_t GetRegisterCode = 149;        // out
+inline constexpr uint8_t RegisterCodeImage = 150;      // in
+inline constexpr uint8_t OfflineAutoResponse = 151;    // in and out
+inline constexpr uint8_t GetUserInformations = 152;    // in and out
+inline constexpr uint8_t ShakeWindow = 160;            // in and out
+inline constexpr uint8_t UserNameList = 161;           // out
+inline constexpr uint8_t GetNotReadMessageCount = 162; // in and out
+inline constexpr uint8_t SystemNoticesCount = 163;     // in
+inline constexpr uint8_t MiniPageSets = 164;           // in
+inline constexpr uint8_t SysMsgInterfaces = 166;       // in
+inline constexpr uint8_t ContactOptions = 167;         // out
+inline constexpr uint8_t SystemMessageRead = 168;      // out
+inline constexpr uint8_t GetCanSendSMSCount = 201;     // in and out
+inline constexpr uint8_t GetMoreBranchList = 209;      // in and out
+inline constexpr uint8_t MoreBranchList2 = 210;        // in
+inline constexpr uint8_t CustomMessage = 248;          // out
+inline constexpr uint8_t OfflineFile = 249;            // in
+inline constexpr uint8_t UsersBranch = 250;            // in
+inline constexpr uint8_t GetServerList2 = 251;         // in and out
+inline constexpr uint8_t ReceivedSMS = 252;            // in
+inline constexpr uint8_t SMS = 253;                    // in and out
+inline constexpr uint8_t ReceivedCustomMessage = 254;  // in
+inline constexpr uint8_t DBProcedure = 255;            // in and out
+
+} // namespace zam::cmd

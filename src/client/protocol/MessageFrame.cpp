@@ -1,0 +1,222 @@
+#include "client/protocol/MessageFrame.h"
+
+#include "base/Exception.h"
+#include "base/Gbk.h"
+
+#include <QStringList>
+#include <QTimeZone>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+
+namespace zam {
+
+namespace {
+const QDate DayZero(1899, 12, 30);
+constexpr double MsPerDay = 86400000.0;
+} // namespace
+
+double toDayCount(const QDateTime &time)
+{
+    const QDateTime local = time.toLocalTime();
+    const qint64 days = DayZero.daysTo(local.date());
+    return double(days) + local.time().msecsSinceStartOfDay() / MsPerDay;
+}
+
+QDateTime fromDayCount(double days)
+{
+    if (!std::isfinite(days) || std::abs(days) > 3e6)
+        return {};
+    double whole = std::floor(days);
+    qint64 ms = std::llround((days - whole) * MsPerDay);
+    if (ms >= qint64(MsPerDay)) {
+        whole += 1;
+        ms -= qint64(MsPerDay);
+    }
+    return QDateTime(DayZero.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+MessageFrameWriter::MessageFrameWriter(uint8_t code)
+{
+    m_frame.reserve(64);
+    m_frame.append(char(code));
+    m_frame.append(2, '\0');
+}
+
+MessageFrameWriter &MessageFrameWriter::bytes(const QByteArray &raw)
+{
+    if (raw.size() > room())
+        throw Exception(QStringLiteral("数据帧超过了%1字节").arg(MaxFrameSize));
+    m_frame.append(raw);
+    return *this;
+}
+
+MessageFrameWriter &MessageFrameWriter::u8(uint8_t v)
+{
+    return bytes(QByteArray(1, char(v)));
+}
+
+MessageFrameWriter &MessageFrameWriter::u16(uint16_t v)
+{
+    char b[2];
+    qToLittleEndian(v, b);
+    return bytes(QByteArray(b, 2));
+}
+
+MessageFrameWriter &MessageFrameWriter::u32(uint32_t v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    return bytes(QByteArray(b, 4));
+}
+
+MessageFrameWriter &MessageFrameWriter::u64(uint64_t v)
+{
+    char b[8];
+    qToLittleEndian(v, b);
+    return bytes(QByteArray(b, 8));
+}
+
+MessageFrameWriter &MessageFrameWriter::dateTime(double days)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &days, 8);
+    return u64(bits);
+}
+
+MessageFrameWriter &MessageFrameWriter::s8Bytes(const QByteArray &gbk, int maxBytes)
+{
+    const QByteArray cut = gbkCutBytes(gbk, qBound(0, qMin(maxBytes, room() - 1), MaxS8TextBytes));
+    u8(uint8_t(cut.size()));
+    return bytes(cut);
+}
+
+MessageFrameWriter &MessageFrameWriter::s8(const QString &text, int maxBytes)
+{
+    return s8Bytes(gbkEncode(text), maxBytes);
+}
+
+MessageFrameWriter &MessageFrameWriter::s16Bytes(const QByteArray &gbk, int maxBytes)
+{
+    const QByteArray cut = gbkCutBytes(gbk, qBound(0, qMin(maxBytes, room() - 2), 65535));
+    u16(uint16_t(cut.size()));
+    return bytes(cut);
+}
+
+MessageFrameWriter &MessageFrameWriter::s16(const QString &text, int maxBytes)
+{
+    return s16Bytes(gbkEncode(text), maxBytes);
+}
+
+MessageFrameWriter &MessageFrameWriter::rest(const QString &text)
+{
+    return bytes(gbkCutBytes(gbkEncode(text), room()));
+}
+
+MessageFrameWriter &MessageFrameWriter::ipv4(const QString &dotted)
+{
+    const QStringList parts = dotted.split(QLatin1Char('.'));
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4 && i < parts.size(); ++i)
+        b[i] = char(parts[i].toUInt() & 0xFF);
+    return bytes(b);
+}
+
+QByteArray MessageFrameWriter::frame() const
+{
+    QByteArray f = m_frame;
+    qToLittleEndian(uint16_t(f.size()), f.data() + 1);
+    return f;
+}
+
+MessageFrameReader::MessageFrameReader(QByteArray payload)
+    : m_payload(std::move(payload))
+{
+}
+
+const char *MessageFrameReader::take(int count)
+{
+    if (count < 0 || count > remaining())
+        throw FrameTruncated();
+    const char *p = m_payload.constData() + m_pos;
+    m_pos += count;
+    return p;
+}
+
+uint8_t MessageFrameReader::u8()
+{
+    return uint8_t(*take(1));
+}
+
+uint16_t MessageFrameReader::u16()
+{
+    return qFromLittleEndian<uint16_t>(take(2));
+}
+
+uint32_t MessageFrameReader::u32()
+{
+    return qFromLittleEndian<uint32_t>(take(4));
+}
+
+uint64_t MessageFrameReader::u64()
+{
+    return qFromLittleEndian<uint64_t>(take(8));
+}
+
+double MessageFrameReader::dateTime()
+{
+    const uint64_t bits = u64();
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+
+QByteArray MessageFrameReader::bytes(int count)
+{
+    const char *p = take(count);
+    return QByteArray(p, count);
+}
+
+void MessageFrameReader::skip(int count)
+{
+    take(count);
+}
+
+QByteArray MessageFrameReader::s8Bytes()
+{
+    return bytes(u8());
+}
+
+QString MessageFrameReader::s8()
+{
+    return gbkDecode(s8Bytes());
+}
+
+QByteArray MessageFrameReader::s16Bytes()
+{
+    return bytes(u16());
+}
+
+QString MessageFrameReader::s16()
+{
+    return gbkDecode(s16Bytes());
+}
+
+QByteArray MessageFrameReader::restBytes()
+{
+    return bytes(qMax(remaining(), 0));
+}
+
+QString MessageFrameReader::rest()
+{
+    return gbkDecode(restBytes());
+}
+
+QString MessageFrameReader::ipv4()
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(take(4));
+    return QStringLiteral("%1.%2.%3.%4").arg(b[0]).arg(b[1]).arg(b[2]).arg(b[3]);
+}
+
+} // namespace zam

@@ -1,0 +1,142 @@
+#include "client/protocol/MessageFrame.h"
+
+#include "base/Exception.h"
+#include "base/Gbk.h"
+
+#include <gtest/gtest.h>
+
+#include <QtEndian>
+
+using namespace zam;
+
+namespace {
+uint16_t totalLength(const QByteArray &frame)
+{
+    return qFromLittleEndian<uint16_t>(frame.constData() + 1);
+}
+QByteArray payloadOf(const QByteArray &frame)
+{
+    return frame.mid(3);
+}
+} // namespace
+
+TEST(MessageFrame, FieldsRoundTripInOrder)
+{
+    const QDateTime when(QDate(2024, 2, 29), QTime(13, 45, 30, 250));
+    MessageFrameWriter w(58);
+    w.u8(0xAB).u16(0xBEEF).u32(0xDEADBEEF).u64(0x0102030405060708ULL).boolean(true);
+    w.s8(QStringLiteral("张三")).s16(QStringLiteral("长文本")).ipv4(QStringLiteral("10.0.200.7"));
+    w.dateTime(when).tick(123456789).rest(QStringLiteral("结尾 tail"));
+    const QByteArray f = w.frame();
+    EXPECT_EQ(uint8_t(f[0]), 58);
+    EXPECT_EQ(totalLength(f), f.size());
+
+    MessageFrameReader r(payloadOf(f));
+    EXPECT_EQ(r.u8(), 0xAB);
+    EXPECT_EQ(r.u16(), 0xBEEF);
+    EXPECT_EQ(r.u32(), 0xDEADBEEFu);
+    EXPECT_EQ(r.u64(), 0x0102030405060708ULL);
+    EXPECT_TRUE(r.boolean());
+    EXPECT_EQ(r.s8(), QStringLiteral("张三"));
+    EXPECT_EQ(r.s16(), QStringLiteral("长文本"));
+    EXPECT_EQ(r.ipv4(), QStringLiteral("10.0.200.7"));
+    EXPECT_EQ(r.dateTimeValue(), when);
+    EXPECT_EQ(r.tick(), 123456789u);
+    EXPECT_EQ(r.rest(), QStringLiteral("结尾 tail"));
+    EXPECT_TRUE(r.atEnd());
+}
+
+TEST(MessageFrame, WireLayoutIsLittleEndianWithGbkTexts)
+{
+    const QByteArray f = MessageFrameWriter(9).u16(0x0102).s8(QStringLiteral("中")).frame();
+    // code, length 3+2+1+2, u16, s8 length, GBK of 中 (D6 D0)
+    EXPECT_EQ(f, QByteArray::fromHex("09 0800 0201 02 d6d0"));
+    EXPECT_EQ(MessageFrameWriter(4).frame(), QByteArray::fromHex("04 0300"));
+}
+
+TEST(MessageFrame, DayCountsMatchTheCalendar)
+{
+    struct Case
+    {
+        QDateTime time;
+        double days;
+    };
+    const Case cases[] = {
+        {QDateTime(QDate(1899, 12, 30), QTime(0, 0)), 0.0},
+        {QDateTime(QDate(1900, 1, 1), QTime(6, 0)), 2.25},
+        {QDateTime(QDate(2000, 1, 1), QTime(12, 0)), 36526.5},
+    };
+    for (const Case &c : cases) {
+        EXPECT_DOUBLE_EQ(toDayCount(c.time), c.days) << c.time.toString().toStdString();
+        EXPECT_EQ(fromDayCount(c.days), c.time);
+    }
+    EXPECT_FALSE(fromDayCount(std::numeric_limits<double>::quiet_NaN()).isValid());
+}
+
+TEST(MessageFrame, TextsAreCutAtCharacterBoundariesAndFramesNeverExceedTheLimit)
+{
+    const QString chinese(400, QChar(0x4E2D)); // 800 GBK bytes
+    {
+        // s8: at most 255 bytes, never half a character: 127 characters.
+        const QByteArray f = MessageFrameWriter(1).s8(chinese).frame();
+        MessageFrameReader r(payloadOf(f));
+        EXPECT_EQ(r.s8(), chinese.left(127));
+    }
+    {
+        const QByteArray f = MessageFrameWriter(1).s8(QStringLiteral("a") + chinese, 4).frame();
+        MessageFrameReader r(payloadOf(f));
+        EXPECT_EQ(r.s8(), QStringLiteral("a中"));
+    }
+    const QString huge(20000, QChar(0x6587));
+    struct Case
+    {
+        const char *name;
+        std::function<void(MessageFrameWriter &)> fill;
+    };
+    const Case cases[] = {
+        {"s16", [&](MessageFrameWriter &w) { w.s16(huge); }},
+        {"rest", [&](MessageFrameWriter &w) { w.rest(huge); }},
+        {"s16 then rest", [&](MessageFrameWriter &w) { w.s16(huge).rest(huge); }},
+        {"odd start", [&](MessageFrameWriter &w) { w.u8(1).s16(huge); }},
+        {"s8 at the edge", [&](MessageFrameWriter &w) { w.s16(huge).s8(huge); }},
+    };
+    for (const Case &c : cases) {
+        MessageFrameWriter w(58);
+        c.fill(w);
+        const QByteArray f = w.frame();
+        EXPECT_LE(f.size(), MaxFrameSize) << c.name;
+        EXPECT_EQ(totalLength(f), f.size()) << c.name;
+        // Whatever got in decodes to whole characters.
+        EXPECT_FALSE(gbkDecode(f.mid(5)).contains(QChar::ReplacementCharacter)) << c.name;
+    }
+    MessageFrameWriter full(1);
+    full.rest(huge);
+    EXPECT_THROW(full.u32(1), Exception);
+}
+
+TEST(MessageFrame, ReadingPastThePayloadThrowsInsteadOfReadingMemory)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray payload;
+        std::function<void(MessageFrameReader &)> read;
+    };
+    const Case cases[] = {
+        {"u32 of 3 bytes", QByteArray(3, 'x'), [](MessageFrameReader &r) { r.u32(); }},
+        {"s8 longer than the rest", QByteArray::fromHex("05414243"), [](MessageFrameReader &r) { r.s8(); }},
+        {"s16 length beyond", QByteArray::fromHex("ffff41"), [](MessageFrameReader &r) { r.s16(); }},
+        {"date of 7 bytes", QByteArray(7, '\0'), [](MessageFrameReader &r) { r.dateTime(); }},
+        {"fields after the end", QByteArray::fromHex("01"), [](MessageFrameReader &r) { r.u8(), r.u8(); }},
+        {"ipv4 of 2", QByteArray::fromHex("0a00"), [](MessageFrameReader &r) { r.ipv4(); }},
+    };
+    for (const Case &c : cases) {
+        MessageFrameReader r(c.payload);
+        EXPECT_THROW(c.read(r), FrameTruncated) << c.name;
+    }
+    MessageFrameReader empty{QByteArray()};
+    EXPECT_EQ(empty.rest(), QString());
+    MessageFrameReader b(QByteArray::fromHex("0201"));
+    EXPECT_FALSE(b.boolean()) << "only 1 is true";
+    EXPECT_TRUE(b.boolean());
+}
