@@ -34,6 +34,9 @@ QString registeringText() { return QStringLiteral("正在注册过程中..."); }
 
 struct TZamtrelLogin::ConnectJob
 {
+    // Taken from the settings on the main thread when the attempt starts.
+    QStringList servers;
+    int port = 0;
     std::atomic<bool> terminated{false};
     std::atomic<bool> finished{false};
     std::thread thread;
@@ -41,6 +44,8 @@ struct TZamtrelLogin::ConnectJob
 
 struct TZamtrelLogin::ReconnectJob
 {
+    int times = 0;
+    int interval = 0;
     std::atomic<bool> terminated{false};
     std::atomic<bool> finished{false};
     std::atomic<int> Seconds{0};
@@ -299,6 +304,8 @@ void TZamtrelLogin::StartConnectThread(TConnectPurpose purpose)
         m_redirectPort = 0;
     }
     auto job = std::make_shared<ConnectJob>();
+    job->servers = client.Settings().LoginServerAddress().split(QLatin1Char(','));
+    job->port = client.Settings().LoginServerPort();
     std::lock_guard lock(m_jobMutex);
     if (m_connectJob)
         m_connectJob->terminated = true;
@@ -311,9 +318,8 @@ void TZamtrelLogin::runConnect(std::shared_ptr<ConnectJob> job)
 {
     TBlockingTCPClient &link = client.ServerLink();
     const SyncGate &gate = client.Gate();
-    auto &settings = client.Settings();
-    QStringList servers = settings.LoginServerAddress().split(QLatin1Char(','));
-    const int port = settings.LoginServerPort();
+    const QStringList &servers = job->servers;
+    const int port = job->port;
     const int count = int(servers.size());
     const int start = int(QRandomGenerator::securelySeeded().bounded(count));
 
@@ -356,6 +362,21 @@ void TZamtrelLogin::runConnect(std::shared_ptr<ConnectJob> job)
         job->finished = true;
     };
 
+    // The main thread reads the link's host and port: they change there too.
+    auto setTarget = [&](const QString &host, int toPort) {
+        std::exception_ptr error;
+        runOnMainThreadBlocking(gate, [&] {
+            try {
+                link.SetHost(host);
+                link.SetPort(toPort);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        if (error)
+            std::rethrow_exception(error);
+    };
+
     WaitEnd end = WaitEnd::Dropped;
     for (int i = 0; i < count && !job->terminated; ++i) {
         const QString server = servers[(start + i) % count];
@@ -365,8 +386,7 @@ void TZamtrelLogin::runConnect(std::shared_ptr<ConnectJob> job)
             return;
         }
         try {
-            link.SetHost(server);
-            link.SetPort(port);
+            setTarget(server, port);
             link.Connect();
         } catch (const std::exception &e) {
             if (i == count - 1) {
@@ -396,8 +416,7 @@ void TZamtrelLogin::runConnect(std::shared_ptr<ConnectJob> job)
         m_switchingServer = true;
         runOnMainThreadBlocking(gate, [&] { link.Disconnect(); });
         try {
-            link.SetHost(address);
-            link.SetPort(redirectPort);
+            setTarget(address, redirectPort);
             link.Connect();
         } catch (const std::exception &e) {
             m_switchingServer = false;
@@ -433,7 +452,7 @@ void TZamtrelLogin::reportConnectFailure(const std::shared_ptr<ConnectJob> &job,
         {
             std::lock_guard lock(m_jobMutex);
             // The reconnect thread tries again: intermediate failures stay silent.
-            if (m_reconnectJob && m_reconnectJob->Attempts < client.Settings().AutoConnectTimes())
+            if (m_reconnectJob && m_reconnectJob->Attempts < m_reconnectJob->times)
                 return;
         }
         client.LoggingIn = false;
@@ -541,7 +560,8 @@ void TZamtrelLogin::handleLoginResult(const QByteArray &payload)
         ServerText3 = r.s8();
         ShowMiniPage = r.boolean();
         ServerOption2 = r.boolean();
-        MachineGuid = r.s8();
+        // One line only: the text goes into an INI file.
+        MachineGuid = r.s8().remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
         ServerText4 = r.s8();
         const QString guidFile = MachineGuidFile();
         QDir().mkpath(QFileInfo(guidFile).absolutePath());
@@ -707,6 +727,8 @@ void TZamtrelLogin::startReconnectThread()
 {
     reapThreads(false);
     auto job = std::make_shared<ReconnectJob>();
+    job->times = client.Settings().AutoConnectTimes();
+    job->interval = client.Settings().AutoConnectInterval();
     std::lock_guard lock(m_jobMutex);
     m_reconnectJob = job;
     m_reconnectJobs.push_back(job);
@@ -716,9 +738,8 @@ void TZamtrelLogin::startReconnectThread()
 void TZamtrelLogin::runReconnect(std::shared_ptr<ReconnectJob> job)
 {
     const SyncGate &gate = client.Gate();
-    auto &settings = client.Settings();
-    const int times = settings.AutoConnectTimes();
-    const int interval = settings.AutoConnectInterval();
+    const int times = job->times;
+    const int interval = job->interval;
     auto isCurrent = [this, &job] {
         std::lock_guard lock(m_jobMutex);
         return m_reconnectJob == job;
