@@ -98,8 +98,14 @@ TEST_F(Login, SucceedsInOrdinaryAndEnterpriseMode)
 
         // The machine GUID comes back and goes out with the next login.
         EXPECT_EQ(IniFile(TZamtrelLogin::MachineGuidFile()).readString("main", "guid"), "{GUID-1}");
+        auto aliceOnline = [&] {
+            const QJsonArray users = server.command({{"cmd", "users"}}).value("users").toArray();
+            return users.first().toObject().value("online").toBool();
+        };
+        EXPECT_TRUE(aliceOnline());
         client->Logout();
         EXPECT_FALSE(client->Logined());
+        EXPECT_TRUE(waitFor([&] { return !aliceOnline(); }));
         client->Login("alice", "pw-alice", 1, {});
         ASSERT_TRUE(waitFor([&] { return countEvents("Result:") == 2; }));
         EXPECT_EQ(lastLogin(server).value("guid").toString(), "{GUID-1}");
