@@ -395,3 +395,21 @@ TEST_F(Login, CheckLoginedGuardsRequests)
     loginAlice();
     EXPECT_NO_THROW(client->CheckLogined());
 }
+
+TEST_F(Login, AConfigurationThatCannotBeReadStopsTheStart)
+{
+    // Without a readable ClientConfig.XML every one of the thirty attempts fails (a second apart, in protocol time).
+    QFile::remove(assets + "/XML/ClientConfig.XML");
+    QFile::remove(clientFile());
+    const uint32_t before = clock->ticks();
+    try {
+        TZamtrelClient broken(makeSettings(), true);
+        ADD_FAILURE() << "the client started without its configuration";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), "读取配置信息失败");
+    }
+    EXPECT_GE(clock->ticks() - before, 29u * 1000u);
+    // The file is back: the client starts.
+    ASSERT_TRUE(zamtest::writeFile(assets + "/XML/ClientConfig.XML", seed("ClientConfig.XML")));
+    EXPECT_NO_THROW(TZamtrelClient(makeSettings(), true));
+}
