@@ -120,7 +120,8 @@ TEST_F(Login, LeaveTextTravelsOnlyForAwayAndBusy)
         int state;
         QString leave;
         QJsonValue expected;
-    } cases[] = {{1, "lunch", QJsonValue::Null}, {2, "", ""}, {3, "  meeting  ", "meeting"}, {5, "x", QJsonValue::Null}};
+    } cases[] = {
+        {1, "lunch", QJsonValue::Null}, {2, "", ""}, {3, "  meeting  ", "meeting"}, {5, "x", QJsonValue::Null}};
     makeClient();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.state);
@@ -139,8 +140,8 @@ TEST_F(Login, EveryResultOfTheServer)
     struct Case
     {
         TZamtrelLoginResultType result;
-        QString message;     // what the fake sends
-        QString seen;        // what the event carries
+        QString message; // what the fake sends
+        QString seen;    // what the event carries
         bool loggedIn;
     } cases[] = {
         {rtLoginOK, "", "", true},
@@ -204,8 +205,7 @@ TEST_F(Login, RefusedByTheClientItself)
     }
     client->Login("alice", "pw-alice", 1, {});
     const std::function<void()> whileLoggingIn[] = {[&] { client->Login("alice", "pw-alice", 1, {}); },
-                                                    [&] { client->StartRegistration(); },
-                                                    [&] { client->Reconnect(); }};
+                                                    [&] { client->StartRegistration(); }, [&] { client->Reconnect(); }};
     for (const auto &call : whileLoggingIn) {
         try {
             call();

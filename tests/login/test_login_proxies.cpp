@@ -27,13 +27,8 @@ TEST_F(LoginThroughProxy, EachProxyKind)
          "zamuser",
          "zam-secret",
          {}},
-        {"HTTP CONNECT with NTLM (squid)",
-         "squid",
-         [](ProxyProcess &p) { return startSquidNtlm(p); },
-         ptHttp,
-         "alice",
-         "pw",
-         "ZAMDOM"},
+        {"HTTP CONNECT with NTLM (squid)", "squid", [](ProxyProcess &p) { return startSquidNtlm(p); }, ptHttp, "alice",
+         "pw", "ZAMDOM"},
     };
     int ran = 0;
     for (const Case &c : cases) {

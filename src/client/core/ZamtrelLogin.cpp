@@ -27,8 +27,14 @@ namespace {
 
 constexpr uint32_t PollMs = 10;
 
-QString inProgressText() { return QStringLiteral("正在登录过程中..."); }
-QString registeringText() { return QStringLiteral("正在注册过程中..."); }
+QString inProgressText()
+{
+    return QStringLiteral("正在登录过程中...");
+}
+QString registeringText()
+{
+    return QStringLiteral("正在注册过程中...");
+}
 
 } // namespace
 
@@ -116,8 +122,14 @@ int TZamtrelLogin::RedirectPort() const
     return m_redirectPort;
 }
 
-bool TZamtrelLogin::UsePort80() const { return client.Settings().UsePort80() && !m_port80Off; }
-bool TZamtrelLogin::UsePort443() const { return client.Settings().UsePort443() && !m_port443Off; }
+bool TZamtrelLogin::UsePort80() const
+{
+    return client.Settings().UsePort80() && !m_port80Off;
+}
+bool TZamtrelLogin::UsePort443() const
+{
+    return client.Settings().UsePort443() && !m_port443Off;
+}
 
 QString TZamtrelLogin::MachineGuidFile()
 {
@@ -477,7 +489,9 @@ void TZamtrelLogin::connectThreadEnded(const std::shared_ptr<ConnectJob> &job)
 
 // --- frames ---------------------------------------------------------------------------------------------------------
 
-void TZamtrelLogin::LinkConnected() {}
+void TZamtrelLogin::LinkConnected()
+{
+}
 
 void TZamtrelLogin::handleServerRedirect(const QByteArray &payload)
 {
@@ -514,7 +528,8 @@ void TZamtrelLogin::SendLogin()
     const QString localIP = GetLocalIPText();
     const QString mac = GetMacAddressText();
     const QString os = GetOSVersionText();
-    const QString guid = IniFile(MachineGuidFile()).readString(QStringLiteral("main"), QStringLiteral("guid")).trimmed();
+    const QString guid =
+        IniFile(MachineGuidFile()).readString(QStringLiteral("main"), QStringLiteral("guid")).trimmed();
 
     const QString passwordField = (PasswordIsDigest || KeepSavedPassword) ? Password : StringToMD5Hex(Password);
     MessageFrameWriter w(cmd::Login);
