@@ -33,7 +33,8 @@ TEST_F(LoginThroughProxy, EachProxyKind)
     int ran = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!ProxyProcess::available(c.program))
+        if (!ProxyProcess::available(c.program) ||
+            (c.program == "squid" && !ProxyProcess::available(squidNtlmHelper())))
             continue; // scripts/setup installs every one of them
         ProxyProcess proxy;
         ASSERT_TRUE(c.start(proxy)) << proxy.output().toStdString();

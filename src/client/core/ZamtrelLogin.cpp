@@ -177,6 +177,8 @@ void TZamtrelLogin::AutoLogin()
     // A saved password that cannot be read here (keyring locked, key file gone) is reported, and the settings stay as
     // they are: sending the digest of an empty password would only get the login refused and automatic login off.
     const settings::SavedPasswordResult saved = settings.ReadSavedPassword();
+    if (saved.status == settings::SavedPasswordResult::NoPassword)
+        throw Exception(QStringLiteral("并未保存登录密码，不能自动登录"));
     if (!saved.ok())
         throw Exception(settings::savedPasswordUnreadableText());
     client.LoginName = settings.LoginName().trimmed();
