@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace zam;
 using zamtest::waitFor;
@@ -311,4 +312,53 @@ TEST(UdpSocket, DatagramsArriveWithTheirSenderAndEmptyOnesAreIgnored)
     b.Close();
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(b.Active());
+}
+
+TEST(TcpLink, DisconnectAbortsAConnectThatWaitsForItsPeer)
+{
+    // A listener that never accepts and whose queue is full drops further handshakes, so a connect to it waits like
+    // one to an address that never answers.
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&sa), &len);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(f, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+        fillers.push_back(f);
+    }
+    QThread::msleep(50);
+
+    TBlockingTCPClient link;
+    link.SetHost(QStringLiteral("127.0.0.1"));
+    link.SetPort(ntohs(sa.sin_port));
+    std::atomic<int> outcome{0}; // 0 running, 1 connected, 2 failed
+    QString failure;
+    std::thread connector([&] {
+        try {
+            link.Connect(false);
+            outcome = 1;
+        } catch (const TSocketException &e) {
+            failure = e.message();
+            outcome = 2;
+        }
+    });
+    QThread::msleep(300);
+    const bool waitedForPeer = outcome.load() == 0;
+    link.Disconnect();
+    connector.join();
+    if (waitedForPeer) {
+        EXPECT_EQ(outcome.load(), 2);
+        // Aborted, not timed out.
+        EXPECT_NE(failure, QStringLiteral("连接失败：%1").arg(ETIMEDOUT));
+    } else
+        GTEST_SKIP() << "the kernel answered the handshake; nothing to abort";
+    for (int f : fillers)
+        ::close(f);
+    ::close(listener);
 }

@@ -103,7 +103,16 @@ void TBlockingTCPClient::Connect(bool StartReceiving)
         fd = newTcpSocket();
         if (fd == InvalidSocket)
             throw TSocketException(QStringLiteral("ErrorCode：%1").arg(lastSocketError()));
+        {
+            std::lock_guard lock(m_stateMutex);
+            m_connectingFd = fd;
+        }
         const int err = connectTo(fd, hostToAddress(m_host), uint16_t(m_port));
+        {
+            // Cleared before the socket may be closed, so an abort never shuts down a reused descriptor.
+            std::lock_guard lock(m_stateMutex);
+            m_connectingFd = -1;
+        }
         if (err != 0) {
             closeSocket(fd);
             throw TSocketException(QStringLiteral("连接失败：%1").arg(err));
@@ -150,6 +159,9 @@ void TBlockingTCPClient::Disconnect()
     std::shared_ptr<TBlockingTCPClientRecvThread> conn;
     {
         std::lock_guard lock(m_stateMutex);
+        // A connect still waiting for its peer fails at once (Linux wakes a connect in progress on shutdown).
+        if (m_connectingFd != -1)
+            ::shutdown(m_connectingFd, SHUT_RDWR);
         if (!m_connection)
             return;
         conn = std::move(m_connection);

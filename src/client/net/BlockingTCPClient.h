@@ -78,6 +78,8 @@ private:
     void receiveEnded(TBlockingTCPClientRecvThread *thread);
 
     mutable std::mutex m_stateMutex;
+    // The socket of a direct connect in progress, so Disconnect can abort it; guarded by m_stateMutex.
+    int m_connectingFd = -1;
     std::mutex m_sendLock;
     QString m_host;
     int m_port = 0;

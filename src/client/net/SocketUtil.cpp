@@ -106,18 +106,34 @@ int newTcpSocket()
     return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
 }
 
+namespace {
+void setSendTimeout(int fd, int ms)
+{
+    timeval tv{};
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+} // namespace
+
 int connectTo(int fd, in_addr_t addr, uint16_t port)
 {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
     sa.sin_addr.s_addr = addr;
+    // Linux bounds a blocking connect by the send time-out; without it an address that never answers holds the
+    // connecting thread (and whoever waits for it) for minutes.
+    setSendTimeout(fd, ConnectTimeoutMs);
+    int err = 0;
     while (::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
         if (errno == EINTR)
             continue;
-        return errno ? errno : ECONNREFUSED;
+        err = errno == EINPROGRESS ? ETIMEDOUT : (errno ? errno : ECONNREFUSED);
+        break;
     }
-    return 0;
+    setSendTimeout(fd, 0);
+    return err;
 }
 
 void setIoTimeout(int fd, int ms)

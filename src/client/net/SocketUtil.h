@@ -40,7 +40,9 @@ void closeSocket(int &fd);
 // A new blocking IPv4 TCP socket, or InvalidSocket.
 int newTcpSocket();
 
-// Connects fd to addr:port; returns 0 or the system error.
+// How long a connect may wait for the peer to answer.
+constexpr int ConnectTimeoutMs = 20000;
+// Connects fd to addr:port; returns 0 or the system error (ETIMEDOUT after ConnectTimeoutMs).
 int connectTo(int fd, in_addr_t addr, uint16_t port);
 
 // Limits how long a blocking receive or send may wait (0: for ever).
