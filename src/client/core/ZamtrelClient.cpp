@@ -1,0 +1,250 @@
+#include "client/core/ZamtrelClient.h"
+
+#include "base/Exception.h"
+#include "base/Logging.h"
+#include "base/MainThread.h"
+#include "base/TickClock.h"
+#include "client/core/ZamtrelLogin.h"
+#include "client/core/ZamtrelRegistration.h"
+#include "client/net/BlockingTCPClient.h"
+#include "client/net/BlockingTCPServer.h"
+#include "client/net/SocketException.h"
+#include "client/settings/ClientSettings.h"
+
+#include <algorithm>
+
+using namespace zam;
+using zam::settings::TZamtrelClientSettings;
+
+TZamtrelClientPart::TZamtrelClientPart(TZamtrelClient &owner)
+    : client(owner)
+{
+    client.AddPart(this);
+}
+
+TZamtrelClientPart::~TZamtrelClientPart()
+{
+    client.RemovePart(this);
+}
+
+TZamtrelClient::TZamtrelClient(QObject *parent)
+    : TZamtrelClient(std::make_unique<TZamtrelClientSettings>(), true, parent)
+{
+}
+
+TZamtrelClient::TZamtrelClient(std::unique_ptr<TZamtrelClientSettings> settings, bool loadConfig, QObject *parent)
+    : QObject(parent)
+    , TZamtrelClientEvents(this)
+    , m_gate(std::make_unique<SyncGate>())
+    , m_settings(std::move(settings))
+{
+    init(loadConfig);
+}
+
+void TZamtrelClient::init(bool loadConfig)
+{
+    m_dispatcher = std::make_unique<CommandDispatcher>(m_commands);
+    m_dispatcher->OnHandlerFailed = [](uint8_t code) { qCWarning(lcClient) << "frame" << code << "could not be read"; };
+    m_serverLink = std::make_unique<TBlockingTCPClient>();
+    m_serverLink->SetSynchronizeEvents(true);
+    m_dispatcher->Attach(*m_serverLink);
+    m_serverLink->OnConnect = [this](TBlockingTCPClient *) { serverLinkConnect(); };
+    m_serverLink->OnDisconnect = [this](TBlockingTCPClient *) { serverLinkDisconnect(); };
+    m_serverLink->OnBeforeSend = [this](TBlockingTCPClient *, char *buffer, int count) { beforeSend(buffer, count); };
+
+    m_settings->CurrentServerHost = [this] { return m_serverLink->Host(); };
+
+    m_login = std::make_unique<TZamtrelLogin>(*this);
+    m_registration = std::make_unique<TZamtrelRegistration>(*this);
+    m_registration->DetectMediaDevices();
+
+    if (loadConfig) {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                m_settings->LoadClientConfig();
+                break;
+            } catch (const std::exception &e) {
+                qCWarning(lcClient) << "reading the configuration failed:" << e.what();
+                if (attempt >= 30)
+                    throw Exception(QStringLiteral("读取配置信息失败"));
+                tickClock().sleep(1000);
+            }
+        }
+    }
+    // The link uses the proxy of the settings; a change made on the link's proxy is saved.
+    TProxy &proxy = m_serverLink->Proxy();
+    const auto &saved = m_settings->Proxy();
+    TProxy copy;
+    copy.SetProxyType(TProxyType(std::clamp(saved.Type, 0, 2)));
+    copy.SetAddress(saved.Address);
+    if (saved.Port >= 0 && saved.Port <= 65535)
+        copy.SetPort(saved.Port);
+    copy.SetUsername(saved.UserName);
+    copy.SetPassword(saved.Password);
+    copy.SetDomain(saved.Domain);
+    proxy.Assign(copy);
+    proxy.OnChange = [this](TProxy *p) {
+        settings::ProxySettings values;
+        values.Type = int(p->ProxyType());
+        values.Address = p->Address();
+        values.Port = p->Port();
+        values.UserName = p->Username();
+        values.Password = p->Password();
+        values.Domain = p->Domain();
+        try {
+            m_settings->SetProxy(values);
+        } catch (const std::exception &e) {
+            qCWarning(lcClient) << "saving the proxy settings failed:" << e.what();
+        }
+    };
+}
+
+TZamtrelClient::~TZamtrelClient()
+{
+    // No worker may call into a client that is going away: end every synchronised wait, then join the threads.
+    m_gate->release();
+    for (TZamtrelClientPart *part : std::vector<TZamtrelClientPart *>(m_parts))
+        part->ClientDestroying();
+    m_serverLink->OnDisconnect = nullptr;
+    m_serverLink->OnConnect = nullptr;
+    m_serverLink->Disconnect();
+    m_registration.reset();
+    m_login.reset();
+}
+
+QString TZamtrelClient::CopyRight()
+{
+    return QStringLiteral("Zamtrel 即时通讯客户端组件 版权所有");
+}
+
+void TZamtrelClient::AddPart(TZamtrelClientPart *part)
+{
+    m_parts.push_back(part);
+}
+
+void TZamtrelClient::RemovePart(TZamtrelClientPart *part)
+{
+    std::erase(m_parts, part);
+}
+
+const std::map<QString, std::unique_ptr<TBlockingTCPServer>> &TZamtrelClient::ListenServers() const
+{
+    return m_login->ListenServers();
+}
+
+bool TZamtrelClient::Connected() const
+{
+    try {
+        return m_serverLink && m_serverLink->Connected();
+    } catch (...) {
+        return false;
+    }
+}
+
+QString TZamtrelClient::ServerHost() const
+{
+    return m_serverLink->Host();
+}
+
+int TZamtrelClient::ServerPort() const
+{
+    return m_serverLink->Port();
+}
+
+void TZamtrelClient::CheckLogined() const
+{
+    if (!LoggedIn || !Connected())
+        throw Exception(QStringLiteral("必须先登录"));
+}
+
+void TZamtrelClient::SendFrame(const MessageFrameWriter &frame)
+{
+    SendFrame(frame.frame());
+}
+
+void TZamtrelClient::SendFrame(const QByteArray &frame)
+{
+    if (!m_serverLink->Connected())
+        throw TSocketException(QStringLiteral("连接已断开"));
+    m_serverLink->Send(frame);
+}
+
+void TZamtrelClient::beforeSend(char *buffer, int count)
+{
+    // Runs inside the link's send lock, so frames are scrambled in the order they leave.
+    std::lock_guard lock(m_scramblerMutex);
+    if (m_scrambler && count >= FrameHeaderSize)
+        m_scrambler->TransformFrame(buffer, count);
+}
+
+void TZamtrelClient::serverLinkConnect()
+{
+    {
+        std::lock_guard lock(m_scramblerMutex);
+        m_scrambler = std::make_unique<TBotEncrypty>();
+    }
+    m_login->LinkConnected();
+}
+
+void TZamtrelClient::serverLinkDisconnect()
+{
+    m_login->LinkLost();
+}
+
+void TZamtrelClient::teardownConnection()
+{
+    {
+        std::lock_guard lock(m_scramblerMutex);
+        m_scrambler.reset();
+    }
+    for (TZamtrelClientPart *part : std::vector<TZamtrelClientPart *>(m_parts)) {
+        try {
+            part->StopConnectionThreads();
+        } catch (const std::exception &e) {
+            qCWarning(lcClient) << "stopping a connection thread failed:" << e.what();
+        }
+    }
+    for (TZamtrelClientPart *part : std::vector<TZamtrelClientPart *>(m_parts)) {
+        try {
+            part->FreeConnection();
+        } catch (const std::exception &e) {
+            qCWarning(lcClient) << "freeing the connection failed:" << e.what();
+        }
+    }
+}
+
+// --- operations handed to the parts ---------------------------------------------------------------------------------
+
+void TZamtrelClient::Login(const QString &ALoginName, const QString &APassword, int ALoginState,
+                           const QString &ALeaveMessage, bool ARememberPassword, bool AKeepSavedPassword,
+                           bool APasswordIsDigest)
+{
+    m_login->Login(ALoginName, APassword, ALoginState, ALeaveMessage, ARememberPassword, AKeepSavedPassword,
+                   APasswordIsDigest);
+}
+
+void TZamtrelClient::AutoLogin() { m_login->AutoLogin(); }
+void TZamtrelClient::Reconnect() { m_login->Reconnect(); }
+void TZamtrelClient::CancelLogin() { m_login->CancelLogin(); }
+void TZamtrelClient::CancelReconnect() { m_login->CancelReconnect(); }
+void TZamtrelClient::Logout() { m_login->Logout(); }
+bool TZamtrelClient::Reconnecting() const { return m_login->Reconnecting(); }
+
+void TZamtrelClient::StartRegistration() { m_registration->StartRegistration(); }
+
+void TZamtrelClient::RegisterUser(const QString &ALoginName, const QString &APassword, const QString &ADisplayName,
+                                  const QString &AWatchword, const QString &ARegisterCode, uint8_t ASex)
+{
+    m_registration->RegisterUser(ALoginName, APassword, ADisplayName, AWatchword, ARegisterCode, ASex);
+}
+
+void TZamtrelClient::CancelRegistration() { m_registration->CancelRegistration(); }
+void TZamtrelClient::SendGetServerList() { m_registration->SendGetServerList(); }
+void TZamtrelClient::RequestServerList() { m_registration->RequestServerList(); }
+void TZamtrelClient::SendGetWebUrl() { m_registration->SendGetWebUrl(); }
+
+void TZamtrelClient::SendAddTeamUsers(const QString &TeamCaption, const QString &TextA, const QString &TextB,
+                                      const QStringList &LoginNames, bool FlagB, uint8_t FlagA)
+{
+    m_registration->SendAddTeamUsers(TeamCaption, TextA, TextB, LoginNames, FlagB, FlagA);
+}

@@ -1,0 +1,172 @@
+#pragma once
+
+// The protocol client. The class itself holds only the server link, the login state and what every part shares; the
+// parts of the client (login and reconnection, registration and server lists, users, peer-link boxes, chat messages,
+// housekeeping...) keep their state and frame handlers in files and objects of their own and plug in like this:
+//
+//   - a part derives from TZamtrelClientPart and is owned by the client (a member such as `Users` or `Boxes`);
+//     its constructor registers its frame handlers: `client.Commands().Register(cmd::X, [this](auto &p) {...})`;
+//   - `client.AddPart(this)` (done by TZamtrelClientPart's constructor) puts it into the connection scope: on a lost
+//     link every part first gets StopConnectionThreads() (threads whose synchronised steps touch connection objects
+//     end before anything is freed), then FreeConnection() (free the boxes, messages, users... of the connection);
+//   - `Logout` gives every part LoggingOut() before the link closes;
+//   - frames go out through SendFrame(), which scrambles them under the link's send lock in the order they leave;
+//   - request methods that need the server start with CheckLogined(), which raises "必须先登录".
+//
+// All handlers and events run on the main thread; worker threads hand over through runOnMainThreadBlocking with the
+// client's Gate(), which is released before the client goes away.
+
+#include "client/core/ZamtrelClientEvents.h"
+#include "client/protocol/BotEncrypty.h"
+#include "client/protocol/CommandDispatcher.h"
+#include "client/protocol/MessageFrame.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace zam {
+class TBlockingTCPClient;
+class TBlockingTCPServer;
+class TRecvThread;
+class SyncGate;
+namespace settings {
+class TZamtrelClientSettings;
+}
+} // namespace zam
+
+class TZamtrelClient;
+class TZamtrelLogin;
+class TZamtrelRegistration;
+
+// One part of the protocol client with connection-scoped state.
+class TZamtrelClientPart
+{
+public:
+    explicit TZamtrelClientPart(TZamtrelClient &client);
+    virtual ~TZamtrelClientPart();
+    TZamtrelClientPart(const TZamtrelClientPart &) = delete;
+    TZamtrelClientPart &operator=(const TZamtrelClientPart &) = delete;
+
+    // Link lost, first round: end the threads of the connection (wait for them).
+    virtual void StopConnectionThreads() {}
+    // Link lost, second round: free everything that belongs to the connection.
+    virtual void FreeConnection() {}
+    // Logout, before the link closes: end the calls and transmitters the part runs.
+    virtual void LoggingOut() {}
+    // A peer-link listener was opened after a login: attach the peer-link handlers to it.
+    virtual void ListenerOpened(zam::TBlockingTCPServer &listener) { Q_UNUSED(listener); }
+    // The client is being destroyed: end and join any thread of the part (the gate is already released).
+    virtual void ClientDestroying() {}
+
+protected:
+    TZamtrelClient &client;
+};
+
+class TZamtrelClient : public QObject, public TZamtrelClientEvents
+{
+    Q_OBJECT
+
+public:
+    // The version the client announces at login (hex 00EF0001).
+    static constexpr uint32_t DefaultInternalVersion = 15663105;
+    // Per server, and the wait for a login to finish on a connected link.
+    static constexpr uint32_t ConnectTimeout = 30000;
+
+    // Reads the configuration (up to 30 attempts a second apart; raises "读取配置信息失败" when all fail).
+    explicit TZamtrelClient(QObject *parent = nullptr);
+    // Settings given by the caller (tests); loadConfig false skips reading the configuration files.
+    TZamtrelClient(std::unique_ptr<zam::settings::TZamtrelClientSettings> settings, bool loadConfig,
+                   QObject *parent = nullptr);
+    ~TZamtrelClient() override;
+
+    uint32_t InternalVersion = DefaultInternalVersion;
+    static QString CopyRight();
+
+    // --- shared plumbing ----------------------------------------------------------------------------------------
+    zam::settings::TZamtrelClientSettings &Settings() { return *m_settings; }
+    zam::TBlockingTCPClient &ServerLink() { return *m_serverLink; }
+    zam::CommandIndex &Commands() { return m_commands; }
+    const zam::SyncGate &Gate() const { return *m_gate; }
+    // The peer-link listeners opened after the login, keyed by their port as decimal text.
+    const std::map<QString, std::unique_ptr<zam::TBlockingTCPServer>> &ListenServers() const;
+    // Scrambles and sends one frame on the server link (any thread). Raises TSocketException when not connected.
+    void SendFrame(const zam::MessageFrameWriter &frame);
+    void SendFrame(const QByteArray &frame);
+    // Raises "必须先登录" unless logged in and connected.
+    void CheckLogined() const;
+    void AddPart(TZamtrelClientPart *part);
+    void RemovePart(TZamtrelClientPart *part);
+
+    // --- connection and login state -----------------------------------------------------------------------------
+    bool Connected() const;
+    bool Logined() const { return LoggedIn; }
+    // Written on the main thread; the connect and reconnect threads poll them.
+    std::atomic<bool> LoggingIn{false};
+    std::atomic<bool> Registering{false};
+    std::atomic<bool> LoggedIn{false};
+    bool FirstLogin = true;
+    uint8_t ServerWorkMode = 0; // 1: enterprise mode
+    // Login name as typed, and as the server spells it.
+    QString LoginName;
+    QString OwnLoginName;
+    QString ServerHost() const;
+    int ServerPort() const;
+
+    // --- operations (login and connection) ----------------------------------------------------------------------
+    void Login(const QString &ALoginName, const QString &APassword, int ALoginState, const QString &ALeaveMessage,
+               bool ARememberPassword = false, bool AKeepSavedPassword = false, bool APasswordIsDigest = false);
+    void AutoLogin();
+    void Reconnect();
+    void CancelLogin();
+    void CancelReconnect();
+    void Logout();
+    bool Reconnecting() const;
+
+    // --- operations (registration, server lists, web addresses) -------------------------------------------------
+    void StartRegistration();
+    void RegisterUser(const QString &ALoginName, const QString &APassword, const QString &ADisplayName,
+                      const QString &AWatchword, const QString &ARegisterCode, uint8_t ASex);
+    void CancelRegistration();
+    void SendGetServerList();
+    void RequestServerList();
+    void SendGetWebUrl();
+    void SendAddTeamUsers(const QString &TeamCaption, const QString &TextA, const QString &TextB,
+                          const QStringList &LoginNames, bool FlagB, uint8_t FlagA);
+
+    TZamtrelLogin &LoginPart() { return *m_login; }
+    TZamtrelRegistration &Registration() { return *m_registration; }
+
+    // Fire helpers for the parts (the client is the Sender).
+    using TZamtrelClientEvents::fire;
+    using TZamtrelClientEvents::fireOnRegFailed;
+    using TZamtrelClientEvents::fireOnRegResult;
+    using TZamtrelClientEvents::fireOnRemovedUser;
+
+private:
+    friend class TZamtrelLogin;
+    friend class TZamtrelRegistration;
+    void init(bool loadConfig);
+    void serverLinkConnect();
+    void serverLinkDisconnect();
+    void beforeSend(char *buffer, int count);
+    // Link lost: every part stops its threads, then frees the connection's objects.
+    void teardownConnection();
+
+    std::unique_ptr<zam::SyncGate> m_gate;
+    std::unique_ptr<zam::settings::TZamtrelClientSettings> m_settings;
+    zam::CommandIndex m_commands;
+    std::unique_ptr<zam::CommandDispatcher> m_dispatcher;
+    std::unique_ptr<zam::TBlockingTCPClient> m_serverLink;
+    std::mutex m_scramblerMutex;
+    std::unique_ptr<zam::TBotEncrypty> m_scrambler;
+    std::vector<TZamtrelClientPart *> m_parts;
+    std::unique_ptr<TZamtrelLogin> m_login;
+    std::unique_ptr<TZamtrelRegistration> m_registration;
+};
