@@ -62,3 +62,8 @@ void TPtoPBoxList::Clear()
     while (!m_boxes.empty())
         Free(m_boxes.back().get());
 }
+
+TPtoPBoxList::~TPtoPBoxList()
+{
+    Clear();
+}

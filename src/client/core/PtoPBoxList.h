@@ -13,7 +13,8 @@ class TZamtrelPtoPBox;
 class TPtoPBoxList
 {
 public:
-    ~TPtoPBoxList() { Clear(); }
+    TPtoPBoxList() = default;
+    ~TPtoPBoxList();
 
     int Count() const { return int(m_boxes.size()); }
     TZamtrelPtoPBox *At(int index) const { return m_boxes[size_t(index)].get(); }
