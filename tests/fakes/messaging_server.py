@@ -25,6 +25,7 @@ and every command line on stdin gets exactly one answer line. Commands ("cmd"):
 Log lines go to stderr. Handlers of real commands register in HANDLERS (code -> function(server, session, payload))
 with the @handler(code) decorator; they live in modules named messaging_*.py beside this file, which are loaded at
 start (they import this module as messaging_server). A scripted reply takes precedence over a handler.
+Modules add control commands with the @command(name) decorator (function(server, command) -> answer).
 """
 
 import glob
@@ -147,6 +148,17 @@ HANDLERS = {}
 def handler(code):
     def register(fn):
         HANDLERS[code] = fn
+        return fn
+    return register
+
+
+# name -> function(server, command object) -> answer object; control commands that command modules add.
+COMMANDS = {}
+
+
+def command(name):
+    def register(fn):
+        COMMANDS[name] = fn
         return fn
     return register
 
@@ -332,6 +344,9 @@ class Server:
                     return {"error": "a key has 8 bytes"}
                 self.fixed_key = key
             return {"ok": True}
+        fn = COMMANDS.get(cmd)
+        if fn is not None:
+            return fn(self, c)
         return {"error": "unknown command %r" % cmd}
 
 

@@ -74,18 +74,6 @@ bool ensureProxyUser()
                       (ProxyUser + ':' + ProxyPassword + '\n').toLatin1()) == 0;
 }
 
-const char *DantedConfig = R"(logoutput: stderr
-internal: 127.0.0.1 port = %PORT%
-external: 127.0.0.1
-socksmethod: %METHOD%
-clientmethod: none
-user.privileged: root
-user.unprivileged: nobody
-client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }
-socks block { from: 0.0.0.0/0 to: 127.0.0.3/32 }
-socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect udpassociate bindreply udpreply }
-)";
-
 } // namespace
 
 class Socks5Proxy : public ::testing::Test
@@ -96,10 +84,7 @@ protected:
         if (!ProxyProcess::available(QStringLiteral("danted")))
             GTEST_SKIP() << "danted is not installed (scripts/setup installs dante-server)";
         ASSERT_TRUE(fake.isRunning());
-        const QString config = QString::fromLatin1(DantedConfig).replace(QStringLiteral("%METHOD%"), method);
-        ASSERT_TRUE(proxy.start(QStringLiteral("danted"), {"-f", "%CONFIG%", "-p", "%DIR%/danted.pid", "-N", "1"},
-                                QStringLiteral("danted.conf"), config))
-            << proxy.output().toStdString();
+        ASSERT_TRUE(startDanted(proxy, method)) << proxy.output().toStdString();
     }
     FakeServer fake;
     ProxyProcess proxy;
@@ -230,10 +215,7 @@ TEST_F(HttpProxy, BasicAuthenticationWithTinyproxy)
     if (!ProxyProcess::available(QStringLiteral("tinyproxy")))
         GTEST_SKIP() << "tinyproxy is not installed (scripts/setup installs it)";
     ASSERT_TRUE(fake.isRunning());
-    const QString config = QStringLiteral("Port %PORT%\nListen 127.0.0.1\nTimeout 60\nAllow 127.0.0.1\n"
-                                          "BasicAuth zamuser zam-secret\nLogLevel Info\nMaxClients 20\n");
-    ASSERT_TRUE(
-        proxy.start(QStringLiteral("tinyproxy"), {"-d", "-c", "%CONFIG%"}, QStringLiteral("tinyproxy.conf"), config))
+    ASSERT_TRUE(startTinyproxy(proxy, QStringLiteral("zamuser"), QStringLiteral("zam-secret")))
         << proxy.output().toStdString();
     const int deadPort = ProxyProcess::freePort();
     struct Case
@@ -267,28 +249,11 @@ TEST_F(HttpProxy, BasicAuthenticationWithTinyproxy)
 
 TEST_F(HttpProxy, NtlmWithSquid)
 {
-    const QString helper = QStringLiteral("/usr/lib/squid/ntlm_fake_auth");
+    const QString helper = squidNtlmHelper();
     if (!ProxyProcess::available(QStringLiteral("squid")) || !ProxyProcess::available(helper))
         GTEST_SKIP() << "squid with its NTLM test helper is not installed (scripts/setup installs squid)";
     ASSERT_TRUE(fake.isRunning());
-    const QString config = QStringLiteral("http_port 127.0.0.1:%PORT%\n"
-                                          "pid_filename %DIR%/squid.pid\n"
-                                          "cache_log %DIR%/cache.log\n"
-                                          "access_log none\n"
-                                          "cache deny all\n"
-                                          "cache_mem 8 MB\n"
-                                          "coredump_dir %DIR%\n"
-                                          "pinger_enable off\n"
-                                          "shutdown_lifetime 0 seconds\n"
-                                          "cache_effective_user proxy\n"
-                                          "auth_param ntlm program ") +
-                           helper +
-                           QStringLiteral("\nauth_param ntlm children 2\n"
-                                          "acl authed proxy_auth REQUIRED\n"
-                                          "http_access allow localhost authed\n"
-                                          "http_access deny all\n");
-    ASSERT_TRUE(proxy.start(QStringLiteral("squid"), {"-N", "-f", "%CONFIG%"}, QStringLiteral("squid.conf"), config))
-        << proxy.output().toStdString();
+    ASSERT_TRUE(startSquidNtlm(proxy)) << proxy.output().toStdString();
     struct Case
     {
         const char *name;

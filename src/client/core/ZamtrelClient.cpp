@@ -191,7 +191,11 @@ void TZamtrelClient::serverLinkConnect()
 
 void TZamtrelClient::serverLinkDisconnect()
 {
-    m_login->LinkLost();
+    // The link-lost handling touches everything of the connection: it runs on the main thread only.
+    if (isMainThread())
+        m_login->LinkLost();
+    else
+        runOnMainThread([this] { m_login->LinkLost(); }, this);
 }
 
 void TZamtrelClient::teardownConnection()

@@ -322,10 +322,14 @@ void TZamtrelLogin::runConnect(std::shared_ptr<ConnectJob> job)
     auto wait = [&](bool redirectExit) {
         const uint32_t begin = GetTickCount();
         for (;;) {
-            if (attemptOver() || job->terminated)
+            if (job->terminated)
                 return WaitEnd::Done;
+            // A drop is looked at before the flags: the link-lost handling clears them, and the user must still
+            // hear that the link went.
             if (!link.Connected())
                 return WaitEnd::Dropped;
+            if (attemptOver())
+                return WaitEnd::Done;
             if (tickDiff(begin, GetTickCount()) >= TZamtrelClient::ConnectTimeout)
                 return WaitEnd::TimedOut;
             if (redirectExit) {
@@ -355,6 +359,11 @@ void TZamtrelLogin::runConnect(std::shared_ptr<ConnectJob> job)
     WaitEnd end = WaitEnd::Dropped;
     for (int i = 0; i < count && !job->terminated; ++i) {
         const QString server = servers[(start + i) % count];
+        // The server that timed out is abandoned here, on the main thread, where the link-lost handling runs.
+        if (link.Connected() && !runOnMainThreadBlocking(gate, [&link] { link.Disconnect(); })) {
+            job->finished = true;
+            return;
+        }
         try {
             link.SetHost(server);
             link.SetPort(port);
@@ -759,7 +768,9 @@ void TZamtrelLogin::runReconnect(std::shared_ptr<ReconnectJob> job)
             });
             if (!ran)
                 break;
-            ++job->Seconds;
+            // While an attempt runs the count stands still, so every countdown starts from the full interval.
+            if (!ConnectThreadRunning())
+                ++job->Seconds;
             tickClock().sleep(1000);
         }
     } catch (const std::exception &e) {

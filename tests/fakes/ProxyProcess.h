@@ -38,3 +38,12 @@ private:
 
 // Runs a command and gives its exit code (-1 when it could not run).
 int runCommand(const QString &program, const QStringList &arguments, const QByteArray &input = {});
+
+// The proxy daemons of the tests on free loopback ports; each returns false when the daemon does not come up.
+// danted as a SOCKS5 proxy; method is its socksmethod ("none" or "username", checked against system accounts).
+bool startDanted(ProxyProcess &proxy, const QString &method);
+// tinyproxy as an HTTP CONNECT proxy with Basic authentication.
+bool startTinyproxy(ProxyProcess &proxy, const QString &user, const QString &password);
+// squid as an HTTP CONNECT proxy that requires NTLM, checked by squid's fake NTLM helper (any user and password).
+QString squidNtlmHelper();
+bool startSquidNtlm(ProxyProcess &proxy);

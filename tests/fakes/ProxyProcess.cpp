@@ -117,3 +117,61 @@ int runCommand(const QString &program, const QStringList &arguments, const QByte
         return -1;
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
+
+namespace {
+
+const char *DantedConfig = R"(logoutput: stderr
+internal: 127.0.0.1 port = %PORT%
+external: 127.0.0.1
+socksmethod: %METHOD%
+clientmethod: none
+user.privileged: root
+user.unprivileged: nobody
+client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }
+socks block { from: 0.0.0.0/0 to: 127.0.0.3/32 }
+socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect udpassociate bindreply udpreply }
+)";
+
+} // namespace
+
+bool startDanted(ProxyProcess &proxy, const QString &method)
+{
+    const QString config = QString::fromLatin1(DantedConfig).replace(QStringLiteral("%METHOD%"), method);
+    return proxy.start(QStringLiteral("danted"), {"-f", "%CONFIG%", "-p", "%DIR%/danted.pid", "-N", "1"},
+                       QStringLiteral("danted.conf"), config);
+}
+
+bool startTinyproxy(ProxyProcess &proxy, const QString &user, const QString &password)
+{
+    const QString config = QStringLiteral("Port %PORT%\nListen 127.0.0.1\nTimeout 60\nAllow 127.0.0.1\n"
+                                          "BasicAuth %1 %2\nLogLevel Info\nMaxClients 20\n")
+                               .arg(user, password);
+    return proxy.start(QStringLiteral("tinyproxy"), {"-d", "-c", "%CONFIG%"}, QStringLiteral("tinyproxy.conf"),
+                       config);
+}
+
+QString squidNtlmHelper()
+{
+    return QStringLiteral("/usr/lib/squid/ntlm_fake_auth");
+}
+
+bool startSquidNtlm(ProxyProcess &proxy)
+{
+    const QString config = QStringLiteral("http_port 127.0.0.1:%PORT%\n"
+                                          "pid_filename %DIR%/squid.pid\n"
+                                          "cache_log %DIR%/cache.log\n"
+                                          "access_log none\n"
+                                          "cache deny all\n"
+                                          "cache_mem 8 MB\n"
+                                          "coredump_dir %DIR%\n"
+                                          "pinger_enable off\n"
+                                          "shutdown_lifetime 0 seconds\n"
+                                          "cache_effective_user proxy\n"
+                                          "auth_param ntlm program ") +
+                           squidNtlmHelper() +
+                           QStringLiteral("\nauth_param ntlm children 2\n"
+                                          "acl authed proxy_auth REQUIRED\n"
+                                          "http_access allow localhost authed\n"
+                                          "http_access deny all\n");
+    return proxy.start(QStringLiteral("squid"), {"-N", "-f", "%CONFIG%"}, QStringLiteral("squid.conf"), config);
+}

@@ -1,0 +1,391 @@
+#include "LoginFixture.h"
+
+#include "ProxyProcess.h"
+#include "base/Digests.h"
+#include "base/Exception.h"
+#include "base/IniFile.h"
+#include "client/net/BlockingTCPServer.h"
+#include "client/protocol/CommandCodes.h"
+#include "client/protocol/MessageFrame.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace zam;
+using zamtest::FakeServer;
+using zamtest::waitFor;
+
+namespace {
+
+QList<int> codesOf(const QList<FakeServer::Frame> &frames)
+{
+    QList<int> codes;
+    for (const auto &f : frames)
+        codes << f.code;
+    return codes;
+}
+
+// Holds a loopback port so that nobody else can listen on it (-1 when the port cannot be taken).
+struct PortBlocker
+{
+    explicit PortBlocker(int port)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(uint16_t(port));
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 || ::listen(fd, 1) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~PortBlocker()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd = -1;
+};
+
+} // namespace
+
+class Login : public LoginFixture
+{
+};
+
+TEST_F(Login, SucceedsInOrdinaryAndEnterpriseMode)
+{
+    struct Case
+    {
+        const char *name;
+        int workMode;
+        uint8_t listRequest;
+    } cases[] = {{"ordinary server asks for the friend list", 0, cmd::GetFriendList},
+                 {"enterprise server asks for the branches", 1, cmd::GetUserBranches}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServer server;
+        ASSERT_TRUE(server.config(c.workMode));
+        addUser(server, "alice", "pw-alice", "Alice");
+        server.command({{"cmd", "login_reply"}, {"fields", QJsonObject{{"login", "Alice"}, {"guid", "{GUID-1}"}}}});
+        events.clear();
+        makeClient(settingsFor("127.0.0.1", server.port()));
+        client->Login("  alice ", "pw-alice", 1, "ignored for online");
+        ASSERT_TRUE(waitEvent("Result:")) << server.log().toStdString();
+        EXPECT_EQ(events, (QStringList{"StateChanged", "Result:0:"}));
+        EXPECT_TRUE(client->Logined());
+        EXPECT_TRUE(client->Connected());
+        EXPECT_EQ(client->ServerWorkMode, c.workMode);
+        EXPECT_EQ(client->OwnLoginName, "Alice"); // the server's spelling
+        EXPECT_EQ(TZamtrelClientFolders::CurrentLoginName(), "Alice");
+
+        // The login frame: the typed name, the digest (never the password), no leave text for "online".
+        const QJsonObject login = lastLogin(server);
+        EXPECT_EQ(login.value("version").toInteger(), 15663105);
+        EXPECT_EQ(login.value("login").toString(), "alice");
+        EXPECT_EQ(login.value("password").toString(), StringToMD5Hex(QStringLiteral("pw-alice")));
+        EXPECT_EQ(login.value("state").toInt(), 1);
+        EXPECT_TRUE(login.value("leave").isNull());
+        EXPECT_EQ(login.value("trailing").toInt(), 0);
+
+        // After the result: the relay port, then the list the mode calls for.
+        ASSERT_TRUE(waitFor([&] { return framesOf(server, c.listRequest).size() == 1; }));
+        EXPECT_EQ(codesOf(server.received()), (QList<int>{cmd::Login, cmd::GetRelayPort, c.listRequest}));
+
+        // The machine GUID comes back and goes out with the next login.
+        EXPECT_EQ(IniFile(TZamtrelLogin::MachineGuidFile()).readString("main", "guid"), "{GUID-1}");
+        client->Logout();
+        EXPECT_FALSE(client->Logined());
+        client->Login("alice", "pw-alice", 1, {});
+        ASSERT_TRUE(waitFor([&] { return countEvents("Result:") == 2; }));
+        EXPECT_EQ(lastLogin(server).value("guid").toString(), "{GUID-1}");
+        client.reset();
+    }
+}
+
+TEST_F(Login, LeaveTextTravelsOnlyForAwayAndBusy)
+{
+    struct Case
+    {
+        int state;
+        QString leave;
+        QJsonValue expected;
+    } cases[] = {{1, "lunch", QJsonValue::Null}, {2, "", ""}, {3, "  meeting  ", "meeting"}, {5, "x", QJsonValue::Null}};
+    makeClient();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.state);
+        events.clear();
+        loginAlice(c.state, c.leave);
+        const QJsonObject login = lastLogin(fake);
+        EXPECT_EQ(login.value("state").toInt(), c.state);
+        EXPECT_EQ(login.value("leave"), c.expected);
+        EXPECT_EQ(login.value("trailing").toInt(), 0);
+        client->Logout();
+    }
+}
+
+TEST_F(Login, EveryResultOfTheServer)
+{
+    struct Case
+    {
+        TZamtrelLoginResultType result;
+        QString message;     // what the fake sends
+        QString seen;        // what the event carries
+        bool loggedIn;
+    } cases[] = {
+        {rtLoginOK, "", "", true},
+        {rtCanUpdate, "新版本 2.0 可以下载", "新版本 2.0 可以下载", true},
+        {rtMustUpdate, "请升级到 2.0", "请升级到 2.0", false},
+        {rtVersionError, "", "", false},
+        {rtAuthorizationError, "", "", false},
+        {rtOther, "帐号已停用", "帐号已停用", false},
+        {rtLoginErrorByDisplayName, "", "", false},
+    };
+    makeClient();
+    // Automatic logins, so that a refusal has a saved automatic login to switch off.
+    client->Login("alice", "pw-alice", 1, {}, true);
+    ASSERT_TRUE(waitEvent("Result:0"));
+    client->Logout();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.result));
+        client->Settings().SetAutoLogin(true);
+        fake.command({{"cmd", "login_reply"}, {"result", int(c.result)}, {"message", c.message}});
+        events.clear();
+        client->AutoLogin();
+        ASSERT_TRUE(waitEvent("Result:"));
+        EXPECT_EQ(events.last(), QStringLiteral("Result:%1:%2").arg(int(c.result)).arg(c.seen));
+        EXPECT_EQ(client->Logined(), c.loggedIn);
+        EXPECT_FALSE(client->LoggingIn);
+        auto reread = makeSettings();
+        reread->LoadClientConfig();
+        EXPECT_EQ(reread->AutoLogin(), c.loggedIn);
+        EXPECT_TRUE(reread->HasSavedPassword());
+        if (c.loggedIn) {
+            EXPECT_TRUE(client->Connected());
+            client->Logout();
+        } else {
+            // A refused login closes the link.
+            EXPECT_TRUE(waitFor([&] { return !client->Connected(); }));
+        }
+    }
+    // A wrong password is refused by the server's own check.
+    fake.command({{"cmd", "login_reply"}});
+    events.clear();
+    client->Login("alice", "wrong", 1, {});
+    ASSERT_TRUE(waitEvent("Result:"));
+    EXPECT_EQ(events.last(), "Result:4:");
+}
+
+TEST_F(Login, RefusedByTheClientItself)
+{
+    makeClient();
+    fake.command({{"cmd", "login_reply"}, {"silent", true}});
+    struct Case
+    {
+        QString name, password, error;
+    } empties[] = {{"   ", "pw", "用户名和密码均不能为空"}, {"alice", "", "用户名和密码均不能为空"}};
+    for (const Case &c : empties) {
+        try {
+            client->Login(c.name, c.password, 1, {});
+            ADD_FAILURE() << "accepted " << c.name.toStdString();
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.message(), c.error);
+        }
+    }
+    client->Login("alice", "pw-alice", 1, {});
+    const std::function<void()> whileLoggingIn[] = {[&] { client->Login("alice", "pw-alice", 1, {}); },
+                                                    [&] { client->StartRegistration(); },
+                                                    [&] { client->Reconnect(); }};
+    for (const auto &call : whileLoggingIn) {
+        try {
+            call();
+            ADD_FAILURE();
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.message(), "正在登录过程中...");
+        }
+    }
+    // Cancelling ends the attempt quietly: no failure event follows.
+    ASSERT_TRUE(waitFor([&] { return client->Connected(); }));
+    client->CancelLogin();
+    EXPECT_FALSE(client->LoggingIn);
+    EXPECT_TRUE(waitFor([&] { return !client->LoginPart().ConnectThreadRunning(); }));
+    clock->advance(2 * TZamtrelClient::ConnectTimeout);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(countEvents("Failed:"), 0) << events.join(' ').toStdString();
+    try {
+        client->AutoLogin();
+        ADD_FAILURE();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), "并未保存登录密码，不能自动登录");
+    }
+}
+
+TEST_F(Login, ConnectFailuresBecomeEvents)
+{
+    const int deadPort = ProxyProcess::freePort();
+    struct Case
+    {
+        const char *name;
+        QString address;
+        int port;
+        QJsonObject reply;
+        bool closeAfterLogin;
+        QString failure;
+    } cases[] = {
+        {"nobody listens", "127.0.0.1", deadPort, {}, false, "Failed:连接失败"},
+        {"empty server list", "", deadPort, {}, false, "Failed:Server address empty"},
+        {"no answer in time", "127.0.0.1", fake.port(), {{"silent", true}}, false, "Failed:等待服务器响应超时"},
+        {"server hangs up", "127.0.0.1", fake.port(), {{"silent", true}}, true, "Failed:连接已断开"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject reply = c.reply;
+        reply["cmd"] = "login_reply";
+        fake.command(reply);
+        events.clear();
+        makeClient(settingsFor(c.address, c.port));
+        client->Login("alice", "pw-alice", 1, {});
+        if (c.closeAfterLogin) {
+            ASSERT_TRUE(waitFor([&] { return !lastLogin(fake).isEmpty(); }));
+            const QJsonArray sessions = fake.command({{"cmd", "sessions"}}).value("sessions").toArray();
+            for (const auto &s : sessions)
+                fake.closeSession(s.toObject().value("id").toInt());
+        }
+        ASSERT_TRUE(waitEvent("Failed:", 30000)) << events.join(' ').toStdString();
+        EXPECT_TRUE(events.last().startsWith(c.failure)) << events.last().toStdString();
+        EXPECT_FALSE(client->LoggingIn);
+        EXPECT_FALSE(client->Logined());
+        EXPECT_FALSE(client->Connected());
+        client.reset();
+    }
+}
+
+TEST_F(Login, AServerListIsTriedUntilOneAnswers)
+{
+    // 127.0.0.2 is loopback too, but the fake listens on 127.0.0.1 only: whichever comes first, the login succeeds.
+    for (int round = 0; round < 4; ++round) {
+        events.clear();
+        makeClient(settingsFor("127.0.0.2,127.0.0.1,127.0.0.3", fake.port()));
+        loginAlice();
+        EXPECT_EQ(events.last(), "Result:0:");
+        EXPECT_EQ(client->ServerHost(), "127.0.0.1");
+        client.reset();
+    }
+}
+
+TEST_F(Login, ARedirectMovesTheLoginToTheNamedServer)
+{
+    FakeServer second;
+    addUser(second, "alice", "pw-alice", "Alice");
+    fake.command({{"cmd", "login_reply"}, {"redirect_address", "127.0.0.1"}, {"redirect_port", second.port()}});
+    makeClient();
+    loginAlice();
+    EXPECT_EQ(events, (QStringList{"StateChanged", "Result:0:"})); // no disconnect for the switch
+    EXPECT_EQ(client->ServerPort(), second.port());
+    EXPECT_EQ(lastLogin(second).value("login").toString(), "alice");
+    EXPECT_TRUE(client->Logined());
+    // The first server's link is gone.
+    EXPECT_TRUE(waitFor([&] { return fake.command({{"cmd", "sessions"}}).value("sessions").toArray().isEmpty(); }));
+}
+
+TEST_F(Login, PeerListenersOpenFromTheConfiguredPort)
+{
+    const int first = ProxyProcess::freePort();
+    PortBlocker taken(first);
+    ASSERT_GE(taken.fd, 0);
+    // Port 80 is held here, so the client cannot have it whatever its privileges.
+    PortBlocker port80(80);
+    auto s = settingsFor("127.0.0.1", fake.port());
+    s->SetMainListenPort(first);
+    s->SetUsePort80(true);
+    makeClient(std::move(s));
+    loginAlice();
+    const auto &listeners = client->ListenServers();
+    const QString next = QString::number(first + 1);
+    ASSERT_EQ(listeners.count(next), 1u) << "listeners: " << listeners.size();
+    EXPECT_EQ(listeners.at(next)->Port(), first + 1);
+    if (port80.fd >= 0) {
+        EXPECT_EQ(listeners.count("80"), 0u);
+        EXPECT_FALSE(client->LoginPart().UsePort80()); // off for this run
+        EXPECT_TRUE(client->Settings().UsePort80());   // the stored option stays
+    }
+    // A lost link closes every listener.
+    client->Logout();
+    EXPECT_TRUE(client->ListenServers().empty());
+}
+
+TEST_F(Login, AnUnreadableSavedPasswordIsReportedAndKept)
+{
+    makeClient();
+    client->Login("alice", "pw-alice", 1, {}, true);
+    ASSERT_TRUE(waitEvent("Result:0"));
+    client->Settings().SetAutoLogin(true);
+    ASSERT_TRUE(client->Settings().HasSavedPassword());
+    client.reset();
+
+    // The saved password still opens: automatic login sends its digest.
+    makeClient();
+    client->AutoLogin();
+    ASSERT_TRUE(waitEvent("Result:0"));
+    EXPECT_EQ(lastLogin(fake).value("password").toString(), StringToMD5Hex(QStringLiteral("pw-alice")));
+    client.reset();
+
+    // The key is gone: nothing is sent, the user is told, and the settings stay for when the key comes back.
+    QFile::rename(config + "/SavedPassword.key", config + "/SavedPassword.key.bak");
+    const int loginsBefore = framesOf(fake, cmd::Login).size();
+    makeClient();
+    try {
+        client->AutoLogin();
+        ADD_FAILURE() << "automatic login went ahead";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), settings::savedPasswordUnreadableText());
+    }
+    EXPECT_FALSE(client->LoggingIn);
+    EXPECT_FALSE(client->Connected());
+    EXPECT_TRUE(client->Settings().HasSavedPassword());
+    EXPECT_TRUE(client->Settings().AutoLogin());
+    EXPECT_EQ(framesOf(fake, cmd::Login).size(), loginsBefore);
+    auto reread = makeSettings();
+    reread->LoadClientConfig();
+    EXPECT_TRUE(reread->HasSavedPassword());
+    EXPECT_TRUE(reread->AutoLogin());
+}
+
+TEST_F(Login, ProxyChangesAreSavedWithTheConnectionSettings)
+{
+    makeClient();
+    TProxy &proxy = client->ServerLink().Proxy();
+    proxy.SetProxyType(ptHttp);
+    proxy.SetAddress("10.1.2.3");
+    proxy.SetPort(3128);
+    proxy.SetUsername("bob");
+    proxy.SetPassword("proxy-secret");
+    auto reread = makeSettings();
+    reread->LoadClientConfig();
+    EXPECT_EQ(reread->Proxy().Type, int(ptHttp));
+    EXPECT_EQ(reread->Proxy().Address, "10.1.2.3");
+    EXPECT_EQ(reread->Proxy().Port, 3128);
+    EXPECT_EQ(reread->Proxy().Password, "proxy-secret");
+    // A new client starts with the saved proxy.
+    client.reset();
+    client = std::make_unique<TZamtrelClient>(std::move(reread), false);
+    EXPECT_EQ(client->ServerLink().Proxy().ProxyType(), ptHttp);
+    EXPECT_EQ(client->ServerLink().Proxy().Username(), "bob");
+}
+
+TEST_F(Login, CheckLoginedGuardsRequests)
+{
+    makeClient();
+    try {
+        client->RequestServerList();
+        ADD_FAILURE();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), "必须先登录");
+    }
+    loginAlice();
+    EXPECT_NO_THROW(client->CheckLogined());
+}

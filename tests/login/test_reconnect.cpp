@@ -1,0 +1,174 @@
+#include "LoginFixture.h"
+
+#include "ProxyProcess.h"
+#include "base/Digests.h"
+#include "client/protocol/CommandCodes.h"
+
+#include <QJsonArray>
+
+using namespace zam;
+using zamtest::waitFor;
+
+namespace {
+
+QList<int> countdownOf(int interval)
+{
+    QList<int> values;
+    for (int s = interval; s >= 1; --s)
+        values << s;
+    return values;
+}
+
+} // namespace
+
+class Reconnect : public LoginFixture
+{
+protected:
+    std::unique_ptr<zam::settings::TZamtrelClientSettings> reconnecting(int interval, int times)
+    {
+        auto s = settingsFor("127.0.0.1", fake.port());
+        s->SetAutoConnect(true);
+        s->SetAutoConnectInterval(interval);
+        s->SetAutoConnectTimes(times);
+        return s;
+    }
+
+    void closeAllSessions()
+    {
+        const QJsonArray sessions = fake.command({{"cmd", "sessions"}}).value("sessions").toArray();
+        for (const auto &s : sessions)
+            fake.closeSession(s.toObject().value("id").toInt());
+    }
+
+    int sessionCount() { return int(fake.command({{"cmd", "sessions"}}).value("sessions").toArray().size()); }
+};
+
+TEST_F(Reconnect, ALostLinkIsReconnectedAfterTheCountdown)
+{
+    makeClient(reconnecting(60, 3));
+    loginAlice();
+    ASSERT_TRUE(client->Logined());
+    events.clear();
+
+    closeAllSessions();
+    ASSERT_TRUE(waitFor([&] { return countEvents("Result:") == 1; }, 20000)) << events.join(' ').toStdString();
+    // Lost, counted down a minute of protocol time, logged in again on a new connection.
+    EXPECT_EQ(events, (QStringList{"Disconnected", "StateChanged", "StateChanged", "Result:0:"}));
+    EXPECT_EQ(countdown, countdownOf(60));
+    EXPECT_TRUE(client->Logined());
+    EXPECT_TRUE(client->Connected());
+    EXPECT_EQ(lastLogin(fake).value("password").toString(), StringToMD5Hex(QStringLiteral("pw-alice")));
+    EXPECT_TRUE(waitFor([&] { return !client->Reconnecting(); }));
+}
+
+TEST_F(Reconnect, OnlyTheLastFailedAttemptIsReported)
+{
+    makeClient(reconnecting(10, 3));
+    loginAlice();
+    events.clear();
+    // From now on nobody answers at the server's address.
+    client->Settings().SetLoginServerPort(ProxyProcess::freePort());
+    closeAllSessions();
+    ASSERT_TRUE(waitEvent("Failed:", 30000)) << events.join(' ').toStdString();
+    EXPECT_EQ(countEvents("Failed:"), 1);
+    EXPECT_TRUE(events.filter("Failed:").first().startsWith("Failed:连接失败"));
+    QList<int> expected;
+    for (int attempt = 0; attempt < 3; ++attempt)
+        expected += countdownOf(10);
+    EXPECT_EQ(countdown, expected);
+    EXPECT_FALSE(client->Logined());
+    EXPECT_FALSE(client->Reconnecting());
+}
+
+TEST_F(Reconnect, NoReconnectionAfterLogoutDropOrWithTheOptionOff)
+{
+    struct Case
+    {
+        const char *name;
+        bool autoConnect;
+        std::function<void()> end;
+        QStringList expected;
+    } cases[] = {
+        {"logout", true, [this] { client->Logout(); }, {"Disconnected", "StateChanged"}},
+        {"dropped by the server",
+         true,
+         [this] {
+             const QJsonArray s = fake.command({{"cmd", "sessions"}}).value("sessions").toArray();
+             fake.command({{"cmd", "drop"}, {"session", s.first().toObject().value("id")}, {"reason", "另一处登录"}});
+         },
+         {"Disconnected", "StateChanged", "Dropped:另一处登录"}},
+        {"option off", false, [this] { closeAllSessions(); }, {"Disconnected", "StateChanged"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = reconnecting(5, 3);
+        s->SetAutoConnect(c.autoConnect);
+        makeClient(std::move(s));
+        events.clear();
+        countdown.clear();
+        loginAlice();
+        events.clear();
+        c.end();
+        ASSERT_TRUE(waitFor([&] { return events.size() >= c.expected.size(); }));
+        // Give a reconnect thread time to show itself, in protocol time.
+        clock->advance(10000);
+        waitFor([] { return false; }, 100);
+        EXPECT_EQ(events, c.expected);
+        EXPECT_TRUE(countdown.isEmpty());
+        EXPECT_FALSE(client->Reconnecting());
+        EXPECT_FALSE(client->Connected());
+        client.reset();
+    }
+}
+
+TEST_F(Reconnect, CancelReconnectStopsTheCountdown)
+{
+    makeClient(reconnecting(60, 3));
+    loginAlice();
+    closeAllSessions();
+    ASSERT_TRUE(waitFor([&] { return !countdown.isEmpty(); }));
+    EXPECT_TRUE(client->Reconnecting());
+    client->CancelReconnect();
+    EXPECT_FALSE(client->Reconnecting());
+    EXPECT_FALSE(client->Logined());
+    const int sessionsBefore = sessionCount();
+    const int countdownBefore = int(countdown.size());
+    clock->advance(120000);
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(sessionCount(), sessionsBefore);
+    EXPECT_LE(int(countdown.size()), countdownBefore + 1); // at most one already on its way
+}
+
+TEST_F(Reconnect, DestroyingTheClientEndsItsThreads)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> start;
+    } cases[] = {
+        {"while the connect thread waits for an answer",
+         [this] {
+             fake.command({{"cmd", "login_reply"}, {"silent", true}});
+             client->Login("alice", "pw-alice", 1, {});
+             ASSERT_TRUE(waitFor([&] { return !lastLogin(fake).isEmpty(); }));
+         }},
+        {"while the reconnect thread counts down",
+         [this] {
+             fake.command({{"cmd", "login_reply"}});
+             loginAlice();
+             closeAllSessions();
+             ASSERT_TRUE(waitFor([&] { return !countdown.isEmpty(); }));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        makeClient(reconnecting(60, 3));
+        c.start();
+        // The client joins its threads: none of them may call into it (or fire its events) afterwards.
+        client.reset();
+        const int before = int(events.size());
+        clock->advance(2 * TZamtrelClient::ConnectTimeout);
+        waitFor([] { return false; }, 200);
+        EXPECT_EQ(int(events.size()), before);
+    }
+}
