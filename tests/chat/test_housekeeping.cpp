@@ -1,4 +1,5 @@
 #include "ChatTestHost.h"
+#include "ClockDriver.h"
 
 #include "common/TestUtil.h"
 #include "base/Gbk.h"
@@ -58,13 +59,7 @@ protected:
     // Moves the clock in small steps while the main thread serves the thread's steps.
     void run(uint32_t ms, const std::function<bool()> &until = {})
     {
-        for (uint32_t t = 0; t < ms; t += 20) {
-            clock.clock->advance(20);
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-            if (until && until())
-                return;
-        }
+        driveClock(*clock.clock, ms, [this] { return std::vector<THousekeeping *>{&host.core.Housekeeping}; }, until);
     }
 
     ManualClockScope clock;
@@ -114,9 +109,10 @@ TEST_F(Housekeeping, PendingMessagesAreResentByTheThread)
     run(150000, [&] { return failed > 0; });
     EXPECT_EQ(failed, 1);
     EXPECT_GE(tickDiff(sentAt, failedAt), MessageFailAge);
-    // The step runs every tenth pass of the thread, so the number of copies depends on the pace of the passes; at
-    // least one resend happened before the message was given up.
-    EXPECT_GE(host.sent(cmd::ChatMessage).size(), 2);
+    // The step runs every tenth pass of the thread (a pass lasts about 1.4 s): resent in the 10-30 s and 30-60 s
+    // bands before it is given up.
+    EXPECT_GE(host.sent(cmd::ChatMessage).size(), 4);
+    EXPECT_LE(host.sent(cmd::ChatMessage).size(), 6);
 }
 
 TEST_F(Housekeeping, AutomaticAwayAndBusy)

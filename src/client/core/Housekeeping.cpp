@@ -17,18 +17,26 @@ using namespace zam;
 struct THousekeeping::Control
 {
     std::atomic<bool> terminate{false};
+    std::atomic<bool> waiting{false};
+    std::atomic<uint32_t> until{0};
     SyncGate gate;
 
     // Waits ms of the protocol clock in short real-time slices, so a stop is seen at once. False when stopped.
     bool wait(uint32_t ms)
     {
         const uint32_t start = GetTickCount();
+        until = start + ms;
+        waiting = true;
         for (;;) {
-            if (terminate)
+            if (terminate) {
+                waiting = false;
                 return false;
+            }
             const uint32_t passed = tickDiff(start, GetTickCount());
-            if (passed >= ms)
+            if (passed >= ms) {
+                waiting = false;
                 return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min<uint32_t>(ms - passed, 20)));
         }
     }
@@ -70,12 +78,22 @@ void THousekeeping::Stop()
         return;
     m_control->terminate = true;
     m_control->gate.release();
-    if (m_thread->get_id() == std::this_thread::get_id())
+    // A step that ends the link (the silent-server drop) stops the thread from inside the thread's own synchronised
+    // call, which the thread waits for: it cannot be joined then. It ends by itself once the step returns, touching
+    // nothing but its control block.
+    if (m_inStep || m_thread->get_id() == std::this_thread::get_id())
         m_thread->detach();
     else
         m_thread->join();
     m_thread.reset();
     m_control.reset();
+}
+
+std::optional<uint32_t> THousekeeping::WaitingUntil() const
+{
+    if (!m_control || !m_control->waiting)
+        return std::nullopt;
+    return m_control->until.load();
 }
 
 void THousekeeping::run(std::shared_ptr<Control> control)
@@ -86,12 +104,16 @@ void THousekeeping::run(std::shared_ptr<Control> control)
     auto step = [control, this](std::function<void()> fn) {
         if (control->terminate)
             return false;
-        const bool ran = runOnMainThreadBlocking(control->gate, [fn] {
+        const bool ran = runOnMainThreadBlocking(control->gate, [this, control, fn] {
+            if (control->terminate)
+                return;
+            m_inStep = true;
             try {
                 fn();
             } catch (const std::exception &e) {
                 qCDebug(lcClient) << "housekeeping step:" << e.what();
             }
+            m_inStep = false;
         });
         return ran && control->wait(100);
     };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 class IZamtrelChatHost;
@@ -41,6 +42,8 @@ public:
     // Stops the thread and waits for it (it never waits on the main thread once told to stop).
     void Stop();
     bool Running() const { return bool(m_thread); }
+    // The tick the thread sleeps until, while it sleeps: a test that drives the clock moves it on exactly that far.
+    std::optional<uint32_t> WaitingUntil() const;
 
     void SendHeartbeat();
     void HandleHeartbeat(const QByteArray &payload);
@@ -75,4 +78,5 @@ private:
     std::shared_ptr<Control> m_control;
     std::unique_ptr<std::thread> m_thread;
     uint32_t m_lastIdle = 0;
+    bool m_inStep = false; // main thread: one of the thread's steps is running
 };
