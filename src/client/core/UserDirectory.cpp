@@ -1,6 +1,7 @@
 #include "client/core/UserDirectory.h"
 
 #include "base/Gbk.h"
+#include "base/IniFile.h"
 #include "base/Logging.h"
 #include "client/core/ChatHost.h"
 #include "client/core/ZamtrelClientEvents.h"
@@ -8,11 +9,38 @@
 #include "client/protocol/CommandDispatcher.h"
 #include "client/protocol/MessageFrame.h"
 #include "client/settings/ClientFolders.h"
+#include "client/settings/UserInfoCache.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QStringList>
 
 using namespace zam;
+
+struct TUserDirectory::UserFiles
+{
+    UserFiles()
+    {
+        const QString folder = TZamtrelClientFolders::GetUserInformationsPath();
+        seenTimes.load(folder + QStringLiteral("SNSUpdateTime.ini"));
+        const QStringList names = QDir(folder).entryList(QDir::Files);
+        cached = QSet<QString>(names.begin(), names.end());
+    }
+    double seenTime(const QString &loginName) const
+    {
+        bool ok = false;
+        const double v = seenTimes.readString(QStringLiteral("SNSUpdateTime"), loginName).toDouble(&ok);
+        return ok ? v : 2.0;
+    }
+    bool hasCache(const QString &loginName) const
+    {
+        return cached.contains(zam::settings::UserInfoCacheFileName(loginName));
+    }
+
+    IniFile seenTimes;
+    QSet<QString> cached;
+};
 
 namespace {
 constexpr int LinesPerFriend = 17;
@@ -156,7 +184,7 @@ void TUserDirectory::requestBasicInformation(const QString &loginName)
     m_host.SendServerFrame(MessageFrameWriter(cmd::GetUserInformation).u8(0).bytes(gbkEncode(loginName)).frame());
 }
 
-std::unique_ptr<TZamtrelUser> TUserDirectory::readFriend(const QStringList &lines, int first)
+std::unique_ptr<TZamtrelUser> TUserDirectory::readFriend(const QStringList &lines, int first, const UserFiles &files)
 {
     auto line = [&](int n) { return lines[first + n - 1]; };
     const QString name = line(1).trimmed();
@@ -164,7 +192,8 @@ std::unique_ptr<TZamtrelUser> TUserDirectory::readFriend(const QStringList &line
     const int state = line(2).trimmed().toInt(&ok);
     if (name.isEmpty() || !ok || state < 0 || state > 5)
         return nullptr;
-    auto user = std::make_unique<TZamtrelUser>(name, &m_host);
+    auto user = std::make_unique<TZamtrelUser>(name, &m_host, false);
+    user->SNSSeenTime = files.seenTime(name);
     user->LoginState = uint8_t(state);
     user->LeaveMessage = line(3);
     user->DisplayName = line(4);
@@ -174,7 +203,8 @@ std::unique_ptr<TZamtrelUser> TUserDirectory::readFriend(const QStringList &line
     const double sns = line(8).trimmed().toDouble(&ok);
     if (ok)
         user->SNSUpdateTime = sns;
-    user->LoadCachedInformation();
+    if (files.hasCache(name))
+        user->LoadCachedInformation();
     user->Watchword = line(9);
     const int type = line(10).trimmed().toInt(&ok);
     user->HeadImageFileType = (ok && type >= 0 && type <= 255) ? uint8_t(type) : 255;
@@ -204,13 +234,14 @@ void TUserDirectory::HandleFriendList(const QByteArray &payload)
         if (l.endsWith(QLatin1Char('\r')))
             l.chop(1);
     }
+    const UserFiles files;
     for (int i = 0; i < count; ++i) {
         const int at = i * LinesPerFriend;
         if (at + LinesPerFriend > lines.size()) {
             qCWarning(lcClient) << "friend list frame ends inside entry" << first + i;
             break;
         }
-        std::unique_ptr<TZamtrelUser> user = readFriend(lines, at);
+        std::unique_ptr<TZamtrelUser> user = readFriend(lines, at, files);
         if (!user) {
             // One bad entry must not cost the user the rest of the list.
             qCWarning(lcClient) << "malformed friend list entry" << first + i << "skipped";

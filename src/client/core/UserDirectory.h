@@ -74,8 +74,10 @@ private:
     void fireUserInformationReady(TZamtrelUser *user);
     void fireRemovedUser(const QString &loginName);
     void requestBasicInformation(const QString &loginName);
+    // What a friend-list frame reads from the user's folder once for all its users, instead of once per user.
+    struct UserFiles;
     // Reads one friend's 17 lines into a new user; nil when the entry is malformed.
-    std::unique_ptr<TZamtrelUser> readFriend(const QStringList &lines, int first);
+    std::unique_ptr<TZamtrelUser> readFriend(const QStringList &lines, int first, const UserFiles &files);
     void friendListComplete();
 
     IZamtrelChatHost &m_host;

@@ -16,11 +16,12 @@ QString LoginStateCaption(int state)
     return QString::fromUtf8(captions[state]);
 }
 
-TZamtrelUser::TZamtrelUser(const QString &ALoginName, IZamtrelChatHost *AClient)
+TZamtrelUser::TZamtrelUser(const QString &ALoginName, IZamtrelChatHost *AClient, bool readSeenTime)
     : LoginName(ALoginName)
     , Client(AClient)
 {
-    SNSSeenTime = zam::settings::LoadSNSSeenTime(LoginName);
+    if (readSeenTime)
+        SNSSeenTime = zam::settings::LoadSNSSeenTime(LoginName);
 }
 
 QString TZamtrelUser::GetCaption() const

@@ -28,7 +28,9 @@ inline bool StateCarriesLeaveMessage(int state) { return state == stLeave || sta
 class TZamtrelUser
 {
 public:
-    TZamtrelUser(const QString &ALoginName, IZamtrelChatHost *AClient);
+    // Reads the time the user's personal-space update was last looked at, unless the caller fills it (a friend list
+    // reads the file once for all its users).
+    TZamtrelUser(const QString &ALoginName, IZamtrelChatHost *AClient, bool readSeenTime = true);
     TZamtrelUser(const TZamtrelUser &) = delete;
     TZamtrelUser &operator=(const TZamtrelUser &) = delete;
 
