@@ -26,7 +26,7 @@ public:
 
     bool saver = false;
     std::optional<uint32_t> idle;
-    Foreground foreground = Foreground::None;
+    Foreground foreground = Foreground::NoWindow;
 };
 
 QByteArray friendListWithMe()

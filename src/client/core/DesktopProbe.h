@@ -9,7 +9,7 @@
 class IDesktopProbe
 {
 public:
-    enum class Foreground { None, Desktop, Normal, FullScreen };
+    enum class Foreground { NoWindow, Desktop, Normal, FullScreen };
 
     virtual ~IDesktopProbe() = default;
     virtual bool ScreenSaverRunning() = 0;

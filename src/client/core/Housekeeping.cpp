@@ -199,7 +199,7 @@ void THousekeeping::AutoStateStep()
 
     if (AutoBusy && (state == stOnline || leave == busyText) && !saver) {
         const IDesktopProbe::Foreground fg = m_probe->ForegroundWindow();
-        if (fg == IDesktopProbe::Foreground::None || fg == IDesktopProbe::Foreground::Desktop)
+        if (fg == IDesktopProbe::Foreground::NoWindow || fg == IDesktopProbe::Foreground::Desktop)
             return;
         const bool full = fg == IDesktopProbe::Foreground::FullScreen;
         if (full && state == stOnline) {
