@@ -161,10 +161,14 @@ TEST_F(Users, LookupIsCaseInsensitiveAndPrefersRealLists)
     TZamtrelUser *stranger = host.core.Users.FindUser("Li.Si", false);
     EXPECT_EQ(temp.Count(), 1);
     EXPECT_EQ(host.core.Users.FindUser("li.si", false), stranger);
-    // The temporary copy goes once the name reaches a real list.
+    TZamtrelPtoPBox *box = stranger->GetPtoPBox();
+    // The temporary copy goes once the name reaches a real list; the conversation's box goes on with the friend.
     host.feed(cmd::FriendList, friendFrame(3, 0, QList<Friend>{{"me"}, {"Zhang.San"}, {"LI.SI"}}));
     EXPECT_EQ(temp.Count(), 0);
-    EXPECT_EQ(host.core.Users.FindUser("li.si", false)->LoginName, "LI.SI");
+    TZamtrelUser *friendUser = host.core.Users.FindUser("li.si", false);
+    EXPECT_EQ(friendUser->LoginName, "LI.SI");
+    EXPECT_EQ(friendUser->GetPtoPBox(), box);
+    EXPECT_EQ(host.core.Boxes.Count(), 1);
 }
 
 TEST_F(Users, StateChangesOfOthersAndOfTheOwnUser)

@@ -107,14 +107,21 @@ TZamtrelUser *TUserDirectory::FindUser(const QString &LoginName, bool AddAsStran
         }
     }
     // A name that reached a real list drops its stranger or temporary copy; the result is never one of those freed.
+    // The copy's chat box stays the user's: a conversation begun with a stranger goes on with the friend.
+    auto dropCopy = [&](TZamtrelUserList &list) {
+        TZamtrelUser *copy = list.Find(LoginName);
+        if (!copy || copy == result)
+            return false;
+        if (!result->PtoPBox)
+            result->PtoPBox = copy->PtoPBox;
+        list.Remove(LoginName);
+        return true;
+    };
     const bool inFriendOrBlack = FriendList.Contains(LoginName) || Blacklist.Contains(LoginName);
-    if (inFriendOrBlack && StrangerList.Contains(LoginName) && StrangerList.Find(LoginName) != result) {
-        StrangerList.Remove(LoginName);
+    if (inFriendOrBlack && dropCopy(StrangerList))
         fireRemovedUser(LoginName);
-    }
-    if ((inFriendOrBlack || StrangerList.Contains(LoginName)) && TempUserList.Contains(LoginName) &&
-        TempUserList.Find(LoginName) != result)
-        TempUserList.Remove(LoginName);
+    if (inFriendOrBlack || StrangerList.Contains(LoginName))
+        dropCopy(TempUserList);
     return result;
 }
 
