@@ -38,8 +38,20 @@ QList<QByteArray> friendListFrames(int total)
         QStringList lines;
         for (int i = first; i < first + count; ++i) {
             const QString name = i == 0 ? QStringLiteral("me") : QStringLiteral("staff%1").arg(i);
-            lines << name << "1" << "" << QStringLiteral("员工%1").arg(i) << "13900000000" << "010-1234" << "a@b.c"
-                  << "45000.5" << "" << "255" << "" << "NONE" << "NONE" << "NONE" << "0" << "0" << "B7";
+            lines << name << "1"
+                  << "" << QStringLiteral("员工%1").arg(i) << "13900000000"
+                  << "010-1234"
+                  << "a@b.c"
+                  << "45000.5"
+                  << ""
+                  << "255"
+                  << ""
+                  << "NONE"
+                  << "NONE"
+                  << "NONE"
+                  << "0"
+                  << "0"
+                  << "B7";
         }
         MessageFrameWriter w(0);
         w.u16(uint16_t(total)).u16(uint16_t(first)).u16(uint16_t(count)).u8(first + count >= total ? 1 : 0);

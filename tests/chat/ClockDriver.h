@@ -15,7 +15,8 @@
 // jumps past the tick a running housekeeping thread sleeps until, and waits while one is between sleeps, so every
 // pass of every thread sees the time it expects, however slow the machine. Returns whether until came true (or true
 // at the end when there is no until).
-inline bool driveClock(zam::ManualTickClock &clock, uint32_t ms, const std::function<std::vector<THousekeeping *>()> &threads,
+inline bool driveClock(zam::ManualTickClock &clock, uint32_t ms,
+                       const std::function<std::vector<THousekeeping *>()> &threads,
                        const std::function<bool()> &until = {})
 {
     const uint32_t end = clock.ticks() + ms;

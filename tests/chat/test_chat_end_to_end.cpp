@@ -1,5 +1,5 @@
-#include "FakeServer.h"
 #include "ClockDriver.h"
+#include "FakeServer.h"
 #include "ProxyProcess.h"
 #include "common/TestUtil.h"
 #include "settings/SettingsFixture.h"
@@ -124,7 +124,8 @@ protected:
         int n = 0;
         for (const auto &v : fake.command({{"cmd", "relayed"}}).value("relayed").toArray()) {
             const QJsonObject o = v.toObject();
-            n += o.value("code").toInt() == code && o.value("from").toString() == from && o.value("to").toString() == to;
+            n +=
+                o.value("code").toInt() == code && o.value("from").toString() == from && o.value("to").toString() == to;
         }
         return n;
     }
@@ -161,7 +162,8 @@ TEST_F(ChatEndToEnd, MessagesBothWaysOverTheRelay)
     EXPECT_EQ(b.received, QStringList{QString::fromUtf8("alice:你好，鲍勃")});
     EXPECT_EQ(a.received, QStringList{"bob:hi alice"});
     // Both acknowledged: nothing left to resend.
-    EXPECT_TRUE(waitFor([&] { return a.chat().Messages.PendingCount() == 0 && b.chat().Messages.PendingCount() == 0; }));
+    EXPECT_TRUE(
+        waitFor([&] { return a.chat().Messages.PendingCount() == 0 && b.chat().Messages.PendingCount() == 0; }));
     advance(3000);
     EXPECT_EQ(a.boxOf("bob")->LinkMode(), lmServerRelay);
     EXPECT_GE(relayed(70, "alice", "bob"), 1);
@@ -209,7 +211,8 @@ TEST_F(ChatEndToEnd, DirectLinkCarriesNoticesAndACutFallsBackWithoutLosingMessag
     }
     EXPECT_EQ(b.received, expectedB);
     EXPECT_EQ(a.received, expectedA);
-    EXPECT_TRUE(waitFor([&] { return a.chat().Messages.PendingCount() == 0 && b.chat().Messages.PendingCount() == 0; }));
+    EXPECT_TRUE(
+        waitFor([&] { return a.chat().Messages.PendingCount() == 0 && b.chat().Messages.PendingCount() == 0; }));
     EXPECT_TRUE(a.failed.isEmpty());
 }
 

@@ -112,12 +112,8 @@ TEST_F(ChatMessages, ResendRelayAndFailureByAge)
         int resent;
         uint8_t modeAfter;
         int failed;
-    } steps[] = {{5000, 0, lmConnected, 0},
-                 {15000, 1, lmConnected, 0},
-                 {25000, 1, lmConnected, 0},
-                 {35000, 1, lmServerRelay, 0},
-                 {59999, 1, lmServerRelay, 0},
-                 {60000, 0, lmServerRelay, 1},
+    } steps[] = {{5000, 0, lmConnected, 0},    {15000, 1, lmConnected, 0},   {25000, 1, lmConnected, 0},
+                 {35000, 1, lmServerRelay, 0}, {59999, 1, lmServerRelay, 0}, {60000, 0, lmServerRelay, 1},
                  {70000, 0, lmServerRelay, 1}};
     uint32_t age = 0;
     const uint32_t id = readChat(host.sent(cmd::ChatMessage).first()).id;

@@ -1,10 +1,10 @@
 #include "ChatTestHost.h"
 #include "ClockDriver.h"
 
-#include "common/TestUtil.h"
 #include "base/Gbk.h"
 #include "client/core/PtoPBox.h"
 #include "client/protocol/CommandCodes.h"
+#include "common/TestUtil.h"
 
 #include <QCoreApplication>
 
@@ -59,7 +59,8 @@ protected:
     // Moves the clock in small steps while the main thread serves the thread's steps.
     void run(uint32_t ms, const std::function<bool()> &until = {})
     {
-        driveClock(*clock.clock, ms, [this] { return std::vector<THousekeeping *>{&host.core.Housekeeping}; }, until);
+        driveClock(
+            *clock.clock, ms, [this] { return std::vector<THousekeeping *>{&host.core.Housekeeping}; }, until);
     }
 
     ManualClockScope clock;
@@ -131,7 +132,7 @@ TEST_F(Housekeeping, AutomaticAwayAndBusy)
         std::optional<uint32_t> idle;
         F foreground;
         bool saver;
-        int sentState; // -1: nothing sent
+        int sentState;   // -1: nothing sent
         QString confirm; // the server confirms the state sent
     } steps[] = {
         {"idle below the interval", 30000, F::Normal, false, -1, {}},

@@ -1,11 +1,11 @@
 #include "ChatTestHost.h"
 
-#include "common/TestUtil.h"
 #include "base/Gbk.h"
 #include "client/core/PtoPBox.h"
 #include "client/net/BlockingTCPClient.h"
 #include "client/net/BlockingTCPServer.h"
 #include "client/protocol/CommandCodes.h"
+#include "common/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -80,10 +80,10 @@ TEST(PeerLinks, BoxesUpgradeToADirectLinkAndFallBackWhenItBreaks)
     Peer a("alice"), b("bob");
     TZamtrelPtoPBox *ab = a.boxOf("bob");
     ASSERT_TRUE(pumpUntil(a, b, [&] {
-        TZamtrelPtoPBox *ba = b.host.core.Users.FindExisting("alice") ? b.host.core.Users.FindExisting("alice")->PtoPBox
-                                                                       : nullptr;
-        return ba && ab->LinkMode() != lmServerRelay && ba->LinkMode() != lmServerRelay && !ab->ConnectThreadRunning() &&
-               !ba->ConnectThreadRunning();
+        TZamtrelPtoPBox *ba =
+            b.host.core.Users.FindExisting("alice") ? b.host.core.Users.FindExisting("alice")->PtoPBox : nullptr;
+        return ba && ab->LinkMode() != lmServerRelay && ba->LinkMode() != lmServerRelay &&
+               !ab->ConnectThreadRunning() && !ba->ConnectThreadRunning();
     }));
     TZamtrelPtoPBox *ba = b.host.core.Users.FindExisting("alice")->PtoPBox;
     EXPECT_EQ(ab->RemoteBoxID, ba->BoxID);
@@ -115,7 +115,8 @@ TEST(PeerLinks, WithoutAddressesTheBoxStaysOnTheRelay)
     a.host.ports.clear();
     b.host.ports.clear();
     TZamtrelPtoPBox *ab = a.boxOf("bob");
-    pumpUntil(a, b, [] { return false; }, 300);
+    pumpUntil(
+        a, b, [] { return false; }, 300);
     EXPECT_EQ(ab->LinkMode(), lmServerRelay);
     ab->SendInputting(true);
     ASSERT_TRUE(pumpUntil(a, b, [&] { return b.notices.size() == 1; }));
@@ -127,13 +128,20 @@ TEST(PeerLinks, AcceptedConnectionSpeaksOnlyAfterAMatchingHelloAndOnlyForItsPeer
 {
     Peer a("alice");
     // Bob's opening offer: alice's box for bob is made from it, with bob's box id 777.
-    a.host.feed(cmd::PeerOffer,
-                MessageFrameWriter(0).s8("bob").u32(777).u8(1).s8("").u8(0).u8(1).frame().mid(3));
+    a.host.feed(cmd::PeerOffer, MessageFrameWriter(0).s8("bob").u32(777).u8(1).s8("").u8(0).u8(1).frame().mid(3));
     TZamtrelPtoPBox *box = a.host.core.Boxes.FindByPeer("bob", 777, false);
     ASSERT_NE(box, nullptr);
 
     auto chat = [](const QString &from, const QString &text) {
-        return MessageFrameWriter(cmd::ChatMessage).s8("alice").s8(from).u32(9).dateTime(3.5).s8("").s16(text).u8(0).frame();
+        return MessageFrameWriter(cmd::ChatMessage)
+            .s8("alice")
+            .s8(from)
+            .u32(9)
+            .dateTime(3.5)
+            .s8("")
+            .s16(text)
+            .u8(0)
+            .frame();
     };
     auto hello = [&](const QString &name, uint32_t target, uint32_t sender) {
         return MessageFrameWriter(cmd::LinkHello).s8(name).u32(target).u32(sender).frame();

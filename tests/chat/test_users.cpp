@@ -13,11 +13,19 @@ namespace {
 struct Friend
 {
     Friend(const char *n, const char *s = "1", const char *l = "", const char *d = "", QString r = "NONE")
-        : name(QString::fromUtf8(n)), state(s), leave(l), display(d), remark(r)
+        : name(QString::fromUtf8(n))
+        , state(s)
+        , leave(l)
+        , display(d)
+        , remark(r)
     {
     }
     Friend(const QString &n, const char *s = "1", const char *l = "", const char *d = "", QString r = "NONE")
-        : name(n), state(s), leave(l), display(d), remark(r)
+        : name(n)
+        , state(s)
+        , leave(l)
+        , display(d)
+        , remark(r)
     {
     }
     QString name;
@@ -29,8 +37,8 @@ struct Friend
 
 QString lines(const Friend &f)
 {
-    const QStringList l{f.name, f.state, f.leave, f.display, "139", "010", "a@b", "45000.5", "sign", "0", "hash",
-                        f.remark, "NONE", "nOnE", "1", "0", "B1"};
+    const QStringList l{f.name, f.state, f.leave,  f.display, "139",  "010", "a@b", "45000.5", "sign",
+                        "0",    "hash",  f.remark, "NONE",    "nOnE", "1",   "0",   "B1"};
     return l.join('\n');
 }
 
@@ -76,12 +84,14 @@ TEST_F(Users, FriendListCompletesOnceWhateverTheFraming)
         QList<QByteArray> frames;
         int expectedCount;
     } cases[] = {
-        {"three pages by total", {friendFrame(120, 0, numbered(0, 50) << Friend{"ME"}, 0, 51),
-                                  friendFrame(120, 51, numbered(50, 50)), friendFrame(120, 101, numbered(100, 19))},
+        {"three pages by total",
+         {friendFrame(120, 0, numbered(0, 50) << Friend{"ME"}, 0, 51), friendFrame(120, 51, numbered(50, 50)),
+          friendFrame(120, 101, numbered(100, 19))},
          120},
         {"last flag before the total", {friendFrame(10, 0, numbered(0, 3) << Friend{"me"}, 1)}, 4},
         {"same name twice keeps the later entry",
-         {friendFrame(3, 0, QList<Friend>{{"Dup", "1", "", "first"}, {"me"}, {"dup", "2", "away", "second"}})}, 2},
+         {friendFrame(3, 0, QList<Friend>{{"Dup", "1", "", "first"}, {"me"}, {"dup", "2", "away", "second"}})},
+         2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,8 +117,12 @@ TEST_F(Users, FriendFieldsAndTheRemarkMarker)
     {
         QString sent;
         QString remark;
-    } cases[] = {{"NONE", ""},         {"none", ""},           {"BobNONE", "Bob"},
-                 {"NONEsuch", "NONEsuch"}, {"Nonesuch tester nOnE", "Nonesuch tester "}, {"plain", "plain"}};
+    } cases[] = {{"NONE", ""},
+                 {"none", ""},
+                 {"BobNONE", "Bob"},
+                 {"NONEsuch", "NONEsuch"},
+                 {"Nonesuch tester nOnE", "Nonesuch tester "},
+                 {"plain", "plain"}};
     QList<Friend> friends{{"me"}};
     for (int i = 0; i < int(std::size(cases)); ++i)
         friends.append(Friend(QStringLiteral("r%1").arg(i), "1", "", "R", cases[i].sent));

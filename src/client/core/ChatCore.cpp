@@ -1,8 +1,8 @@
 #include "client/core/ChatCore.h"
 
+#include "base/SystemInfo.h"
 #include "client/core/ChatHost.h"
 #include "client/core/PtoPBox.h"
-#include "base/SystemInfo.h"
 
 TChatCore::TChatCore(IZamtrelChatHost &host)
     : Host(host)

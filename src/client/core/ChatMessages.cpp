@@ -47,8 +47,7 @@ void TChatMessages::SendChatMessage(TZamtrelPtoPBox &box, bool IsPrivateMessage,
 {
     if (blacklisted(box.LoginName))
         return;
-    auto m = std::make_shared<TZamtrelMessage>(m_host.OwnLoginName(), box.LoginName, FontText, Text,
-                                               IsPrivateMessage);
+    auto m = std::make_shared<TZamtrelMessage>(m_host.OwnLoginName(), box.LoginName, FontText, Text, IsPrivateMessage);
     m->CreatedTick = GetTickCount();
     // Unique among the pending ones without waiting: the next free value after the tick.
     uint32_t id = m->CreatedTick;

@@ -174,8 +174,8 @@ void THousekeeping::HeartbeatStep()
         HeartbeatCheckTick = now;
     }
     if (tickDiff(LastHeartbeatAnswer, now) >= HeartbeatTimeout) {
-        qCWarning(lcClient).noquote() << QStringLiteral("等待心跳信息超时：") + QString::number(now) + QLatin1Char('/') +
-                                             QString::number(LastHeartbeatAnswer);
+        qCWarning(lcClient).noquote() << QStringLiteral("等待心跳信息超时：") + QString::number(now) +
+                                             QLatin1Char('/') + QString::number(LastHeartbeatAnswer);
         m_host.DropServerLink();
     }
 }

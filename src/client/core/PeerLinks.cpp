@@ -76,8 +76,8 @@ void TPeerLinks::HandlePeerOffer(const QByteArray &payload)
         return;
 
     TChatCore &chat = m_host.Chat();
-    TZamtrelPtoPBox *box = opening ? chat.Boxes.FindByPeer(peer, peerBoxId, false)
-                                   : chat.Boxes.FindByPeer(peer, target, true);
+    TZamtrelPtoPBox *box =
+        opening ? chat.Boxes.FindByPeer(peer, peerBoxId, false) : chat.Boxes.FindByPeer(peer, target, true);
     if (!box)
         box = TZamtrelPtoPBox::Create(peer, &m_host, false, attach);
     box->RemoteBoxID = peerBoxId;
@@ -191,7 +191,8 @@ void TPeerLinks::ListenerReceive(TRecvThread *connection)
         if (code == cmd::LinkHello)
             return true; // already bound
         if (!dispatchChat(box, code, payload))
-            qCWarning(lcClient).noquote() << QStringLiteral("点对点连接的TCPServer组件收到未知的数据协议类型：") + QString::number(code);
+            qCWarning(lcClient).noquote()
+                << QStringLiteral("点对点连接的TCPServer组件收到未知的数据协议类型：") + QString::number(code);
         return true;
     });
     if (!ok) {
@@ -223,7 +224,8 @@ void TPeerLinks::OwnLinkReceive(TZamtrelPtoPBox *box, TBlockingTCPClient *link, 
             return true;
         }
         if (!dispatchChat(box, code, payload))
-            qCWarning(lcClient).noquote() << QStringLiteral("点对点连接的TCPClient组件收到未知的数据协议类型：") + QString::number(code);
+            qCWarning(lcClient).noquote()
+                << QStringLiteral("点对点连接的TCPClient组件收到未知的数据协议类型：") + QString::number(code);
         return true;
     });
     if (!ok) {

@@ -51,8 +51,7 @@ bool TPtoPBoxList::Free(TZamtrelPtoPBox *box)
 void TPtoPBoxList::FreeBoxesOf(const QString &loginName)
 {
     for (int i = Count() - 1; i >= 0; --i) {
-        if (i < Count() && At(i)->LoginName.compare(loginName, Qt::CaseInsensitive) == 0 &&
-            !At(i)->LoginName.isEmpty())
+        if (i < Count() && At(i)->LoginName.compare(loginName, Qt::CaseInsensitive) == 0 && !At(i)->LoginName.isEmpty())
             Free(At(i));
     }
 }

@@ -43,8 +43,8 @@ QString TZamtrelUser::GetHeadImageFileName() const
     static const char *const extensions[] = {".JPG", ".GIF", ".BMP"};
     if (HeadImageFileType > 2)
         return {};
-    const QString name = TZamtrelClientFolders::GetHeadImagesPath() + HeadImageHashValue +
-                         QLatin1String(extensions[HeadImageFileType]);
+    const QString name =
+        TZamtrelClientFolders::GetHeadImagesPath() + HeadImageHashValue + QLatin1String(extensions[HeadImageFileType]);
     if (QFile::exists(name)) {
         const QString digest = zam::MD5DigestToHex(zam::MD5OfFile(name));
         if (digest.compare(HeadImageHashValue, Qt::CaseInsensitive) != 0)

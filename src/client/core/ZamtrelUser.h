@@ -20,9 +20,15 @@ enum TZamtrelLoginState : uint8_t {
 // The fixed caption of a state ("离线", "在线", ...); an empty text for a value out of range.
 QString LoginStateCaption(int state);
 // Offline and invisible do not count as online.
-inline bool IsOnlineState(int state) { return state != stOffline && state != stHidden; }
+inline bool IsOnlineState(int state)
+{
+    return state != stOffline && state != stHidden;
+}
 // Away and busy carry a leave message on the wire.
-inline bool StateCarriesLeaveMessage(int state) { return state == stLeave || state == stBusy; }
+inline bool StateCarriesLeaveMessage(int state)
+{
+    return state == stLeave || state == stBusy;
+}
 
 // One person the client knows about.
 class TZamtrelUser
