@@ -83,6 +83,8 @@ public:
     QList<uint16_t> ListenerPorts() const override { return ports; }
     QString LocalAddressText() const override { return QStringLiteral("127.0.0.1"); }
     zam::TProxy ProxySettings() const override { return {}; }
+    QStringList LoadStrangerNames() const override { return strangers; }
+    void SaveStrangerNames(const QStringList &names) override { strangers = names; }
     uint8_t ChosenLoginState() const override { return 1; }
     QString ChosenLeaveMessage() const override { return {}; }
 
@@ -92,6 +94,7 @@ public:
     std::atomic<int> drops{0};
     QList<uint16_t> ports;
     QStringList removed;
+    QStringList strangers; // the kept stranger names
     QObject sender;
     EventTable events;
     zam::CommandIndex index;

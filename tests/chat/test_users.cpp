@@ -256,3 +256,20 @@ TEST_F(Users, BlacklistedFriendIsRemovedAndReported)
     EXPECT_EQ(host.removed, QStringList{"bob"});
     EXPECT_EQ(added, QStringList{"bob"});
 }
+
+TEST_F(Users, StrangersAreKeptBetweenRunsUntilTheyBecomeFriends)
+{
+    host.strangers = {"wang", "bob", " "};
+    host.feed(cmd::FriendList, friendFrame(2, 0, QList<Friend>{{"me"}, {"Bob"}}));
+    TUserDirectory &users = host.core.Users;
+    EXPECT_TRUE(users.StrangerList.Contains("WANG"));
+    EXPECT_FALSE(users.StrangerList.Contains("bob")); // a friend is no stranger
+    EXPECT_EQ(users.StrangerList.Count(), 1);
+
+    users.FindUser("zhao", true);
+    EXPECT_EQ(host.strangers, (QStringList{"wang", "zhao"}));
+
+    host.feed(cmd::FriendList, friendFrame(3, 0, QList<Friend>{{"me"}, {"Bob"}, {"Wang"}}));
+    EXPECT_EQ(host.strangers, QStringList{"zhao"});
+    EXPECT_EQ(host.removed, QStringList{"Wang"});
+}

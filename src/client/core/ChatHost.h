@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <utility>
@@ -51,6 +52,12 @@ public:
     // Whether the server works in enterprise mode (then no stranger list is kept).
     virtual bool EnterpriseMode() const { return false; }
     virtual bool ShowRemark() const { return false; }
+
+    // The per-user settings, read when the friend list is complete.
+    virtual void LoadUserSettings() {}
+    // The names kept as strangers between runs.
+    virtual QStringList LoadStrangerNames() const { return {}; }
+    virtual void SaveStrangerNames(const QStringList &names) { Q_UNUSED(names); }
 };
 
 // Fires one of the client's events from a part: only when assigned, with the client as Sender, through a copy of the

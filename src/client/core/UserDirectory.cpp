@@ -97,6 +97,7 @@ TZamtrelUser *TUserDirectory::FindUser(const QString &LoginName, bool AddAsStran
             auto user = std::make_unique<TZamtrelUser>(LoginName, &m_host);
             user->LoadCachedInformation();
             result = StrangerList.Add(std::move(user));
+            saveStrangers();
         } else {
             result = TempUserList.Find(LoginName);
             if (!result) {
@@ -118,8 +119,10 @@ TZamtrelUser *TUserDirectory::FindUser(const QString &LoginName, bool AddAsStran
         return true;
     };
     const bool inFriendOrBlack = FriendList.Contains(LoginName) || Blacklist.Contains(LoginName);
-    if (inFriendOrBlack && dropCopy(StrangerList))
+    if (inFriendOrBlack && dropCopy(StrangerList)) {
+        saveStrangers();
         fireRemovedUser(LoginName);
+    }
     if (inFriendOrBlack || StrangerList.Contains(LoginName))
         dropCopy(TempUserList);
     return result;
@@ -284,6 +287,9 @@ void TUserDirectory::friendListComplete()
     me->LoginState = m_state;
     me->LeaveMessage = m_leaveMessage;
     m_host.SetOwnLoginName(me->LoginName);
+    m_host.LoadUserSettings();
+    if (!m_host.EnterpriseMode())
+        loadStrangers();
     try {
         fireClientEvent(m_host.EventSender(), m_host.Events().OnGettedFriendList);
     } catch (const std::exception &e) {
@@ -291,6 +297,26 @@ void TUserDirectory::friendListComplete()
     }
     if (OnFriendListComplete)
         OnFriendListComplete();
+}
+
+void TUserDirectory::saveStrangers()
+{
+    QStringList names;
+    for (int i = 0; i < StrangerList.Count(); ++i)
+        names << StrangerList.At(i)->LoginName;
+    m_host.SaveStrangerNames(names);
+}
+
+void TUserDirectory::loadStrangers()
+{
+    for (const QString &n : m_host.LoadStrangerNames()) {
+        const QString name = n.trimmed();
+        if (name.isEmpty() || StrangerList.Contains(name) || FriendList.Contains(name) || Blacklist.Contains(name))
+            continue;
+        auto user = std::make_unique<TZamtrelUser>(name, &m_host);
+        user->LoadCachedInformation();
+        fireUserInformationReady(StrangerList.Add(std::move(user)));
+    }
 }
 
 void TUserDirectory::HandleUserStateChanged(const QByteArray &payload)

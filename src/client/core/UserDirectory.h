@@ -79,6 +79,8 @@ private:
     // Reads one friend's 17 lines into a new user; nil when the entry is malformed.
     std::unique_ptr<TZamtrelUser> readFriend(const QStringList &lines, int first, const UserFiles &files);
     void friendListComplete();
+    void saveStrangers();
+    void loadStrangers();
 
     IZamtrelChatHost &m_host;
     TZamtrelUser *m_currentUser = nullptr;

@@ -109,3 +109,31 @@ bool TZamtrelChatPart::ShowRemark() const
 {
     return client.Settings().ShowRemark();
 }
+
+void TZamtrelChatPart::LoadUserSettings()
+{
+    try {
+        client.Settings().LoadPersonalConfig();
+    } catch (const std::exception &e) {
+        qCWarning(lcClient) << "personal settings not read:" << e.what();
+    }
+}
+
+QStringList TZamtrelChatPart::LoadStrangerNames() const
+{
+    try {
+        return client.Settings().LoadStrangerNames();
+    } catch (const std::exception &e) {
+        qCWarning(lcClient) << "strangers not read:" << e.what();
+        return {};
+    }
+}
+
+void TZamtrelChatPart::SaveStrangerNames(const QStringList &names)
+{
+    try {
+        client.Settings().SaveStrangerNames(names);
+    } catch (const std::exception &e) {
+        qCWarning(lcClient) << "strangers not saved:" << e.what();
+    }
+}

@@ -37,4 +37,7 @@ public:
     QString ChosenLeaveMessage() const override;
     bool EnterpriseMode() const override { return client.ServerWorkMode == 1; }
     bool ShowRemark() const override;
+    void LoadUserSettings() override;
+    QStringList LoadStrangerNames() const override;
+    void SaveStrangerNames(const QStringList &names) override;
 };
