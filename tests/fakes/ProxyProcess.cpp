@@ -146,8 +146,7 @@ bool startTinyproxy(ProxyProcess &proxy, const QString &user, const QString &pas
     const QString config = QStringLiteral("Port %PORT%\nListen 127.0.0.1\nTimeout 60\nAllow 127.0.0.1\n"
                                           "BasicAuth %1 %2\nLogLevel Info\nMaxClients 20\n")
                                .arg(user, password);
-    return proxy.start(QStringLiteral("tinyproxy"), {"-d", "-c", "%CONFIG%"}, QStringLiteral("tinyproxy.conf"),
-                       config);
+    return proxy.start(QStringLiteral("tinyproxy"), {"-d", "-c", "%CONFIG%"}, QStringLiteral("tinyproxy.conf"), config);
 }
 
 QString squidNtlmHelper()

@@ -30,7 +30,7 @@ Control commands:
 import hashlib
 import socket
 
-from messaging_server import PayloadReader, PayloadWriter, command, handler
+from messaging_server import SESSION_ENDED, PayloadReader, PayloadWriter, command, handler
 
 
 class User:
@@ -107,6 +107,17 @@ def drop(server, c):
     if c.get("close"):
         session.close()
     return {"ok": True}
+
+
+def _went_offline(server, session):
+    with server.cond:
+        for user in server.users.values():
+            if user.session is session:
+                user.session = None
+                user.state = 0
+
+
+SESSION_ENDED.append(_went_offline)
 
 
 def parse_login(payload):

@@ -25,7 +25,8 @@ and every command line on stdin gets exactly one answer line. Commands ("cmd"):
 Log lines go to stderr. Handlers of real commands register in HANDLERS (code -> function(server, session, payload))
 with the @handler(code) decorator; they live in modules named messaging_*.py beside this file, which are loaded at
 start (they import this module as messaging_server). A scripted reply takes precedence over a handler.
-Modules add control commands with the @command(name) decorator (function(server, command) -> answer).
+Modules add control commands with the @command(name) decorator (function(server, command) -> answer) and
+functions(server, session) to SESSION_ENDED, called when a connection ends.
 """
 
 import glob
@@ -155,6 +156,9 @@ def handler(code):
 # name -> function(server, command object) -> answer object; control commands that command modules add.
 COMMANDS = {}
 
+# functions(server, session) called when a connection ends (a user goes offline, ...).
+SESSION_ENDED = []
+
 
 def command(name):
     def register(fn):
@@ -272,6 +276,11 @@ class Server:
         with self.cond:
             self.sessions.pop(session.id, None)
             self.cond.notify_all()
+        for fn in SESSION_ENDED:
+            try:
+                fn(self, session)
+            except Exception as e:
+                log("session-end hook failed:", e)
 
     def session_list(self):
         return [{"id": s.id, "peer": "%s:%d" % s.peer, "key": bytes(s.key).hex(), "state": s.state}

@@ -40,8 +40,8 @@ protected:
     static void addUser(zamtest::FakeServer &server, const QString &login, const QString &password,
                         const QString &display = {})
     {
-        const QJsonObject answer = server.command(
-            {{"cmd", "add_user"}, {"login", login}, {"password", password}, {"display_name", display}});
+        const QJsonObject answer =
+            server.command({{"cmd", "add_user"}, {"login", login}, {"password", password}, {"display_name", display}});
         ASSERT_TRUE(answer.value("ok").toBool()) << server.log().toStdString();
     }
 

@@ -98,8 +98,14 @@ TEST_F(Login, SucceedsInOrdinaryAndEnterpriseMode)
 
         // The machine GUID comes back and goes out with the next login.
         EXPECT_EQ(IniFile(TZamtrelLogin::MachineGuidFile()).readString("main", "guid"), "{GUID-1}");
+        auto aliceOnline = [&] {
+            const QJsonArray users = server.command({{"cmd", "users"}}).value("users").toArray();
+            return users.first().toObject().value("online").toBool();
+        };
+        EXPECT_TRUE(aliceOnline());
         client->Logout();
         EXPECT_FALSE(client->Logined());
+        EXPECT_TRUE(waitFor([&] { return !aliceOnline(); }));
         client->Login("alice", "pw-alice", 1, {});
         ASSERT_TRUE(waitFor([&] { return countEvents("Result:") == 2; }));
         EXPECT_EQ(lastLogin(server).value("guid").toString(), "{GUID-1}");
@@ -114,7 +120,8 @@ TEST_F(Login, LeaveTextTravelsOnlyForAwayAndBusy)
         int state;
         QString leave;
         QJsonValue expected;
-    } cases[] = {{1, "lunch", QJsonValue::Null}, {2, "", ""}, {3, "  meeting  ", "meeting"}, {5, "x", QJsonValue::Null}};
+    } cases[] = {
+        {1, "lunch", QJsonValue::Null}, {2, "", ""}, {3, "  meeting  ", "meeting"}, {5, "x", QJsonValue::Null}};
     makeClient();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.state);
@@ -133,8 +140,8 @@ TEST_F(Login, EveryResultOfTheServer)
     struct Case
     {
         TZamtrelLoginResultType result;
-        QString message;     // what the fake sends
-        QString seen;        // what the event carries
+        QString message; // what the fake sends
+        QString seen;    // what the event carries
         bool loggedIn;
     } cases[] = {
         {rtLoginOK, "", "", true},
@@ -198,8 +205,7 @@ TEST_F(Login, RefusedByTheClientItself)
     }
     client->Login("alice", "pw-alice", 1, {});
     const std::function<void()> whileLoggingIn[] = {[&] { client->Login("alice", "pw-alice", 1, {}); },
-                                                    [&] { client->StartRegistration(); },
-                                                    [&] { client->Reconnect(); }};
+                                                    [&] { client->StartRegistration(); }, [&] { client->Reconnect(); }};
     for (const auto &call : whileLoggingIn) {
         try {
             call();
@@ -388,4 +394,22 @@ TEST_F(Login, CheckLoginedGuardsRequests)
     }
     loginAlice();
     EXPECT_NO_THROW(client->CheckLogined());
+}
+
+TEST_F(Login, AConfigurationThatCannotBeReadStopsTheStart)
+{
+    // Without a readable ClientConfig.XML every one of the thirty attempts fails (a second apart, in protocol time).
+    QFile::remove(assets + "/XML/ClientConfig.XML");
+    QFile::remove(clientFile());
+    const uint32_t before = clock->ticks();
+    try {
+        TZamtrelClient broken(makeSettings(), true);
+        ADD_FAILURE() << "the client started without its configuration";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), "读取配置信息失败");
+    }
+    EXPECT_GE(clock->ticks() - before, 29u * 1000u);
+    // The file is back: the client starts.
+    ASSERT_TRUE(zamtest::writeFile(assets + "/XML/ClientConfig.XML", seed("ClientConfig.XML")));
+    EXPECT_NO_THROW(TZamtrelClient(makeSettings(), true));
 }

@@ -27,18 +27,14 @@ TEST_F(LoginThroughProxy, EachProxyKind)
          "zamuser",
          "zam-secret",
          {}},
-        {"HTTP CONNECT with NTLM (squid)",
-         "squid",
-         [](ProxyProcess &p) { return startSquidNtlm(p); },
-         ptHttp,
-         "alice",
-         "pw",
-         "ZAMDOM"},
+        {"HTTP CONNECT with NTLM (squid)", "squid", [](ProxyProcess &p) { return startSquidNtlm(p); }, ptHttp, "alice",
+         "pw", "ZAMDOM"},
     };
     int ran = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!ProxyProcess::available(c.program))
+        if (!ProxyProcess::available(c.program) ||
+            (c.program == "squid" && !ProxyProcess::available(squidNtlmHelper())))
             continue; // scripts/setup installs every one of them
         ProxyProcess proxy;
         ASSERT_TRUE(c.start(proxy)) << proxy.output().toStdString();

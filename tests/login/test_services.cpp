@@ -119,7 +119,8 @@ TEST_F(Services, EnterpriseServersTakeNoRegistrations)
     makeClient(settingsFor("127.0.0.1", enterprise.port()));
     client->StartRegistration();
     ASSERT_TRUE(waitEvent("RegFailed:"));
-    EXPECT_EQ(events, (QStringList{"StateChanged", "RegFailed:企业版工作模式的服务器不支持注册新用户!", "StateChanged"}));
+    EXPECT_EQ(events,
+              (QStringList{"StateChanged", "RegFailed:企业版工作模式的服务器不支持注册新用户!", "StateChanged"}));
     EXPECT_FALSE(client->Registering);
     EXPECT_TRUE(framesOf(enterprise, cmd::GetRegisterCode).isEmpty());
     try {

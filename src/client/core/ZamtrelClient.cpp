@@ -230,14 +230,35 @@ void TZamtrelClient::Login(const QString &ALoginName, const QString &APassword, 
                    APasswordIsDigest);
 }
 
-void TZamtrelClient::AutoLogin() { m_login->AutoLogin(); }
-void TZamtrelClient::Reconnect() { m_login->Reconnect(); }
-void TZamtrelClient::CancelLogin() { m_login->CancelLogin(); }
-void TZamtrelClient::CancelReconnect() { m_login->CancelReconnect(); }
-void TZamtrelClient::Logout() { m_login->Logout(); }
-bool TZamtrelClient::Reconnecting() const { return m_login->Reconnecting(); }
+void TZamtrelClient::AutoLogin()
+{
+    m_login->AutoLogin();
+}
+void TZamtrelClient::Reconnect()
+{
+    m_login->Reconnect();
+}
+void TZamtrelClient::CancelLogin()
+{
+    m_login->CancelLogin();
+}
+void TZamtrelClient::CancelReconnect()
+{
+    m_login->CancelReconnect();
+}
+void TZamtrelClient::Logout()
+{
+    m_login->Logout();
+}
+bool TZamtrelClient::Reconnecting() const
+{
+    return m_login->Reconnecting();
+}
 
-void TZamtrelClient::StartRegistration() { m_registration->StartRegistration(); }
+void TZamtrelClient::StartRegistration()
+{
+    m_registration->StartRegistration();
+}
 
 void TZamtrelClient::RegisterUser(const QString &ALoginName, const QString &APassword, const QString &ADisplayName,
                                   const QString &AWatchword, const QString &ARegisterCode, uint8_t ASex)
@@ -245,10 +266,22 @@ void TZamtrelClient::RegisterUser(const QString &ALoginName, const QString &APas
     m_registration->RegisterUser(ALoginName, APassword, ADisplayName, AWatchword, ARegisterCode, ASex);
 }
 
-void TZamtrelClient::CancelRegistration() { m_registration->CancelRegistration(); }
-void TZamtrelClient::SendGetServerList() { m_registration->SendGetServerList(); }
-void TZamtrelClient::RequestServerList() { m_registration->RequestServerList(); }
-void TZamtrelClient::SendGetWebUrl() { m_registration->SendGetWebUrl(); }
+void TZamtrelClient::CancelRegistration()
+{
+    m_registration->CancelRegistration();
+}
+void TZamtrelClient::SendGetServerList()
+{
+    m_registration->SendGetServerList();
+}
+void TZamtrelClient::RequestServerList()
+{
+    m_registration->RequestServerList();
+}
+void TZamtrelClient::SendGetWebUrl()
+{
+    m_registration->SendGetWebUrl();
+}
 
 void TZamtrelClient::SendAddTeamUsers(const QString &TeamCaption, const QString &TextA, const QString &TextB,
                                       const QStringList &LoginNames, bool FlagB, uint8_t FlagA)

@@ -8,7 +8,9 @@
 //     its constructor registers its frame handlers: `client.Commands().Register(cmd::X, [this](auto &p) {...})`;
 //   - `client.AddPart(this)` (done by TZamtrelClientPart's constructor) puts it into the connection scope: on a lost
 //     link every part first gets StopConnectionThreads() (threads whose synchronised steps touch connection objects
-//     end before anything is freed), then FreeConnection() (free the boxes, messages, users... of the connection);
+//     end before anything is freed), then FreeConnection() (free the boxes, messages, users... of the connection).
+//     Both run on the main thread: a thread that may be waiting for the main thread must be released (its own
+//     SyncGate) before it is joined;
 //   - `Logout` gives every part LoggingOut() before the link closes;
 //   - frames go out through SendFrame(), which scrambles them under the link's send lock in the order they leave;
 //   - request methods that need the server start with CheckLogined(), which raises "必须先登录".

@@ -27,13 +27,22 @@ namespace {
 
 constexpr uint32_t PollMs = 10;
 
-QString inProgressText() { return QStringLiteral("正在登录过程中..."); }
-QString registeringText() { return QStringLiteral("正在注册过程中..."); }
+QString inProgressText()
+{
+    return QStringLiteral("正在登录过程中...");
+}
+QString registeringText()
+{
+    return QStringLiteral("正在注册过程中...");
+}
 
 } // namespace
 
 struct TZamtrelLogin::ConnectJob
 {
+    // Taken from the settings on the main thread when the attempt starts.
+    QStringList servers;
+    int port = 0;
     std::atomic<bool> terminated{false};
     std::atomic<bool> finished{false};
     std::thread thread;
@@ -41,6 +50,8 @@ struct TZamtrelLogin::ConnectJob
 
 struct TZamtrelLogin::ReconnectJob
 {
+    int times = 0;
+    int interval = 0;
     std::atomic<bool> terminated{false};
     std::atomic<bool> finished{false};
     std::atomic<int> Seconds{0};
@@ -111,8 +122,14 @@ int TZamtrelLogin::RedirectPort() const
     return m_redirectPort;
 }
 
-bool TZamtrelLogin::UsePort80() const { return client.Settings().UsePort80() && !m_port80Off; }
-bool TZamtrelLogin::UsePort443() const { return client.Settings().UsePort443() && !m_port443Off; }
+bool TZamtrelLogin::UsePort80() const
+{
+    return client.Settings().UsePort80() && !m_port80Off;
+}
+bool TZamtrelLogin::UsePort443() const
+{
+    return client.Settings().UsePort443() && !m_port443Off;
+}
 
 QString TZamtrelLogin::MachineGuidFile()
 {
@@ -160,6 +177,8 @@ void TZamtrelLogin::AutoLogin()
     // A saved password that cannot be read here (keyring locked, key file gone) is reported, and the settings stay as
     // they are: sending the digest of an empty password would only get the login refused and automatic login off.
     const settings::SavedPasswordResult saved = settings.ReadSavedPassword();
+    if (saved.status == settings::SavedPasswordResult::NoPassword)
+        throw Exception(QStringLiteral("并未保存登录密码，不能自动登录"));
     if (!saved.ok())
         throw Exception(settings::savedPasswordUnreadableText());
     client.LoginName = settings.LoginName().trimmed();
@@ -299,6 +318,8 @@ void TZamtrelLogin::StartConnectThread(TConnectPurpose purpose)
         m_redirectPort = 0;
     }
     auto job = std::make_shared<ConnectJob>();
+    job->servers = client.Settings().LoginServerAddress().split(QLatin1Char(','));
+    job->port = client.Settings().LoginServerPort();
     std::lock_guard lock(m_jobMutex);
     if (m_connectJob)
         m_connectJob->terminated = true;
@@ -311,9 +332,8 @@ void TZamtrelLogin::runConnect(std::shared_ptr<ConnectJob> job)
 {
     TBlockingTCPClient &link = client.ServerLink();
     const SyncGate &gate = client.Gate();
-    auto &settings = client.Settings();
-    QStringList servers = settings.LoginServerAddress().split(QLatin1Char(','));
-    const int port = settings.LoginServerPort();
+    const QStringList &servers = job->servers;
+    const int port = job->port;
     const int count = int(servers.size());
     const int start = int(QRandomGenerator::securelySeeded().bounded(count));
 
@@ -356,6 +376,21 @@ void TZamtrelLogin::runConnect(std::shared_ptr<ConnectJob> job)
         job->finished = true;
     };
 
+    // The main thread reads the link's host and port: they change there too.
+    auto setTarget = [&](const QString &host, int toPort) {
+        std::exception_ptr error;
+        runOnMainThreadBlocking(gate, [&] {
+            try {
+                link.SetHost(host);
+                link.SetPort(toPort);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        if (error)
+            std::rethrow_exception(error);
+    };
+
     WaitEnd end = WaitEnd::Dropped;
     for (int i = 0; i < count && !job->terminated; ++i) {
         const QString server = servers[(start + i) % count];
@@ -365,8 +400,7 @@ void TZamtrelLogin::runConnect(std::shared_ptr<ConnectJob> job)
             return;
         }
         try {
-            link.SetHost(server);
-            link.SetPort(port);
+            setTarget(server, port);
             link.Connect();
         } catch (const std::exception &e) {
             if (i == count - 1) {
@@ -396,8 +430,7 @@ void TZamtrelLogin::runConnect(std::shared_ptr<ConnectJob> job)
         m_switchingServer = true;
         runOnMainThreadBlocking(gate, [&] { link.Disconnect(); });
         try {
-            link.SetHost(address);
-            link.SetPort(redirectPort);
+            setTarget(address, redirectPort);
             link.Connect();
         } catch (const std::exception &e) {
             m_switchingServer = false;
@@ -433,7 +466,7 @@ void TZamtrelLogin::reportConnectFailure(const std::shared_ptr<ConnectJob> &job,
         {
             std::lock_guard lock(m_jobMutex);
             // The reconnect thread tries again: intermediate failures stay silent.
-            if (m_reconnectJob && m_reconnectJob->Attempts < client.Settings().AutoConnectTimes())
+            if (m_reconnectJob && m_reconnectJob->Attempts < m_reconnectJob->times)
                 return;
         }
         client.LoggingIn = false;
@@ -458,7 +491,9 @@ void TZamtrelLogin::connectThreadEnded(const std::shared_ptr<ConnectJob> &job)
 
 // --- frames ---------------------------------------------------------------------------------------------------------
 
-void TZamtrelLogin::LinkConnected() {}
+void TZamtrelLogin::LinkConnected()
+{
+}
 
 void TZamtrelLogin::handleServerRedirect(const QByteArray &payload)
 {
@@ -495,7 +530,8 @@ void TZamtrelLogin::SendLogin()
     const QString localIP = GetLocalIPText();
     const QString mac = GetMacAddressText();
     const QString os = GetOSVersionText();
-    const QString guid = IniFile(MachineGuidFile()).readString(QStringLiteral("main"), QStringLiteral("guid")).trimmed();
+    const QString guid =
+        IniFile(MachineGuidFile()).readString(QStringLiteral("main"), QStringLiteral("guid")).trimmed();
 
     const QString passwordField = (PasswordIsDigest || KeepSavedPassword) ? Password : StringToMD5Hex(Password);
     MessageFrameWriter w(cmd::Login);
@@ -541,7 +577,8 @@ void TZamtrelLogin::handleLoginResult(const QByteArray &payload)
         ServerText3 = r.s8();
         ShowMiniPage = r.boolean();
         ServerOption2 = r.boolean();
-        MachineGuid = r.s8();
+        // One line only: the text goes into an INI file.
+        MachineGuid = r.s8().remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
         ServerText4 = r.s8();
         const QString guidFile = MachineGuidFile();
         QDir().mkpath(QFileInfo(guidFile).absolutePath());
@@ -707,6 +744,8 @@ void TZamtrelLogin::startReconnectThread()
 {
     reapThreads(false);
     auto job = std::make_shared<ReconnectJob>();
+    job->times = client.Settings().AutoConnectTimes();
+    job->interval = client.Settings().AutoConnectInterval();
     std::lock_guard lock(m_jobMutex);
     m_reconnectJob = job;
     m_reconnectJobs.push_back(job);
@@ -716,9 +755,8 @@ void TZamtrelLogin::startReconnectThread()
 void TZamtrelLogin::runReconnect(std::shared_ptr<ReconnectJob> job)
 {
     const SyncGate &gate = client.Gate();
-    auto &settings = client.Settings();
-    const int times = settings.AutoConnectTimes();
-    const int interval = settings.AutoConnectInterval();
+    const int times = job->times;
+    const int interval = job->interval;
     auto isCurrent = [this, &job] {
         std::lock_guard lock(m_jobMutex);
         return m_reconnectJob == job;

@@ -1,8 +1,8 @@
 #include "client/core/ZamtrelRegistration.h"
 
 #include "base/Digests.h"
-#include "base/Gbk.h"
 #include "base/Exception.h"
+#include "base/Gbk.h"
 #include "base/Logging.h"
 #include "client/core/ZamtrelLogin.h"
 #include "client/protocol/CommandCodes.h"
@@ -15,7 +15,10 @@
 using namespace zam;
 
 namespace {
-QString enterpriseText() { return QStringLiteral("企业版工作模式的服务器不支持注册新用户!"); }
+QString enterpriseText()
+{
+    return QStringLiteral("企业版工作模式的服务器不支持注册新用户!");
+}
 } // namespace
 
 TZamtrelRegistration::TZamtrelRegistration(TZamtrelClient &owner)
