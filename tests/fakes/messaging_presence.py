@@ -131,16 +131,14 @@ def on_get_blacklist(server, session, payload):
     session.send(33, PayloadWriter().u16(0).u16(0).u16(0).bytes())
 
 
-_session_ended = ms.Server.session_ended
+def went_offline(server, session):
+    user = user_of(server, session)
+    # A user who logged in again on a newer connection stays online.
+    if user is None or (user.session is not None and user.session is not session):
+        return
+    user.session = None
+    user.state = 0
+    broadcast_state(server, user)
 
 
-def session_ended(self, session):
-    _session_ended(self, session)
-    user = user_of(self, session)
-    if user is not None and user.session is session:
-        user.session = None
-        user.state = 0
-        broadcast_state(self, user)
-
-
-ms.Server.session_ended = session_ended
+ms.SESSION_ENDED.append(went_offline)
