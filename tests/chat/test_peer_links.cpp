@@ -180,7 +180,7 @@ TEST(PeerLinks, AcceptedConnectionSpeaksOnlyAfterAMatchingHelloAndOnlyForItsPeer
         for (const QByteArray &f : c.frames)
             link.Send(f);
         if (c.staysOpen) {
-            waitFor([&] { return c.bound ? a.texts.size() >= 1 : false; }, c.bound ? 5000 : 300);
+            waitFor([&] { return c.bound && a.texts.size() >= 1 && got.size() >= 7; }, c.bound ? 5000 : 300);
             EXPECT_EQ(closed, 0);
         } else {
             EXPECT_TRUE(waitFor([&] { return closed > 0 || !link.Connected(); }));
