@@ -112,6 +112,8 @@ void THousekeeping::run(std::shared_ptr<Control> control)
                 fn();
             } catch (const std::exception &e) {
                 qCDebug(lcClient) << "housekeeping step:" << e.what();
+            } catch (...) {
+                qCDebug(lcClient) << "housekeeping step failed";
             }
             m_inStep = false;
         });
