@@ -69,10 +69,8 @@ TZamtrelPtoPBox::~TZamtrelPtoPBox()
     if (m_connectThread)
         m_connectThread->terminate = true;
     if (TCPClient) {
-        TCPClient->OnConnect = nullptr;
-        TCPClient->OnDisconnect = nullptr;
-        TCPClient->OnReceive = nullptr;
-        // The connect thread holds its own reference; it ends at its next check without touching the box.
+        // The link's handlers stay: the connect thread may be calling them right now, and each checks that the box
+        // is alive before touching it. The thread holds its own reference and ends at its next check.
         TCPClient->Disconnect();
     }
 }
