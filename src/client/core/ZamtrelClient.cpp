@@ -4,6 +4,7 @@
 #include "base/Logging.h"
 #include "base/MainThread.h"
 #include "base/TickClock.h"
+#include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelLogin.h"
 #include "client/core/ZamtrelRegistration.h"
 #include "client/net/BlockingTCPClient.h"
@@ -56,6 +57,7 @@ void TZamtrelClient::init(bool loadConfig)
 
     m_login = std::make_unique<TZamtrelLogin>(*this);
     m_registration = std::make_unique<TZamtrelRegistration>(*this);
+    m_chat = std::make_unique<TZamtrelChatPart>(*this);
     m_registration->DetectMediaDevices();
 
     if (loadConfig) {
@@ -108,6 +110,7 @@ TZamtrelClient::~TZamtrelClient()
     m_serverLink->OnDisconnect = nullptr;
     m_serverLink->OnConnect = nullptr;
     m_serverLink->Disconnect();
+    m_chat.reset();
     m_registration.reset();
     m_login.reset();
 }

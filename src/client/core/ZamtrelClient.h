@@ -46,6 +46,7 @@ class TZamtrelClientSettings;
 class TZamtrelClient;
 class TZamtrelLogin;
 class TZamtrelRegistration;
+class TZamtrelChatPart;
 
 // One part of the protocol client with connection-scoped state.
 class TZamtrelClientPart
@@ -144,6 +145,8 @@ public:
 
     TZamtrelLogin &LoginPart() { return *m_login; }
     TZamtrelRegistration &Registration() { return *m_registration; }
+    // Users, peer-link boxes, chat messages and housekeeping.
+    TZamtrelChatPart &ChatPart() { return *m_chat; }
 
     // Fire helpers for the parts (the client is the Sender).
     using TZamtrelClientEvents::fire;
@@ -171,4 +174,5 @@ private:
     std::vector<TZamtrelClientPart *> m_parts;
     std::unique_ptr<TZamtrelLogin> m_login;
     std::unique_ptr<TZamtrelRegistration> m_registration;
+    std::unique_ptr<TZamtrelChatPart> m_chat;
 };

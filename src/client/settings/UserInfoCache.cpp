@@ -101,9 +101,14 @@ bool save(SettingsXmlFile &f)
 
 } // namespace
 
+QString UserInfoCacheFileName(const QString &loginName)
+{
+    return zam::StringToMD5Hex(loginName) + QStringLiteral(".XML");
+}
+
 QString UserInfoCacheFile(const QString &loginName)
 {
-    return TZamtrelClientFolders::GetUserInformationsPath() + zam::StringToMD5Hex(loginName) + QStringLiteral(".XML");
+    return TZamtrelClientFolders::GetUserInformationsPath() + UserInfoCacheFileName(loginName);
 }
 
 QString UserExInfoCacheFile(const QString &loginName)

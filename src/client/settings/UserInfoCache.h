@@ -34,6 +34,8 @@ struct TUserExInfoCacheFields
 };
 
 QString UserInfoCacheFile(const QString &loginName);
+// The basic-information file's name within the user-information folder.
+QString UserInfoCacheFileName(const QString &loginName);
 QString UserExInfoCacheFile(const QString &loginName);
 
 // Loading fills only the fields the file holds readably; a missing file is no error (false, fields unchanged).

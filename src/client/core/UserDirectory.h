@@ -1,0 +1,89 @@
+#pragma once
+
+#include "client/core/UserList.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class IZamtrelChatHost;
+namespace zam {
+class CommandIndex;
+}
+
+// The client's users: the friend, branch, address-book, black, stranger and temporary lists, the lookup of a login
+// name across them, the friend list and blacklist frames and the presence frames.
+class TUserDirectory
+{
+public:
+    explicit TUserDirectory(IZamtrelChatHost &host);
+
+    void RegisterHandlers(zam::CommandIndex &index);
+
+    TZamtrelUserList FriendList;
+    TZamtrelUserList BranchUserList;
+    TZamtrelUserList AddrBookUserList;
+    TZamtrelUserList Blacklist;
+    TZamtrelUserList StrangerList;
+    TZamtrelUserList TempUserList;
+
+    // The user of a login name (the domain prefix added when the name has none); nil while not online.
+    TZamtrelUser *GetUser(const QString &LoginName);
+    // The user in the first list that holds the name, else a stranger or temporary user made for it.
+    TZamtrelUser *FindUser(const QString &LoginName, bool AddAsStranger);
+    TZamtrelUser *GetMyUser() const;
+    // The user of that name in any list, temporary ones included; never makes one.
+    TZamtrelUser *FindExisting(const QString &LoginName) const;
+    // The own user once the friend list is complete; nil before.
+    TZamtrelUser *GetCurrentUser() const { return m_currentUser; }
+
+    // Sends the own state when online; clears the automatic-state mark.
+    void ChangeLoginState(uint8_t State, const QString &LeaveMessage);
+    void SendChangeLoginState(uint8_t State, const QString &LeaveMessage);
+    void SendDeleteFriend(const QString &LoginName);
+    void SendRemoveFromBlacklist(const QString &LoginName);
+    void SendGetBlacklists();
+
+    uint8_t CurrentLoginState() const { return m_state; }
+    const QString &CurrentLeaveMessage() const { return m_leaveMessage; }
+    bool AutoStateChosen = false;
+    bool AutoStateActive = false;
+
+    // Frame handlers (payload only).
+    void HandleFriendList(const QByteArray &payload);
+    void HandleUserStateChanged(const QByteArray &payload);
+    void HandleFriendRemoved(const QByteArray &payload);
+    void HandleBlacklist(const QByteArray &payload);
+    void HandleAddedBlacklist(const QByteArray &payload);
+    void HandleRemovedBlacklist(const QByteArray &payload);
+
+    // The friend list is complete and its event fired: the client sends its follow-up requests and starts the
+    // housekeeping thread.
+    std::function<void()> OnFriendListComplete;
+    // A user went offline: the owner frees that user's peer-link boxes.
+    std::function<void(TZamtrelUser *user)> OnUserOffline;
+
+    // Everything of the connection goes: all lists emptied, no current user.
+    void Clear();
+
+    // A remark as it travels: the marker the sender appended at the end removed.
+    static QString StripRemarkMarker(const QString &value);
+
+private:
+    void fireUserInformationReady(TZamtrelUser *user);
+    void fireRemovedUser(const QString &loginName);
+    void requestBasicInformation(const QString &loginName);
+    // What a friend-list frame reads from the user's folder once for all its users, instead of once per user.
+    struct UserFiles;
+    // Reads one friend's 17 lines into a new user; nil when the entry is malformed.
+    std::unique_ptr<TZamtrelUser> readFriend(const QStringList &lines, int first, const UserFiles &files);
+    void friendListComplete();
+    void saveStrangers();
+    void loadStrangers();
+
+    IZamtrelChatHost &m_host;
+    TZamtrelUser *m_currentUser = nullptr;
+    uint8_t m_state = 0;
+    QString m_leaveMessage;
+};

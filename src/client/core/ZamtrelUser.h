@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+class IZamtrelChatHost;
+class TZamtrelPtoPBox;
+
+// The online state of a user: one byte on the wire.
+enum TZamtrelLoginState : uint8_t {
+    stOffline = 0,
+    stOnline = 1,
+    stLeave = 2,
+    stBusy = 3,
+    stMute = 4,
+    stHidden = 5,
+};
+
+// The fixed caption of a state ("离线", "在线", ...); an empty text for a value out of range.
+QString LoginStateCaption(int state);
+// Offline and invisible do not count as online.
+inline bool IsOnlineState(int state)
+{
+    return state != stOffline && state != stHidden;
+}
+// Away and busy carry a leave message on the wire.
+inline bool StateCarriesLeaveMessage(int state)
+{
+    return state == stLeave || state == stBusy;
+}
+
+// One person the client knows about.
+class TZamtrelUser
+{
+public:
+    // Reads the time the user's personal-space update was last looked at, unless the caller fills it (a friend list
+    // reads the file once for all its users).
+    TZamtrelUser(const QString &ALoginName, IZamtrelChatHost *AClient, bool readSeenTime = true);
+    TZamtrelUser(const TZamtrelUser &) = delete;
+    TZamtrelUser &operator=(const TZamtrelUser &) = delete;
+
+    // Remark when set and the client shows remarks, else DisplayName.
+    QString GetCaption() const;
+    // The user's chat box, made on first use (owned by the client's box list).
+    TZamtrelPtoPBox *GetPtoPBox();
+    // Head-image file of the user's folder by hash and type; a cached file whose digest differs is deleted so it is
+    // fetched again. Empty for an unknown type.
+    QString GetHeadImageFileName() const;
+    void MarkSNSUpdateSeen();
+    void SetCardFields(const QString &ADisplayName, const QString &ACompany, const QString &ABranch,
+                       const QString &ADuty, const QString &ATel, const QString &AMobile, const QString &AEmail);
+    // Fills the empty basic fields from the user-information cache of the current login.
+    void LoadCachedInformation();
+
+    uint8_t Sex = 2;
+    QString LoginName;
+    QString DisplayName;
+    QString Watchword;
+    QString Remark;
+    QString Note;
+    QString RemarkTel;
+    QString RemarkMobile;
+    uint8_t LoginState = stOffline;
+    QString LeaveMessage;
+    QString IPAddress;
+    uint16_t ListenPort = 0;
+    uint8_t HeadImageFileType = 255;
+    QString HeadImageHashValue;
+    bool HasCamera = false;
+    bool HasMicrophone = false;
+    // Cleared by every state change; kept for the views.
+    bool Flag1 = false;
+    bool Flag2 = false;
+    bool SNSUpdateSeen = false;
+    double SNSSeenTime = 2.0;
+    double SNSUpdateTime = 2.0;
+    QString BranchID;
+    QString TrueName, Company, Branch, Duty, Calling, Country, Province, City, Tel, Mobile, Email, Post, Address, URL,
+        Intro;
+    QString ShortMobile, OfficeID;
+    bool OfflineAutoResponseEnabled = false;
+    QString OfflineAutoResponse;
+    uint8_t Secret = 0;
+    uint32_t Version = 0;
+    bool ExInfoLoaded = false;
+    bool OfflineAutoResponseKnown = false;
+    IZamtrelChatHost *Client = nullptr;
+    // Not owned: the box stands in the client's box list, which frees it.
+    TZamtrelPtoPBox *PtoPBox = nullptr;
+};

@@ -1,0 +1,222 @@
+#include "ChatTestHost.h"
+
+#include "base/Gbk.h"
+#include "client/core/PtoPBox.h"
+#include "client/net/BlockingTCPClient.h"
+#include "client/net/BlockingTCPServer.h"
+#include "client/protocol/CommandCodes.h"
+#include "common/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+using namespace zam;
+using zamtest::waitFor;
+
+namespace {
+
+// A client's chat parts with a real peer-link listener on a free port.
+struct Peer
+{
+    explicit Peer(const QString &name)
+        : host(name)
+    {
+        listener.Open(0);
+        host.ports = {uint16_t(listener.Port())};
+        host.core.PeerLinks.BindListener(listener);
+        host.events.OnInputting = [this](QObject *, const QString &n, bool) { notices << n; };
+        host.events.OnReceivedMessage = [this](QObject *, std::shared_ptr<TZamtrelMessage> m) { texts << m->Text; };
+    }
+    ~Peer()
+    {
+        host.core.Boxes.Clear();
+        listener.Close();
+    }
+    TZamtrelPtoPBox *boxOf(const QString &peer) { return host.core.Users.FindUser(peer, false)->GetPtoPBox(); }
+
+    ChatTestHost host;
+    TBlockingTCPServer listener;
+    QStringList notices;
+    QStringList texts;
+};
+
+// Plays the server between two peers: forwards what each sent on its server link, with the name of an offer
+// exchanged for its sender's.
+int relay(Peer &from, Peer &to)
+{
+    QList<QByteArray> frames;
+    {
+        std::lock_guard lock(from.host.mutex);
+        frames.swap(from.host.frames);
+    }
+    for (const QByteArray &f : frames) {
+        const auto code = uint8_t(f[0]);
+        QByteArray payload = f.mid(3);
+        if (code == cmd::PeerOffer) {
+            MessageFrameReader r(payload);
+            r.s8();
+            payload = MessageFrameWriter(0).s8(from.host.own).bytes(payload.mid(r.pos())).frame().mid(3);
+        }
+        if (code == cmd::PeerOffer || code == cmd::ChatMessage || code == cmd::MessageAck || code == cmd::Inputting)
+            to.host.feed(code, payload);
+    }
+    return int(frames.size());
+}
+
+bool pumpUntil(Peer &a, Peer &b, const std::function<bool()> &done, int timeoutMs = 10000)
+{
+    return waitFor(
+        [&] {
+            relay(a, b);
+            relay(b, a);
+            return done();
+        },
+        timeoutMs);
+}
+
+} // namespace
+
+TEST(PeerLinks, BoxesUpgradeToADirectLinkAndFallBackWhenItBreaks)
+{
+    Peer a("alice"), b("bob");
+    TZamtrelPtoPBox *ab = a.boxOf("bob");
+    ASSERT_TRUE(pumpUntil(a, b, [&] {
+        TZamtrelPtoPBox *ba =
+            b.host.core.Users.FindExisting("alice") ? b.host.core.Users.FindExisting("alice")->PtoPBox : nullptr;
+        return ba && ab->LinkMode() != lmServerRelay && ba->LinkMode() != lmServerRelay &&
+               !ab->ConnectThreadRunning() && !ba->ConnectThreadRunning();
+    }));
+    TZamtrelPtoPBox *ba = b.host.core.Users.FindExisting("alice")->PtoPBox;
+    EXPECT_EQ(ab->RemoteBoxID, ba->BoxID);
+    EXPECT_EQ(ba->RemoteBoxID, ab->BoxID);
+
+    // A typing notice now goes straight to the peer, not through the server.
+    a.host.clearSent();
+    ab->SendInputting(true);
+    EXPECT_TRUE(a.host.sent(cmd::Inputting).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return b.notices.size() == 1; }));
+
+    // Cut every direct link: both boxes fall back to the relay and the next notice still arrives.
+    for (Peer *p : {&a, &b}) {
+        TZamtrelPtoPBox *box = p == &a ? ab : ba;
+        if (box->TCPClient)
+            box->TCPClient->Disconnect();
+        if (box->AcceptedLink)
+            box->AcceptedLink->Disconnect();
+    }
+    ASSERT_TRUE(waitFor([&] { return ab->LinkMode() == lmServerRelay && ba->LinkMode() == lmServerRelay; }));
+    ba->SendInputting(false);
+    EXPECT_EQ(b.host.sent(cmd::Inputting).size(), 1);
+    ASSERT_TRUE(pumpUntil(a, b, [&] { return a.notices.size() == 1; }));
+}
+
+TEST(PeerLinks, WithoutAddressesTheBoxStaysOnTheRelay)
+{
+    Peer a("alice"), b("bob");
+    a.host.ports.clear();
+    b.host.ports.clear();
+    TZamtrelPtoPBox *ab = a.boxOf("bob");
+    pumpUntil(
+        a, b, [] { return false; }, 300);
+    EXPECT_EQ(ab->LinkMode(), lmServerRelay);
+    ab->SendInputting(true);
+    ASSERT_TRUE(pumpUntil(a, b, [&] { return b.notices.size() == 1; }));
+}
+
+// A scripted stranger on the listener: only a hello that names a box negotiated with that very peer binds the
+// connection, and a bound connection speaks only for its peer.
+TEST(PeerLinks, AcceptedConnectionSpeaksOnlyAfterAMatchingHelloAndOnlyForItsPeer)
+{
+    Peer a("alice");
+    // Bob's opening offer: alice's box for bob is made from it, with bob's box id 777.
+    a.host.feed(cmd::PeerOffer, MessageFrameWriter(0).s8("bob").u32(777).u8(1).s8("").u8(0).u8(1).frame().mid(3));
+    TZamtrelPtoPBox *box = a.host.core.Boxes.FindByPeer("bob", 777, false);
+    ASSERT_NE(box, nullptr);
+
+    auto chat = [](const QString &from, const QString &text) {
+        return MessageFrameWriter(cmd::ChatMessage)
+            .s8("alice")
+            .s8(from)
+            .u32(9)
+            .dateTime(3.5)
+            .s8("")
+            .s16(text)
+            .u8(0)
+            .frame();
+    };
+    auto hello = [&](const QString &name, uint32_t target, uint32_t sender) {
+        return MessageFrameWriter(cmd::LinkHello).s8(name).u32(target).u32(sender).frame();
+    };
+
+    struct Case
+    {
+        const char *name;
+        QList<QByteArray> frames;
+        bool staysOpen;
+        bool bound;
+    } cases[] = {
+        {"a chat message before any hello", {chat("bob", "early")}, true, false},
+        {"a hello with another name", {hello("mallory", box->BoxID, 777)}, false, false},
+        {"a hello with another sender box", {hello("bob", box->BoxID, 778)}, false, false},
+        {"a hello for a box that does not exist", {hello("bob", box->BoxID + 99, 777)}, false, false},
+        {"the right hello, then a message in another's name and one of the peer",
+         {hello("BOB", box->BoxID, 777), chat("mallory", "forged"), chat("bob", "direct")},
+         true,
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TBlockingTCPClient link;
+        std::atomic<int> closed{0};
+        QByteArray got;
+        link.OnDisconnect = [&](TBlockingTCPClient *) { ++closed; };
+        link.OnReceive = [&](TBlockingTCPClient *, TBlockingTCPClientRecvThread *t, int) {
+            QByteArray chunk(t->Available(), 0);
+            t->ReadData(chunk.data(), 0, int(chunk.size()));
+            got += chunk;
+        };
+        link.SetHost("127.0.0.1");
+        link.SetPort(a.listener.Port());
+        link.Connect();
+        for (const QByteArray &f : c.frames)
+            link.Send(f);
+        if (c.staysOpen) {
+            waitFor([&] { return c.bound && a.texts.size() >= 1 && got.size() >= 7; }, c.bound ? 5000 : 300);
+            EXPECT_EQ(closed, 0);
+        } else {
+            EXPECT_TRUE(waitFor([&] { return closed > 0 || !link.Connected(); }));
+        }
+        if (c.bound) {
+            EXPECT_EQ(box->LinkMode(), lmAccepted);
+            ASSERT_GE(got.size(), 7);
+            EXPECT_EQ(uint8_t(got[0]), cmd::LinkWelcome);
+            EXPECT_EQ(a.texts, QStringList{"direct"});
+        } else {
+            EXPECT_EQ(box->LinkMode(), lmServerRelay);
+            EXPECT_TRUE(a.texts.isEmpty());
+        }
+        link.OnDisconnect = nullptr;
+        link.OnReceive = nullptr;
+        link.Disconnect();
+    }
+    // The listener lost the bound connection: the box is back on the relay.
+    ASSERT_TRUE(waitFor([&] { return box->LinkMode() == lmServerRelay; }));
+}
+
+TEST(PeerLinks, BoxIdsAreUniqueWithoutWaitingAndModeThreeMeansRelay)
+{
+    ManualClockScope clock;
+    ChatTestHost host("me");
+    TZamtrelPtoPBox *first = TZamtrelPtoPBox::Create("x", &host, false, false);
+    TZamtrelPtoPBox *second = TZamtrelPtoPBox::Create("x", &host, false, false);
+    EXPECT_NE(first->BoxID, second->BoxID);
+    EXPECT_EQ(GetTickCount(), 100000u); // nobody slept
+    int changes = 0;
+    first->OnLinkModeChanged = [&](TZamtrelPtoPBox *) { ++changes; };
+    first->SetLinkMode(3);
+    EXPECT_EQ(first->LinkMode(), lmServerRelay);
+    EXPECT_EQ(changes, 1);
+    // The own account's box is bare and sends nothing.
+    TZamtrelPtoPBox *own = TZamtrelPtoPBox::Create("ME", &host, true, true);
+    EXPECT_EQ(own->Client, nullptr);
+    EXPECT_TRUE(host.sent(cmd::PeerOffer).isEmpty());
+}

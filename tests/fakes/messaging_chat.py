@@ -1,0 +1,119 @@
+"""Relay of chat frames and peer-link offers in the messaging fake.
+
+Wire formats (payload = frame without its 3 header bytes; s8 = GBK text with a one-byte length):
+  58  chat message   s8 receiver, s8 sender, u32 id, 8-byte time, s8 font, u16-length text, u8 sign-for flag
+  59  acknowledgement s8 author, s8 author, u32 id
+  70  typing notice  s8 peer, s8 own name, u8 flag
+  160 shake notice   s8 peer, s8 own name
+  49  peer offer     s8 login name, u32 box id, u8 opening flag, [u32 target box id when the flag is 0], s8 address
+                     list, u8 port count, u16 ports, u8 attach flag
+
+58, 59, 70 and 160 are forwarded unchanged to the user their first name addresses. An offer names the peer to reach
+when it comes in; the fake forwards it with the name of the user who sent it in its place.
+
+Control commands:
+  chat_config   drop_to? [logins]: frames relayed to these users are dropped (their sessions stay up)
+                refuse_direct?: offers are forwarded without addresses or ports, so no direct link is tried
+  relayed       -> {"relayed": [{"code", "from", "to"}]} what was forwarded so far
+"""
+
+from messaging_server import PayloadReader, PayloadWriter, handler
+
+try:
+    from messaging_server import command
+except ImportError:  # an older core without control-command modules
+    def command(name):
+        return lambda fn: fn
+
+
+def options(server):
+    if not hasattr(server, "chat_options"):
+        server.chat_options = {"drop_to": [], "refuse_direct": False}
+        server.chat_relayed = []
+    return server.chat_options
+
+
+@command("chat_config")
+def chat_config(server, c):
+    opts = options(server)
+    if "drop_to" in c:
+        opts["drop_to"] = [n.lower() for n in c["drop_to"]]
+    if "refuse_direct" in c:
+        opts["refuse_direct"] = bool(c["refuse_direct"])
+    return {"ok": True}
+
+
+@command("relayed")
+def relayed(server, c):
+    options(server)
+    with server.cond:
+        return {"relayed": list(server.chat_relayed)}
+
+
+def sender_of(server, session):
+    name = session.state.get("user")
+    return server.users.get(name.lower()) if name else None
+
+
+def forward(server, session, code, target, payload):
+    me = sender_of(server, session)
+    if me is None:
+        return
+    opts = options(server)
+    with server.cond:
+        server.chat_relayed.append({"code": code, "from": me.login, "to": target})
+    if target.lower() in opts["drop_to"]:
+        return
+    peer = server.users.get(target.lower())
+    if peer is None or peer.session is None or not peer.session.open:
+        return
+    peer.session.send(code, payload)
+
+
+def first_name(payload):
+    return PayloadReader(payload).s8()
+
+
+@handler(58)
+def on_chat_message(server, session, payload):
+    forward(server, session, 58, first_name(payload), payload)
+
+
+@handler(59)
+def on_message_ack(server, session, payload):
+    forward(server, session, 59, first_name(payload), payload)
+
+
+@handler(70)
+def on_inputting(server, session, payload):
+    forward(server, session, 70, first_name(payload), payload)
+
+
+@handler(160)
+def on_shake(server, session, payload):
+    forward(server, session, 160, first_name(payload), payload)
+
+
+@handler(49)
+def on_peer_offer(server, session, payload):
+    me = sender_of(server, session)
+    if me is None:
+        return
+    r = PayloadReader(payload)
+    target = r.s8()
+    box_id = r.u32()
+    opening = r.u8()
+    target_box = r.u32() if opening == 0 else None
+    addresses = r.s8()
+    ports = [r.u16() for _ in range(r.u8())]
+    attach = r.u8() if r.pos < len(payload) else 0
+    if options(server)["refuse_direct"]:
+        addresses, ports = "", []
+    w = PayloadWriter().s8(me.login).u32(box_id).u8(opening)
+    if target_box is not None:
+        w.u32(target_box)
+    w.s8(addresses).u8(len(ports))
+    for p in ports:
+        w.u16(p)
+    w.u8(attach)
+    forward(server, session, 49, target, w.bytes())
