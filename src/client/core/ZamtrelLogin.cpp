@@ -799,15 +799,18 @@ void TZamtrelLogin::runReconnect(std::shared_ptr<ReconnectJob> job)
                 if (!failure.isEmpty())
                     throw Exception(failure);
             }
+            bool counted = false;
             const bool ran = runOnMainThreadBlocking(gate, [&] {
                 if (job->terminated || ConnectThreadRunning())
                     return;
                 client.fire(client.OnReConnectExecute, interval - job->Seconds);
+                counted = true;
             });
             if (!ran)
                 break;
-            // While an attempt runs the count stands still, so every countdown starts from the full interval.
-            if (!ConnectThreadRunning())
+            // While an attempt runs the count stands still, so every countdown starts from the full interval; the
+            // second counts only when it was shown, else an attempt ending in between would skip the first number.
+            if (counted)
                 ++job->Seconds;
             tickClock().sleep(1000);
         }
