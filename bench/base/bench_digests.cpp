@@ -2,7 +2,6 @@
 // wrappers' own cost shows. The file (256 MiB, or $ZAM_BENCH_FILE_MIB) is made once in a temporary folder.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -133,14 +132,3 @@ BENCHMARK(BM_MD5_NettleDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CRC32_Wrapper)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CRC32_ZlibDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StringToMD5Hex_Short);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -220,14 +220,3 @@ void BM_MessagesPerSecond(benchmark::State &state)
 BENCHMARK(BM_MessagesPerSecond)->Arg(500)->ArgNames({"batch"})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -170,14 +170,3 @@ void BM_LinkPairBulk(benchmark::State &state)
 BENCHMARK(BM_LinkPairBulk)->Arg(0)->Arg(1)->ArgNames({"synchronised"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
