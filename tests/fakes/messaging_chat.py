@@ -17,13 +17,7 @@ Control commands:
   relayed       -> {"relayed": [{"code", "from", "to"}]} what was forwarded so far
 """
 
-from messaging_server import PayloadReader, PayloadWriter, handler
-
-try:
-    from messaging_server import command
-except ImportError:  # an older core without control-command modules
-    def command(name):
-        return lambda fn: fn
+from messaging_server import PayloadReader, PayloadWriter, command, handler
 
 
 def options(server):

@@ -21,13 +21,7 @@ Control commands:
 """
 
 import messaging_server as ms
-from messaging_server import PayloadReader, PayloadWriter, handler
-
-try:
-    from messaging_server import command
-except ImportError:  # an older core without control-command modules
-    def command(name):
-        return lambda fn: fn
+from messaging_server import PayloadReader, PayloadWriter, command, handler
 
 
 def options(server):

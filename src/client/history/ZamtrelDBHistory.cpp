@@ -478,6 +478,23 @@ int TZamtrelDBHistory::ImportFrom(const QString &fileName, const ImportProgress 
         if (progress && (force || done % 500 == 0) && !progress(std::min(done, total), total))
             throw Exception(QStringLiteral("恢复消息记录已取消，消息记录没有改动。"));
     };
+    // Copies every row of read that exists finds no match for (the match is on two of its columns), counting them.
+    const auto copyRows = [&](SQLite::Statement &read, SQLite::Statement &exists, SQLite::Statement &insert,
+                              int columns, int keyA, int keyB) {
+        while (read.executeStep()) {
+            report(false);
+            exists.reset();
+            bindColumn(exists, 1, read.getColumn(keyA));
+            bindColumn(exists, 2, read.getColumn(keyB));
+            if (exists.executeStep())
+                continue;
+            insert.reset();
+            for (int c = 0; c < columns; ++c)
+                bindColumn(insert, c + 1, read.getColumn(c));
+            insert.exec();
+            ++added;
+        }
+    };
     RunInTransaction([&] {
         guarded([&] {
             if (progress)
@@ -497,19 +514,7 @@ int TZamtrelDBHistory::ImportFrom(const QString &fileName, const ImportProgress 
             SQLite::Statement exists(own, "SELECT 1 FROM Messages WHERE SendDateTime IS ? AND Message IS ? LIMIT 1");
             SQLite::Statement insert(own, "INSERT INTO Messages (TeamID, Sender, Receiver, SendDateTime, Font, "
                                           "Message, IsPrivateMessage, IsRead) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-            while (read.executeStep()) {
-                report(false);
-                exists.reset();
-                bindColumn(exists, 1, read.getColumn(3));
-                bindColumn(exists, 2, read.getColumn(5));
-                if (exists.executeStep())
-                    continue;
-                insert.reset();
-                for (int c = 0; c < 8; ++c)
-                    bindColumn(insert, c + 1, read.getColumn(c));
-                insert.exec();
-                ++added;
-            }
+            copyRows(read, exists, insert, 8, 3, 5);
         });
         guarded([&] {
             SQLite::Statement read(*source, "SELECT MessageID, MessageType, PositionType, \"Left\", \"Top\", Width, "
@@ -520,19 +525,7 @@ int TZamtrelDBHistory::ImportFrom(const QString &fileName, const ImportProgress 
             SQLite::Statement insert(own, "INSERT INTO SystemMessages (MessageID, MessageType, PositionType, \"Left\", "
                                           "\"Top\", Width, Height, Title, Content, Url, AutoCloseTime, SendDateTime) "
                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-            while (read.executeStep()) {
-                report(false);
-                exists.reset();
-                bindColumn(exists, 1, read.getColumn(11));
-                bindColumn(exists, 2, read.getColumn(0));
-                if (exists.executeStep())
-                    continue;
-                insert.reset();
-                for (int c = 0; c < 12; ++c)
-                    bindColumn(insert, c + 1, read.getColumn(c));
-                insert.exec();
-                ++added;
-            }
+            copyRows(read, exists, insert, 12, 11, 0);
             done = total - 1;
             report(true);
         });
