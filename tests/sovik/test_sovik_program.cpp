@@ -2,6 +2,7 @@
 // it closes cleanly on a termination request without writing the device file. The screen is saved to
 // ${build}/artifacts/sovik/program-first-page.png.
 #include "common/TestUtil.h"
+#include "common/XServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,31 +20,6 @@
 #include <X11/Xutil.h>
 
 namespace {
-
-// A private X server: Xvfb picks a free display number and writes it to the descriptor it is given.
-struct XServer
-{
-    XServer()
-    {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty())
-            return;
-        process.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
-        if (!process.waitForStarted(5000))
-            return;
-        QByteArray out;
-        while (!out.contains('\n') && process.waitForReadyRead(10000))
-            out += process.readAllStandardOutput();
-        if (!out.trimmed().isEmpty())
-            display = ":" + QString::fromLatin1(out.trimmed());
-    }
-    ~XServer()
-    {
-        process.terminate();
-        process.waitForFinished(5000);
-    }
-    QProcess process;
-    QString display;
-};
 
 // The names of the mapped top-level windows (with or without a window manager's frame around them).
 QStringList windowNames(Display *dpy)
@@ -100,7 +76,7 @@ QString sovikProgram()
 TEST(SovikProgram, ShowsItsFirstPageUnderXAndClosesCleanly)
 {
     ASSERT_TRUE(QFile::exists(sovikProgram())) << sovikProgram().toStdString();
-    XServer x;
+    zamtest::XServer x(QStringLiteral("800x600x24"));
     if (x.display.isEmpty())
         GTEST_SKIP() << "no Xvfb";
     QTemporaryDir home;
