@@ -1,7 +1,6 @@
 #include "client/core/DesktopProbe.h"
 #include "common/XServer.h"
 
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
