@@ -3,6 +3,10 @@
 #include "base/Gbk.h"
 #include "client/core/PtoPBox.h"
 #include "client/protocol/CommandCodes.h"
+#include "client/settings/ClientFolders.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -33,12 +37,13 @@ struct Friend
     QString leave;
     QString display;
     QString remark;
+    QString hash = "hash";
 };
 
 QString lines(const Friend &f)
 {
     const QStringList l{f.name, f.state, f.leave,  f.display, "139",  "010", "a@b", "45000.5", "sign",
-                        "0",    "hash",  f.remark, "NONE",    "nOnE", "1",   "0",   "B1"};
+                        "0",    f.hash,  f.remark, "NONE",    "nOnE", "1",   "0",   "B1"};
     return l.join('\n');
 }
 
@@ -272,4 +277,48 @@ TEST_F(Users, StrangersAreKeptBetweenRunsUntilTheyBecomeFriends)
     host.feed(cmd::FriendList, friendFrame(3, 0, QList<Friend>{{"me"}, {"Bob"}, {"Wang"}}));
     EXPECT_EQ(host.strangers, QStringList{"zhao"});
     EXPECT_EQ(host.removed, QStringList{"Wang"});
+}
+
+// The head-image hash of a friend-list line names a file that the client deletes when its digest differs: a server
+// must not be able to name any other file with it.
+TEST_F(Users, HeadImageHashIsTakenOnlyAsADigest)
+{
+    TZamtrelClientFolders::SetCurrentLoginName("me");
+    const QString victim = TZamtrelClientFolders::GetUserPath() + "victim.JPG";
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+    }
+    struct Case
+    {
+        QString sent;
+        QString kept;
+    } cases[] = {
+        {"../victim", ""},
+        {"../../../../../../../../tmp/x", ""},
+        {"0123456789ABCDEF0123456789abcdeg", ""},
+        {"0123456789abcdef0123456789abcde", ""},
+        {"0123456789ABCDEF0123456789ABCDEF", "0123456789abcdef0123456789abcdef"},
+    };
+    QList<Friend> friends{{"me"}};
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        Friend f(QStringLiteral("h%1").arg(i));
+        f.hash = cases[i].sent;
+        friends.append(f);
+    }
+    host.feed(cmd::FriendList, friendFrame(friends.size(), 0, friends));
+    EXPECT_TRUE(QFile::exists(victim));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].sent.toStdString());
+        TZamtrelUser *u = host.core.Users.FriendList.Find(QStringLiteral("h%1").arg(i));
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->HeadImageHashValue, cases[i].kept);
+        // Even a hash set by hand never leaves the head-image folder.
+        u->HeadImageHashValue = cases[i].sent;
+        const QString name = u->GetHeadImageFileName();
+        EXPECT_TRUE(name.isEmpty() || name.startsWith(TZamtrelClientFolders::GetHeadImagesPath())) << name.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(victim));
+    QFile::remove(victim);
 }
