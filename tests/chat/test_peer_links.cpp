@@ -347,3 +347,69 @@ TEST(PeerLinks, UnboundConnectionsAreCappedAndTimedOut)
     for (auto &l : links)
         l->OnDisconnect = nullptr;
 }
+
+// A box of a transmitter (not the user's chat box) takes the frames of its direct link on the link's receive thread,
+// whichever side connected.
+TEST(PeerLinks, BoxesOfTransmittersReceiveOnTheirLinksThreads)
+{
+    struct Seen
+    {
+        std::mutex mutex;
+        QList<int> codes;
+        bool onMain = false;
+    } seenA, seenB; // before the peers: their links may still deliver while the peers go
+    Peer a("alice"), b("bob");
+    auto record = [](Seen &seen) {
+        return [&seen](TZamtrelPtoPBox *, uint8_t code, const QByteArray &) {
+            std::lock_guard lock(seen.mutex);
+            seen.codes << code;
+            seen.onMain = seen.onMain || isMainThread();
+            return true;
+        };
+    };
+    a.host.core.PeerLinks.OnTransmitterFrame = record(seenA);
+    b.host.core.PeerLinks.OnTransmitterFrame = record(seenB);
+    TZamtrelPtoPBox *ab = TZamtrelPtoPBox::Create("bob", &a.host, true, false);
+    TZamtrelPtoPBox *ba = nullptr;
+    ASSERT_TRUE(pumpUntil(a, b, [&] {
+        ba = b.host.core.Boxes.FindByPeer("alice", ab->BoxID, false);
+        return ba && ab->LinkMode() != lmServerRelay && ba->LinkMode() != lmServerRelay &&
+               !ab->ConnectThreadRunning() && !ba->ConnectThreadRunning();
+    }));
+    EXPECT_FALSE(ba->AttachToUser);
+    const QByteArray block = MessageFrameWriter(65).u32(1).bytes(QByteArray(100, 'x')).frame();
+    for (int i = 0; i < 3; ++i) {
+        ab->Send(block);
+        ba->Send(block);
+    }
+    auto count = [](Seen &seen) {
+        std::lock_guard lock(seen.mutex);
+        return seen.codes.size();
+    };
+    ASSERT_TRUE(waitFor([&] { return count(seenA) == 3 && count(seenB) == 3; }))
+        << count(seenA) << " " << count(seenB);
+    EXPECT_FALSE(seenA.onMain);
+    EXPECT_FALSE(seenB.onMain);
+}
+
+// The user's box is fetched with the domain prefix, and a freed box tells whoever follows its mode.
+TEST(PeerLinks, UserBoxFollowsTheDomainPrefixAndAFreedBoxReportsTheRelay)
+{
+    ChatTestHost host("corp+me");
+    host.prefix = "corp";
+    host.core.Users.FriendList.Add(std::make_unique<TZamtrelUser>("corp+bob", &host, false));
+    TZamtrelPtoPBox *box = TZamtrelPtoPBox::Create("bob", &host, false, true);
+    EXPECT_EQ(host.core.Users.FriendList.Find("corp+bob")->PtoPBox, box);
+    EXPECT_FALSE(host.core.Users.TempUserList.Contains("bob"));
+
+    int changes = 0;
+    uint8_t seen = 99;
+    box->OnLinkModeChanged = [&](TZamtrelPtoPBox *b) {
+        ++changes;
+        seen = b->LinkMode();
+    };
+    host.core.Boxes.Free(box);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(seen, lmServerRelay);
+    EXPECT_EQ(host.core.Users.FriendList.Find("corp+bob")->PtoPBox, nullptr);
+}

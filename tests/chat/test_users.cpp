@@ -1,11 +1,14 @@
 #include "ChatTestHost.h"
 
+#include "base/Exception.h"
 #include "base/Gbk.h"
+#include "common/TestUtil.h"
 #include "client/core/PtoPBox.h"
 #include "client/protocol/CommandCodes.h"
 #include "client/settings/ClientFolders.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -321,4 +324,61 @@ TEST_F(Users, HeadImageHashIsTakenOnlyAsADigest)
     }
     EXPECT_TRUE(QFile::exists(victim));
     QFile::remove(victim);
+}
+
+// Organisation members and address-book contacts are not the connection's: a reconnect keeps them.
+TEST_F(Users, ALostLinkKeepsBranchAndAddressBookUsers)
+{
+    host.feed(cmd::FriendList, friendFrame(2, 0, QList<Friend>{{"me"}, {"bob"}}));
+    TUserDirectory &users = host.core.Users;
+    TZamtrelUser *member = users.BranchUserList.Add(std::make_unique<TZamtrelUser>("carol", &host));
+    TZamtrelUser *contact = users.AddrBookUserList.Add(std::make_unique<TZamtrelUser>("entry-7", &host));
+    member->GetPtoPBox();
+    users.FindUser("zhao", true);
+    users.FindUser("temp", false);
+    host.core.ConnectionLost();
+    EXPECT_EQ(users.FriendList.Count(), 0);
+    EXPECT_EQ(users.StrangerList.Count(), 0);
+    EXPECT_EQ(users.TempUserList.Count(), 0);
+    EXPECT_EQ(users.GetCurrentUser(), nullptr);
+    EXPECT_EQ(users.BranchUserList.Find("carol"), member);
+    EXPECT_EQ(users.AddrBookUserList.Find("entry-7"), contact);
+    EXPECT_EQ(member->PtoPBox, nullptr) << "its box went with the connection";
+    EXPECT_EQ(host.core.Boxes.Count(), 0);
+}
+
+TEST_F(Users, DeleteFriendNeedsTheServer)
+{
+    host.feed(cmd::FriendList, friendFrame(2, 0, QList<Friend>{{"me"}, {"bob"}}));
+    host.online = false;
+    try {
+        host.core.Users.DeleteFriend("bob");
+        ADD_FAILURE() << "deleted while offline";
+    } catch (const zam::Exception &e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("必须先登录"));
+    }
+    EXPECT_TRUE(host.core.Users.FriendList.Contains("bob"));
+    host.online = true;
+    host.clearSent();
+    host.core.Users.DeleteFriend("  bob ");
+    EXPECT_FALSE(host.core.Users.FriendList.Contains("bob"));
+    ASSERT_EQ(host.sent(cmd::DeleteFriend).size(), 1);
+    MessageFrameReader r(host.sent(cmd::DeleteFriend)[0]);
+    EXPECT_EQ(r.s8(), "bob");
+}
+
+TEST(UserCaptions, FixedWhateverTheLanguage)
+{
+    QTemporaryDir dir;
+    const QString language = dir.filePath("English.lng");
+    zamtest::writeFile(language, "[Captions]\nOnline=Online\nMale=Male\n");
+    LoadStateCaptions(language);
+    const char *const states[] = {"离线", "在线", "离开", "忙碌", "勿扰", "隐身"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(LoginStateCaption(i), QString::fromUtf8(states[i]));
+    EXPECT_EQ(SexCaption(0), QString::fromUtf8("男"));
+    EXPECT_EQ(SexCaption(1), QString::fromUtf8("女"));
+    EXPECT_EQ(SexCaption(2), QString::fromUtf8("未设置"));
+    EXPECT_TRUE(SexCaption(3).isEmpty());
+    EXPECT_EQ(TZamtrelUser("x", nullptr, false).Sex, 2);
 }

@@ -55,6 +55,8 @@ void TZamtrelPtoPBox::AttachAsUserBox()
         user->PtoPBox->OnLinkModeChanged = nullptr;
     }
     user->PtoPBox = this;
+    // The user's name may carry the domain prefix that the box's name lacks.
+    m_userName = user->LoginName;
 }
 
 TZamtrelPtoPBox::~TZamtrelPtoPBox()
@@ -68,8 +70,10 @@ TZamtrelPtoPBox::~TZamtrelPtoPBox()
     m_shared->alive = false;
     m_shared->boundOwnLink = nullptr;
     if (Client) {
-        if (TZamtrelUser *user = Client->Chat().Users.FindExisting(LoginName); user && user->PtoPBox == this)
-            user->PtoPBox = nullptr;
+        for (const QString &name : {LoginName, m_userName}) {
+            if (TZamtrelUser *user = Client->Chat().Users.FindExisting(name); user && user->PtoPBox == this)
+                user->PtoPBox = nullptr;
+        }
     }
     AcceptedLink.reset(); // the listener keeps the connection; it names the box by id only
     if (m_connectThread)
