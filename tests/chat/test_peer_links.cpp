@@ -386,8 +386,7 @@ TEST(PeerLinks, BoxesOfTransmittersReceiveOnTheirLinksThreads)
         std::lock_guard lock(seen.mutex);
         return seen.codes.size();
     };
-    ASSERT_TRUE(waitFor([&] { return count(seenA) == 3 && count(seenB) == 3; }))
-        << count(seenA) << " " << count(seenB);
+    ASSERT_TRUE(waitFor([&] { return count(seenA) == 3 && count(seenB) == 3; })) << count(seenA) << " " << count(seenB);
     EXPECT_FALSE(seenA.onMain);
     EXPECT_FALSE(seenB.onMain);
 }

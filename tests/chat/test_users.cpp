@@ -2,14 +2,14 @@
 
 #include "base/Exception.h"
 #include "base/Gbk.h"
-#include "common/TestUtil.h"
 #include "client/core/PtoPBox.h"
 #include "client/protocol/CommandCodes.h"
 #include "client/settings/ClientFolders.h"
+#include "common/TestUtil.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -320,7 +320,8 @@ TEST_F(Users, HeadImageHashIsTakenOnlyAsADigest)
         // Even a hash set by hand never leaves the head-image folder.
         u->HeadImageHashValue = cases[i].sent;
         const QString name = u->GetHeadImageFileName();
-        EXPECT_TRUE(name.isEmpty() || name.startsWith(TZamtrelClientFolders::GetHeadImagesPath())) << name.toStdString();
+        EXPECT_TRUE(name.isEmpty() || name.startsWith(TZamtrelClientFolders::GetHeadImagesPath()))
+            << name.toStdString();
     }
     EXPECT_TRUE(QFile::exists(victim));
     QFile::remove(victim);

@@ -55,8 +55,8 @@ TEST_F(AfterLogin, TheFriendListIsFollowedByPacedRequestsAndCameraChangesAreTold
     ASSERT_TRUE(waitFor([&] { return requestsOf(fake).size() >= 4; }, 10000)) << fake.log().toStdString();
     EXPECT_EQ(lists, 1);
     const QList<Request> got = requestsOf(fake);
-    ASSERT_EQ(codesOf(got), (QList<int>{cmd::GetRelayPort, cmd::MediaCapabilities, cmd::GetBlacklists,
-                                        cmd::GetWebTabs}));
+    ASSERT_EQ(codesOf(got),
+              (QList<int>{cmd::GetRelayPort, cmd::MediaCapabilities, cmd::GetBlacklists, cmd::GetWebTabs}));
     EXPECT_EQ(got[0].payload, QByteArray("\x01", 1)) << "46 asks for the relay port";
     ASSERT_TRUE(client->Settings().ShareCamera());
     EXPECT_EQ(got[1].payload, QByteArray("\x01\x01", 2)) << "camera shared, microphone present";

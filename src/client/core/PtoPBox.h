@@ -116,5 +116,5 @@ private:
     std::shared_ptr<TPtoPBoxShared> m_shared = std::make_shared<TPtoPBoxShared>();
     std::shared_ptr<TTryConnectThread> m_connectThread;
     QString m_userName; // the user whose box this is, as the user list spells it
-    std::mutex m_lock; // the link mode and the building of chat frames
+    std::mutex m_lock;  // the link mode and the building of chat frames
 };

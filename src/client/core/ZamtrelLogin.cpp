@@ -16,6 +16,7 @@
 #include "client/protocol/CommandCodes.h"
 #include "client/settings/ClientFolders.h"
 #include "client/settings/ClientSettings.h"
+#include "client/settings/SettingsXml.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -597,7 +598,7 @@ void TZamtrelLogin::handleLoginResult(const QByteArray &payload)
         MachineGuid = r.s8().remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
         ServerText4 = r.s8();
         const QString guidFile = MachineGuidFile();
-        QDir().mkpath(QFileInfo(guidFile).absolutePath());
+        settings::makePrivatePath(QFileInfo(guidFile).absolutePath());
         IniFile ini(guidFile);
         ini.writeString(QStringLiteral("main"), QStringLiteral("guid"), MachineGuid);
         if (!ini.save())

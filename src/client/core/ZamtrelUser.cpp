@@ -58,7 +58,8 @@ QString TZamtrelUser::GetHeadImageFileName() const
     const QString hash = TZamtrelClientFolders::SafeHashName(HeadImageHashValue);
     if (HeadImageFileType > 2 || hash.isEmpty())
         return {};
-    const QString name = TZamtrelClientFolders::GetHeadImagesPath() + hash + QLatin1String(extensions[HeadImageFileType]);
+    const QString name =
+        TZamtrelClientFolders::GetHeadImagesPath() + hash + QLatin1String(extensions[HeadImageFileType]);
     if (QFile::exists(name)) {
         const QString digest = zam::MD5DigestToHex(zam::MD5OfFile(name));
         if (digest.compare(hash, Qt::CaseInsensitive) != 0)
