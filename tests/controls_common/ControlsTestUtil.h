@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+class QWidget;
+
+// Shared by the tests of our own controls.
+namespace controlstest {
+
+// ${build}/artifacts/controls (made when missing).
+QString artifactDir();
+// The repository's pictures of the controls and the default faces.
+QString assetsDir();
+QImage asset(const QString &relative);
+// Saves the widget's picture as <artifacts>/<name>.png and returns it.
+QImage saveRender(QWidget &widget, const QString &name);
+// Passes the skin colour to the widget and every child that follows it.
+void tintTree(QWidget &root, unsigned color);
+
+} // namespace controlstest
