@@ -25,6 +25,14 @@ def finish(img, w, h):
     return img.resize((w, h), Image.LANCZOS)
 
 
+def crisp_outside(small):
+    # Pixels mostly outside the shape become fully transparent: the controls test a corner pixel against the
+    # picture's corner colour, which a faint halo would spoil.
+    alpha = small.getchannel("A").point(lambda a: 0 if a < 110 else a)
+    small.putalpha(alpha)
+    return small
+
+
 def s(*values):
     return [v * SCALE for v in values]
 
@@ -135,7 +143,7 @@ def tab(fill_top, fill_bottom, border, w=72, h=26):
     ImageDraw.Draw(mask).rounded_rectangle(s(1, 1, w - 1, h + 4), radius=5 * SCALE, fill=255)
     img.paste(body, (0, 0), mask)
     d.rounded_rectangle(s(1, 1, w - 1, h + 4), radius=5 * SCALE, outline=border + (255,), width=SCALE)
-    small = finish(img, w, h)
+    small = crisp_outside(finish(img, w, h))
     # Transparent corners are white: the page control compares a pixel with the top-left one.
     flat = Image.new("RGB", small.size, (255, 255, 255))
     flat.paste(small, (0, 0), small)
@@ -176,7 +184,7 @@ def draw_tabs(root):
         ImageDraw.Draw(mask).rounded_rectangle(s(1, 1, w + 4, h - 1), radius=5 * SCALE, fill=255)
         img.paste(body, (0, 0), mask)
         d.rounded_rectangle(s(1, 1, w + 4, h - 1), radius=5 * SCALE, outline=border + (255,), width=SCALE)
-        small = finish(img, w, h)
+        small = crisp_outside(finish(img, w, h))
         flat = Image.new("RGB", small.size, (255, 255, 255))
         flat.paste(small, (0, 0), small)
         flat.save(os.path.join(folder, f"{name}.png"))
