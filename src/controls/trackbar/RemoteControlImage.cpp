@@ -90,6 +90,10 @@ void TRemoteControlImage::mouseMoveEvent(QMouseEvent *event)
 void TRemoteControlImage::mousePressEvent(QMouseEvent *event)
 {
     setFocus(Qt::MouseFocusReason);
+    // The second press of a double-click travels as the double-click record alone, as the other side's window
+    // system reports it: down, up, double-click, up.
+    if (event->flags() & Qt::MouseEventCreatedDoubleClick)
+        return;
     if (event->button() == Qt::LeftButton)
         mouse(TRemoteInputRecord::LButtonDown, event);
     else if (event->button() == Qt::RightButton)
