@@ -187,6 +187,7 @@ void TWebBrowserWithUI::refuse(const QUrl &url)
 
 bool TWebBrowserWithUI::acceptNavigation(const QUrl &url, int type, bool isMainFrame)
 {
+    qCDebug(lcUi) << "navigation" << url.toString(QUrl::RemoveUserInfo).left(200) << type << isMainFrame << m_ownPage;
     // Command links count only as a click in the main frame of a page we wrote.
     if (IsZamtrelCommandUrl(url)) {
         if (isMainFrame && m_ownPage && !m_ownLoadPending && type == QWebEnginePage::NavigationTypeLinkClicked) {
