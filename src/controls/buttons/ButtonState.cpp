@@ -1,5 +1,7 @@
 #include "controls/buttons/ButtonState.h"
 
+#include "gfx/SkinColor.h"
+
 namespace zam {
 
 QString ButtonLookName(ButtonLook look)
@@ -32,6 +34,23 @@ QImage TransparentByCorner(const QImage &picture)
                 line[x] = 0;
     }
     return out;
+}
+
+void ColorizePicture(QImage &picture, TColor skinColor)
+{
+    if (picture.isNull() || !picture.hasAlphaChannel()) {
+        ColorizeBitmap(picture, skinColor);
+        return;
+    }
+    const QImage alpha = picture.convertToFormat(QImage::Format_ARGB32);
+    ColorizeBitmap(picture, skinColor);
+    picture = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *out = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        const auto *in = reinterpret_cast<const QRgb *>(alpha.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            out[x] = qRgba(qRed(out[x]), qGreen(out[x]), qBlue(out[x]), qAlpha(in[x]));
+    }
 }
 
 QString ControlCopyRight(const char *control)

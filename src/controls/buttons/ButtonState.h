@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gfx/TColor.h"
+
 #include <QImage>
 #include <QString>
 
@@ -18,6 +20,9 @@ ButtonLook ChooseButtonLook(bool enabled, bool down, bool hovered, bool focused)
 
 // The picture with its bottom-left pixel's colour cut out, as transparent pictures of the forms are drawn.
 QImage TransparentByCorner(const QImage &picture);
+
+// ColorizeBitmap that keeps the picture's transparency (the colour routine itself makes pictures opaque).
+void ColorizePicture(QImage &picture, TColor skinColor);
 
 // The fixed notice of our own controls.
 QString ControlCopyRight(const char *control);

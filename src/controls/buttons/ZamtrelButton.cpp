@@ -1,5 +1,6 @@
 #include "controls/buttons/ZamtrelButton.h"
 
+#include "controls/buttons/ButtonState.h"
 #include "gfx/SkinColor.h"
 
 #include <QDir>
@@ -79,7 +80,7 @@ QImage TZamtrelButton::shown(ButtonLook look, Piece piece) const
 void TZamtrelButton::ChangeSkinColor(TColor Color)
 {
     for (QImage &img : m_pictures)
-        ColorizeBitmap(img, Color);
+        ColorizePicture(img, Color);
     update();
 }
 

@@ -29,6 +29,8 @@ public:
     int Tag() const { return m_tag; }
     void SetTag(int Value) { m_tag = Value; }
 
+    QSize sizeHint() const override { return m_picture.isNull() ? QSize(16, 16) : m_picture.size(); }
+
     std::function<void(QObject *Sender)> OnMouseEnter;
     std::function<void(QObject *Sender)> OnMouseLeave;
     std::function<void(QObject *Sender)> OnClick;

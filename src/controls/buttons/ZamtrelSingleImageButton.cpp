@@ -1,5 +1,6 @@
 #include "controls/buttons/ZamtrelSingleImageButton.h"
 
+#include "controls/buttons/ButtonState.h"
 #include "gfx/SkinColor.h"
 
 #include <QDir>
@@ -64,9 +65,9 @@ ButtonLook TZamtrelSingleImageButton::CurrentLook() const
 void TZamtrelSingleImageButton::ChangeSkinColor(TColor Color)
 {
     for (QImage &img : m_pictures)
-        ColorizeBitmap(img, Color);
+        ColorizePicture(img, Color);
     for (QImage &img : m_bitmaps)
-        ColorizeBitmap(img, Color);
+        ColorizePicture(img, Color);
     update();
 }
 

@@ -126,7 +126,7 @@ void TMivoPageControl::ChangeSkinColor(TColor Color)
 {
     m_borderColor = ColorizeColor(m_borderColor, Color);
     for (int i = 0; i < PictureSlotCount; ++i)
-        ColorizeBitmap(m_pictures[i], Color);
+        ColorizePicture(m_pictures[i], Color);
     Relayout();
 }
 

@@ -2,6 +2,7 @@
 
 #include "controls/buttons/SingleBorderHintWindow.h"
 #include "controls/buttons/ZamtrelHoverImage.h"
+#include "controls/buttons/ButtonState.h"
 #include "gfx/SkinColor.h"
 
 #include <QCursor>
@@ -55,7 +56,7 @@ void TTZamtrelPageControl::ChangeSkinColor(TColor Color)
                              ScrollUPPictureNormal, ScrollUPPictureHover, ScrollDownPictureDisabled,
                              ScrollDownPictureNormal, ScrollDownPictureHover}) {
         QImage img = Picture(slot);
-        ColorizeBitmap(img, Color);
+        ColorizePicture(img, Color);
         SetPicture(slot, img);
     }
     placeWebPanelButton();
