@@ -2,25 +2,11 @@
 // hint, and links only where the user has a web or mail address, opened only as http(s) and mailto.
 #include "controls/buttons/ZamtrelUserCard.h"
 #include "controls/web/LinkOpener.h"
+#include "controls_common/OpenedLinks.h"
 
 #include <gtest/gtest.h>
 
 using namespace zam;
-
-namespace {
-struct OpenedLinks
-{
-    QList<QUrl> urls;
-    OpenedLinks()
-    {
-        SetLinkOpenerForTesting([this](const QUrl &u) {
-            urls << u;
-            return true;
-        });
-    }
-    ~OpenedLinks() { SetLinkOpenerForTesting({}); }
-};
-} // namespace
 
 TEST(UserCard, WithoutUserShowsCaptions)
 {

@@ -138,9 +138,8 @@ TEST_F(RichEditTest, AnimatedFaceMoves)
     const QImage first = edit.document()->resource(QTextDocument::ImageResource, url).value<QImage>();
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(first.size(), QSize(24, 24));
-    EXPECT_TRUE(zamtest::waitFor([&] {
-        return edit.document()->resource(QTextDocument::ImageResource, url).value<QImage>() != first;
-    }, 3000));
+    EXPECT_TRUE(zamtest::waitFor(
+        [&] { return edit.document()->resource(QTextDocument::ImageResource, url).value<QImage>() != first; }, 3000));
 }
 
 TEST_F(RichEditTest, LengthLimitCountsGbkBytesAndCutsBetweenCharacters)
@@ -152,12 +151,10 @@ TEST_F(RichEditTest, LengthLimitCountsGbkBytesAndCutsBetweenCharacters)
         const char *kept;
     };
     const Case cases[] = {
-        {5, "ab中文", "ab中"},   // 2 + 2 fits, the next double-byte character would make 6
-        {6, "ab中文", "ab中文"}, // exactly at the limit
-        {3, "中文", "中"},
-        {1, "中", ""},            // never half a character
-        {4, "a中b文", "a中b"},
-        {0, "没有限制 no limit", "没有限制 no limit"},
+        {5, "ab中文", "ab中"},                  // 2 + 2 fits, the next double-byte character would make 6
+        {6, "ab中文", "ab中文"},                // exactly at the limit
+        {3, "中文", "中"},       {1, "中", ""}, // never half a character
+        {4, "a中b文", "a中b"},   {0, "没有限制 no limit", "没有限制 no limit"},
     };
     for (const Case &c : cases) {
         edit.clear();

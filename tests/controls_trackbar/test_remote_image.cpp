@@ -52,8 +52,8 @@ TEST_F(RemoteImage, RightClickAndDoubleClick)
     for (const R &r : records)
         if (r.Msg != R::MouseMove)
             msgs << r.Msg;
-    EXPECT_EQ(msgs, QList<quint32>({R::RButtonDown, R::RButtonUp, R::LButtonDown, R::LButtonUp, R::LButtonDblClk,
-                                    R::LButtonUp}));
+    EXPECT_EQ(msgs, QList<quint32>(
+                        {R::RButtonDown, R::RButtonUp, R::LButtonDown, R::LButtonUp, R::LButtonDblClk, R::LButtonUp}));
     EXPECT_EQ(records[0].WParam, quint32(R::MK_RBUTTON | R::MK_CONTROL));
 }
 
@@ -88,10 +88,9 @@ TEST_F(RemoteImage, KeysBecomeVirtualKeyRecords)
         Qt::KeyboardModifiers mods;
         quint32 vk;
     };
-    const Case cases[] = {{Qt::Key_A, {}, 'A'},          {Qt::Key_7, {}, '7'},
-                          {Qt::Key_7, Qt::KeypadModifier, 0x67}, {Qt::Key_Return, {}, 0x0D},
-                          {Qt::Key_F5, {}, 0x74},        {Qt::Key_Left, {}, 0x25},
-                          {Qt::Key_Tab, {}, 0x09},       {Qt::Key_Escape, {}, 0x1B}};
+    const Case cases[] = {{Qt::Key_A, {}, 'A'},       {Qt::Key_7, {}, '7'},      {Qt::Key_7, Qt::KeypadModifier, 0x67},
+                          {Qt::Key_Return, {}, 0x0D}, {Qt::Key_F5, {}, 0x74},    {Qt::Key_Left, {}, 0x25},
+                          {Qt::Key_Tab, {}, 0x09},    {Qt::Key_Escape, {}, 0x1B}};
     for (const Case &c : cases) {
         records.clear();
         QTest::keyClick(&image, c.key, c.mods);
@@ -111,7 +110,10 @@ TEST(RemoteInputRecord, SixteenLittleEndianBytes)
 {
     const R r = R::Mouse(R::LButtonDown, 0x1234, 0x0ABC, R::MK_LBUTTON);
     const QByteArray bytes = r.toBytes();
-    EXPECT_EQ(bytes.toHex(), QByteArray("01020000" "01000000" "3412bc0a" "00000000"));
+    EXPECT_EQ(bytes.toHex(), QByteArray("01020000"
+                                        "01000000"
+                                        "3412bc0a"
+                                        "00000000"));
     EXPECT_EQ(R::fromBytes(bytes), r);
     // A short record is padded; a long one read to 16 bytes; an empty one is nothing.
     EXPECT_EQ(R::fromBytes(QByteArray::fromHex("0001")), (R{0x100, 0, 0, 0}));

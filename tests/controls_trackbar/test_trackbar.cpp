@@ -85,9 +85,8 @@ TEST_F(Bar, KeysMoveTheThumb)
         int expected;
     };
     bar.SetPosition(100);
-    const Case cases[] = {{Qt::Key_Right, 102}, {Qt::Key_Left, 100}, {Qt::Key_PageUp, 120},
-                          {Qt::Key_PageDown, 100}, {Qt::Key_End, 200}, {Qt::Key_Right, 200},
-                          {Qt::Key_Home, 0}, {Qt::Key_Down, 0}};
+    const Case cases[] = {{Qt::Key_Right, 102}, {Qt::Key_Left, 100},  {Qt::Key_PageUp, 120}, {Qt::Key_PageDown, 100},
+                          {Qt::Key_End, 200},   {Qt::Key_Right, 200}, {Qt::Key_Home, 0},     {Qt::Key_Down, 0}};
     for (const Case &c : cases) {
         QTest::keyClick(&bar, c.key);
         EXPECT_EQ(bar.Position(), c.expected) << c.key;
@@ -114,7 +113,7 @@ TEST_F(Bar, LevelEndIsClampedAndDrawnInThreeColours)
     EXPECT_EQ(img.pixelColor(41, y), TColorToQColor(bar.PeekColor()));        // green below the middle
     EXPECT_EQ(img.pixelColor(141, y), TColorToQColor(bar.PeekMiddleColor())); // yellow past it
     EXPECT_EQ(img.pixelColor(191, y), TColorToQColor(bar.PeekHighColor()));   // red past four fifths
-    EXPECT_EQ(img.pixelColor(4, y), QColor(Qt::white));                        // the first grid column
+    EXPECT_EQ(img.pixelColor(4, y), QColor(Qt::white));                       // the first grid column
     EXPECT_EQ(img.pixelColor(7, y), QColor(Qt::white));
 }
 

@@ -9,6 +9,7 @@
 #include "controls/web/LinkOpener.h"
 #include "controls/web/WebBrowserWithUI.h"
 #include "controls/web/ZamtrelUrlScheme.h"
+#include "controls_common/OpenedLinks.h"
 
 #include "base/Paths.h"
 
@@ -35,19 +36,6 @@ const bool kEngineReady = [] {
 }();
 
 constexpr int kLoadMs = 30000;
-
-struct OpenedLinks
-{
-    QList<QUrl> urls;
-    OpenedLinks()
-    {
-        SetLinkOpenerForTesting([this](const QUrl &u) {
-            urls << u;
-            return true;
-        });
-    }
-    ~OpenedLinks() { SetLinkOpenerForTesting({}); }
-};
 
 class WebView : public ::testing::Test
 {
@@ -226,7 +214,8 @@ TEST_F(WebView, OutsidePageRunsItsScriptsButNeverReachesOurCommands)
 document.title = 'outside script ran';
 setTimeout(function () { location.href = 'zamtrel:Automatic'; }, 50);
 </script></body></html>)");
-    server.setPage("/frame.html", R"(<html><body><script>top.location.href = 'zamtrel:FromFrame';</script></body></html>)");
+    server.setPage("/frame.html",
+                   R"(<html><body><script>top.location.href = 'zamtrel:FromFrame';</script></body></html>)");
     ASSERT_TRUE(navigate(server.url("/outside.html")));
     EXPECT_FALSE(view.IsOwnPage());
     EXPECT_TRUE(zamtest::waitFor([&] { return view.title() == "outside script ran"; }, kLoadMs));
@@ -245,7 +234,8 @@ setTimeout(function () { location.href = 'zamtrel:Automatic'; }, 50);
 TEST_F(WebView, NavigationCanBeCancelled)
 {
     LoopbackHttpServer server;
-    server.setPage("/a.html", "<html><head><title>a</title></head><body><a id=\"next\" href=\"/b.html\">b</a></body></html>");
+    server.setPage("/a.html",
+                   "<html><head><title>a</title></head><body><a id=\"next\" href=\"/b.html\">b</a></body></html>");
     server.setPage("/b.html", "<html><head><title>b</title></head><body>b</body></html>");
     QList<QUrl> asked;
     bool cancel = false;

@@ -1,5 +1,6 @@
 #include "controls/buttons/BitmapButton.h"
 
+#include "controls/buttons/ButtonState.h"
 #include "gfx/SkinColor.h"
 
 #include <QMouseEvent>
@@ -70,15 +71,8 @@ void TBitmapButton::ChangeSkinColor(TColor Color)
 
 QImage TBitmapButton::cutOut(const QImage &img) const
 {
-    QImage out = img.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = transparentColor();
-    for (int y = 0; y < out.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x)
-            if ((line[x] | 0xFF000000u) == key)
-                line[x] = 0;
-    }
-    return out;
+    // The hot copy keeps the transparent pixels, so both are cut by the same corner colour.
+    return TransparentByCorner(img);
 }
 
 void TBitmapButton::paintEvent(QPaintEvent *)

@@ -137,15 +137,42 @@ void TZamtrelUserCard::layoutFields()
         f->setCursorPosition(0);
 }
 
-QString TZamtrelUserCard::NameText() const { return m_fields[Name]->text(); }
-QString TZamtrelUserCard::BranchText() const { return m_fields[Branch]->text(); }
-QString TZamtrelUserCard::CompanyText() const { return m_fields[Company]->text(); }
-QString TZamtrelUserCard::DutyText() const { return m_fields[Duty]->text(); }
-QString TZamtrelUserCard::TelText() const { return m_fields[Tel]->text(); }
-QString TZamtrelUserCard::MobileText() const { return m_fields[Mobile]->text(); }
-QString TZamtrelUserCard::MailText() const { return m_fields[Mail]->text(); }
-QString TZamtrelUserCard::BranchHint() const { return m_fields[Branch]->toolTip(); }
-QString TZamtrelUserCard::CompanyHint() const { return m_fields[Company]->toolTip(); }
+QString TZamtrelUserCard::NameText() const
+{
+    return m_fields[Name]->text();
+}
+QString TZamtrelUserCard::BranchText() const
+{
+    return m_fields[Branch]->text();
+}
+QString TZamtrelUserCard::CompanyText() const
+{
+    return m_fields[Company]->text();
+}
+QString TZamtrelUserCard::DutyText() const
+{
+    return m_fields[Duty]->text();
+}
+QString TZamtrelUserCard::TelText() const
+{
+    return m_fields[Tel]->text();
+}
+QString TZamtrelUserCard::MobileText() const
+{
+    return m_fields[Mobile]->text();
+}
+QString TZamtrelUserCard::MailText() const
+{
+    return m_fields[Mail]->text();
+}
+QString TZamtrelUserCard::BranchHint() const
+{
+    return m_fields[Branch]->toolTip();
+}
+QString TZamtrelUserCard::CompanyHint() const
+{
+    return m_fields[Company]->toolTip();
+}
 
 bool TZamtrelUserCard::ClickCompany()
 {
@@ -180,8 +207,7 @@ void TZamtrelUserCard::resizeEvent(QResizeEvent *event)
 
 bool TZamtrelUserCard::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         if (watched == m_fields[Company])
             ClickCompany();
         else if (watched == m_fields[Mail])

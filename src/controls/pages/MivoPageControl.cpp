@@ -291,8 +291,7 @@ void TMivoPageControl::paintEvent(QPaintEvent *)
     // The frame around the page area.
     QRect border = rect();
     if (!m_pages.isEmpty() && TW > 0 && m_pictures[TabPictureActive].width() > 0)
-        border = m_tabPosition == tpTop ? QRect(0, TH, width(), height() - TH)
-                                        : QRect(TW, 0, width() - TW, height());
+        border = m_tabPosition == tpTop ? QRect(0, TH, width(), height() - TH) : QRect(TW, 0, width() - TW, height());
     p.setPen(TColorToQColor(m_borderColor));
     p.setBrush(Qt::NoBrush);
     p.drawRect(border.adjusted(0, 0, -1, -1));
@@ -362,9 +361,9 @@ int TMivoPageControl::releaseTarget(int tab, const QPoint &pos) const
     const QImage &picture = m_pictures[TabPictureNormal];
     const QPoint local = pos - r.topLeft();
     // A release on the tab's transparent lower corner is on the next tab, which the corner overlaps.
-    if (m_buttonImageTransparent && tab < m_pages.size() - 1 && m_overlapHeight > 0
-        && local.y() >= r.height() - m_overlapHeight && picture.valid(local)
-        && picture.pixel(local) == picture.pixel(0, 0))
+    if (m_buttonImageTransparent && tab < m_pages.size() - 1 && m_overlapHeight > 0 &&
+        local.y() >= r.height() - m_overlapHeight && picture.valid(local) &&
+        picture.pixel(local) == picture.pixel(0, 0))
         return tab + 1;
     return tab;
 }

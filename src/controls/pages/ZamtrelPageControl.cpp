@@ -1,8 +1,8 @@
 #include "controls/pages/ZamtrelPageControl.h"
 
+#include "controls/buttons/ButtonState.h"
 #include "controls/buttons/SingleBorderHintWindow.h"
 #include "controls/buttons/ZamtrelHoverImage.h"
-#include "controls/buttons/ButtonState.h"
 #include "gfx/SkinColor.h"
 
 #include <QCursor>
@@ -52,9 +52,9 @@ void TTZamtrelPageControl::ChangeSkinColor(TColor Color)
 {
     // The web panel's own picture keeps its colours.
     SetBorderColor(ColorizeColor(BorderColor(), Color));
-    for (PictureSlot slot : {TabPictureActive, TabPictureNormal, TabPictureEnter, ScrollUPPictureDisabled,
-                             ScrollUPPictureNormal, ScrollUPPictureHover, ScrollDownPictureDisabled,
-                             ScrollDownPictureNormal, ScrollDownPictureHover}) {
+    for (PictureSlot slot :
+         {TabPictureActive, TabPictureNormal, TabPictureEnter, ScrollUPPictureDisabled, ScrollUPPictureNormal,
+          ScrollUPPictureHover, ScrollDownPictureDisabled, ScrollDownPictureNormal, ScrollDownPictureHover}) {
         QImage img = Picture(slot);
         ColorizePicture(img, Color);
         SetPicture(slot, img);

@@ -212,7 +212,7 @@ void TZamtrelRichEdit::onContentsChange(int position, int removed, int added)
     for (qsizetype i = 0; i < part.size();) {
         const qsizetype step = (part.at(i).isHighSurrogate() && i + 1 < part.size()) ? 2 : 1;
         const QChar c = part.at(i);
-        const int cost = c == ObjectChar ? m_faceLength
+        const int cost = c == ObjectChar                  ? m_faceLength
                          : c == QChar::ParagraphSeparator ? 2
                                                           : int(gbkLength(part.mid(i, step)));
         if (used + cost > room)

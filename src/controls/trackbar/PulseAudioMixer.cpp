@@ -50,8 +50,8 @@ public:
         pa_context_set_state_callback(m_context, &PulseAudioMixer::onState, this);
         pa_threaded_mainloop_lock(m_loop);
         // No autospawn: a desktop without a sound server simply has no mixer.
-        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0
-            && pa_threaded_mainloop_start(m_loop) >= 0) {
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
+            pa_threaded_mainloop_start(m_loop) >= 0) {
             m_started = true;
             for (;;) {
                 const pa_context_state_t s = pa_context_get_state(m_context);
@@ -63,10 +63,11 @@ public:
         }
         if (m_ready) {
             pa_context_set_subscribe_callback(m_context, &PulseAudioMixer::onEvent, this);
-            pa_operation *op = pa_context_subscribe(
-                m_context, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE
-                                                  | PA_SUBSCRIPTION_MASK_SERVER),
-                nullptr, nullptr);
+            pa_operation *op =
+                pa_context_subscribe(m_context,
+                                     pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
+                                                            PA_SUBSCRIPTION_MASK_SERVER),
+                                     nullptr, nullptr);
             if (op)
                 pa_operation_unref(op);
         } else {
@@ -94,7 +95,10 @@ public:
             pa_threaded_mainloop_free(m_loop);
     }
 
-    bool IsAvailable() const override { return m_ready && m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY; }
+    bool IsAvailable() const override
+    {
+        return m_ready && m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY;
+    }
 
     std::optional<MixerVolume> GetVolume(MixerLine line) override
     {
@@ -166,15 +170,14 @@ private:
         m_defaultName.clear();
         if (!wait(pa_context_get_server_info(m_context, &PulseAudioMixer::onServerInfo, this)))
             return {};
-        const std::string name =
-            line == MixerLine::Playback ? m_defaultSink : m_defaultSource;
+        const std::string name = line == MixerLine::Playback ? m_defaultSink : m_defaultSource;
         m_info = LineInfo{};
         if (name.empty())
             return {};
-        pa_operation *op = line == MixerLine::Playback
-                               ? pa_context_get_sink_info_by_name(m_context, name.c_str(), &PulseAudioMixer::onSink, this)
-                               : pa_context_get_source_info_by_name(m_context, name.c_str(),
-                                                                    &PulseAudioMixer::onSource, this);
+        pa_operation *op =
+            line == MixerLine::Playback
+                ? pa_context_get_sink_info_by_name(m_context, name.c_str(), &PulseAudioMixer::onSink, this)
+                : pa_context_get_source_info_by_name(m_context, name.c_str(), &PulseAudioMixer::onSource, this);
         if (!wait(op))
             return {};
         return m_info;

@@ -46,15 +46,51 @@ void TZamtrelTrackBar::SetPosition(int Value)
     update();
 }
 
-void TZamtrelTrackBar::SetMaxValue(int Value) { m_maxValue = Value; update(); }
-void TZamtrelTrackBar::SetMinValue(int Value) { m_minValue = Value; update(); }
-void TZamtrelTrackBar::SetShowTrackBar(bool Value) { m_showTrackBar = Value; update(); }
-void TZamtrelTrackBar::SetPeekGridWidth(int Value) { m_gridWidth = Value; update(); }
-void TZamtrelTrackBar::SetBorderColor(TColor Value) { m_borderColor = Value; update(); }
-void TZamtrelTrackBar::SetBarColor(TColor Value) { m_barColor = Value; update(); }
-void TZamtrelTrackBar::SetPeekColor(TColor Value) { m_peekColor = Value; update(); }
-void TZamtrelTrackBar::SetPeekMiddleColor(TColor Value) { m_peekMiddleColor = Value; update(); }
-void TZamtrelTrackBar::SetPeekHighColor(TColor Value) { m_peekHighColor = Value; update(); }
+void TZamtrelTrackBar::SetMaxValue(int Value)
+{
+    m_maxValue = Value;
+    update();
+}
+void TZamtrelTrackBar::SetMinValue(int Value)
+{
+    m_minValue = Value;
+    update();
+}
+void TZamtrelTrackBar::SetShowTrackBar(bool Value)
+{
+    m_showTrackBar = Value;
+    update();
+}
+void TZamtrelTrackBar::SetPeekGridWidth(int Value)
+{
+    m_gridWidth = Value;
+    update();
+}
+void TZamtrelTrackBar::SetBorderColor(TColor Value)
+{
+    m_borderColor = Value;
+    update();
+}
+void TZamtrelTrackBar::SetBarColor(TColor Value)
+{
+    m_barColor = Value;
+    update();
+}
+void TZamtrelTrackBar::SetPeekColor(TColor Value)
+{
+    m_peekColor = Value;
+    update();
+}
+void TZamtrelTrackBar::SetPeekMiddleColor(TColor Value)
+{
+    m_peekMiddleColor = Value;
+    update();
+}
+void TZamtrelTrackBar::SetPeekHighColor(TColor Value)
+{
+    m_peekHighColor = Value;
+    update();
+}
 
 void TZamtrelTrackBar::SetPeakWidth(int Value)
 {

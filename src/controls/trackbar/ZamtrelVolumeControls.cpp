@@ -6,19 +6,38 @@
 
 namespace zam {
 
-TZamtrelMasterVolumeControl::TZamtrelMasterVolumeControl(QWidget *parent, std::unique_ptr<IAudioMixer> mixer)
+MixerTrackBar::MixerTrackBar(QWidget *parent, std::unique_ptr<IAudioMixer> mixer)
     : TZamtrelTrackBar(parent)
     , m_mixer(mixer ? std::move(mixer) : CreateSystemMixer())
 {
     SetMinValue(0);
     SetMaxValue(65535);
+}
+
+MixerTrackBar::~MixerTrackBar()
+{
+    m_mixer->OnMixerChange = nullptr;
+}
+
+void MixerTrackBar::startFollowing()
+{
     refresh();
     m_mixer->OnMixerChange = [this] { refresh(); };
 }
 
-TZamtrelMasterVolumeControl::~TZamtrelMasterVolumeControl()
+void MixerTrackBar::refresh()
 {
-    m_mixer->OnMixerChange = nullptr;
+    // The value read from the mixer is shown, never written back.
+    OnChange = nullptr;
+    if (const std::optional<int> value = readLine())
+        SetPosition(*value);
+    OnChange = [this](QObject *) { writeLine(qBound(0, Position(), 65535)); };
+}
+
+TZamtrelMasterVolumeControl::TZamtrelMasterVolumeControl(QWidget *parent, std::unique_ptr<IAudioMixer> mixer)
+    : MixerTrackBar(parent, std::move(mixer))
+{
+    startFollowing();
 }
 
 QString TZamtrelMasterVolumeControl::CopyRight() const
@@ -26,41 +45,29 @@ QString TZamtrelMasterVolumeControl::CopyRight() const
     return ControlCopyRight("master volume control");
 }
 
-void TZamtrelMasterVolumeControl::refresh()
+std::optional<int> TZamtrelMasterVolumeControl::readLine()
 {
-    // The value read from the mixer is shown, never written back.
-    OnChange = nullptr;
     try {
-        SetPosition(int(GetMasterVolume(*m_mixer)));
+        return int(GetMasterVolume(Mixer()));
     } catch (const Exception &e) {
         qCWarning(lcMedia) << "master volume:" << e.message();
+        return std::nullopt;
     }
-    OnChange = [this](QObject *) { write(); };
 }
 
-void TZamtrelMasterVolumeControl::write()
+void TZamtrelMasterVolumeControl::writeLine(int value)
 {
     try {
-        SetMasterVolume(*m_mixer, static_cast<unsigned short>(qBound(0, Position(), 65535)));
+        SetMasterVolume(Mixer(), static_cast<unsigned short>(value));
     } catch (const Exception &) {
-        // A volume that cannot be set leaves the mixer as it is; the next report moves the thumb back.
+        // The next report of the mixer moves the thumb back to what the mixer has.
     }
 }
 
-TZamtrelMicrophoneVolumeControl::TZamtrelMicrophoneVolumeControl(QWidget *parent,
-                                                                 std::unique_ptr<IAudioMixer> mixer)
-    : TZamtrelTrackBar(parent)
-    , m_mixer(mixer ? std::move(mixer) : CreateSystemMixer())
+TZamtrelMicrophoneVolumeControl::TZamtrelMicrophoneVolumeControl(QWidget *parent, std::unique_ptr<IAudioMixer> mixer)
+    : MixerTrackBar(parent, std::move(mixer))
 {
-    SetMinValue(0);
-    SetMaxValue(65535);
-    refresh();
-    m_mixer->OnMixerChange = [this] { refresh(); };
-}
-
-TZamtrelMicrophoneVolumeControl::~TZamtrelMicrophoneVolumeControl()
-{
-    m_mixer->OnMixerChange = nullptr;
+    startFollowing();
 }
 
 QString TZamtrelMicrophoneVolumeControl::CopyRight() const
@@ -68,24 +75,23 @@ QString TZamtrelMicrophoneVolumeControl::CopyRight() const
     return ControlCopyRight("microphone volume control");
 }
 
-void TZamtrelMicrophoneVolumeControl::refresh()
+std::optional<int> TZamtrelMicrophoneVolumeControl::readLine()
 {
-    OnChange = nullptr;
-    if (const std::optional<MixerVolume> v = m_mixer->GetVolume(MixerLine::Recording)) {
-        m_muted = v->Muted;
-        if (v->Left >= 0 && v->Right >= 0)
-            SetPosition((v->Left + v->Right) / 2);
-        else if (v->Left >= 0 || v->Right >= 0)
-            SetPosition(qMax(v->Left, v->Right));
-    }
-    OnChange = [this](QObject *) { write(); };
+    const std::optional<MixerVolume> v = Mixer().GetVolume(MixerLine::Recording);
+    if (!v)
+        return std::nullopt;
+    m_muted = v->Muted;
+    if (v->Left >= 0 && v->Right >= 0)
+        return (v->Left + v->Right) / 2;
+    if (v->Left >= 0 || v->Right >= 0)
+        return qMax(v->Left, v->Right);
+    return std::nullopt;
 }
 
-void TZamtrelMicrophoneVolumeControl::write()
+void TZamtrelMicrophoneVolumeControl::writeLine(int value)
 {
-    // Both channels get the thumb's value; the mute state is written back as it was read.
-    const int value = qBound(0, Position(), 65535);
-    m_mixer->SetVolume(MixerLine::Recording, MixerVolume{value, value, m_muted});
+    // Both channels get the thumb's value; the mute state goes back as it was read.
+    Mixer().SetVolume(MixerLine::Recording, MixerVolume{value, value, m_muted});
 }
 
 } // namespace zam

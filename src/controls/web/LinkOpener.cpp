@@ -29,8 +29,8 @@ QUrl WebAddressUrl(const QString &address)
     const QString trimmed = address.trimmed();
     if (trimmed.isEmpty())
         return {};
-    const bool hasScheme = trimmed.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-                           || trimmed.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    const bool hasScheme = trimmed.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                           trimmed.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
     return QUrl(hasScheme ? trimmed : QStringLiteral("http://") + trimmed, QUrl::StrictMode);
 }
 

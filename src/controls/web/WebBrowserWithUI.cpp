@@ -262,14 +262,12 @@ QString TWebBrowserWithUI::title() const
     return m_page->title();
 }
 
-void TWebBrowserWithUI::RunWithArguments(const QString &functionBody, const QJsonArray &args,
-                                         ResultCallback callback)
+void TWebBrowserWithUI::RunWithArguments(const QString &functionBody, const QJsonArray &args, ResultCallback callback)
 {
     // The arguments travel as a JSON literal: data, never code.
-    const QString script = QStringLiteral("(function(args){try{") + functionBody
-                           + QStringLiteral("}catch(e){return undefined;}})(")
-                           + QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))
-                           + QStringLiteral(");");
+    const QString script = QStringLiteral("(function(args){try{") + functionBody +
+                           QStringLiteral("}catch(e){return undefined;}})(") +
+                           QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact)) + QStringLiteral(");");
     if (callback)
         m_page->runJavaScript(script, ScriptWorld, [callback](const QVariant &v) { callback(v); });
     else
