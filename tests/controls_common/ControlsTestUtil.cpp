@@ -1,6 +1,7 @@
 #include "controls_common/ControlsTestUtil.h"
 
 #include "common/TestUtil.h"
+#include "controls/skin/ZamtrelSkinForm.h"
 #include "gfx/ISkinColorTarget.h"
 
 #include <QDir>
@@ -29,6 +30,18 @@ QImage asset(const QString &relative)
 QImage saveRender(QWidget &widget, const QString &name)
 {
     const QImage img = widget.grab().toImage();
+    img.save(artifactDir() + "/" + name + ".png", "PNG");
+    return img;
+}
+
+QImage saveShapedRender(zam::TZamtrelSkinForm &form, const QString &name)
+{
+    QImage img = form.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRegion region = form.WindowRegion();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (!region.contains(QPoint(x, y)))
+                img.setPixel(x, y, 0);
     img.save(artifactDir() + "/" + name + ".png", "PNG");
     return img;
 }

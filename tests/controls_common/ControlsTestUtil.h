@@ -4,6 +4,9 @@
 #include <QString>
 
 class QWidget;
+namespace zam {
+class TZamtrelSkinForm;
+}
 
 // Shared by the tests of our own controls.
 namespace controlstest {
@@ -15,6 +18,8 @@ QString assetsDir();
 QImage asset(const QString &relative);
 // Saves the widget's picture as <artifacts>/<name>.png and returns it.
 QImage saveRender(QWidget &widget, const QString &name);
+// A skinned window's picture as the screen shows it: outside the window's shape nothing.
+QImage saveShapedRender(zam::TZamtrelSkinForm &form, const QString &name);
 // Passes the skin colour to the widget and every child that follows it.
 void tintTree(QWidget &root, unsigned color);
 

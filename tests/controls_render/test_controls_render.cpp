@@ -209,7 +209,7 @@ TEST(ControlsRender, EveryControlInBothSkinsPlainAndTinted)
             form.findChild<TMivoPageControl *>("TMivoPageControl")->ChangeSkinColor(s.tint);
         }
         QTest::qWait(50);
-        const QImage whole = controlstest::saveRender(form, QStringLiteral("controls-%1").arg(s.name));
+        const QImage whole = controlstest::saveShapedRender(form, QStringLiteral("controls-%1").arg(s.name));
         ASSERT_FALSE(whole.isNull());
         QSet<QString> saved;
         for (QWidget *w : form.controls) {

@@ -311,6 +311,6 @@ TEST_F(WebView, RendersInBothSkins)
                                            "<p><a href=\"zamtrel:Open\">打开文件</a></p></body></html>"));
         ASSERT_TRUE(zamtest::waitFor([&] { return loaded; }, kLoadMs));
         QTest::qWait(500); // the first frame reaches the widget after the load
-        controlstest::saveRender(form, QStringLiteral("web-%1").arg(QString::fromLatin1(skin).toLower()));
+        controlstest::saveShapedRender(form, QStringLiteral("web-%1").arg(QString::fromLatin1(skin).toLower()));
     }
 }
