@@ -199,13 +199,23 @@ for (const kind of ['add', 'remove']) {
     };
 }
 
+// Heartbeats from clients are no events; count them here so the tests can see them.
+const Transport = require(path.join(__dirname, 'node_modules', 'socket.io', 'lib', 'transport'));
+const onMessage = Transport.prototype.onMessage;
+Transport.prototype.onMessage = function (packet) {
+    if (packet && packet.type === 'heartbeat') {
+        const s = io.sockets.sockets[this.id];
+        received.push({ user: s ? s.login : '', name: 'heartbeat', args: null });
+    }
+    return onMessage.apply(this, arguments);
+};
+
 io.sockets.on('connection', (socket) => {
     socket.login = '';
     socket.on('*', () => {});
     const $emit = socket.$emit;
     // Every event passes here first so the tests can see what the client sent.
     socket.$emit = function (name, data) {
-        if (name !== 'disconnect') received.push({ user: socket.login, name: name, args: data });
         if (handlers[name] && data && typeof data === 'object') {
             try {
                 handlers[name](socket, data);
@@ -213,6 +223,8 @@ io.sockets.on('connection', (socket) => {
                 process.stderr.write('handler ' + name + ': ' + e.stack + '\n');
             }
         }
+        // After the handler, so a subscription is filed under the login it names.
+        if (name !== 'disconnect') received.push({ user: socket.login, name: name, args: data });
         return $emit.apply(socket, arguments);
     };
 });
