@@ -21,6 +21,8 @@ const http = require('http');
 const crypto = require('crypto');
 const path = require('path');
 const readline = require('readline');
+// socket.io logs through console.log; stdout is ours for the control answers.
+console.log = console.error;
 const io09 = require(path.join(__dirname, 'node_modules', 'socket.io'));
 
 function arg(name, dflt) {
@@ -71,11 +73,18 @@ function groupsOf(login) {
 }
 
 const server = http.createServer();
-const io = io09.listen(server, { log: false });
+// Clients that vanish (a killed test, a reset link) must not take the service down with them.
+server.on('connection', (sock) => sock.on('error', () => {}));
+const io = io09.listen(server, { log: !!process.env.GROUP_SERVER_LOG });
+if (process.env.GROUP_SERVER_LOG) io.set('log level', Number(process.env.GROUP_SERVER_LOG));
 io.set('transports', ['websocket']);
 io.set('heartbeat interval', Number(arg('--heartbeat', 25)));
 io.set('heartbeat timeout', Number(arg('--heartbeat', 25)) * 2 + 10);
 io.set('close timeout', 10);
+// The WebSocket parsers of socket.io 0.9 add up every byte a connection ever sent (and count again the bytes of
+// frames that arrive together) and kick the client past this size; a burst of a thousand lines reaches the stock
+// 10E7 in one go. The benchmark measures delivery, not that limit.
+io.set('destroy buffer size', Number(arg('--destroy-buffer', 1e12)));
 
 function socketsOf(login) {
     return io.sockets.clients().filter((s) => s.login === login);
@@ -256,6 +265,8 @@ const images = http.createServer((req, res) => {
     res.writeHead(404, { 'Content-Type': 'text/plain' });
     res.end('not found');
 });
+
+images.on('connection', (sock) => sock.on('error', () => {}));
 
 function answer(obj) {
     process.stdout.write(JSON.stringify(obj) + '\n');
