@@ -7,7 +7,11 @@
 #include "base/Digests.h"
 #include "client/group/SocketIoFrame.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpSocket>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -238,6 +242,32 @@ TEST_F(GroupLive, KilledServiceIsReconnectedByTheTimer)
     EXPECT_EQ(server->received("alice", "group.subscribe").size(), 1);
 }
 
+TEST_F(GroupLive, SilentServiceIsDroppedAndReconnected)
+{
+    // A service that beats every 0.3 s and allows 1 s without a beat: a second and a bit of silence is a dead link.
+    GroupServer::Options options;
+    options.heartbeatSeconds = 0.3;
+    options.heartbeatTimeoutSeconds = 1;
+    server = std::make_unique<GroupServer>(options);
+    ASSERT_TRUE(server->isRunning());
+    ASSERT_TRUE(seed(*server));
+    GroupTestClient &alice = client("alice");
+    alice.heartbeatMs = 200;
+    alice.connectGroup();
+    ASSERT_TRUE(alice.waitReady(1));
+    // Beats keep a quiet but living link up.
+    waitFor([] { return false; }, 1500);
+    ASSERT_TRUE(alice.group->IsOpen());
+    EXPECT_EQ(alice.reconnects, 0);
+
+    server->pause();
+    ASSERT_TRUE(waitFor([&] { return alice.form.reconnectEnabled; }, 5000));
+    server->resume();
+    ASSERT_TRUE(alice.waitReady(1, 10000));
+    EXPECT_GE(alice.reconnects, 1);
+    EXPECT_FALSE(alice.reconnect.Enabled());
+}
+
 TEST_F(GroupLive, HeartbeatsBothWays)
 {
     GroupTestClient &alice = client("alice");
@@ -295,6 +325,70 @@ TEST_F(GroupLive, HandshakeFailuresStartTheReconnectTimer)
     ASSERT_TRUE(waitFor([&] { return !alice.group->LastError().isEmpty(); }, 10000));
     EXPECT_FALSE(alice.group->IsOpen());
     EXPECT_TRUE(alice.form.reconnectEnabled);
+}
+
+// The service also speaks WebSocket version 8 (the draft the group service was written for) with the same frames.
+// Qt's WebSocket announces version 13 whatever it is given, so this side is driven by hand.
+TEST_F(GroupLive, ServiceSpeaksWebSocketVersion8)
+{
+    QNetworkAccessManager http;
+    QNetworkReply *reply =
+        http.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/socket.io/1/").arg(server->port()))));
+    ASSERT_TRUE(waitFor([&] { return reply->isFinished(); }, 10000));
+    const auto handshake = zam::socketio::parseHandshake(reply->readAll());
+    reply->deleteLater();
+    ASSERT_TRUE(handshake);
+
+    QTcpSocket tcp;
+    tcp.connectToHost(QStringLiteral("127.0.0.1"), quint16(server->port()));
+    ASSERT_TRUE(waitFor([&] { return tcp.state() == QAbstractSocket::ConnectedState; }, 10000));
+    const QByteArray key = QByteArray("zamtrel-group-v8").toBase64();
+    tcp.write("GET /socket.io/1/websocket/" + handshake->sessionId.toLatin1() +
+              " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+              "Sec-WebSocket-Key: " + key + "\r\nSec-WebSocket-Version: 8\r\n\r\n");
+    QByteArray in;
+    auto readUntil = [&](const std::function<bool()> &done) {
+        return waitFor([&] {
+            in += tcp.readAll();
+            return done();
+        }, 10000);
+    };
+    ASSERT_TRUE(readUntil([&] { return in.contains("\r\n\r\n"); }));
+    const QByteArray head = in.left(in.indexOf("\r\n\r\n") + 4);
+    in.remove(0, head.size());
+    EXPECT_TRUE(head.startsWith("HTTP/1.1 101")) << head.constData();
+    const QByteArray accept =
+        QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
+    EXPECT_TRUE(head.contains("Sec-WebSocket-Accept: " + accept)) << head.constData();
+
+    // One unmasked text frame from the server (short payloads only here).
+    auto nextFrame = [&]() -> QByteArray {
+        if (!readUntil([&] { return in.size() >= 2 && in.size() >= 2 + (uchar(in[1]) & 0x7f); }))
+            return {};
+        EXPECT_EQ(uchar(in[0]), 0x81);
+        const int len = uchar(in[1]) & 0x7f;
+        EXPECT_LT(len, 126);
+        const QByteArray payload = in.mid(2, len);
+        in.remove(0, 2 + len);
+        return payload;
+    };
+    EXPECT_EQ(nextFrame(), QByteArray("1::"));
+
+    // A masked text frame from us, as every client frame must be.
+    const QByteArray text = zam::group::requests::subscribe(QStringLiteral("alice")).toUtf8();
+    ASSERT_LT(text.size(), 126);
+    const char mask[4] = {0x12, 0x34, 0x56, 0x78};
+    QByteArray frame;
+    frame.append(char(0x81)).append(char(0x80 | text.size())).append(mask, 4);
+    for (int i = 0; i < text.size(); ++i)
+        frame.append(char(text[i] ^ mask[i % 4]));
+    tcp.write(frame);
+    const auto packet = zam::socketio::parsePacket(QString::fromUtf8(nextFrame()));
+    ASSERT_TRUE(packet);
+    const auto event = zam::socketio::parseEvent(*packet);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->name, QStringLiteral("group.subscribe.response"));
+    EXPECT_EQ(event->args0.value("groups").toArray(), QJsonArray{"1000"});
 }
 
 } // namespace

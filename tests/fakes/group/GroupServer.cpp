@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include <signal.h>
+
 namespace zamtest {
 
 namespace {
@@ -54,6 +56,9 @@ GroupServer::GroupServer(const Options &options)
                             QString::number(options.port), QStringLiteral("--image-port"),
                             QString::number(options.imagePort), QStringLiteral("--heartbeat"),
                             QString::number(options.heartbeatSeconds)});
+    if (options.heartbeatTimeoutSeconds > 0)
+        m_process.setArguments(m_process.arguments() << QStringLiteral("--heartbeat-timeout")
+                                                     << QString::number(options.heartbeatTimeoutSeconds));
     m_process.start();
     if (!m_process.waitForStarted(10000))
         return;
@@ -128,6 +133,18 @@ void GroupServer::kill()
 {
     m_process.kill();
     m_process.waitForFinished(3000);
+}
+
+void GroupServer::pause()
+{
+    if (m_process.processId() > 0)
+        ::kill(pid_t(m_process.processId()), SIGSTOP);
+}
+
+void GroupServer::resume()
+{
+    if (m_process.processId() > 0)
+        ::kill(pid_t(m_process.processId()), SIGCONT);
 }
 
 QString GroupServer::log()

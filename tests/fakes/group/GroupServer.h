@@ -18,7 +18,8 @@ public:
     {
         int port = 0;
         int imagePort = 0;
-        int heartbeatSeconds = 25;
+        double heartbeatSeconds = 25;
+        int heartbeatTimeoutSeconds = 0; // 0: the service's default for the interval
     };
 
     GroupServer();
@@ -48,6 +49,9 @@ public:
 
     // Ends the process at once, as a crash would.
     void kill();
+    // Freezes the process (its sockets stay open but nothing moves), as a hung host would; and thaws it.
+    void pause();
+    void resume();
     QString log();
 
 private:

@@ -2,7 +2,7 @@
 // The group service for the tests and the benchmark: the real socket.io 0.9 server from tests/fakes/group/node_modules
 // with the group events our client and its dialogs speak, and the picture store on a second ("image") port.
 //
-//   node group_server.js [--port N] [--image-port N] [--heartbeat S]
+//   node group_server.js [--port N] [--image-port N] [--heartbeat S] [--heartbeat-timeout S] [--destroy-buffer B]
 //
 // Prints one JSON line {"ready":true,"port":P,"imagePort":I} on stdout, then reads one JSON command a line on stdin
 // and answers each with one JSON line:
@@ -79,7 +79,7 @@ const io = io09.listen(server, { log: !!process.env.GROUP_SERVER_LOG });
 if (process.env.GROUP_SERVER_LOG) io.set('log level', Number(process.env.GROUP_SERVER_LOG));
 io.set('transports', ['websocket']);
 io.set('heartbeat interval', Number(arg('--heartbeat', 25)));
-io.set('heartbeat timeout', Number(arg('--heartbeat', 25)) * 2 + 10);
+io.set('heartbeat timeout', Number(arg('--heartbeat-timeout', Number(arg('--heartbeat', 25)) * 2 + 10)));
 io.set('close timeout', 10);
 // The WebSocket parsers of socket.io 0.9 add up every byte a connection ever sent (and count again the bytes of
 // frames that arrive together) and kick the client past this size; a burst of a thousand lines reaches the stock
