@@ -87,13 +87,15 @@ bool runUntil(const std::function<bool()> &pred, int timeoutMs)
     return pred();
 }
 
-void report(benchmark::State &state, std::vector<double> &latenciesMs, double seconds)
+void report(benchmark::State &state, std::vector<double> &latenciesMs)
 {
     std::sort(latenciesMs.begin(), latenciesMs.end());
     auto q = [&](double p) {
-        return latenciesMs.empty() ? 0.0 : latenciesMs[std::min(latenciesMs.size() - 1, size_t(p * latenciesMs.size()))];
+        return latenciesMs.empty() ? 0.0
+                                   : latenciesMs[std::min(latenciesMs.size() - 1, size_t(p * latenciesMs.size()))];
     };
-    state.counters["deliveries_per_s"] = seconds > 0 ? Receivers * Messages / seconds : 0;
+    state.counters["deliveries_per_s"] =
+        benchmark::Counter(double(state.iterations()) * Receivers * Messages, benchmark::Counter::kIsRate);
     state.counters["p50_ms"] = q(0.5);
     state.counters["p99_ms"] = q(0.99);
 }
@@ -139,27 +141,33 @@ void BM_GroupBroadcast_TGroup(benchmark::State &state)
         return;
     }
     const QStringList style{QStringLiteral("宋体"), QStringLiteral("10"), QStringLiteral("$000000"), QString()};
-    double seconds = 0;
-    for (auto _ : state) {
+    // One round: every line sent, then every delivery awaited; the time from the first send to the last arrival.
+    auto round = [&]() -> double {
         delivered = 0;
-        latencies.clear();
         const qint64 start = clock.nsecsElapsed();
         for (int n = 0; n < Messages; ++n) {
             sentNs[n] = clock.nsecsElapsed();
             users[0]->group->SendText(zam::group::requests::say(QStringLiteral("1"), QString::number(n), style,
                                                                 QStringLiteral("m%1").arg(n)));
         }
-        if (!runUntil([&] { return delivered == Receivers * Messages; }, 60000)) {
+        if (!runUntil([&] { return delivered == Receivers * Messages; }, 60000))
+            return -1;
+        return (clock.nsecsElapsed() - start) / 1e9;
+    };
+    // An untimed round first, so the service's JIT is warm for both sides alike.
+    const bool warm = round() > 0;
+    latencies.clear();
+    for (auto _ : state) {
+        const double seconds = warm ? round() : -1;
+        if (seconds < 0) {
             static std::string error;
             error = QStringLiteral("%1 of %2 lines arrived").arg(delivered).arg(Receivers * Messages).toStdString();
-            fprintf(stderr, "%s\n", qPrintable(server().log()));
             state.SkipWithError(error.c_str());
             return;
         }
-        seconds = (clock.nsecsElapsed() - start) / 1e9;
         state.SetIterationTime(seconds);
     }
-    report(state, latencies, seconds);
+    report(state, latencies);
 }
 BENCHMARK(BM_GroupBroadcast_TGroup)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -175,8 +183,7 @@ void BM_GroupBroadcast_BareSocketIo(benchmark::State &state)
     for (int i = 0; i < Receivers; ++i)
         bare.append(QStringLiteral("b%1").arg(i));
     server().seed({QJsonObject{{"id", "2"}, {"name", "bare"}, {"users", bare}}});
-    double seconds = 0;
-    QJsonObject r;
+    double p50 = 0, p99 = 0;
     for (auto _ : state) {
         QProcess node;
         node.start(QStandardPaths::findExecutable(QStringLiteral("node")),
@@ -189,17 +196,20 @@ void BM_GroupBroadcast_BareSocketIo(benchmark::State &state)
             state.SkipWithError("node baseline did not finish");
             return;
         }
-        r = QJsonDocument::fromJson(node.readAllStandardOutput()).object();
+        const QJsonObject r = QJsonDocument::fromJson(node.readAllStandardOutput()).object();
         if (r.value(QStringLiteral("delivered")).toInt() != Receivers * Messages) {
             state.SkipWithError(("node baseline failed: " + node.readAllStandardError()).constData());
             return;
         }
-        seconds = r.value(QStringLiteral("seconds")).toDouble();
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(r.value(QStringLiteral("seconds")).toDouble());
+        p50 += r.value(QStringLiteral("p50")).toDouble();
+        p99 += r.value(QStringLiteral("p99")).toDouble();
     }
-    state.counters["deliveries_per_s"] = seconds > 0 ? Receivers * Messages / seconds : 0;
-    state.counters["p50_ms"] = r.value(QStringLiteral("p50")).toDouble();
-    state.counters["p99_ms"] = r.value(QStringLiteral("p99")).toDouble();
+    // The script reports its quantiles per run; these are their means over the runs.
+    state.counters["deliveries_per_s"] =
+        benchmark::Counter(double(state.iterations()) * Receivers * Messages, benchmark::Counter::kIsRate);
+    state.counters["p50_ms"] = p50 / double(state.iterations());
+    state.counters["p99_ms"] = p99 / double(state.iterations());
 }
 BENCHMARK(BM_GroupBroadcast_BareSocketIo)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

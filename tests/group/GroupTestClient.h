@@ -31,14 +31,15 @@ public:
             });
         };
         form.onUpload = [this](const QString &groupId, const QString &file, const QString &hash) {
-            pictures.Upload(groupId, file, hash, [this, groupId, file, hash](bool ok, const QString &, const QString &e) {
-                if (!ok) {
-                    failures << e;
-                    return;
-                }
-                uploaded << hash;
-                group->SendText(zam::group::requests::groupFile(groupId, {{hash, QFileInfo(file).fileName()}}));
-            });
+            pictures.Upload(
+                groupId, file, hash, [this, groupId, file, hash](bool ok, const QString &, const QString &e) {
+                    if (!ok) {
+                        failures << e;
+                        return;
+                    }
+                    uploaded << hash;
+                    group->SendText(zam::group::requests::groupFile(groupId, {{hash, QFileInfo(file).fileName()}}));
+                });
         };
         reconnect.IsClientConnected = [this] { return clientConnected; };
         reconnect.OnReconnect = [this] {

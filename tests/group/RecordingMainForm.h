@@ -10,7 +10,9 @@
 
 // Records what the group client asks of the main window and the group dialogs, one line per call, and lets a test
 // plug in what the real main window would do next (request the group's data, download a picture ...).
-class RecordingMainForm : public IWebGroupMainForm, public IWebGroupDialogs, public ICreateTeamForm,
+class RecordingMainForm : public IWebGroupMainForm,
+                          public IWebGroupDialogs,
+                          public ICreateTeamForm,
                           public ISearchTeamForm
 {
 public:
@@ -52,7 +54,10 @@ public:
     {
         calls << QStringLiteral("UpdateWebGroupItem(%1)").arg(GroupID);
     }
-    void WebGroupQuitted(const QString &GroupID) override { calls << QStringLiteral("WebGroupQuitted(%1)").arg(GroupID); }
+    void WebGroupQuitted(const QString &GroupID) override
+    {
+        calls << QStringLiteral("WebGroupQuitted(%1)").arg(GroupID);
+    }
     void WebGroupDisbanded(const QString &GroupID) override
     {
         calls << QStringLiteral("WebGroupDisbanded(%1)").arg(GroupID);
@@ -90,7 +95,8 @@ public:
                                        const QString &ATag, bool AAcceptted) override
     {
         calls << QStringLiteral("JoinTeamResponse(%1,%2,%3,%4)")
-                     .arg(ATeamID, ALoginName, ATag, AAcceptted ? QStringLiteral("accepted") : QStringLiteral("refused"));
+                     .arg(ATeamID, ALoginName, ATag,
+                          AAcceptted ? QStringLiteral("accepted") : QStringLiteral("refused"));
     }
     void SetGroupReconnectTimerEnabled(bool Enabled) override
     {

@@ -34,19 +34,21 @@ protected:
         const char *logins[] = {"alice", "bob", "bobby"};
         for (int i = 0; i < 3; ++i) {
             const QString id = QString::number(i + 1);
-            users.insert(id, QJsonObject{{"id", id}, {"serverid", "s"}, {"userid", logins[i]},
-                                         {"alias", QString::fromUtf8(logins[i]).toUpper()}, {"timestamp", 5}});
+            users.insert(id, QJsonObject{{"id", id},
+                                         {"serverid", "s"},
+                                         {"userid", logins[i]},
+                                         {"alias", QString::fromUtf8(logins[i]).toUpper()},
+                                         {"timestamp", 5}});
         }
-        send("group.info.response",
-             {{"groups", QJsonArray{QJsonObject{{"id", "7"},
-                                                {"name", "研发"},
-                                                {"creator", "alice"},
-                                                {"type", false},
-                                                {"auth", 258},
-                                                {"intro", "a\\r\\nb"},
-                                                {"notice", "n[\\r][\\n]"},
-                                                {"managers", QJsonArray{"alice", "bob"}},
-                                                {"users", users}}}}});
+        send("group.info.response", {{"groups", QJsonArray{QJsonObject{{"id", "7"},
+                                                                       {"name", "研发"},
+                                                                       {"creator", "alice"},
+                                                                       {"type", false},
+                                                                       {"auth", 258},
+                                                                       {"intro", "a\\r\\nb"},
+                                                                       {"notice", "n[\\r][\\n]"},
+                                                                       {"managers", QJsonArray{"alice", "bob"}},
+                                                                       {"users", users}}}}});
         form.clear();
     }
 
@@ -258,9 +260,8 @@ TEST_F(GroupEvents, CreateResultGoesToAnOpenDialog)
 
 TEST_F(GroupEvents, SearchResultGoesToAnOpenDialog)
 {
-    send("group.search.response",
-         {{"groups", QJsonArray{QJsonObject{{"id", "1"}, {"name", "甲"}, {"creator", "bob"}}, QJsonObject{{"id", 2}},
-                                QJsonObject{{"name", "no id"}}}}});
+    send("group.search.response", {{"groups", QJsonArray{QJsonObject{{"id", "1"}, {"name", "甲"}, {"creator", "bob"}},
+                                                         QJsonObject{{"id", 2}}, QJsonObject{{"name", "no id"}}}}});
     ASSERT_EQ(form.searchResult.size(), 2u);
     EXPECT_EQ(form.searchResult[0].Name, QStringLiteral("甲"));
     EXPECT_EQ(form.searchResult[0].Creator, QStringLiteral("bob"));
@@ -294,16 +295,15 @@ TEST_F(GroupEvents, PendingPicturesAreUploadedWhenTheServiceLacksThem)
 TEST_F(GroupEvents, SayBroadcastShowsTheLineAndFetchesStoredPictures)
 {
     const QString hash = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
-    send("group.say.broadcast",
-         {{"id", "m9"},
-          {"groupid", "7"},
-          {"sender", "bob"},
-          {"style", QJsonArray{"宋体", "9", "$0000FF", "fsItalic"}},
-          {"msg", "<b>hi</b>\\r\\nthere"},
-          {"timestamp", 1700000000600.0},
-          {"imgs", QJsonArray{QJsonObject{{"ret", 1}, {"hash", hash}, {"file", "../../x.png"}},
-                              QJsonObject{{"ret", 1}, {"hash", "../../etc"}, {"file", "y.png"}},
-                              QJsonObject{{"ret", 0}, {"hash", hash}, {"file", "z.png"}}}}});
+    send("group.say.broadcast", {{"id", "m9"},
+                                 {"groupid", "7"},
+                                 {"sender", "bob"},
+                                 {"style", QJsonArray{"宋体", "9", "$0000FF", "fsItalic"}},
+                                 {"msg", "<b>hi</b>\\r\\nthere"},
+                                 {"timestamp", 1700000000600.0},
+                                 {"imgs", QJsonArray{QJsonObject{{"ret", 1}, {"hash", hash}, {"file", "../../x.png"}},
+                                                     QJsonObject{{"ret", 1}, {"hash", "../../etc"}, {"file", "y.png"}},
+                                                     QJsonObject{{"ret", 0}, {"hash", hash}, {"file", "z.png"}}}}});
     EXPECT_EQ(form.calls, (QStringList{QStringLiteral("DownloadWebGroupFile(%1,x.png,0)").arg(hash),
                                        QStringLiteral("ShowWebGroupMessage(7)")}));
     ASSERT_EQ(form.messages.size(), 1u);

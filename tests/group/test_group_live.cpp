@@ -9,10 +9,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpSocket>
-#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -47,8 +47,8 @@ protected:
 
     GroupTestClient &client(const QString &login)
     {
-        clients.push_back(std::make_unique<GroupTestClient>(login, server->port(), server->imagePort(),
-                                                            dir.filePath(login)));
+        clients.push_back(
+            std::make_unique<GroupTestClient>(login, server->port(), server->imagePort(), dir.filePath(login)));
         clients.back()->connectGroup();
         return *clients.back();
     }
@@ -129,8 +129,8 @@ TEST_F(GroupLive, PicturesGoUpAndComeDown)
 
     // The line goes first; the service has no copy, so the client uploads it and tells the group.
     alice.group->AddPendingUpload(hash, {local, "1000"});
-    alice.group->SendText(zam::group::requests::say("1000", "m2", {"宋体", "10", "$000000", ""}, "看图",
-                                                    {{hash, "笑脸.png"}}));
+    alice.group->SendText(
+        zam::group::requests::say("1000", "m2", {"宋体", "10", "$000000", ""}, "看图", {{hash, "笑脸.png"}}));
     ASSERT_TRUE(waitFor([&] { return !alice.uploaded.isEmpty() || !alice.failures.isEmpty(); }, 10000));
     EXPECT_EQ(alice.failures, QStringList{});
     EXPECT_TRUE(alice.group->PendingUploads().empty());
@@ -141,8 +141,8 @@ TEST_F(GroupLive, PicturesGoUpAndComeDown)
     // Once stored, a picture comes with the line itself.
     GroupTestClient &carol = client("carol");
     ASSERT_TRUE(hasGroupInfo(carol));
-    alice.group->SendText(zam::group::requests::say("1000", "m3", {"宋体", "10", "$000000", ""}, "again",
-                                                    {{hash, "again.png"}}));
+    alice.group->SendText(
+        zam::group::requests::say("1000", "m3", {"宋体", "10", "$000000", ""}, "again", {{hash, "again.png"}}));
     ASSERT_TRUE(waitFor([&] { return !carol.downloaded.isEmpty(); }, 10000)) << carol.failures.join(' ').toStdString();
     EXPECT_EQ(carol.downloaded, QStringList{dir.filePath("carol/again.png")});
 
@@ -171,8 +171,8 @@ TEST_F(GroupLive, MembersComeAndGo)
         ASSERT_TRUE(hasGroupInfo(*c));
 
     // Alice removes carol: everyone left forgets her, and carol loses the group.
-    alice.group->SendText(zam::group::requests::request(
-        "group.member.remove", {{"id", "1000"}, {"users", QJsonArray{"carol"}}}));
+    alice.group->SendText(
+        zam::group::requests::request("group.member.remove", {{"id", "1000"}, {"users", QJsonArray{"carol"}}}));
     ASSERT_TRUE(waitFor([&] { return carol.form.count("WebGroupQuitted(1000)") == 1; }, 10000));
     EXPECT_FALSE(carol.team("1000"));
     ASSERT_TRUE(waitFor([&] { return bob.team("1000")->Members().size() == 2; }, 10000));
@@ -184,8 +184,8 @@ TEST_F(GroupLive, MembersComeAndGo)
     ASSERT_TRUE(waitFor([&] { return alice.team("1000")->Members().size() == 1; }, 10000));
 
     // Alice adds dave; his entry arrives with the group's data.
-    alice.group->SendText(zam::group::requests::request(
-        "group.member.add", {{"id", "1000"}, {"users", QJsonArray{"dave"}}}));
+    alice.group->SendText(
+        zam::group::requests::request("group.member.add", {{"id", "1000"}, {"users", QJsonArray{"dave"}}}));
     ASSERT_TRUE(waitFor(
         [&] {
             const auto &m = alice.team("1000")->Members();
@@ -345,13 +345,16 @@ TEST_F(GroupLive, ServiceSpeaksWebSocketVersion8)
     const QByteArray key = QByteArray("zamtrel-group-v8").toBase64();
     tcp.write("GET /socket.io/1/websocket/" + handshake->sessionId.toLatin1() +
               " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-              "Sec-WebSocket-Key: " + key + "\r\nSec-WebSocket-Version: 8\r\n\r\n");
+              "Sec-WebSocket-Key: " +
+              key + "\r\nSec-WebSocket-Version: 8\r\n\r\n");
     QByteArray in;
     auto readUntil = [&](const std::function<bool()> &done) {
-        return waitFor([&] {
-            in += tcp.readAll();
-            return done();
-        }, 10000);
+        return waitFor(
+            [&] {
+                in += tcp.readAll();
+                return done();
+            },
+            10000);
     };
     ASSERT_TRUE(readUntil([&] { return in.contains("\r\n\r\n"); }));
     const QByteArray head = in.left(in.indexOf("\r\n\r\n") + 4);

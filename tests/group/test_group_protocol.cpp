@@ -45,21 +45,21 @@ TEST(SocketIoFrame, EventsNeedTheDefaultEndpointAndAJsonObjectWithAName)
     };
     const Case cases[] = {
         {"5:::{\"name\":\"group.x\",\"args\":[{\"id\":\"1\"}]}", true},
-        {"5:::{\"name\":\"group.x\"}", true},  // no args: an empty object
-        {"5:::", false},                        // nothing after the prefix
-        {"5:::{", false},                       // broken JSON
-        {"5:::[1,2]", false},                   // no object
-        {"5:::{\"name\":7}", false},            // name is no text
+        {"5:::{\"name\":\"group.x\"}", true},       // no args: an empty object
+        {"5:::", false},                            // nothing after the prefix
+        {"5:::{", false},                           // broken JSON
+        {"5:::[1,2]", false},                       // no object
+        {"5:::{\"name\":7}", false},                // name is no text
         {"5::/chat:{\"name\":\"group.x\"}", false}, // another endpoint
-        {"3:::{\"name\":\"group.x\"}", false},  // a plain message, not an event
+        {"3:::{\"name\":\"group.x\"}", false},      // a plain message, not an event
     };
     for (const Case &c : cases) {
         const auto p = socketio::parsePacket(QString::fromUtf8(c.frame));
         const bool isEvent = p && socketio::parseEvent(*p).has_value();
         EXPECT_EQ(isEvent, c.event) << c.frame;
     }
-    const auto e = socketio::parseEvent(*socketio::parsePacket(
-        QStringLiteral("5:::{\"name\":\"group.x\",\"args\":[{\"id\":\"1\"},{\"id\":\"2\"}]}")));
+    const auto e = socketio::parseEvent(
+        *socketio::parsePacket(QStringLiteral("5:::{\"name\":\"group.x\",\"args\":[{\"id\":\"1\"},{\"id\":\"2\"}]}")));
     EXPECT_EQ(e->args0.value(QStringLiteral("id")).toString(), QStringLiteral("1"));
 }
 

@@ -10,6 +10,10 @@
 #include <QUrl>
 #include <QWebSocket>
 
+namespace {
+constexpr quint64 MaxIncomingMessageSize = 16 * 1024 * 1024;
+} // namespace
+
 TGroup::TGroup(IWebGroupMainForm &mainForm, IWebGroupDialogs *dialogs, QObject *parent)
     : QObject(parent)
     , m_mainForm(mainForm)
@@ -56,9 +60,8 @@ void TGroup::Connect()
     QNetworkRequest request(url);
     request.setTransferTimeout(m_handshakeTimeoutMs);
     m_handshake = m_http->get(request);
-    connect(m_handshake, &QNetworkReply::finished, this, [this, reply = m_handshake.data()] {
-        HandshakeFinished(reply);
-    });
+    connect(m_handshake, &QNetworkReply::finished, this,
+            [this, reply = m_handshake.data()] { HandshakeFinished(reply); });
 }
 
 void TGroup::HandshakeFinished(QNetworkReply *reply)
@@ -82,6 +85,9 @@ void TGroup::HandshakeFinished(QNetworkReply *reply)
     // Qt announces its own WebSocket version (13) whatever the constructor is given; the service's framing is the
     // same for both.
     m_socket = new QWebSocket(QString(), QWebSocketProtocol::Version8, this);
+    // The largest event is the data of a big group; anything far beyond it is refused rather than buffered.
+    m_socket->setMaxAllowedIncomingMessageSize(MaxIncomingMessageSize);
+    m_socket->setMaxAllowedIncomingFrameSize(MaxIncomingMessageSize);
     connect(m_socket, &QWebSocket::connected, this, &TGroup::SocketOpen);
     connect(m_socket, &QWebSocket::disconnected, this, &TGroup::SocketClose);
     connect(m_socket, &QWebSocket::textMessageReceived, this, &TGroup::SocketMessage);

@@ -19,6 +19,7 @@
 #include "client/group/GroupTypes.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>

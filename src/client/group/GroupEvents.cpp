@@ -53,19 +53,19 @@ QJsonArray array(const QJsonObject &o, const char *key)
 const QStringList &TGroup::EventNames()
 {
     static const QStringList names{
-        QStringLiteral("group.subscribe.response"),       QStringLiteral("group.add.response"),
-        QStringLiteral("group.remove.response"),          QStringLiteral("group.say.response"),
-        QStringLiteral("group.say.broadcast"),            QStringLiteral("group.info.response"),
-        QStringLiteral("group.member.add.response"),      QStringLiteral("group.member.remove.response"),
-        QStringLiteral("group.add.broadcast"),            QStringLiteral("group.remove.broadcast"),
-        QStringLiteral("group.member.add.broadcast"),     QStringLiteral("group.member.remove.broadcast"),
-        QStringLiteral("group.member.leave.response"),    QStringLiteral("group.member.leave.broadcast"),
-        QStringLiteral("group.manager.add.response"),     QStringLiteral("group.manager.add.broadcast"),
-        QStringLiteral("group.manager.remove.response"),  QStringLiteral("group.update.response"),
-        QStringLiteral("group.update.broadcast"),         QStringLiteral("group.manager.remove.broadcast"),
-        QStringLiteral("group.search.response"),          QStringLiteral("group.member.apply.confirm"),
-        QStringLiteral("group.member.apply.response"),    QStringLiteral("group.file.broadcast"),
-        QStringLiteral("file.upload.response"),           QStringLiteral("group.member.update.response"),
+        QStringLiteral("group.subscribe.response"),      QStringLiteral("group.add.response"),
+        QStringLiteral("group.remove.response"),         QStringLiteral("group.say.response"),
+        QStringLiteral("group.say.broadcast"),           QStringLiteral("group.info.response"),
+        QStringLiteral("group.member.add.response"),     QStringLiteral("group.member.remove.response"),
+        QStringLiteral("group.add.broadcast"),           QStringLiteral("group.remove.broadcast"),
+        QStringLiteral("group.member.add.broadcast"),    QStringLiteral("group.member.remove.broadcast"),
+        QStringLiteral("group.member.leave.response"),   QStringLiteral("group.member.leave.broadcast"),
+        QStringLiteral("group.manager.add.response"),    QStringLiteral("group.manager.add.broadcast"),
+        QStringLiteral("group.manager.remove.response"), QStringLiteral("group.update.response"),
+        QStringLiteral("group.update.broadcast"),        QStringLiteral("group.manager.remove.broadcast"),
+        QStringLiteral("group.search.response"),         QStringLiteral("group.member.apply.confirm"),
+        QStringLiteral("group.member.apply.response"),   QStringLiteral("group.file.broadcast"),
+        QStringLiteral("file.upload.response"),          QStringLiteral("group.member.update.response"),
         QStringLiteral("group.member.update.broadcast"),
     };
     return names;
@@ -74,15 +74,20 @@ const QStringList &TGroup::EventNames()
 const std::vector<TGroup::Handler> &TGroup::Handlers()
 {
     static const std::vector<Handler> handlers{
-        &TGroup::SubscribeResponse,     &TGroup::AddResponse,           &TGroup::RemoveResponse,
-        &TGroup::SayResponse,           &TGroup::SayBroadcast,          &TGroup::InfoResponse,
-        &TGroup::MemberAddResponse,     &TGroup::MemberRemoveResponse,  &TGroup::AddBroadcast,
-        &TGroup::RemoveBroadcast,       &TGroup::MemberAddBroadcast,    &TGroup::MemberRemoveBroadcast,
-        &TGroup::MemberLeaveResponse,   &TGroup::MemberLeaveBroadcast,  &TGroup::ManagerAddResponse,
-        &TGroup::ManagerAddBroadcast,   &TGroup::ManagerRemoveResponse, &TGroup::UpdateResponse,
-        &TGroup::UpdateBroadcast,       &TGroup::ManagerRemoveBroadcast, &TGroup::SearchResponse,
-        &TGroup::MemberApplyConfirm,    &TGroup::MemberApplyResponse,   &TGroup::FileBroadcast,
-        &TGroup::FileUploadResponse,    &TGroup::MemberUpdateResponse,  &TGroup::MemberUpdateBroadcast,
+        &TGroup::SubscribeResponse,     &TGroup::AddResponse,
+        &TGroup::RemoveResponse,        &TGroup::SayResponse,
+        &TGroup::SayBroadcast,          &TGroup::InfoResponse,
+        &TGroup::MemberAddResponse,     &TGroup::MemberRemoveResponse,
+        &TGroup::AddBroadcast,          &TGroup::RemoveBroadcast,
+        &TGroup::MemberAddBroadcast,    &TGroup::MemberRemoveBroadcast,
+        &TGroup::MemberLeaveResponse,   &TGroup::MemberLeaveBroadcast,
+        &TGroup::ManagerAddResponse,    &TGroup::ManagerAddBroadcast,
+        &TGroup::ManagerRemoveResponse, &TGroup::UpdateResponse,
+        &TGroup::UpdateBroadcast,       &TGroup::ManagerRemoveBroadcast,
+        &TGroup::SearchResponse,        &TGroup::MemberApplyConfirm,
+        &TGroup::MemberApplyResponse,   &TGroup::FileBroadcast,
+        &TGroup::FileUploadResponse,    &TGroup::MemberUpdateResponse,
+        &TGroup::MemberUpdateBroadcast,
     };
     Q_ASSERT(handlers.size() == size_t(EventNames().size()));
     return handlers;

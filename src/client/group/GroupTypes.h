@@ -13,9 +13,9 @@
 // One member of a group.
 struct TZamtrelTeamItem
 {
-    QString ID;       // the member entry id of the service
+    QString ID; // the member entry id of the service
     QString ServerID;
-    QString UserID;   // the member's login name
+    QString UserID; // the member's login name
     QString Alias;
     int64_t Timestamp = 0;
 };

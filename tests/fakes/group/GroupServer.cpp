@@ -1,11 +1,10 @@
 #include "GroupServer.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "common/TestUtil.h"
+
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <functional>
 
@@ -17,19 +16,6 @@ namespace {
 QString fakeDir()
 {
     return QStringLiteral(ZAM_GROUP_FAKE_DIR);
-}
-
-// Runs the event loop while waiting (the benchmark shares this file, so no test helpers here).
-bool waitFor(const std::function<bool()> &pred, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
 }
 } // namespace
 
