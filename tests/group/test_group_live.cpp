@@ -316,6 +316,17 @@ TEST_F(GroupLive, MalformedFramesAndEventsAreIgnored)
     EXPECT_FALSE(bob.form.calls.join(' ').contains("Disbanded"));
 }
 
+TEST_F(GroupLive, OversizedFrameDropsTheLinkNotTheClient)
+{
+    GroupTestClient &bob = client("bob");
+    ASSERT_TRUE(hasGroupInfo(bob));
+    ASSERT_TRUE(server->raw("bob", "5:::{\"name\":\"group.update.broadcast\",\"args\":[{\"id\":\"", 17 * 1024 * 1024));
+    ASSERT_TRUE(waitFor([&] { return bob.form.reconnectEnabled; }, 20000));
+    EXPECT_EQ(bob.form.count("RequestWebGroupInfo(1000)"), 1); // only the one after subscribing
+    // The timer brings the link back.
+    ASSERT_TRUE(waitFor([&] { return bob.reconnects >= 1 && bob.group->IsOpen(); }, 10000));
+}
+
 TEST_F(GroupLive, HandshakeFailuresStartTheReconnectTimer)
 {
     GroupTestClient &alice = client("alice");

@@ -89,9 +89,11 @@ bool GroupServer::emitTo(const QString &login, const QString &name, const QJsonO
         .toBool();
 }
 
-bool GroupServer::raw(const QString &login, const QString &text)
+bool GroupServer::raw(const QString &login, const QString &text, int pad)
 {
-    return command({{"cmd", "raw"}, {"user", login}, {"text", text}}).value(QStringLiteral("ok")).toBool();
+    return command({{"cmd", "raw"}, {"user", login}, {"text", text}, {"pad", pad}})
+        .value(QStringLiteral("ok"))
+        .toBool();
 }
 
 QJsonArray GroupServer::received(const QString &login, const QString &name, int min, int timeoutSeconds)

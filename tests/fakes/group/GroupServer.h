@@ -39,8 +39,8 @@ public:
     bool seed(const QJsonArray &groups);
     // An event to every socket of a login.
     bool emitTo(const QString &login, const QString &name, const QJsonObject &args);
-    // A raw socket.io text frame to every socket of a login.
-    bool raw(const QString &login, const QString &text);
+    // A raw socket.io text frame to every socket of a login, padded with pad "x" characters.
+    bool raw(const QString &login, const QString &text, int pad = 0);
     // Events the server received (optionally of one login and one name), waiting until at least min are there.
     QJsonArray received(const QString &login, const QString &name, int min = 1, int timeoutSeconds = 10);
     // Logins of the open sockets that subscribed (an empty login for those that did not yet).

@@ -8,7 +8,7 @@
 // and answers each with one JSON line:
 //   {"cmd":"seed","groups":[{id,name,creator,type,auth,intro,notice,managers,users:[login...]}]}
 //   {"cmd":"emit","user":U,"name":N,"args":{...}}       an event to every socket of user U
-//   {"cmd":"raw","user":U,"text":T}                     a raw socket.io frame (text) to every socket of user U
+//   {"cmd":"raw","user":U,"text":T,"pad":N}             a raw socket.io frame (text, then N "x") to every socket of U
 //   {"cmd":"received","user":U,"name":N,"min":K,"timeout":S}   events the server got (optionally filtered)
 //   {"cmd":"sockets"}                                   logins of the open sockets
 //   {"cmd":"group","id":G}                              the stored group
@@ -287,7 +287,8 @@ const commands = {
     },
     raw: (c) => {
         const list = socketsOf(c.user);
-        for (const s of list) io.sockets.manager.transports[s.id].write(c.text);
+        const text = c.text + 'x'.repeat(c.pad || 0);
+        for (const s of list) io.sockets.manager.transports[s.id].write(text);
         answer({ ok: list.length > 0 });
     },
     received: (c) => {
