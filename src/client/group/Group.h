@@ -101,7 +101,10 @@ private:
     void RequestInfoOf(const QString &groupId);
     // The own user's login named in a member list ends the group for us.
     bool IsOwnLogin(const QString &login) const;
-    void RemoveMembers(const QString &groupId, const QJsonArray &logins, bool ownRemovalDisbands);
+    enum class GroupEnd { Quitted, Disbanded };
+    // Tells the main window, then drops the group from TeamList.
+    void EndGroup(const QString &groupId, GroupEnd how);
+    void RemoveMembers(const QString &groupId, const QJsonArray &logins, GroupEnd ownRemoval);
     void ApplyMemberAliases(const QJsonObject &args);
     void ApplyManagers(const QJsonObject &args, bool add);
 

@@ -110,7 +110,17 @@ bool TGroup::IsOwnLogin(const QString &login) const
     return !LoginName.isEmpty() && login.compare(LoginName, Qt::CaseInsensitive) == 0;
 }
 
-void TGroup::RemoveMembers(const QString &groupId, const QJsonArray &logins, bool ownRemovalDisbands)
+void TGroup::EndGroup(const QString &groupId, GroupEnd how)
+{
+    // The main window still finds the group in TeamList while it is told.
+    if (how == GroupEnd::Disbanded)
+        m_mainForm.WebGroupDisbanded(groupId);
+    else
+        m_mainForm.WebGroupQuitted(groupId);
+    m_teamList.Remove(groupId);
+}
+
+void TGroup::RemoveMembers(const QString &groupId, const QJsonArray &logins, GroupEnd ownRemoval)
 {
     for (const QJsonValue &v : logins) {
         // The group may be gone after the own name: look it up for every name.
@@ -119,11 +129,7 @@ void TGroup::RemoveMembers(const QString &groupId, const QJsonArray &logins, boo
             return;
         const QString login = text(v);
         if (IsOwnLogin(login)) {
-            if (ownRemovalDisbands)
-                m_mainForm.WebGroupDisbanded(groupId);
-            else
-                m_mainForm.WebGroupQuitted(groupId);
-            m_teamList.Remove(groupId);
+            EndGroup(groupId, ownRemoval);
             return;
         }
         team->RemoveMemberByLogin(login);
@@ -207,11 +213,8 @@ void TGroup::AddResponse(const QJsonObject &args)
 
 void TGroup::RemoveResponse(const QJsonObject &args)
 {
-    if (TZamtrelTeamNew *team = FindTeam(args)) {
-        const QString id = team->ID;
-        m_mainForm.WebGroupDisbanded(id);
-        m_teamList.Remove(id);
-    }
+    if (TZamtrelTeamNew *team = FindTeam(args))
+        EndGroup(team->ID, GroupEnd::Disbanded);
 }
 
 void TGroup::SayResponse(const QJsonObject &args)
@@ -292,7 +295,7 @@ void TGroup::MemberAddResponse(const QJsonObject &args)
 
 void TGroup::MemberRemoveResponse(const QJsonObject &args)
 {
-    RemoveMembers(text(args, "id"), array(args, "users"), true);
+    RemoveMembers(text(args, "id"), array(args, "users"), GroupEnd::Disbanded);
 }
 
 void TGroup::AddBroadcast(const QJsonObject &args)
@@ -313,16 +316,13 @@ void TGroup::MemberAddBroadcast(const QJsonObject &args)
 
 void TGroup::MemberRemoveBroadcast(const QJsonObject &args)
 {
-    RemoveMembers(text(args, "id"), array(args, "users"), false);
+    RemoveMembers(text(args, "id"), array(args, "users"), GroupEnd::Quitted);
 }
 
 void TGroup::MemberLeaveResponse(const QJsonObject &args)
 {
-    if (TZamtrelTeamNew *team = FindTeam(args)) {
-        const QString id = team->ID;
-        m_mainForm.WebGroupQuitted(id);
-        m_teamList.Remove(id);
-    }
+    if (TZamtrelTeamNew *team = FindTeam(args))
+        EndGroup(team->ID, GroupEnd::Quitted);
 }
 
 void TGroup::MemberLeaveBroadcast(const QJsonObject &args)
@@ -333,8 +333,7 @@ void TGroup::MemberLeaveBroadcast(const QJsonObject &args)
     const QString id = team->ID;
     const QString login = text(args, "userid");
     if (IsOwnLogin(login)) {
-        m_mainForm.WebGroupQuitted(id);
-        m_teamList.Remove(id);
+        EndGroup(id, GroupEnd::Quitted);
         return;
     }
     team->RemoveMemberByLogin(login);
