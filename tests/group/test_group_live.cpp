@@ -162,6 +162,22 @@ TEST_F(GroupLive, PicturesGoUpAndComeDown)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("carol/wrong.png")));
 }
 
+TEST_F(GroupLive, RefusedUploadIsReportedAndNotAnnounced)
+{
+    GroupTestClient &alice = client("alice");
+    ASSERT_TRUE(hasGroupInfo(alice));
+    const QString local = dir.filePath("send/a.png");
+    ASSERT_TRUE(zamtest::writeFile(local, "picture bytes"));
+    // The hash names other bytes: the image port refuses them.
+    const QString hash = zam::StringToMD5Hex(QByteArray("other bytes"));
+    alice.group->AddPendingUpload(hash, {local, "1000"});
+    alice.group->SendText(
+        zam::group::requests::say("1000", "m4", {"宋体", "10", "$000000", ""}, "x", {{hash, "a.png"}}));
+    ASSERT_TRUE(waitFor([&] { return !alice.failures.isEmpty(); }, 10000));
+    EXPECT_TRUE(alice.uploaded.isEmpty());
+    EXPECT_EQ(server->received("alice", "group.file", 1, 1).size(), 0);
+}
+
 TEST_F(GroupLive, MembersComeAndGo)
 {
     GroupTestClient &alice = client("alice");
