@@ -3,6 +3,7 @@
 
 #include "online/StringTable.h"
 #include "online/UpdateEngine.h"
+#include "toolkit/ProgramStop.h"
 #include "toolkit/ToolPaths.h"
 
 namespace zam::online {
@@ -11,27 +12,12 @@ using namespace zam::tools;
 
 bool UpdateEngine::stopProgramAndServices(const QString &program)
 {
-    if (!IsExistingFile(program))
-        return true;
-    // The service first: stopping its process alone would only make the service manager start it again.
-    const QString service = m_env.services->serviceOf(program);
-    if (!service.isEmpty()) {
-        m_env.services->stopService(service);
-        if (!m_stoppedServices.contains(qMakePair(service, program)))
-            m_stoppedServices.append(qMakePair(service, program));
-    }
-    m_env.processes->stopProgram(program);
-    return !m_env.processes->isRunning(program);
+    return StopProgramAndServices(*m_env.processes, *m_env.services, program, &m_stoppedServices);
 }
 
 void UpdateEngine::killProcessesInFolder(const QString &folder)
 {
-    if (!IsExistingFolder(folder))
-        return;
-    const QString self = QFileInfo(m_env.programFile).canonicalFilePath();
-    for (const QString &program : m_env.processes->programsBelow(folder))
-        if (program != self)
-            stopProgramAndServices(program);
+    KillProcessesInFolder(*m_env.processes, *m_env.services, folder, m_env.programFile, &m_stoppedServices);
 }
 
 void UpdateEngine::addWatchedProgram(const QString &program)

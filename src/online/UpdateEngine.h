@@ -13,6 +13,7 @@
 #include "online/UpdateUi.h"
 #include "toolkit/CabinetExtractor.h"
 #include "toolkit/FileDownloader.h"
+#include "toolkit/ProgramStop.h"
 #include "toolkit/Processes.h"
 #include "toolkit/ProfileIni.h"
 #include "toolkit/Services.h"
@@ -149,7 +150,7 @@ private:
     // run state
     QList<UpdateTask> m_tasks;
     QStringList m_watchList;
-    QList<QPair<QString, QString>> m_stoppedServices; // service, program
+    tools::StoppedServices m_stoppedServices;
     QString m_featureStamp = QStringLiteral("00000000000000");
     bool m_downloadsOk = true;
     bool m_allTasksOk = true;

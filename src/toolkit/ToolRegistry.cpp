@@ -14,6 +14,11 @@ bool WriteRegistryValue(registry::Root root, const QString &key, const QString &
     return registry::writeString(root, key, valueName, value);
 }
 
+QString NumberToHex8(quint64 number)
+{
+    return QStringLiteral("%1").arg(number & 0xFFFFFFFFull, 8, 16, QLatin1Char('0')).toUpper();
+}
+
 QString NewGuidText()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

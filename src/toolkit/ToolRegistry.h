@@ -12,6 +12,9 @@ namespace zam::tools {
 QString ReadRegistryValue(registry::Root root, const QString &key, const QString &valueName);
 bool WriteRegistryValue(registry::Root root, const QString &key, const QString &valueName, const QString &value);
 
+// Eight upper-case hexadecimal digits of the number's lowest 32 bits ("000000FF" for 255).
+QString NumberToHex8(quint64 number);
+
 // A new GUID text of 36 characters: upper-case hexadecimal digits in groups 8-4-4-4-12, no braces.
 QString NewGuidText();
 

@@ -22,6 +22,7 @@
 //   ToolSystem.h       privileges, components, version texts, the string unscrambler, MD5 texts, OS caption code
 //   Processes.h        processes through /proc and pidfd (ProcessControl)
 //   Services.h         services through systemd over D-Bus (ServiceControl), and a fake for tests
+//   ProgramStop.h      stopping a program's service and processes, sweeping a folder, wiping a file
 //   HttpRequest.h      one synchronous HTTP request ("404" on any failure)
 //   ToolReport.h       masking and encoding of report bodies
 //   FileDownloader.h   one URL into one file: range probe, transfer, watchdog, error codes
@@ -30,6 +31,7 @@
 #include "toolkit/CabinetExtractor.h"
 #include "toolkit/FileDownloader.h"
 #include "toolkit/HttpRequest.h"
+#include "toolkit/ProgramStop.h"
 #include "toolkit/Processes.h"
 #include "toolkit/ProfileIni.h"
 #include "toolkit/Services.h"

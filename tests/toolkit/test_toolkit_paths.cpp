@@ -151,3 +151,72 @@ TEST(Cabinets, MembersAreExtractedInsideAndEscapesRefused)
     x.CabinetFile = dir.path() + "/empty.cab";
     EXPECT_FALSE(x.Extract());
 }
+
+#include "toolkit/ProgramStop.h"
+#include "toolkit/ToolXml.h"
+
+TEST(ToolFiles, WipeAndDeleteAndXmlValues)
+{
+    QTemporaryDir dir;
+    const QString f = dir.path() + "/secret";
+    writeFile(f, "secret text");
+    WipeAndDeleteFile(f);
+    EXPECT_FALSE(QFile::exists(f));
+
+    const QString xml = dir.path() + "/x/s.xml";
+    EXPECT_TRUE(CreateXmlFile(xml, "UTF-8", "<R><A Value=\"1\"/><B><A Value=\" 2 \">t</A></B></R>"));
+    EXPECT_EQ(XmlNodeValue(xml, true, true, 1, "A", "Value"), "2");
+    EXPECT_EQ(XmlNodeValue(xml, true, false, 1, "A", ""), "t");
+    EXPECT_EQ(XmlNodeValue(xml, false, true, 0, "A", "Value", "9"), "9");
+    EXPECT_EQ(XmlNodeValue(xml, true, true, 0, "A", "Value"), "9");
+    EXPECT_EQ(XmlNodeValue(xml, false, true, 0, "A", "Missing", "x"), "x");
+    EXPECT_FALSE(readFile(xml).contains("Missing"));
+    EXPECT_TRUE(XmlNodeValue(dir.path() + "/none.xml", true, true, 0, "A", "Value").isEmpty());
+}
+
+namespace {
+// Processes in memory: a program runs until it is stopped.
+class MemoryProcesses : public ProcessControl
+{
+public:
+    QStringList running;
+    QStringList stops;
+    QList<qint64> processesOf(const QString &program) override
+    {
+        return running.contains(program) ? QList<qint64>{1} : QList<qint64>{};
+    }
+    bool stopProgram(const QString &program, int) override
+    {
+        stops.append(program);
+        running.removeAll(program);
+        return true;
+    }
+    QStringList programsBelow(const QString &folder) override
+    {
+        QStringList out;
+        for (const QString &p : running)
+            if (p.startsWith(folder))
+                out.append(p);
+        return out;
+    }
+};
+} // namespace
+
+TEST(ProgramStops, ServiceFirstThenProcessesAndTheToolItselfSpared)
+{
+    QTemporaryDir dir;
+    const QString a = dir.path() + "/t/a", b = dir.path() + "/t/s/b", self = dir.path() + "/t/Online";
+    for (const QString &p : {a, b, self})
+        writeFile(p, "x");
+    MemoryProcesses processes;
+    processes.running = {a, b, self};
+    MemoryServiceControl services;
+    services.services.append({"a.service", a, true});
+    services.services.append({"near.service", a + "x", true});
+    StoppedServices stopped;
+    KillProcessesInFolder(processes, services, dir.path() + "/t/", self, &stopped);
+    EXPECT_EQ(processes.running, QStringList{self});
+    EXPECT_EQ(services.log, QStringList{"stop a.service"});
+    EXPECT_EQ(stopped, (StoppedServices{{"a.service", a}}));
+    EXPECT_TRUE(StopProgramAndServices(processes, services, dir.path() + "/not-installed"));
+}

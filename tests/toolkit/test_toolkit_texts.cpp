@@ -39,3 +39,20 @@ TEST(Unscrambler, RoundTripAndKeySign)
     }
     EXPECT_TRUE(UnscrambleText(5, QString(40000, u'x')).isEmpty());
 }
+
+#include "toolkit/ToolRegistry.h"
+
+TEST(RegistryTexts, HexAndGuid)
+{
+    EXPECT_EQ(NumberToHex8(0), "00000000");
+    EXPECT_EQ(NumberToHex8(255), "000000FF");
+    EXPECT_EQ(NumberToHex8(4294967296ull + 1), "00000001");
+    const QString guid = NewGuidText();
+    EXPECT_EQ(guid.size(), 36);
+    EXPECT_EQ(guid, guid.toUpper());
+    EXPECT_FALSE(guid.contains(u'{'));
+    // The machine id is made once and then kept.
+    const QString id = GetMachineId();
+    EXPECT_EQ(id.size(), 36);
+    EXPECT_EQ(GetMachineId(), id);
+}
