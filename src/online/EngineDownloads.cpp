@@ -210,12 +210,7 @@ void UpdateEngine::runCrashRescue(const QString &reason)
         return;
     m_crashRescueDone = true;
     const QString rescue = StringTable(kRescueName);
-    m_taskUrl = hostUrl(m_currentServer) + u'/' + m_config.PubPath + m_config.IniFile + StringTable(kPackageExtension);
-    m_localDownloadPath = m_downloadFolder + m_config.IniFile + StringTable(kPackageExtension);
-    m_folderEntry = false;
-    m_targetFolder.clear();
-    m_packageMd5.clear();
-    m_outputFileName = m_config.IniFile + StringTable(kIniExtension);
+    prepareFeatureDownload(m_config.PubPath);
     if (startDownload())
         return;
     m_featureIni.setFilePath(m_downloadFolder + m_config.IniFile + StringTable(kIniExtension));

@@ -239,12 +239,7 @@ void UpdateEngine::runUpdate()
 bool UpdateEngine::fetchFeatureFile()
 {
     showPhase(1);
-    m_taskUrl = hostUrl(m_currentServer) + u'/' + m_config.HomePath + m_config.IniFile + StringTable(kPackageExtension);
-    m_localDownloadPath = m_downloadFolder + m_config.IniFile + StringTable(kPackageExtension);
-    m_folderEntry = false;
-    m_targetFolder.clear();
-    m_packageMd5.clear();
-    m_outputFileName = m_config.IniFile + StringTable(kIniExtension);
+    prepareFeatureDownload(m_config.HomePath);
     if (startDownload()) {
         if (!m_cmd.quietMode) {
             m_ui.ask(UpdateUi::Box::Failure, m_config.programTitle(), QStringLiteral("检测更新失败，请稍后再试！   "));
@@ -257,6 +252,40 @@ bool UpdateEngine::fetchFeatureFile()
     if (!waitForFile(featureFile))
         return false;
     m_featureIni.setFilePath(featureFile);
+    return true;
+}
+
+void UpdateEngine::prepareFileDownload(const QString &url, const QString &packageName, const QString &outputFile)
+{
+    m_taskUrl = url;
+    m_localDownloadPath = m_downloadFolder + packageName + StringTable(kPackageExtension);
+    m_folderEntry = false;
+    m_targetFolder.clear();
+    m_packageMd5.clear();
+    m_outputFileName = outputFile;
+}
+
+void UpdateEngine::prepareFeatureDownload(const QString &serverPath)
+{
+    prepareFileDownload(hostUrl(m_currentServer) + u'/' + serverPath + m_config.IniFile +
+                            StringTable(kPackageExtension),
+                        m_config.IniFile, m_config.IniFile + StringTable(kIniExtension));
+}
+
+bool UpdateEngine::fetchCheckedFile(const QString &url, const QString &packageName, const QString &fileName,
+                                    const QString &md5)
+{
+    prepareFileDownload(url, packageName, fileName);
+    if (startDownload())
+        return false;
+    const QString file = m_downloadFolder + fileName;
+    if (!waitForFile(file))
+        return false;
+    if (!SameMd5(fileMd5(file), md5)) {
+        sendReport(QStringLiteral("文件校验失败(") + fileName + u')');
+        ForceDeleteFile(file);
+        return false;
+    }
     return true;
 }
 
@@ -280,38 +309,16 @@ bool UpdateEngine::selfUpdate(const QString &expectedEngineMd5)
         sendReport(QStringLiteral("自更新缺少校验值(") + helperName + u',' + engineName + u')');
         return false;
     }
-    m_taskUrl = m_featureIni.ReadValue(helperSection, QStringLiteral("Url"));
-    m_localDownloadPath = m_downloadFolder + m_config.SupFile + StringTable(kPackageExtension);
-    m_folderEntry = false;
-    m_targetFolder.clear();
-    m_packageMd5.clear();
-    m_outputFileName = helperName;
-    if (startDownload())
-        return false;
     const QString helper = m_downloadFolder + helperName;
-    if (!waitForFile(helper))
+    if (!fetchCheckedFile(m_featureIni.ReadValue(helperSection, QStringLiteral("Url")), m_config.SupFile, helperName,
+                          helperMd5))
         return false;
-    if (!SameMd5(fileMd5(helper), helperMd5)) {
-        sendReport(QStringLiteral("文件校验失败(") + helperName + u')');
-        ForceDeleteFile(helper);
-        return false;
-    }
     advance();
     pause(50);
-
-    m_taskUrl = m_featureIni.ReadValue(engineName, QStringLiteral("Url"));
-    m_localDownloadPath = m_downloadFolder + StringTable(kEngineBaseName) + StringTable(kPackageExtension);
-    m_outputFileName = engineName;
-    if (startDownload())
-        return false;
     const QString newEngine = m_downloadFolder + engineName;
-    if (!waitForFile(newEngine))
+    if (!fetchCheckedFile(m_featureIni.ReadValue(engineName, QStringLiteral("Url")), StringTable(kEngineBaseName),
+                          engineName, expectedEngineMd5))
         return false;
-    if (!SameMd5(fileMd5(newEngine), expectedEngineMd5)) {
-        sendReport(QStringLiteral("文件校验失败(") + engineName + u')');
-        ForceDeleteFile(newEngine);
-        return false;
-    }
     advance();
     showPhase(4);
     pause(100);
@@ -490,86 +497,6 @@ void UpdateEngine::placeReceivedFile(const UpdateTask &task, const QString &rece
         m_taskStatus += QStringLiteral("E4");
         sendReport(QStringLiteral("更新需要重启(") + m_outputFileName + u')');
     }
-}
-
-void UpdateEngine::runIniEntries()
-{
-    showPhase(8);
-    for (int n = 1;; ++n) {
-        const QString entry = m_featureIni.ReadValue(mainSection(), QStringLiteral("I%1").arg(n));
-        if (entry.isEmpty())
-            break;
-        ++m_overallMax;
-        const QStringList f = entry.split(u',');
-        if (f.size() >= 4) {
-            const QString file = insidePath(f[0], QStringLiteral("配置"));
-            if (!file.isEmpty()) {
-                QString value = f[3];
-                value.replace(QLatin1String("{#PRoot}"), m_env.programFolder);
-                value.replace(QLatin1String("{#LComma}"), QLatin1String(","));
-                const ProfileIni ini(file);
-                if (ini.ReadValue(f[1], f[2]).compare(value, Qt::CaseInsensitive) != 0)
-                    ini.WriteValue(f[1], f[2], value);
-            }
-        }
-        advance();
-        pause(50);
-    }
-    advance();
-}
-
-void UpdateEngine::runProgramEntries()
-{
-    showPhase(9);
-    for (int n = 1;; ++n) {
-        const QString section = m_featureIni.ReadValue(mainSection(), QStringLiteral("A%1").arg(n));
-        if (section.isEmpty())
-            break;
-        ++m_overallMax;
-        const QString program = insidePath(m_featureIni.ReadValue(section, QStringLiteral("Path")),
-                                           QStringLiteral("程序"));
-        if (!program.isEmpty()) {
-            ShellOpenFile(program, m_featureIni.ReadValue(section, QStringLiteral("Cmd")));
-            pause(50);
-            for (int counter = 0; m_env.processes->isRunning(program);) {
-                pause(500);
-                if (++counter > 59) {
-                    stopProgramAndServices(program);
-                    break;
-                }
-            }
-        }
-        advance();
-        pause(50);
-    }
-    advance();
-}
-
-void UpdateEngine::runDeletionEntries()
-{
-    showPhase(10);
-    for (int n = 1;; ++n) {
-        const QString entry = m_featureIni.ReadValue(mainSection(), QStringLiteral("D%1").arg(n));
-        if (entry.isEmpty())
-            break;
-        ++m_overallMax;
-        // Only paths inside the installation are deleted; a full path (with a drive or a root) is refused.
-        const QString path = insidePath(entry, QStringLiteral("删除"));
-        if (!path.isEmpty()) {
-            if (path.endsWith(u'/')) {
-                deleteFolderTree(path);
-            } else {
-                if (path.endsWith(StringTable(kProgramExtension), Qt::CaseInsensitive) &&
-                    !stopProgramAndServices(path))
-                    sendReport(QStringLiteral("关闭进程失败(标识:1,进程:") + GetFileNamePart(path) +
-                               QStringLiteral(",对象:") + entry + u')');
-                ForceDeleteFile(path);
-            }
-        }
-        advance();
-        pause(50);
-    }
-    advance();
 }
 
 void UpdateEngine::cleanUpAndRestart(bool tasksFound)

@@ -89,10 +89,17 @@ private:
     void pause(int ms);
     bool waitForFile(const QString &path);
     bool fetchFeatureFile();
+    // Sets the download fields for a file (or a one-file package) that lands in the download folder.
+    void prepareFileDownload(const QString &url, const QString &packageName, const QString &outputFile);
+    void prepareFeatureDownload(const QString &serverPath);
+    // Fetches a file that will be run and checks it against its digest; a mismatch deletes it and is reported.
+    bool fetchCheckedFile(const QString &url, const QString &packageName, const QString &fileName, const QString &md5);
     bool selfUpdate(const QString &expectedEngineMd5);
     void planTasks();
     void runTask(int k);
     void placeReceivedFile(const UpdateTask &task, const QString &received, bool stoppedProgram);
+    // The I, A and D entries (EngineEntries.cpp).
+    void runEntries(int phase, QChar letter, const std::function<void(const QString &)> &step);
     void runIniEntries();
     void runProgramEntries();
     void runDeletionEntries();
