@@ -32,6 +32,20 @@ void UpdateEngine::postReport(const QString &body)
     }
 }
 
+namespace {
+// One pair of a report body. A value can never split the form: "?" and "&" in it become their full-width forms (the
+// event text always; titles, folders and paths need it as much).
+QString pair(const char *key, const QString &value, bool first = false)
+{
+    return (first ? QString() : QStringLiteral("&")) + QLatin1String(key) + u'=' + ReportMessageText(value);
+}
+
+QString flag(bool b)
+{
+    return b ? QStringLiteral("1") : QStringLiteral("0");
+}
+} // namespace
+
 void UpdateEngine::sendReport(const QString &text)
 {
     m_sentReports.append(text);
@@ -43,18 +57,15 @@ void UpdateEngine::sendReport(const QString &text)
             m_machineId = GetMachineId();
         m_machineFactsGathered = true;
     }
-    auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
     const QString body =
-        QStringLiteral("From=") + StringTable(kEngineBaseName) + StringTable(kProgramExtension) +
-        QStringLiteral("&Version=") + m_env.versionText + QStringLiteral("&TimeSnap=") +
-        m_clock.now().toString(StampFormat()) + QStringLiteral("&ACT=1&AWP=") + m_env.programFolder +
-        QStringLiteral("&CLN=") + m_cmd.cleaned + QStringLiteral("&MSG=") + ReportMessageText(text) +
-        QStringLiteral("&CID=") + m_machineId + QStringLiteral("&OSV=") + QString::number(m_osCode) +
-        QStringLiteral("&MD5=") + QString::number(m_md5Method) + QStringLiteral("&ADM=") + flag(m_userIsAdmin) +
-        QStringLiteral("&PVG=1&WMI=") + flag(m_wmiAvailable) + QStringLiteral("&XML=1&FSO=1&CRA=") +
-        flag(m_crashRescueDone) + QStringLiteral("&PID=") + m_config.ProductId + QStringLiteral("&ATT=") +
-        m_config.programTitle() + QStringLiteral("&UDS=") + m_currentServer + QStringLiteral("&UDP=") +
-        m_config.HomePathIni + QStringLiteral("&UDC=") + m_featureStamp;
+        pair("From", StringTable(kEngineBaseName) + StringTable(kProgramExtension), true) +
+        pair("Version", m_env.versionText) + pair("TimeSnap", m_clock.now().toString(StampFormat())) +
+        pair("ACT", QStringLiteral("1")) + pair("AWP", m_env.programFolder) + pair("CLN", m_cmd.cleaned) +
+        pair("MSG", text) + pair("CID", m_machineId) + pair("OSV", QString::number(m_osCode)) +
+        pair("MD5", QString::number(m_md5Method)) + pair("ADM", flag(m_userIsAdmin)) + pair("PVG", flag(true)) +
+        pair("WMI", flag(m_wmiAvailable)) + pair("XML", flag(true)) + pair("FSO", flag(true)) +
+        pair("CRA", flag(m_crashRescueDone)) + pair("PID", m_config.ProductId) + pair("ATT", m_config.programTitle()) +
+        pair("UDS", m_currentServer) + pair("UDP", m_config.HomePathIni) + pair("UDC", m_featureStamp);
     postReport(UrlEncodeReportText(MaskReportWords(body)));
 }
 
@@ -68,13 +79,12 @@ void UpdateEngine::sendTaskReport()
         vfl.chop(1);
     if (ufl.endsWith(u'|'))
         ufl.chop(1);
-    const QString body = QStringLiteral("From=") + StringTable(kEngineBaseName) + StringTable(kProgramExtension) +
-                         QStringLiteral("&Version=") + m_env.versionText + QStringLiteral("&TimeSnap=") +
-                         m_clock.now().toString(StampFormat()) + QStringLiteral("&ACT=0&CID=") + m_machineId +
-                         QStringLiteral("&PID=") + m_config.ProductId + QStringLiteral("&UDS=") + m_config.Server +
-                         QStringLiteral("&UDP=") + m_config.HomePathIni + QStringLiteral("&UDC=") + m_featureStamp +
-                         QStringLiteral("&VFL=") + vfl + QStringLiteral("&UFL=") + ufl + QStringLiteral("&STT=") +
-                         (m_allTasksOk ? QStringLiteral("1") : QStringLiteral("0"));
+    const QString body = pair("From", StringTable(kEngineBaseName) + StringTable(kProgramExtension), true) +
+                         pair("Version", m_env.versionText) + pair("TimeSnap", m_clock.now().toString(StampFormat())) +
+                         pair("ACT", QStringLiteral("0")) + pair("CID", m_machineId) +
+                         pair("PID", m_config.ProductId) + pair("UDS", m_config.Server) +
+                         pair("UDP", m_config.HomePathIni) + pair("UDC", m_featureStamp) + pair("VFL", vfl) +
+                         pair("UFL", ufl) + pair("STT", flag(m_allTasksOk));
     postReport(UrlEncodeReportText(MaskReportWords(body)));
 }
 

@@ -6,7 +6,9 @@ Usage: update_server.py --root DIR [--host 127.0.0.1] [--log FILE] [--fail]
 Prints the port it listens on (one line), then serves until stdin closes:
   GET <path>       the file <root>/<path> (query ignored). "Range: bytes=-N" and "bytes=A-B" give 206 with
                    Content-Range. A file <path>.cut beside it makes the answer announce the whole length and send
-                   only half of it before closing. Missing files give 404.
+                   only half of it before closing; <path>.stall sends half and then nothing more; <path>.norange
+                   ignores "Range" and sends the whole file. Files ending in .html are sent as text/html. Missing
+                   files give 404.
   POST /Products/Script/Engine.asp
                    a tool report: the body is %XX-decoded to bytes, read as GBK, split into key=value pairs and the
                    masked words "[n]" are put back. Answers "OK".
@@ -85,7 +87,8 @@ def make_handler(args, lock):
             if not full.startswith(os.path.realpath(args.root) + os.sep) or not os.path.isfile(full):
                 return self.answer(404, b"not found")
             data = open(full, "rb").read()
-            rng = self.headers.get("Range", "")
+            ctype = "text/html" if full.endswith(".html") else "application/octet-stream"
+            rng = "" if os.path.exists(full + ".norange") else self.headers.get("Range", "")
             m = re.match(r"bytes=(\d*)-(\d*)$", rng.strip())
             if m and data:
                 a, b = m.group(1), m.group(2)
@@ -96,8 +99,19 @@ def make_handler(args, lock):
                     start = int(a)
                     end = min(len(data) - 1, int(b)) if b else len(data) - 1
                 part = data[start:end + 1]
-                return self.answer(206, part, "application/octet-stream",
+                return self.answer(206, part, ctype,
                                    {"Content-Range": "bytes %d-%d/%d" % (start, end, len(data))})
+            if os.path.exists(full + ".stall"):
+                self.send_response(200)
+                self.send_header("Content-Type", ctype)
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data[:len(data) // 2])
+                self.wfile.flush()
+                # Nothing more until the client gives up and closes the connection.
+                self.rfile.read(1)
+                self.close_connection = True
+                return
             if os.path.exists(full + ".cut"):
                 self.send_response(200)
                 self.send_header("Content-Type", "application/octet-stream")
@@ -107,7 +121,7 @@ def make_handler(args, lock):
                 self.wfile.flush()
                 self.close_connection = True
                 return
-            return self.answer(200, data, "application/octet-stream")
+            return self.answer(200, data, ctype)
 
         def do_POST(self):
             url = urllib.parse.urlsplit(self.path)

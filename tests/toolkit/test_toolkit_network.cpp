@@ -98,10 +98,38 @@ TEST(Downloads, ProbeTransferAndFailures)
     EXPECT_FALSE(QFile::exists(save));
     EXPECT_FALSE(QFile::exists(save + ".part"));
 
+    // A server that ignores "Range" still gives the size (from Content-Length).
+    writeFile(s.dir.path() + "/root/whole.bin", QByteArray(777, 'w'));
+    writeFile(s.dir.path() + "/root/whole.bin.norange", "");
+    EXPECT_EQ(download(clock, s.url("whole.bin"), save).size, 777);
+
+    // A provider's error page of exactly 806 bytes is refused; 805 bytes of text/html, or 806 of another type, pass.
+    EXPECT_EQ(download(clock, s.url("page.html"), save).failedNumber, 1103);
+    writeFile(s.dir.path() + "/root/short.html", QByteArray(805, 'h'));
+    EXPECT_TRUE(download(clock, s.url("short.html"), save).completed);
+    writeFile(s.dir.path() + "/root/page.bin", QByteArray(806, 'h'));
+    EXPECT_TRUE(download(clock, s.url("page.bin"), save).completed);
+
     EXPECT_EQ(download(clock, s.url("missing.bin"), save).failedNumber, 1102);
     EXPECT_EQ(download(clock, s.url("empty.bin"), save).failedNumber, 1102);
     EXPECT_EQ(download(clock, QString(), save).failedNumber, 1100);
     EXPECT_EQ(download(clock, "http://127.0.0.1:1/x", save).failedFrom, "ErrorResume");
+}
+
+TEST(Downloads, WatchdogEndsATransferThatStalls)
+{
+    Server s;
+    writeFile(s.dir.path() + "/root/slow.bin", QByteArray(100000, 's'));
+    writeFile(s.dir.path() + "/root/slow.bin.stall", "");
+    DrivenToolClock clock;
+    const qint64 start = clock.monotonicMs();
+    const Outcome o = download(clock, s.url("slow.bin"), s.dir.path() + "/got/slow");
+    EXPECT_EQ(o.failedFrom, "TimeOver:");
+    EXPECT_EQ(o.failedNumber, 1107);
+    // Bytes came in the first check period, none in the second: the end comes at the 22nd tick, not before.
+    EXPECT_GE(clock.monotonicMs() - start, 21000);
+    EXPECT_LE(clock.monotonicMs() - start, 24000);
+    EXPECT_FALSE(QFile::exists(s.dir.path() + "/got/slow"));
 }
 
 TEST(Downloads, RequestsAnswer404OnAnyFailure)
