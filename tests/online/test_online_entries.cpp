@@ -199,3 +199,32 @@ TEST(OnlineEntries, EventReportCarriesTheMachineAndTheRun)
     EXPECT_EQ(f.value("UDC").toString(), "00000000000000");
     EXPECT_EQ(h.iniValue("Main", "Delay"), "1");
 }
+
+TEST(OnlineEntries, WatchedProgramStartedAgainDuringTheInstallIsStoppedAgain)
+{
+    OnlineHarness h;
+    h.writeIni();
+    ASSERT_TRUE(publishData(h));
+    const QString worker = h.path("bin/worker");
+    installWorker(worker);
+    ASSERT_GT(zam::tools::ShellOpenFile(worker, QStringList()), 0);
+    ASSERT_TRUE(waitFor([&] { return h.processes.isRunning(worker); }));
+    // Something starts the worker again while the tasks run: the watch timer stops it again, and only the end of
+    // the run starts it for good.
+    writeFile(h.path("tools/restart.sh"), "#!/bin/sh\ncd \"$(dirname \"$0\")/../bin\" && ./worker &\nsleep 0.2\n");
+    QFile::setPermissions(h.path("tools/restart.sh"),
+                          QFile::permissions(h.path("tools/restart.sh")) | QFile::ExeOwner);
+    ASSERT_TRUE(h.publishFeature(QStringLiteral("[Main]\nC1=T\nC2=U\n[Online]\nMd5=%1\n").arg(h.engineMd5()) +
+                                 dataTask("T", "a\\data.bin", "Ubf=Tmn|bin\\worker|\nUaf=Run|tools\\restart.sh|\n") +
+                                 dataTask("U", "b\\data.bin")));
+    h.run("/C /Q /F");
+    ASSERT_TRUE(waitFor([&] { return workerLog(worker).size() >= 5; }));
+    const QStringList log = workerLog(worker);
+    ASSERT_EQ(log.size(), 5) << log.join(" / ").toStdString();
+    EXPECT_TRUE(log[1].startsWith("stop "));
+    EXPECT_TRUE(log[2].startsWith("start "));
+    EXPECT_TRUE(log[3].startsWith("stop "));
+    EXPECT_TRUE(log[4].startsWith("start "));
+    EXPECT_TRUE(h.processes.isRunning(worker));
+    killAll(h.processes, worker);
+}
