@@ -27,10 +27,10 @@ struct EngineConfig
     QString Title;
     QString Server;
     QString Port;
-    QString PubPath;      // "/" separated, ends in "/"
-    QString HomePath;     // "/" separated, ends in "/"
-    QString HomePathIni;  // as written in the INI (reported as UDP)
-    QString SavePath;     // "/" separated relative folder, ends in "/"
+    QString PubPath;     // "/" separated, ends in "/"
+    QString HomePath;    // "/" separated, ends in "/"
+    QString HomePathIni; // as written in the INI (reported as UDP)
+    QString SavePath;    // "/" separated relative folder, ends in "/"
     QString IniFile;
     QString SupFile;
     int UpCount = 0;

@@ -150,7 +150,8 @@ void UpdateEngine::onFailed(const QString &from, int number, const QString &text
         m_taskStatus += QStringLiteral("E1");
         m_configIni.setFilePath(m_iniPath);
         m_configIni.WriteValue(StringTable(kMainSection), QStringLiteral("Delay"), QStringLiteral("1"));
-        sendReport(QStringLiteral("下载过程异常(来源:%1,编码:%2,描述:%3,资源:%4)").arg(from).arg(number).arg(text, url));
+        sendReport(
+            QStringLiteral("下载过程异常(来源:%1,编码:%2,描述:%3,资源:%4)").arg(from).arg(number).arg(text, url));
     }
     if (!m_folderEntry)
         ForceDeleteFile(m_downloadFolder + m_outputFileName);

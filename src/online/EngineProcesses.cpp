@@ -91,7 +91,8 @@ void UpdateEngine::runProcessTask(int taskIndex, const QString &entry)
         }
         ForceDeleteFile(path);
         if (!f[2].trimmed().isEmpty()) {
-            const QString folder = insidePath(AddBackslash(FromWindowsPath(f[2].trimmed())), QStringLiteral("进程任务"));
+            const QString folder =
+                insidePath(AddBackslash(FromWindowsPath(f[2].trimmed())), QStringLiteral("进程任务"));
             if (!folder.isEmpty())
                 deleteFolderTree(folder);
         }

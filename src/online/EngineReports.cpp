@@ -81,10 +81,10 @@ void UpdateEngine::sendTaskReport()
         ufl.chop(1);
     const QString body = pair("From", StringTable(kEngineBaseName) + StringTable(kProgramExtension), true) +
                          pair("Version", m_env.versionText) + pair("TimeSnap", m_clock.now().toString(StampFormat())) +
-                         pair("ACT", QStringLiteral("0")) + pair("CID", m_machineId) +
-                         pair("PID", m_config.ProductId) + pair("UDS", m_config.Server) +
-                         pair("UDP", m_config.HomePathIni) + pair("UDC", m_featureStamp) + pair("VFL", vfl) +
-                         pair("UFL", ufl) + pair("STT", flag(m_allTasksOk));
+                         pair("ACT", QStringLiteral("0")) + pair("CID", m_machineId) + pair("PID", m_config.ProductId) +
+                         pair("UDS", m_config.Server) + pair("UDP", m_config.HomePathIni) +
+                         pair("UDC", m_featureStamp) + pair("VFL", vfl) + pair("UFL", ufl) +
+                         pair("STT", flag(m_allTasksOk));
     postReport(UrlEncodeReportText(MaskReportWords(body)));
 }
 

@@ -7,7 +7,7 @@
 namespace zam::online {
 
 namespace {
-const QColor kLooks[8] = {QColor(40, 170, 60),  QColor(30, 120, 240), QColor(35, 70, 140),  QColor(200, 160, 40),
+const QColor kLooks[8] = {QColor(40, 170, 60),   QColor(30, 120, 240),  QColor(35, 70, 140),  QColor(200, 160, 40),
                           QColor(120, 190, 110), QColor(130, 130, 135), QColor(240, 170, 30), QColor(230, 80, 40)};
 
 QPixmap piece(const QColor &c, int shade)

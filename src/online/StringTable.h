@@ -7,23 +7,23 @@
 namespace zam::online {
 
 enum StringEntry {
-    kUrlScheme = 0,        // put in front of a server host
-    kFallbackHostUnused,   // the fallback host is a setting ("FBack") with no built-in value
-    kServerPlaceholder,    // in task URLs: the server in use
-    kPubPathPlaceholder,   // in task URLs: "PubPath"
-    kHomePathPlaceholder,  // in task URLs: "HomePath"
-    kPackageExtension,     // a download ending in it is a cabinet
-    kProgramExtension,     // programs here have no extension
+    kUrlScheme = 0,       // put in front of a server host
+    kFallbackHostUnused,  // the fallback host is a setting ("FBack") with no built-in value
+    kServerPlaceholder,   // in task URLs: the server in use
+    kPubPathPlaceholder,  // in task URLs: "PubPath"
+    kHomePathPlaceholder, // in task URLs: "HomePath"
+    kPackageExtension,    // a download ending in it is a cabinet
+    kProgramExtension,    // programs here have no extension
     kIniExtension,
-    kEngineBaseName,       // the engine's program file and INI
-    kRescueName,           // folder, feature section, program and log of the crash rescue
-    kMd5Section,           // section of the engine INI that records installed digests
-    kMainSection,          // main section of the engine INI and of the feature file
+    kEngineBaseName, // the engine's program file and INI
+    kRescueName,     // folder, feature section, program and log of the crash rescue
+    kMd5Section,     // section of the engine INI that records installed digests
+    kMainSection,    // main section of the engine INI and of the feature file
     kDateFormat,
     kTimeFormat,
-    kQueryStampFormat,     // time stamp of download queries
+    kQueryStampFormat, // time stamp of download queries
     kPhaseSuffix,
-    kHelperDigestLibrary,  // not used here: digests are always made by our own code
+    kHelperDigestLibrary, // not used here: digests are always made by our own code
     kRescueSecondProgram,
 };
 

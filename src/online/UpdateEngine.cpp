@@ -18,8 +18,8 @@ using namespace zam::tools;
 
 namespace {
 const char *const kPhaseTexts[] = {
-    "正在载入更新配置文件,请稍等",     "配置文件载入完成,正在获取特征文件", "获取特征文件成功,正在分析特征文件",
-    "检测到自更新,正在获取自更新文件", "获取自更新文件完成,正在执行自更新", "自更新任务执行完毕!",
+    "正在载入更新配置文件,请稍等",       "配置文件载入完成,正在获取特征文件", "获取特征文件成功,正在分析特征文件",
+    "检测到自更新,正在获取自更新文件",   "获取自更新文件完成,正在执行自更新", "自更新任务执行完毕!",
     "特征文件分析完成,计划任务准备就绪", "更新任务添加完成,正在执行更新任务", "更新任务执行完成,正在执行校验任务",
     "校验任务执行完成,正在执行异步任务", "异步任务执行完成,正在清理临时文件", "清理临时文件完成,所有任务执行完毕!",
 };
@@ -37,10 +37,11 @@ UpdateEngine::UpdateEngine(EngineEnvironment env)
 {
     m_env.programFolder = AddBackslash(m_env.programFolder);
     if (m_env.programFile.isEmpty())
-        m_env.programFile =
-            m_env.programFolder + StringTable(kEngineBaseName) + StringTable(kProgramExtension);
+        m_env.programFile = m_env.programFolder + StringTable(kEngineBaseName) + StringTable(kProgramExtension);
     if (!m_env.post)
-        m_env.post = [](const QString &url, const QString &body) { return HttpRequest(QStringLiteral("POST"), url, body); };
+        m_env.post = [](const QString &url, const QString &body) {
+            return HttpRequest(QStringLiteral("POST"), url, body);
+        };
     m_downloader = std::make_unique<FileDownloader>(m_clock);
     m_downloader->SizeKnown = [this](qint64 max, const QString &, const QString &) { onSizeKnown(max); };
     m_downloader->Progress = [this](qint64 max, qint64 cur, qint64 speed) { onProgress(max, cur, speed); };
@@ -196,9 +197,8 @@ void UpdateEngine::runUpdate()
                     if (pathTasks) {
                         if (auto f = evaluateCondition(m_featureIni.ReadValue(mainSection(), QStringLiteral("F"))))
                             m_cmd.forceUpdate = *f;
-                        if (!m_cmd.forceUpdate &&
-                            !m_ui.ask(UpdateUi::Box::Question, m_config.programTitle(),
-                                      QStringLiteral("系统检测到可用更新，是否立即升级？   "))) {
+                        if (!m_cmd.forceUpdate && !m_ui.ask(UpdateUi::Box::Question, m_config.programTitle(),
+                                                            QStringLiteral("系统检测到可用更新，是否立即升级？   "))) {
                             QStringList paths;
                             for (const UpdateTask &t : m_tasks)
                                 paths.append(t.Path);
@@ -364,9 +364,8 @@ void UpdateEngine::planTasks()
             sendReport(QStringLiteral("任务缺少校验值(") + path + u')');
             continue;
         }
-        const QString current = m_featureIni.ReadBool(section, QStringLiteral("Fmd"))
-                                    ? fileMd5(target)
-                                    : recordedMd5(target, path, roc);
+        const QString current =
+            m_featureIni.ReadBool(section, QStringLiteral("Fmd")) ? fileMd5(target) : recordedMd5(target, path, roc);
         if (SameMd5(current, md5))
             continue;
         UpdateTask t;

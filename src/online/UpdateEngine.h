@@ -13,9 +13,9 @@
 #include "online/UpdateUi.h"
 #include "toolkit/CabinetExtractor.h"
 #include "toolkit/FileDownloader.h"
-#include "toolkit/ProgramStop.h"
 #include "toolkit/Processes.h"
 #include "toolkit/ProfileIni.h"
+#include "toolkit/ProgramStop.h"
 #include "toolkit/Services.h"
 #include "toolkit/ToolClock.h"
 

@@ -24,14 +24,32 @@ SkinColours skinColours(int skin)
 {
     switch (skin) {
     case 1:
-        return {4, QColor(53, 121, 0), QColor(53, 121, 0), QColor(53, 121, 0), QColor(255, 255, 255),
-                QColor(236, 246, 226), QColor(190, 222, 160), QColor(96, 150, 50)};
+        return {4,
+                QColor(53, 121, 0),
+                QColor(53, 121, 0),
+                QColor(53, 121, 0),
+                QColor(255, 255, 255),
+                QColor(236, 246, 226),
+                QColor(190, 222, 160),
+                QColor(96, 150, 50)};
     case 2:
-        return {2, QColor(55, 124, 183), QColor(255, 255, 255), QColor(45, 99, 143), QColor(255, 255, 255),
-                QColor(226, 238, 250), QColor(150, 190, 228), QColor(52, 104, 160)};
+        return {2,
+                QColor(55, 124, 183),
+                QColor(255, 255, 255),
+                QColor(45, 99, 143),
+                QColor(255, 255, 255),
+                QColor(226, 238, 250),
+                QColor(150, 190, 228),
+                QColor(52, 104, 160)};
     default:
-        return {0, QColor(93, 169, 196), QColor(93, 169, 196), QColor(93, 169, 196), QColor(0, 0, 0),
-                QColor(250, 252, 253), QColor(222, 236, 242), QColor(200, 226, 236)};
+        return {0,
+                QColor(93, 169, 196),
+                QColor(93, 169, 196),
+                QColor(93, 169, 196),
+                QColor(0, 0, 0),
+                QColor(250, 252, 253),
+                QColor(222, 236, 242),
+                QColor(200, 226, 236)};
     }
 }
 } // namespace
@@ -95,7 +113,7 @@ QPixmap UpdateForm::skinPicture(int skinNumber)
         header.setColorAt(0, c.top);
         header.setColorAt(0.55, c.bottom);
         header.setColorAt(1, c.band.darker(115));
-        g.fillRect(QRect(0, 0, 409, 40), header);
+        g.fillRect(QRect(1, 1, 407, 39), header);
     }
     // The band behind the status line, and a thin frame.
     QLinearGradient band(0, 44, 0, 72);

@@ -33,8 +33,7 @@ bool CabinetExtractor::Extract(const QString &FileToExtract, const QString &Outp
     bool ok = true;
     for (mscabd_file *file = cab->files; file; file = file->next) {
         const QByteArray raw(file->filename);
-        const QString name =
-            (file->attribs & MSCAB_ATTRIB_UTF_NAME) ? QString::fromUtf8(raw) : gbkDecode(raw);
+        const QString name = (file->attribs & MSCAB_ATTRIB_UTF_NAME) ? QString::fromUtf8(raw) : gbkDecode(raw);
         if (!FileToExtract.isEmpty() && name.compare(FileToExtract, Qt::CaseInsensitive) != 0)
             continue;
         if (BeforeExtract && !BeforeExtract(name))
@@ -56,7 +55,9 @@ bool CabinetExtractor::Extract(const QString &FileToExtract, const QString &Outp
             ok = false;
             break;
         }
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::stat(QFile::encodeName(target).constData(), &st) == 0)
             ::chmod(tempName.constData(), st.st_mode & 07777);
         else

@@ -97,8 +97,8 @@ QString SystemdServiceControl::serviceOf(const QString &program)
     }
     units.endArray();
     for (const auto &[name, path] : found) {
-        const QVariant v = unitProperty(path, QStringLiteral("org.freedesktop.systemd1.Service"),
-                                        QStringLiteral("ExecStart"));
+        const QVariant v =
+            unitProperty(path, QStringLiteral("org.freedesktop.systemd1.Service"), QStringLiteral("ExecStart"));
         if (!v.canConvert<QDBusArgument>())
             continue;
         for (const QString &p : execPrograms(v.value<QDBusArgument>()))

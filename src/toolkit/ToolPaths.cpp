@@ -69,8 +69,8 @@ QString ResolveInstallPath(const QString &root, const QString &relative, QString
         if (exists) {
             const QDir dir(current);
             if (!QFileInfo(dir.filePath(level)).exists() && !QFileInfo(dir.filePath(level)).isSymLink()) {
-                const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                          QDir::NoDotAndDotDot);
+                const QStringList entries =
+                    dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
                 for (const QString &e : entries)
                     if (e.compare(level, Qt::CaseInsensitive) == 0) {
                         name = e;
@@ -134,7 +134,9 @@ bool placeCopy(const QString &source, const QString &target, int newMode, bool r
     const QString folder = QFileInfo(target).absolutePath();
     CreateFolderTree(folder);
     int mode = newMode;
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(target).constData(), &st) == 0)
         mode = st.st_mode & 07777;
     QTemporaryFile out(folder + QLatin1String("/.~") + QFileInfo(target).fileName() + QLatin1String(".XXXXXX"));

@@ -7,11 +7,10 @@
 namespace zam::tools {
 
 namespace {
-const char *const kMaskedWords[] = {"truncate", "declare", "update", "delete", "select", "insert", "format",
-                                    "master",   "count",   "char",   "copy",   "exec",   "mid",    "chr",
-                                    "and",      "cmd",     "dir",    "xp_",    "sp_",    "--",     "%",
-                                    "*",        "'",       "$",      "+",      ")",      "(",      ">",
-                                    "<",        "\\",      "^",      ":",      ";"};
+const char *const kMaskedWords[] = {
+    "truncate", "declare", "update", "delete", "select", "insert", "format", "master", "count", "char", "copy",
+    "exec",     "mid",     "chr",    "and",    "cmd",    "dir",    "xp_",    "sp_",    "--",    "%",    "*",
+    "'",        "$",       "+",      ")",      "(",      ">",      "<",      "\\",     "^",     ":",    ";"};
 } // namespace
 
 QString MaskReportWords(const QString &text)

@@ -16,7 +16,9 @@ bool EnablePrivilege()
     return true;
 }
 
-void RegisterComponent(const QString &, const QString &) {}
+void RegisterComponent(const QString &, const QString &)
+{
+}
 
 QString GetSpecialFolder(int folderNumber)
 {

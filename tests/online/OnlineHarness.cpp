@@ -27,8 +27,13 @@ bool UpdateServer::start(const QString &host, const QString &root, const QString
     m_root = root;
     m_log = log;
     QDir().mkpath(root);
-    QStringList args{sourceDir() + QStringLiteral("/tests/fakes/update_server.py"), QStringLiteral("--root"), root,
-                     QStringLiteral("--host"), host, QStringLiteral("--log"), log};
+    QStringList args{sourceDir() + QStringLiteral("/tests/fakes/update_server.py"),
+                     QStringLiteral("--root"),
+                     root,
+                     QStringLiteral("--host"),
+                     host,
+                     QStringLiteral("--log"),
+                     log};
     if (fail)
         args << QStringLiteral("--fail");
     m_process.start(QStringLiteral("python3"), args);

@@ -48,7 +48,8 @@ TEST(OnlineEndToEnd, WorkerReplacedStoppedAndRestartedFromTheNewFile)
     const QString dataCab = h.primary.root() + QStringLiteral("/Products/Pub/files/data.cab");
     ASSERT_TRUE(OnlineHarness::makeCab(dataCab, {{QStringLiteral("a.txt"), QByteArray(100, 'a')},
                                                  {QStringLiteral("sub/b.txt"), QByteArray(200, 'b')}}));
-    const QString feature = QStringLiteral(R"([Main]
+    const QString feature =
+        QStringLiteral(R"([Main]
 V=20260301093000
 C1=Worker
 C2=Data
@@ -66,8 +67,7 @@ Path=data\
 Md5=%3
 Url=http://{#Server}/{#HomePath}files/data.cab
 )")
-                                .arg(h.engineMd5(), OnlineHarness::md5(newWorker),
-                                     OnlineHarness::md5(readFile(dataCab)));
+            .arg(h.engineMd5(), OnlineHarness::md5(newWorker), OnlineHarness::md5(readFile(dataCab)));
     ASSERT_TRUE(h.publishFeature(feature, true, false));
 
     EXPECT_EQ(h.run(QStringLiteral("/S0 /C /Q")), UpdateEngine::End::RunEnded);

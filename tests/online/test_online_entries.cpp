@@ -49,10 +49,10 @@ TEST(OnlineEntries, ProcessTasksStopRunAndDelete)
     writeFile(h.path("old/x.txt"), "x");
     writeFile(h.path("old/deep/y.txt"), "y");
     writeFile(h.path("old.dat"), "z");
-    ASSERT_TRUE(h.publishFeature(QStringLiteral("[Main]\nC1=T\n[Online]\nMd5=%1\n").arg(h.engineMd5()) +
-                                 dataTask("T", "bin\\data.bin",
-                                          "Ubf=Tmn|bin\\worker|\nUaf=Run|tools\\mark.sh|one two\n") +
-                                 QStringLiteral("[Unused]\n")));
+    ASSERT_TRUE(
+        h.publishFeature(QStringLiteral("[Main]\nC1=T\n[Online]\nMd5=%1\n").arg(h.engineMd5()) +
+                         dataTask("T", "bin\\data.bin", "Ubf=Tmn|bin\\worker|\nUaf=Run|tools\\mark.sh|one two\n") +
+                         QStringLiteral("[Unused]\n")));
     h.run("/C /Q /F");
     EXPECT_EQ(readFile(h.path("bin/data.bin")), kData);
     // Stopped before the task and, being on the watch list, started again at the end.
@@ -115,25 +115,26 @@ TEST(OnlineEntries, ConditionsDecideTheQuestionAndTheWindow)
     const QString same = OnlineHarness::md5("x");
     const QList<Case> cases = {
         {"/C /Q", "", "", true, true},
-        {"/C /Q", "x,0000", "", false, true},                // the file differs: install without asking
+        {"/C /Q", "x,0000", "", false, true},                      // the file differs: install without asking
         {"/C /Q /F", QStringLiteral("x,") + same, "", true, true}, // it matches: ask even with /F
-        {"/C /Q /F", "", "x,0000", false, false},            // H true keeps the window hidden
+        {"/C /Q /F", "", "x,0000", false, false},                  // H true keeps the window hidden
         {"/C /Q /H /F", "", QStringLiteral("x,") + same, false, true},
         {"/C /Q /F", "", "x,1.0.0.0,2.0.0.0", false, false}, // 1.0.0.1000 lies in [1.0.0.0, 2.0.0.0)
         {"/C /Q /F", "", "x,1.0.0.1001,2.0.0.0", false, true},
-        {"/C /Q /F", "", "x,a.b,2", false, true},            // not a version: no effect
-        {"/C /Q", "x", "", true, true},                      // one field: no effect
+        {"/C /Q /F", "", "x,a.b,2", false, true}, // not a version: no effect
+        {"/C /Q", "x", "", true, true},           // one field: no effect
     };
     for (const Case &c : cases) {
         OnlineHarness h;
         h.writeIni();
         writeFile(h.path("x"), "x");
         ASSERT_TRUE(publishData(h));
-        ASSERT_TRUE(h.publishFeature(QStringLiteral("[Main]\nC1=T\nF=%1\nH=%2\n[Online]\nMd5=%3\n")
-                                         .arg(c.f, c.h, h.engineMd5()) +
-                                     dataTask("T", "data.bin")));
+        ASSERT_TRUE(h.publishFeature(
+            QStringLiteral("[Main]\nC1=T\nF=%1\nH=%2\n[Online]\nMd5=%3\n").arg(c.f, c.h, h.engineMd5()) +
+            dataTask("T", "data.bin")));
         h.run(c.args);
-        EXPECT_EQ(h.ui.boxes.contains(UpdateUi::Box::Question), c.asked) << c.args.toStdString() << " F=" << c.f.toStdString();
+        EXPECT_EQ(h.ui.boxes.contains(UpdateUi::Box::Question), c.asked)
+            << c.args.toStdString() << " F=" << c.f.toStdString();
         EXPECT_EQ(h.ui.shownCentred, c.shown) << c.args.toStdString() << " H=" << c.h.toStdString();
         EXPECT_EQ(readFile(h.path("data.bin")), kData);
     }
@@ -144,8 +145,8 @@ TEST(OnlineEntries, RemovalTaskRunsOnceWhileItsDigestStays)
     OnlineHarness h;
     h.writeIni();
     ASSERT_TRUE(publishData(h));
-    const QString feature =
-        QStringLiteral("[Main]\nC1=T\n[Online]\nMd5=%1\n").arg(h.engineMd5()) + dataTask("T", "tmp\\data.bin", "Roc=1\n");
+    const QString feature = QStringLiteral("[Main]\nC1=T\n[Online]\nMd5=%1\n").arg(h.engineMd5()) +
+                            dataTask("T", "tmp\\data.bin", "Roc=1\n");
     ASSERT_TRUE(h.publishFeature(feature));
     h.run("/C /Q /F");
     EXPECT_FALSE(QFile::exists(h.path("tmp/data.bin")));
@@ -183,8 +184,8 @@ TEST(OnlineEntries, EventReportCarriesTheMachineAndTheRun)
     QStringList order;
     for (const QJsonValue &v : reports[0].value("order").toArray())
         order.append(v.toString());
-    EXPECT_EQ(order, (QStringList{"From", "Version", "TimeSnap", "ACT", "AWP", "CLN", "MSG", "CID", "OSV", "MD5",
-                                  "ADM", "PVG", "WMI", "XML", "FSO", "CRA", "PID", "ATT", "UDS", "UDP", "UDC"}));
+    EXPECT_EQ(order, (QStringList{"From", "Version", "TimeSnap", "ACT", "AWP", "CLN", "MSG", "CID", "OSV", "MD5", "ADM",
+                                  "PVG",  "WMI",     "XML",      "FSO", "CRA", "PID", "ATT", "UDS", "UDP", "UDC"}));
     EXPECT_EQ(f.value("ACT").toString(), "1");
     EXPECT_EQ(f.value("AWP").toString(), h.install());
     EXPECT_EQ(f.value("CLN").toString(), "/S0 /C /Q");
@@ -212,8 +213,7 @@ TEST(OnlineEntries, WatchedProgramStartedAgainDuringTheInstallIsStoppedAgain)
     // Something starts the worker again while the tasks run: the watch timer stops it again, and only the end of
     // the run starts it for good.
     writeFile(h.path("tools/restart.sh"), "#!/bin/sh\ncd \"$(dirname \"$0\")/../bin\" && ./worker &\nsleep 0.2\n");
-    QFile::setPermissions(h.path("tools/restart.sh"),
-                          QFile::permissions(h.path("tools/restart.sh")) | QFile::ExeOwner);
+    QFile::setPermissions(h.path("tools/restart.sh"), QFile::permissions(h.path("tools/restart.sh")) | QFile::ExeOwner);
     ASSERT_TRUE(h.publishFeature(QStringLiteral("[Main]\nC1=T\nC2=U\n[Online]\nMd5=%1\n").arg(h.engineMd5()) +
                                  dataTask("T", "a\\data.bin", "Ubf=Tmn|bin\\worker|\nUaf=Run|tools\\restart.sh|\n") +
                                  dataTask("U", "b\\data.bin")));

@@ -62,7 +62,9 @@ int main()
     const std::string self = ownPath();
     g_log = self + ".log";
     readTag(self);
-    struct sigaction sa {};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = onTerm;
     sigaction(SIGTERM, &sa, nullptr);
     note("start");

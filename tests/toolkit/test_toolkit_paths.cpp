@@ -41,10 +41,18 @@ TEST(ToolPaths, InstallPathsStayInside)
         const char *expected; // relative to root; nullptr when refused
     };
     const Case cases[] = {
-        {"bin\\tool", "/Bin/tool"},     {"BIN\\SUB\\", "/Bin/Sub/"}, {"new\\file.txt", "/new/file.txt"},
-        {".\\bin\\x", "/Bin/x"},        {"..\\x", nullptr},          {"bin\\..\\..\\x", nullptr},
-        {"/etc/passwd", nullptr},       {"C:\\x", nullptr},          {"out\\x", nullptr},
-        {"out", nullptr},               {"", nullptr},               {".\\", nullptr},
+        {"bin\\tool", "/Bin/tool"},
+        {"BIN\\SUB\\", "/Bin/Sub/"},
+        {"new\\file.txt", "/new/file.txt"},
+        {".\\bin\\x", "/Bin/x"},
+        {"..\\x", nullptr},
+        {"bin\\..\\..\\x", nullptr},
+        {"/etc/passwd", nullptr},
+        {"C:\\x", nullptr},
+        {"out\\x", nullptr},
+        {"out", nullptr},
+        {"", nullptr},
+        {".\\", nullptr},
         {"\\\\server\\share", nullptr},
     };
     for (const Case &c : cases) {
@@ -66,7 +74,9 @@ TEST(ToolPaths, PlacingKeepsTheModeAndRefusesEmptySources)
     ::chmod(QFile::encodeName(dst).constData(), 0751);
     EXPECT_TRUE(CopyFileCreatingFolder(src, dst));
     EXPECT_EQ(readFile(dst), QByteArray("new content"));
-    struct stat st {};
+    struct stat st
+    {
+    };
     ::stat(QFile::encodeName(dst).constData(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0751u);
     EXPECT_EQ(QDir(dir.path() + "/deep").entryList(QDir::Files | QDir::Hidden), QStringList{"dst"});
