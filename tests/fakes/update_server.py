@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Loopback update server for the update engine's tests.
 
-Usage: update_server.py --root DIR [--host 127.0.0.1] [--log FILE] [--fail]
+Usage: update_server.py --root DIR [--host 127.0.0.1] [--log FILE] [--fail] [--tls CERT KEY]
 
 Prints the port it listens on (one line), then serves until stdin closes:
   GET <path>       the file <root>/<path> (query ignored). "Range: bytes=-N" and "bytes=A-B" give 206 with
@@ -13,6 +13,7 @@ Prints the port it listens on (one line), then serves until stdin closes:
                    a tool report: the body is %XX-decoded to bytes, read as GBK, split into key=value pairs and the
                    masked words "[n]" are put back. Answers "OK".
   --fail           every request is answered 503 (a configured server that is down).
+  --tls CERT KEY   serve https with this certificate and key (PEM files).
 Every request is written to the log file as one JSON line: {"kind": "get", "path", "query", "range"} or
 {"kind": "report", "fields": {...}, "order": [keys]}.
 """
@@ -150,8 +151,14 @@ def main():
     p.add_argument("--host", default="127.0.0.1")
     p.add_argument("--log", default="")
     p.add_argument("--fail", action="store_true")
+    p.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     args = p.parse_args()
     server = Server((args.host, 0), make_handler(args, threading.Lock()))
+    if args.tls:
+        import ssl
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.tls[0], args.tls[1])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print(server.server_address[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     try:

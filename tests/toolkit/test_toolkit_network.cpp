@@ -20,10 +20,21 @@ struct Server
     QTemporaryDir dir;
     QProcess process;
     int port = 0;
-    Server()
+    explicit Server(bool tls = false)
     {
-        process.start("python3", {sourceDir() + "/tests/fakes/update_server.py", "--root", dir.path() + "/root",
-                                  "--log", dir.path() + "/log"});
+        QStringList args{sourceDir() + "/tests/fakes/update_server.py", "--root", dir.path() + "/root", "--log",
+                         dir.path() + "/log"};
+        if (tls) {
+            // A certificate of its own that no one trusts.
+            QProcess openssl;
+            openssl.start("openssl",
+                          {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                           "-keyout", dir.path() + "/key.pem", "-out", dir.path() + "/cert.pem"});
+            openssl.waitForFinished(30000);
+            args << "--tls" << dir.path() + "/cert.pem" << dir.path() + "/key.pem";
+            scheme = "https";
+        }
+        process.start("python3", args);
         process.waitForStarted(5000);
         for (int i = 0; i < 100 && !process.canReadLine(); ++i)
             process.waitForReadyRead(100);
@@ -35,7 +46,11 @@ struct Server
         if (!process.waitForFinished(3000))
             process.kill();
     }
-    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(path); }
+    QString scheme = "http";
+    QString url(const QString &path) const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2/%3").arg(scheme).arg(port).arg(path);
+    }
 };
 
 struct Outcome
@@ -130,6 +145,19 @@ TEST(Downloads, WatchdogEndsATransferThatStalls)
     EXPECT_GE(clock.monotonicMs() - start, 21000);
     EXPECT_LE(clock.monotonicMs() - start, 24000);
     EXPECT_FALSE(QFile::exists(s.dir.path() + "/got/slow"));
+}
+
+TEST(Downloads, HttpsServerIsCheckedWithItsCertificate)
+{
+    Server s(/*tls=*/true);
+    ASSERT_GT(s.port, 0);
+    writeFile(s.dir.path() + "/root/f.bin", QByteArray(500, 'f'));
+    DrivenToolClock clock;
+    const Outcome o = download(clock, s.url("f.bin"), s.dir.path() + "/got/f");
+    EXPECT_EQ(o.failedFrom, "ErrorResume");
+    EXPECT_FALSE(o.completed);
+    EXPECT_FALSE(QFile::exists(s.dir.path() + "/got/f"));
+    EXPECT_EQ(HttpRequest("POST", s.url("Products/Script/Engine.asp"), "A=1"), "404");
 }
 
 TEST(Downloads, RequestsAnswer404OnAnyFailure)
