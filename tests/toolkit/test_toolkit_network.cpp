@@ -131,6 +131,45 @@ TEST(Downloads, ProbeTransferAndFailures)
     EXPECT_EQ(download(clock, "http://127.0.0.1:1/x", save).failedFrom, "ErrorResume");
 }
 
+TEST(Downloads, WithoutSavePathTheUrlsFoldersGoBelowTheDownloadFolderAndCancelEndsSilently)
+{
+    Server s;
+    writeFile(s.dir.path() + "/root/a/b/f.cab", QByteArray(300, 'c'));
+    DrivenToolClock clock;
+    FileDownloader d(clock);
+    d.setDownloadFolder(s.dir.path() + "/prog", "Update\\");
+    EXPECT_EQ(d.DownloadFolder(), s.dir.path() + "/prog/Update/");
+    QString saved;
+    d.Completed = [&](qint64, const QString &, const QString &save, int) { saved = save; };
+    d.StartDownload(s.url("a/b/f.cab?x=1"), QString());
+    for (int i = 0; i < 200 && saved.isEmpty(); ++i) {
+        clock.pause(50);
+        d.poll();
+    }
+    EXPECT_EQ(saved, s.dir.path() + "/prog/Update/a/b/f.cab");
+    EXPECT_EQ(readFile(saved).size(), 300);
+
+    // Cancel ends a download with no event at all, and leaves no partial file.
+    writeFile(s.dir.path() + "/root/slow.bin", QByteArray(100000, 's'));
+    writeFile(s.dir.path() + "/root/slow.bin.stall", "");
+    bool anyEvent = false;
+    d.Completed = [&](qint64, const QString &, const QString &, int) { anyEvent = true; };
+    d.Failed = [&](const QString &, int, const QString &, const QString &) { anyEvent = true; };
+    d.StartDownload(s.url("slow.bin"), s.dir.path() + "/got/slow");
+    for (int i = 0; i < 20; ++i) {
+        clock.pause(50);
+        d.poll();
+    }
+    d.Cancel();
+    for (int i = 0; i < 400; ++i) {
+        clock.pause(50);
+        d.poll();
+    }
+    EXPECT_FALSE(anyEvent);
+    EXPECT_FALSE(d.busy());
+    EXPECT_FALSE(QFile::exists(s.dir.path() + "/got/slow.part"));
+}
+
 TEST(Downloads, WatchdogEndsATransferThatStalls)
 {
     Server s;
