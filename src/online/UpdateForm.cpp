@@ -22,35 +22,16 @@ struct SkinColours
 
 SkinColours skinColours(int skin)
 {
-    switch (skin) {
-    case 1:
-        return {4,
-                QColor(53, 121, 0),
-                QColor(53, 121, 0),
-                QColor(53, 121, 0),
-                QColor(255, 255, 255),
-                QColor(236, 246, 226),
-                QColor(190, 222, 160),
-                QColor(96, 150, 50)};
-    case 2:
-        return {2,
-                QColor(55, 124, 183),
-                QColor(255, 255, 255),
-                QColor(45, 99, 143),
-                QColor(255, 255, 255),
-                QColor(226, 238, 250),
-                QColor(150, 190, 228),
-                QColor(52, 104, 160)};
-    default:
-        return {0,
-                QColor(93, 169, 196),
-                QColor(93, 169, 196),
-                QColor(93, 169, 196),
-                QColor(0, 0, 0),
-                QColor(250, 252, 253),
-                QColor(222, 236, 242),
-                QColor(200, 226, 236)};
-    }
+    // Bar look and the colours of title, version, maker and status line; then the background's own colours.
+    static const SkinColours table[3] = {
+        {0, QColor(93, 169, 196), QColor(93, 169, 196), QColor(93, 169, 196), QColor(0, 0, 0), QColor(250, 252, 253),
+         QColor(222, 236, 242), QColor(200, 226, 236)},
+        {4, QColor(53, 121, 0), QColor(53, 121, 0), QColor(53, 121, 0), QColor(255, 255, 255), QColor(236, 246, 226),
+         QColor(190, 222, 160), QColor(96, 150, 50)},
+        {2, QColor(55, 124, 183), QColor(255, 255, 255), QColor(45, 99, 143), QColor(255, 255, 255),
+         QColor(226, 238, 250), QColor(150, 190, 228), QColor(52, 104, 160)},
+    };
+    return table[skin >= 0 && skin <= 2 ? skin : 0];
 }
 } // namespace
 

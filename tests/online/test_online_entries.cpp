@@ -27,6 +27,19 @@ bool publishData(OnlineHarness &h)
     return OnlineHarness::makeCab(cab, {{"data.bin", kData}});
 }
 
+bool startWorker(OnlineHarness &h, const QString &worker)
+{
+    installWorker(worker);
+    return zam::tools::ShellOpenFile(worker, QStringList()) > 0 &&
+           waitFor([&] { return h.processes.isRunning(worker); });
+}
+
+void writeScript(const QString &path, const QByteArray &body)
+{
+    writeFile(path, "#!/bin/sh\n" + body);
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+}
+
 QString dataTask(const QString &name, const QString &path, const QString &extra = {})
 {
     return QStringLiteral("[%1]\nPath=%2\nMd5=%3\nUrl=http://{#Server}/{#HomePath}files/data.cab\n%4\n")
@@ -40,12 +53,9 @@ TEST(OnlineEntries, ProcessTasksStopRunAndDelete)
     h.writeIni();
     ASSERT_TRUE(publishData(h));
     const QString worker = h.path("bin/worker");
-    installWorker(worker);
-    ASSERT_GT(zam::tools::ShellOpenFile(worker, QStringList()), 0);
-    ASSERT_TRUE(waitFor([&] { return h.processes.isRunning(worker); }));
+    ASSERT_TRUE(startWorker(h, worker));
     // "Run" starts a script and waits for it; "Del" removes a file and a folder tree.
-    writeFile(h.path("tools/mark.sh"), "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/ran.txt\"\n");
-    QFile::setPermissions(h.path("tools/mark.sh"), QFile::permissions(h.path("tools/mark.sh")) | QFile::ExeOwner);
+    writeScript(h.path("tools/mark.sh"), "echo \"$@\" > \"$(dirname \"$0\")/ran.txt\"\n");
     writeFile(h.path("old/x.txt"), "x");
     writeFile(h.path("old/deep/y.txt"), "y");
     writeFile(h.path("old.dat"), "z");
@@ -207,13 +217,10 @@ TEST(OnlineEntries, WatchedProgramStartedAgainDuringTheInstallIsStoppedAgain)
     h.writeIni();
     ASSERT_TRUE(publishData(h));
     const QString worker = h.path("bin/worker");
-    installWorker(worker);
-    ASSERT_GT(zam::tools::ShellOpenFile(worker, QStringList()), 0);
-    ASSERT_TRUE(waitFor([&] { return h.processes.isRunning(worker); }));
+    ASSERT_TRUE(startWorker(h, worker));
     // Something starts the worker again while the tasks run: the watch timer stops it again, and only the end of
     // the run starts it for good.
-    writeFile(h.path("tools/restart.sh"), "#!/bin/sh\ncd \"$(dirname \"$0\")/../bin\" && ./worker &\nsleep 0.2\n");
-    QFile::setPermissions(h.path("tools/restart.sh"), QFile::permissions(h.path("tools/restart.sh")) | QFile::ExeOwner);
+    writeScript(h.path("tools/restart.sh"), "cd \"$(dirname \"$0\")/../bin\" && ./worker &\nsleep 0.2\n");
     ASSERT_TRUE(h.publishFeature(QStringLiteral("[Main]\nC1=T\nC2=U\n[Online]\nMd5=%1\n").arg(h.engineMd5()) +
                                  dataTask("T", "a\\data.bin", "Ubf=Tmn|bin\\worker|\nUaf=Run|tools\\restart.sh|\n") +
                                  dataTask("U", "b\\data.bin")));
