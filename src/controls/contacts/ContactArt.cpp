@@ -275,8 +275,8 @@ QMap<QString, QImage> DrawContactPictures()
         m.insert(QString::fromLatin1("Head%1Offline.png").arg(QLatin1String(name)), drawHead(size, true));
     }
     for (const char *kind : {"Leave", "Busy", "Mute"}) {
-        m.insert(QString::fromLatin1("%19.png").arg(QLatin1String(kind)), drawStateIcon(9, QLatin1String(kind)));
-        m.insert(QString::fromLatin1("%111.png").arg(QLatin1String(kind)), drawStateIcon(11, QLatin1String(kind)));
+        m.insert(QLatin1String(kind) + QLatin1String("9.png"), drawStateIcon(9, QLatin1String(kind)));
+        m.insert(QLatin1String(kind) + QLatin1String("11.png"), drawStateIcon(11, QLatin1String(kind)));
     }
     for (const char *kind : {"Camera", "Telephone", "Mobile", "Email", "SMS", "AddFriend"})
         m.insert(QString::fromLatin1("%1.png").arg(QLatin1String(kind)), drawButtonIcon(QLatin1String(kind)));
