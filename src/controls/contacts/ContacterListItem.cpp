@@ -68,16 +68,22 @@ void TZamtrelContacterListItem::MoveToTop()
 
 bool TZamtrelContacterListItem::OnScreen() const
 {
+    return !ScreenRect().isNull();
+}
+
+QRect TZamtrelContacterListItem::ScreenRect() const
+{
     if (!View->isVisible() || View->height() <= 0)
-        return false;
+        return {};
     const QRect r = View->ItemRect(GetIndex());
-    return r.bottom() + 1 >= 0 && r.top() <= View->viewport()->height();
+    return r.bottom() + 1 >= 0 && r.top() <= View->viewport()->height() ? r : QRect();
 }
 
 void TZamtrelContacterListItem::Repaint()
 {
-    if (OnScreen())
-        View->viewport()->update(View->ItemRect(GetIndex()));
+    const QRect r = ScreenRect();
+    if (!r.isNull())
+        View->viewport()->update(r);
 }
 
 void TZamtrelContacterListItem::StartFlashImage(bool Blink)

@@ -72,6 +72,7 @@ private:
     void StartFlashCaption();
     void StopFlashCaption();
     bool OnScreen() const;
+    QRect ScreenRect() const; // the row in the viewport while it is in sight, else null
 
     // What the row was last sorted and counted by: the view's index, refreshed from the record on every change.
     ContactState m_seenState = ContactState::Offline;

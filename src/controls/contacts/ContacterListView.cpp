@@ -142,7 +142,9 @@ void TZamtrelContacterListView::SetStyle(TZamtrelContacterListItemStyle style)
 
 TZamtrelContacterListItem *TZamtrelContacterListView::FindItem(const QString &LoginName) const
 {
-    return m_byLogin.value(LoginName.toLower(), nullptr);
+    // The first row added for that user.
+    const auto all = m_byLogin.values(LoginName.toLower());
+    return all.isEmpty() ? nullptr : all.last();
 }
 
 int TZamtrelContacterListView::IndexOfItem(const TZamtrelContacterListItem *item) const
@@ -184,9 +186,8 @@ void TZamtrelContacterListView::RemoveAt(int index)
     if (m_current >= index)
         m_current = m_current == index ? -1 : m_current - 1;
     m_anchor = m_current;
-    const auto it = m_byLogin.find(item->LoginName.toLower());
-    if (it != m_byLogin.end() && it.value() == item)
-        m_byLogin.erase(it);
+    m_byLogin.remove(item->LoginName.toLower(), item);
+    ++m_removals;
     m_rows.erase(m_rows.begin() + index);
     if (!m_updating)
         RowsChanged();
@@ -194,11 +195,13 @@ void TZamtrelContacterListView::RemoveAt(int index)
 
 void TZamtrelContacterListView::ContactChanged(const QString &LoginName)
 {
-    // Every row of that user (a list may show one user twice).
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        TZamtrelContacterListItem *item = m_rows[i].get();
-        if (item->LoginName.compare(LoginName, Qt::CaseInsensitive) == 0)
-            Refresh(item);
+    // Every row of that user (a list may show one user twice); a handler may remove rows meanwhile.
+    const auto all = m_byLogin.values(LoginName.toLower());
+    const quint64 removals = m_removals;
+    for (TZamtrelContacterListItem *item : all) {
+        if (m_removals != removals && IndexOfItem(item) < 0)
+            continue;
+        Refresh(item);
     }
 }
 
@@ -257,7 +260,6 @@ void TZamtrelContacterListView::Refresh(TZamtrelContacterListItem *item)
     ContactRecord rec;
     const bool exists = item->Record(rec);
     const ContactState state = exists ? rec.LoginState : ContactState::Offline;
-    const QString caption = exists ? rec.Caption.trimmed() : QString();
     const bool hadCaption = item->m_hasCaption;
     const int oldWeight = item->m_weight;
     const std::optional<QCollatorSortKey> oldKey = item->m_sortKey;
@@ -267,6 +269,7 @@ void TZamtrelContacterListView::Refresh(TZamtrelContacterListItem *item)
 
     const ContactState before = item->m_seenState;
     item->m_seenState = state;
+    const quint64 removals = m_removals;
     if (!IsOnlineLike(before) && IsOnlineLike(state)) {
         ++OnlineCount;
         FireViewEvent(OnItemOnline, item);
@@ -274,8 +277,8 @@ void TZamtrelContacterListView::Refresh(TZamtrelContacterListItem *item)
         --OnlineCount;
         FireViewEvent(OnItemOffline, item);
     }
-    // The item may be gone when a handler deleted it.
-    if (IndexOfItem(item) < 0)
+    // The row may be gone when a handler deleted it.
+    if (m_removals != removals && IndexOfItem(item) < 0)
         return;
     if (state != ContactState::Online)
         item->StopFlashCaption();
@@ -285,8 +288,8 @@ void TZamtrelContacterListView::Refresh(TZamtrelContacterListItem *item)
         item->StartFlashCaption();
         FireViewEvent(OnItemFlashCaption, item);
     }
-    Q_UNUSED(caption);
-    item->Repaint();
+    if (!m_updating) // EndUpdate repaints everything once
+        item->Repaint();
 }
 
 void TZamtrelContacterListView::FilesDropped(const QStringList &files)

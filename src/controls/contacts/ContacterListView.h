@@ -132,7 +132,8 @@ private:
 
     TZamtrelContacterListItemStyle m_style = lsMiddleHeadImage;
     std::vector<std::unique_ptr<TZamtrelContacterListItem>> m_rows;
-    QHash<QString, TZamtrelContacterListItem *> m_byLogin; // lower-case login name
+    QMultiHash<QString, TZamtrelContacterListItem *> m_byLogin; // lower-case login name
+    quint64 m_removals = 0; // rows removed so far: tells whether a handler may have removed the row at hand
     QCollator m_collator;
     int m_updating = 0;
     bool m_leftDown = false;

@@ -1,0 +1,270 @@
+// The contact list and the organisation tree with 50,000 users: filling, painting a page, scrolling a page and a
+// state change, beside a plain baseline (sorting the same names with the collator into a vector of strings).
+#include "controls/contacts/ContactArt.h"
+#include "controls/contacts/ContacterListView.h"
+#include "controls/contacts/ContacterTreeView.h"
+#include "controls/contacts/ContactSource.h"
+
+#include <QApplication>
+#include <QCollator>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <malloc.h>
+
+namespace {
+
+constexpr int Users = 50000;
+
+class Table : public zam::IContactSource
+{
+public:
+    QHash<QString, zam::ContactRecord> users;
+    QHash<QString, zam::BranchRecord> branches;
+    bool FindContact(const QString &l, zam::ContactRecord &r) const override
+    {
+        const auto it = users.find(l);
+        if (it == users.end())
+            return false;
+        r = *it;
+        return true;
+    }
+    bool FindBranch(const QString &b, zam::BranchRecord &r) const override
+    {
+        const auto it = branches.find(b);
+        if (it == branches.end())
+            return false;
+        r = *it;
+        return true;
+    }
+};
+
+const QString surnames = QString::fromUtf8("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗");
+const QString given = QString::fromUtf8("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平");
+
+Table &table()
+{
+    static Table t = [] {
+        Table t;
+        for (int i = 0; i < Users; ++i) {
+            zam::ContactRecord r;
+            r.Caption = QString(surnames[i % 20]) + given[(i / 20) % 20] + given[(i / 400) % 20];
+            r.LoginState = zam::ContactState(i % 6);
+            r.SubCaption = QStringLiteral("sig %1").arg(i);
+            r.HasTelephone = r.HasEmail = true;
+            t.users.insert(QStringLiteral("u%1").arg(i), r);
+        }
+        for (int b = 0; b < 100; ++b)
+            t.branches.insert(QString::number(b), {QStringLiteral("Branch %1").arg(b), b ? QString::number(b / 10) : ""});
+        return t;
+    }();
+    return t;
+}
+
+// Bytes the heap holds for the program right now.
+long heapBytes()
+{
+    return long(mallinfo2().uordblks);
+}
+
+void fillList(zam::TZamtrelContacterListView &view)
+{
+    view.Items.BeginUpdate();
+    for (int i = 0; i < Users; ++i)
+        view.Items.Add(QStringLiteral("u%1").arg(i));
+    view.Items.EndUpdate();
+}
+
+void fillTree(zam::TZamtrelContacterTreeView &view)
+{
+    view.BeginUpdate();
+    for (int b = 0; b < 100; ++b)
+        view.AddBranch(QString::number(b));
+    view.NestBranches();
+    for (int i = 0; i < Users; ++i)
+        view.AddEmployee(QStringLiteral("u%1").arg(i), QString::number(i % 100));
+    view.EndUpdate();
+}
+
+void BaselineSortNames(benchmark::State &state)
+{
+    table();
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    for (auto _ : state) {
+        std::vector<std::pair<int, QCollatorSortKey>> keys;
+        keys.reserve(Users);
+        for (auto it = table().users.cbegin(); it != table().users.cend(); ++it)
+            keys.emplace_back(int(it->LoginState), collator.sortKey(it->Caption));
+        std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
+            return a.first != b.first ? a.first > b.first : a.second.compare(b.second) < 0;
+        });
+        benchmark::DoNotOptimize(keys.data());
+    }
+}
+BENCHMARK(BaselineSortNames)->Unit(benchmark::kMillisecond);
+
+void ListFill(benchmark::State &state)
+{
+    table();
+    long extra = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<zam::TZamtrelContacterListView>();
+        view->SetSource(&table());
+        const long before = heapBytes();
+        state.ResumeTiming();
+        fillList(*view);
+        state.PauseTiming();
+        extra = heapBytes() - before;
+        view.reset();
+        state.ResumeTiming();
+    }
+    state.counters["heap_MB"] = double(extra) / (1024 * 1024);
+}
+BENCHMARK(ListFill)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void TreeFill(benchmark::State &state)
+{
+    table();
+    long extra = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<zam::TZamtrelContacterTreeView>();
+        view->SetSource(&table());
+        const long before = heapBytes();
+        state.ResumeTiming();
+        fillTree(*view);
+        state.PauseTiming();
+        extra = heapBytes() - before;
+        view.reset();
+        state.ResumeTiming();
+    }
+    state.counters["heap_MB"] = double(extra) / (1024 * 1024);
+}
+BENCHMARK(TreeFill)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Painting into an image of the viewport's size: what one repaint of a visible page costs.
+template <typename View>
+void paintPage(View &view, QImage &target)
+{
+    view.viewport()->render(&target);
+}
+
+void ListPaintPage(benchmark::State &state)
+{
+    zam::TZamtrelContacterListView view;
+    view.SetSource(&table());
+    zam::ApplyContactLook(view, "Vista");
+    view.resize(260, 600);
+    fillList(view);
+    view.show();
+    QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        paintPage(view, target);
+}
+BENCHMARK(ListPaintPage)->Unit(benchmark::kMicrosecond);
+
+void ListScrollPage(benchmark::State &state)
+{
+    zam::TZamtrelContacterListView view;
+    view.SetSource(&table());
+    zam::ApplyContactLook(view, "Vista");
+    view.resize(260, 600);
+    fillList(view);
+    view.show();
+    QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    const int page = view.verticalScrollBar()->pageStep();
+    for (auto _ : state) {
+        const int next = view.GetTopIndex() + page;
+        view.SetTopIndex(next > view.verticalScrollBar()->maximum() ? 0 : next);
+        paintPage(view, target);
+    }
+}
+BENCHMARK(ListScrollPage)->Unit(benchmark::kMicrosecond);
+
+void ListStateChange(benchmark::State &state)
+{
+    zam::TZamtrelContacterListView view;
+    view.SetSource(&table());
+    zam::ApplyContactLook(view, "Vista");
+    view.resize(260, 600);
+    fillList(view);
+    view.show();
+    QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    const QString login = view.Items.Strings(3);
+    auto &rec = table().users[login];
+    const zam::ContactState original = rec.LoginState;
+    int n = 0;
+    for (auto _ : state) {
+        rec.LoginState = ++n % 2 ? zam::ContactState::Busy : original;
+        view.ContactChanged(login);
+        // The changed row's repaint.
+        QPainter p(&target);
+        view.viewport()->render(&p, QPoint(), QRegion(view.ItemRect(std::max(0, view.Items.IndexOf(login) - view.GetTopIndex()))));
+    }
+    rec.LoginState = original;
+}
+BENCHMARK(ListStateChange)->Unit(benchmark::kMicrosecond);
+
+void TreePaintPage(benchmark::State &state)
+{
+    zam::TZamtrelContacterTreeView view;
+    view.SetSource(&table());
+    zam::ApplyContactLook(view, "Vista");
+    view.resize(300, 600);
+    fillTree(view);
+    for (int b = 0; b < 100; ++b)
+        view.SetExpanded(view.FindBranch(QString::number(b)), true);
+    view.show();
+    QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    const int page = view.viewport()->height() / zam::TZamtrelContacterTreeView::ItemHeight;
+    const bool scroll = state.range(0) != 0;
+    for (auto _ : state) {
+        if (scroll) {
+            const int next = view.GetTopIndex() + page;
+            view.SetTopIndex(next > view.verticalScrollBar()->maximum() ? 0 : next);
+        }
+        paintPage(view, target);
+    }
+}
+BENCHMARK(TreePaintPage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void TreeStateChange(benchmark::State &state)
+{
+    zam::TZamtrelContacterTreeView view;
+    view.SetSource(&table());
+    zam::ApplyContactLook(view, "Vista");
+    view.resize(300, 600);
+    fillTree(view);
+    view.SetExpanded(view.FindBranch("0"), true);
+    view.show();
+    QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    auto &rec = table().users["u0"];
+    const zam::ContactState original = rec.LoginState;
+    int n = 0;
+    for (auto _ : state) {
+        rec.LoginState = ++n % 2 ? zam::ContactState::Online : zam::ContactState::Offline;
+        view.ContactChanged("u0");
+        const int row = view.RowOf(view.FindEmployee("u0"));
+        QPainter p(&target);
+        view.viewport()->render(&p, QPoint(), QRegion(QRect(0, row * 26, 300, 26)));
+    }
+    rec.LoginState = original;
+}
+BENCHMARK(TreeStateChange)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
