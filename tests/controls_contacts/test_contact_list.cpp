@@ -4,7 +4,9 @@
 #include "controls/contacts/ContacterListView.h"
 #include "controls/contacts/RowHintWindow.h"
 
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -267,4 +269,62 @@ TEST_F(ListFixture, RowOfAGoneUserDrawsNothingAndTakesNoClick)
     // Deleting rows keeps the online count right.
     view.Items.Clear();
     EXPECT_EQ(view.OnlineCount, 0);
+}
+
+TEST_F(ListFixture, LoginNameAfterTheCaptionIsRedOnlyInTheBigStyle)
+{
+    add("zhang", "Zhang");
+    view.SetCaptionStyle(csDisplayNameAndLoginName);
+    const auto redPixels = [&] {
+        const QImage img = view.viewport()->grab(view.ItemRect(0)).toImage();
+        int red = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                red += c.red() > 180 && c.green() < 80 && c.blue() < 80;
+            }
+        return red;
+    };
+    view.SetStyle(lsBigHeadImage);
+    EXPECT_GT(redPixels(), 10);
+    EXPECT_EQ(view.FindItem("zhang")->DrawnText, "Zhang<zhang>");
+    view.SetStyle(lsMiddleHeadImage);
+    EXPECT_EQ(redPixels(), 0);
+    EXPECT_EQ(view.FindItem("zhang")->DrawnText, "Zhang<zhang>");
+    view.SetCaptionStyle(csLoginName);
+    view.grab();
+    EXPECT_EQ(view.FindItem("zhang")->DrawnText, "zhang");
+}
+
+TEST_F(ListFixture, DroppedFilesReachTheEvent)
+{
+    QStringList got;
+    QObject *from = nullptr;
+    view.OnDropFiles = [&](QObject *sender, const QStringList &files) {
+        from = sender;
+        got = files;
+    };
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile("/tmp/a.txt"), QUrl("https://example.org/x"), QUrl::fromLocalFile("/tmp/b c")});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view.viewport(), &enter);
+    QCoreApplication::sendEvent(view.viewport(), &drop);
+    EXPECT_EQ(from, &view);
+    EXPECT_EQ(got, QStringList({"/tmp/a.txt", "/tmp/b c"}));
+}
+
+TEST_F(ListFixture, SkinColourRecoloursTheLookAndMoveToTopKeepsTheRow)
+{
+    add("a", "A");
+    add("b", "B");
+    const TColor before = view.SelectedItemBackColor;
+    const QImage arrow = view.ScrollPictures.at(ScrollBarPictures::TopButton, ScrollBarPictures::Normal);
+    view.ChangeSkinColor(0x0000A000);
+    EXPECT_NE(view.SelectedItemBackColor, before);
+    EXPECT_NE(view.ScrollPictures.at(ScrollBarPictures::TopButton, ScrollBarPictures::Normal), arrow);
+    view.FindItem("b")->MoveToTop();
+    EXPECT_EQ(view.Items.IndexOf("b"), 0);
+    view.Items.Move(0, 1);
+    EXPECT_EQ(view.Items.Strings(0), "a");
 }

@@ -2,8 +2,11 @@
 #include "FakeContacts.h"
 
 #include "controls/contacts/ContacterTreeView.h"
+#include "controls/scrollbar/SkinScrollBar.h"
 
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -205,4 +208,65 @@ TEST_F(TreeFixture, HintAndBranchToggle)
     EXPECT_EQ(view.HintText(a, RowPart::Caption), QString::fromUtf8("a\r\nAlice"));
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, rowPoint(top, {150, 13}));
     EXPECT_FALSE(top->Expanded);
+}
+
+TEST_F(TreeFixture, MovingAndRecountingBranchesKeepsTheCounts)
+{
+    auto *a = branch("a", "", "A");
+    auto *b = branch("b", "", "B");
+    auto *c = branch("c", "a", "C");
+    employee("x", "c", ContactState::Online);
+    EXPECT_EQ(a->TotalCount, 1);
+    // C goes beside B: at the root, taking its member's counts from A.
+    view.MoveBranch("C", "B");
+    EXPECT_EQ(c->ParentBranch, nullptr);
+    EXPECT_EQ(a->TotalCount, 0);
+    EXPECT_EQ(a->OnlineCount, 0);
+    view.MoveBranch("A", "Missing"); // nothing happens
+    EXPECT_EQ(a->ParentBranch, nullptr);
+    // A recount sums the child branches.
+    data.branches["c"].ParentID = "b";
+    view.NestBranches();
+    b->TotalCount = 0;
+    view.RecountBranch(b);
+    EXPECT_EQ(b->TotalCount, 1);
+    EXPECT_EQ(b->OnlineCount, 1);
+}
+
+TEST_F(TreeFixture, EmployeeWhoseUserIsGoneDrawsNothingAndTakesNoClick)
+{
+    auto *top = branch("1", "", "Top");
+    auto *gone = employee("gone", "1", ContactState::Online);
+    view.SetExpanded(top, true);
+    int clicks = 0;
+    view.OnItemClick = [&](TZamtrelEmployee *) { ++clicks; };
+    data.users.remove("gone");
+    view.ContactChanged("gone");
+    EXPECT_EQ(top->OnlineCount, 0); // counted as offline now
+    EXPECT_EQ(view.ItemAt(rowPoint(gone, {150, 13})), -1);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rowPoint(gone, {150, 13}));
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(view.GetSelectedEmployee(), nullptr);
+    view.grab();
+}
+
+TEST_F(TreeFixture, TreeScrollBarFollowsTheThumbToTheEnd)
+{
+    auto *top = branch("1", "", "Top");
+    for (int i = 0; i < 60; ++i)
+        employee(QString("e%1").arg(i), "1", ContactState::Online);
+    view.SetExpanded(top, true);
+    auto *bar = view.ScrollBar();
+    ASSERT_EQ(bar->BarWidth(), 16);
+    EXPECT_EQ(bar->RepeatPassMs(), 30);
+    const QPoint grab = bar->ThumbRect().center();
+    QTest::mousePress(bar, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(bar, QPoint(grab.x(), bar->height() - 1));
+    EXPECT_EQ(view.GetTopIndex(), view.verticalScrollBar()->maximum());
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(grab.x(), bar->height() - 1));
+    // The wheel scrolls one row.
+    QWheelEvent up(QPointF(50, 50), view.mapToGlobal(QPointF(50, 50)), {}, QPoint(0, 120), Qt::NoButton, {},
+                   Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.viewport(), &up);
+    EXPECT_EQ(view.GetTopIndex(), view.verticalScrollBar()->maximum() - 1);
 }

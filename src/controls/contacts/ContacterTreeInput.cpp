@@ -2,6 +2,7 @@
 #include "controls/contacts/ContacterTreeView.h"
 
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 
 namespace zam {
@@ -252,6 +253,10 @@ void TZamtrelContacterTreeView::mouseReleaseEvent(QMouseEvent *ev)
     TZamtrelNodeData *pressed = m_pressed;
     m_pressed = nullptr;
     const int row = ItemAt(m_lastPointer);
+    if (row >= 0 && ev->button() == Qt::RightButton && PopupMenu) {
+        PopupMenu->popup(viewport()->mapToGlobal(m_lastPointer));
+        return;
+    }
     if (row < 0 || ev->button() != Qt::LeftButton)
         return;
     const VisibleRow v = RowAt(row);

@@ -70,8 +70,7 @@ RowRects TZamtrelContacterTreeView::LayoutNode(const TZamtrelNodeData *node, boo
     QString line = CaptionText(e->LoginName, rec.Caption.trimmed(), true) + StateText(rec);
     if (!doubleForm && !rec.SubCaption.trimmed().isEmpty())
         line += QStringLiteral(" - ") + rec.SubCaption.trimmed();
-    const int textRight = std::min(width - 7, textX + fm.horizontalAdvance(line));
-    r.CaptionRect = QRect(textX, 0, std::max(0, textRight - textX), ItemHeight);
+    int textRight = std::min(width - 7, textX + fm.horizontalAdvance(line));
     if (rec.HasNewSNSUpdate) {
         const int capEnd = textX + fm.horizontalAdvance(CaptionText(e->LoginName, rec.Caption.trimmed(), true));
         r.SNSRect = QRect(std::min(capEnd + 4, width - 19), (ItemHeight - 12) / 2, 12, 12).adjusted(-2, -2, 2, 2);
@@ -100,6 +99,13 @@ RowRects TZamtrelContacterTreeView::LayoutNode(const TZamtrelNodeData *node, boo
             bx += 24;
         }
     }
+    // Texts stop short of the buttons beside them.
+    if (!doubleForm)
+        for (RowPart part : {RowPart::Camera, RowPart::Tel, RowPart::Mobile, RowPart::Email, RowPart::SMS,
+                             RowPart::AddFriend})
+            if (!r.rectOf(part).isNull())
+                textRight = std::min(textRight, r.rectOf(part).left() - 2);
+    r.CaptionRect = QRect(textX, 0, std::max(0, textRight - textX), ItemHeight);
     const std::pair<RowPart, bool> switches[] = {{RowPart::Camera, ShowCameraButton},   {RowPart::Mobile, ShowMobileButton},
                                                  {RowPart::Email, ShowEmailButton},     {RowPart::SMS, ShowSMSButton},
                                                  {RowPart::AddFriend, ShowAddFriendButton}, {RowPart::SNS, ShowNewSNSButton}};
@@ -235,7 +241,9 @@ void TZamtrelContacterTreeView::PaintNode(QPainter &p, TZamtrelNodeData *node, c
     const TColor captionColor = e->CaptionColor != CaptionFlash::NoFlashColor ? e->CaptionColor
                                 : offlineLook                                 ? Grey
                                                                               : TColor(0);
-    p.setClipRect(QRect(L, T, W - 7, area.height()).intersected(viewport()->rect()));
+    // The texts end where the caption's area ends: before the buttons of a one-line row, at W - 7 otherwise.
+    const int clipRight = doubleForm ? W - 7 : std::min(W - 7, r.CaptionRect.right() + 1 + 0);
+    p.setClipRect(QRect(L, T, std::max(0, clipRight), area.height()).intersected(viewport()->rect()));
     int x = L + r.CaptionRect.left();
     const int y = T + (doubleForm ? 2 : 6);
     auto run = [&](const QString &text, TColor color) {

@@ -76,6 +76,13 @@ void TZamtrelContacterTreeView::Invalidate()
     viewport()->update();
 }
 
+void TZamtrelContacterTreeView::RefreshView()
+{
+    // Display options such as the check boxes change which rows there are (the attached row).
+    m_rowsDirty = true;
+    ContactViewBase::RefreshView();
+}
+
 void TZamtrelContacterTreeView::BeginUpdate()
 {
     ++m_updating;

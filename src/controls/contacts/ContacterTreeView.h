@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+class QMenu;
+
 #include <functional>
 
 namespace zam {
@@ -116,6 +118,10 @@ public:
     bool DoubleHeight(const TZamtrelEmployee *employee) const;
 
     void RepaintNode(TZamtrelNodeData *node);
+    void RefreshView() override;
+
+    // Shown at the pointer when the right button is released over a node (not owned).
+    QMenu *PopupMenu = nullptr;
 
 protected:
     int ScrollRowCount() const override { return ExpandedItemCount(); }
