@@ -1,12 +1,13 @@
 // The contact list and the organisation tree with 50,000 users: filling, painting a page, scrolling a page and a
 // state change, beside a plain baseline (sorting the same names with the collator into a vector of strings).
 #include "controls/contacts/ContactArt.h"
+#include "controls/contacts/ContactSource.h"
 #include "controls/contacts/ContacterListView.h"
 #include "controls/contacts/ContacterTreeView.h"
-#include "controls/contacts/ContactSource.h"
 
 #include <QApplication>
 #include <QCollator>
+#include <QListWidget>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -58,7 +59,8 @@ Table &table()
             t.users.insert(QStringLiteral("u%1").arg(i), r);
         }
         for (int b = 0; b < 100; ++b)
-            t.branches.insert(QString::number(b), {QStringLiteral("Branch %1").arg(b), b ? QString::number(b / 10) : ""});
+            t.branches.insert(QString::number(b),
+                              {QStringLiteral("Branch %1").arg(b), b ? QString::number(b / 10) : ""});
         return t;
     }();
     return t;
@@ -147,8 +149,7 @@ void TreeFill(benchmark::State &state)
 BENCHMARK(TreeFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Painting into an image of the viewport's size: what one repaint of a visible page costs.
-template <typename View>
-void paintPage(View &view, QImage &target)
+template <typename View> void paintPage(View &view, QImage &target)
 {
     view.viewport()->render(&target);
 }
@@ -166,6 +167,28 @@ void ListPaintPage(benchmark::State &state)
         paintPage(view, target);
 }
 BENCHMARK(ListPaintPage)->Unit(benchmark::kMicrosecond);
+
+// The plain alternative: a stock list widget showing the same names with an icon, one text line each.
+void BaselineListWidgetPage(benchmark::State &state)
+{
+    QListWidget view;
+    view.resize(260, 600);
+    const QIcon icon(QPixmap::fromImage(zam::DrawContactPictures().value("HeadMiddle.png")));
+    view.setUniformItemSizes(true);
+    for (int i = 0; i < Users; ++i)
+        view.addItem(new QListWidgetItem(icon, table().users.value(QStringLiteral("u%1").arg(i)).Caption));
+    view.show();
+    QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    const bool scroll = state.range(0) != 0;
+    for (auto _ : state) {
+        if (scroll) {
+            QScrollBar *sb = view.verticalScrollBar();
+            sb->setValue(sb->value() + sb->pageStep() > sb->maximum() ? 0 : sb->value() + sb->pageStep());
+        }
+        view.viewport()->render(&target);
+    }
+}
+BENCHMARK(BaselineListWidgetPage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void ListScrollPage(benchmark::State &state)
 {
@@ -203,7 +226,8 @@ void ListStateChange(benchmark::State &state)
         view.ContactChanged(login);
         // The changed row's repaint.
         QPainter p(&target);
-        view.viewport()->render(&p, QPoint(), QRegion(view.ItemRect(std::max(0, view.Items.IndexOf(login) - view.GetTopIndex()))));
+        view.viewport()->render(&p, QPoint(),
+                                QRegion(view.ItemRect(std::max(0, view.Items.IndexOf(login) - view.GetTopIndex()))));
     }
     rec.LoginState = original;
 }

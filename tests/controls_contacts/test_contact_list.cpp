@@ -100,16 +100,26 @@ TEST_F(ListFixture, HitAreasOfEveryPartAsLaidOut)
         RowPart part;
     };
     const Case cases[] = {
-        {lsMiddleHeadImage, {3, 4}, RowPart::HeadImage},      {lsMiddleHeadImage, {30, 31}, RowPart::HeadImage},
-        {lsMiddleHeadImage, {31, 31}, RowPart::None},         {lsMiddleHeadImage, {W - 26, 7}, RowPart::Camera},
-        {lsMiddleHeadImage, {W - 50, 26}, RowPart::Tel},      {lsMiddleHeadImage, {W - 74, 10}, RowPart::Mobile},
-        {lsMiddleHeadImage, {W - 98, 10}, RowPart::Email},    {lsMiddleHeadImage, {W - 122, 10}, RowPart::SMS},
-        {lsMiddleHeadImage, {W - 150, 10}, RowPart::AddFriend}, {lsMiddleHeadImage, {40, 20}, RowPart::Caption},
-        {lsMiddleHeadImage, {W - 124 - 4 - 1, 20}, RowPart::Caption}, {lsMiddleHeadImage, {W - 3, 30}, RowPart::None},
-        {lsSmallHeadImage, {3, 4}, RowPart::HeadImage},       {lsSmallHeadImage, {23, 23}, RowPart::None},
-        {lsSmallHeadImage, {W - 26, 4}, RowPart::Camera},     {lsSmallHeadImage, {W - 121, 4}, RowPart::SMS},
-        {lsSmallHeadImage, {W - 144, 4}, RowPart::AddFriend}, {lsSmallHeadImage, {27, 10}, RowPart::Caption},
-        {lsBigHeadImage, {35, 10}, RowPart::Caption},         {lsBigHeadImage, {W - 4, 10}, RowPart::Caption},
+        {lsMiddleHeadImage, {3, 4}, RowPart::HeadImage},
+        {lsMiddleHeadImage, {30, 31}, RowPart::HeadImage},
+        {lsMiddleHeadImage, {31, 31}, RowPart::None},
+        {lsMiddleHeadImage, {W - 26, 7}, RowPart::Camera},
+        {lsMiddleHeadImage, {W - 50, 26}, RowPart::Tel},
+        {lsMiddleHeadImage, {W - 74, 10}, RowPart::Mobile},
+        {lsMiddleHeadImage, {W - 98, 10}, RowPart::Email},
+        {lsMiddleHeadImage, {W - 122, 10}, RowPart::SMS},
+        {lsMiddleHeadImage, {W - 150, 10}, RowPart::AddFriend},
+        {lsMiddleHeadImage, {40, 20}, RowPart::Caption},
+        {lsMiddleHeadImage, {W - 124 - 4 - 1, 20}, RowPart::Caption},
+        {lsMiddleHeadImage, {W - 3, 30}, RowPart::None},
+        {lsSmallHeadImage, {3, 4}, RowPart::HeadImage},
+        {lsSmallHeadImage, {23, 23}, RowPart::None},
+        {lsSmallHeadImage, {W - 26, 4}, RowPart::Camera},
+        {lsSmallHeadImage, {W - 121, 4}, RowPart::SMS},
+        {lsSmallHeadImage, {W - 144, 4}, RowPart::AddFriend},
+        {lsSmallHeadImage, {27, 10}, RowPart::Caption},
+        {lsBigHeadImage, {35, 10}, RowPart::Caption},
+        {lsBigHeadImage, {W - 4, 10}, RowPart::Caption},
     };
     for (const Case &c : cases) {
         view.SetStyle(c.style);
@@ -327,4 +337,15 @@ TEST_F(ListFixture, SkinColourRecoloursTheLookAndMoveToTopKeepsTheRow)
     EXPECT_EQ(view.Items.IndexOf("b"), 0);
     view.Items.Move(0, 1);
     EXPECT_EQ(view.Items.Strings(0), "a");
+}
+
+TEST_F(ListFixture, HandlerThatRemovesItsRowLeavesNothingDangling)
+{
+    add("a", "A");
+    add("b", "B");
+    view.OnItemOffline = [&](TZamtrelContacterListItem *item) { view.Items.Delete(item->GetIndex()); };
+    setState("a", ContactState::Offline);
+    EXPECT_EQ(view.Items.IndexOf("a"), -1);
+    EXPECT_EQ(view.OnlineCount, 1);
+    view.grab();
 }

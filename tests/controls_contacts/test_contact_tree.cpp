@@ -270,3 +270,19 @@ TEST_F(TreeFixture, TreeScrollBarFollowsTheThumbToTheEnd)
     QCoreApplication::sendEvent(view.viewport(), &up);
     EXPECT_EQ(view.GetTopIndex(), view.verticalScrollBar()->maximum() - 1);
 }
+
+TEST_F(TreeFixture, HandlerThatRemovesItsEmployeeLeavesNothingDangling)
+{
+    auto *top = branch("1", "", "Top");
+    employee("a", "1", ContactState::Online);
+    view.AddEmployee("a", ""); // the same user twice
+    view.OnItemOffline = [&](TZamtrelEmployee *) {
+        while (view.EmployeeItems.IndexOf("a") >= 0)
+            view.EmployeeItems.Delete(view.EmployeeItems.IndexOf("a"));
+    };
+    setState("a", ContactState::Offline);
+    EXPECT_EQ(view.FindEmployee("a"), nullptr);
+    EXPECT_EQ(top->TotalCount, 0);
+    EXPECT_EQ(view.OnlineNumeric, 0u);
+    view.grab();
+}

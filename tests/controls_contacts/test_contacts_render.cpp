@@ -75,8 +75,7 @@ TEST(ContactsRender, ListsAndTreesInBothSkins)
             // Selected, hovered over a button, flashing caption and shaking image.
             list.Items.Objects(list.Items.IndexOf("zb"))->Selected = true;
             const int zs = list.Items.IndexOf("zs");
-            QTest::mouseMove(list.viewport(),
-                             list.ItemRect(zs).topLeft() + list.ItemRects(zs).TelephoneRect.center());
+            QTest::mouseMove(list.viewport(), list.ItemRect(zs).topLeft() + list.ItemRects(zs).TelephoneRect.center());
             list.FindItem("zl")->StartFlashImage(false);
             data.users["sq"].LoginState = ContactState::Online;
             list.ContactChanged("sq");

@@ -217,13 +217,14 @@ QImage thumbPiece(const ScrollLook &look, int part)
     return img;
 }
 
-const char *const pieceNames[] = {"ScrollTopButton", "ScrollBottomButton", "ScrollBarButtonTop",
+const char *const pieceNames[] = {"ScrollTopButton",       "ScrollBottomButton",    "ScrollBarButtonTop",
                                   "ScrollBarButtonMiddle", "ScrollBarButtonBottom", "ScrollBackground"};
 const char *const stateNames[] = {"Normal", "Hover", "Down"};
 
 QString pictureFile(int piece, int state)
 {
-    return QString::fromLatin1("%1Picture%2.png").arg(QLatin1String(pieceNames[piece]), QLatin1String(stateNames[state]));
+    return QString::fromLatin1("%1Picture%2.png")
+        .arg(QLatin1String(pieceNames[piece]), QLatin1String(stateNames[state]));
 }
 
 struct SkinColours

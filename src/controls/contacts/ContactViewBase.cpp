@@ -84,9 +84,7 @@ ContactViewBase::ContactViewBase(bool treeBar, QWidget *parent)
     verticalScrollBar()->setSingleStep(1);
     m_bar = new TSkinScrollBar(treeBar ? TSkinScrollBar::Variant::Tree : TSkinScrollBar::Variant::List,
                                verticalScrollBar(), &ScrollPictures, this);
-    m_bar->GetMetrics = [this] {
-        return TSkinScrollBar::Metrics{ScrollRowCount(), ScrollItemHeight(), height()};
-    };
+    m_bar->GetMetrics = [this] { return TSkinScrollBar::Metrics{ScrollRowCount(), ScrollItemHeight(), height()}; };
     m_bar->OnWidthChanged = [this](int w) {
         setViewportMargins(0, 0, w, 0);
         m_bar->move(width() - w, 0);

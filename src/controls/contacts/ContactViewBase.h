@@ -37,8 +37,7 @@ struct RowRects
 RowPart HitRowPart(const RowRects &rects, const QPoint &inRow, bool withCaption = true);
 
 // Calls a view event when one is assigned; a handler that throws is logged and does not reach the event loop.
-template <typename Handler, typename... Args>
-void FireViewEvent(const Handler &handler, Args &&...args)
+template <typename Handler, typename... Args> void FireViewEvent(const Handler &handler, Args &&...args)
 {
     if (!handler)
         return;

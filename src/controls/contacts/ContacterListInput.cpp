@@ -75,8 +75,12 @@ void TZamtrelContacterListView::SetHot(int index, RowPart part)
     if (old != RowPart::None)
         HideHint();
     // Moving from the caption to another part of the same row is not leaving the row.
-    if (old == RowPart::HeadImage)
+    if (old == RowPart::HeadImage) {
+        const quint64 removals = m_removals;
         FireViewEvent(OnHeadImageMouseLeave, item);
+        if (m_removals != removals) // the handler removed rows: this one may be gone
+            return;
+    }
     switch (part) {
     case RowPart::None:
         break;

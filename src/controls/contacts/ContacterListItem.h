@@ -26,11 +26,11 @@ public:
 
     TZamtrelContacterListView *const View;
     const QString LoginName;
-    bool Placed = false;                             // sorted at least once
+    bool Placed = false;                              // sorted at least once
     TColor CaptionColor = CaptionFlash::NoFlashColor; // flash colour of the caption; $FFFFFF none
-    int FlashFrame = 0;                              // 0 no image flash, else 1..3
-    bool FlashBlink = false;                         // the image blinks (on) or shakes (off)
-    QString DrawnText;                               // the texts last drawn, joined
+    int FlashFrame = 0;                               // 0 no image flash, else 1..3
+    bool FlashBlink = false;                          // the image blinks (on) or shakes (off)
+    QString DrawnText;                                // the texts last drawn, joined
     int ShowDetails = 1;
     bool Hot = false;
     RowPart HotPart = RowPart::None; // at most one part of the row is hot

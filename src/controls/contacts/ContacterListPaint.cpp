@@ -97,10 +97,9 @@ RowRects TZamtrelContacterListView::LayoutRow(const TZamtrelContacterListItem &i
         r.CaptionRect = QRect(textLeft, 0, std::max(0, clip - textLeft), H);
     }
     // In the one-line styles an icon stays visible when its button is switched off, but it is not a button.
-    const std::pair<RowPart, bool> switches[] = {{RowPart::Camera, ShowCameraButton}, {RowPart::Tel, ShowTelButton},
-                                                 {RowPart::Mobile, ShowMobileButton}, {RowPart::Email, ShowEmailButton},
-                                                 {RowPart::SMS, ShowSMSButton},
-                                                 {RowPart::AddFriend, ShowAddFriendButton}};
+    const std::pair<RowPart, bool> switches[] = {
+        {RowPart::Camera, ShowCameraButton}, {RowPart::Tel, ShowTelButton}, {RowPart::Mobile, ShowMobileButton},
+        {RowPart::Email, ShowEmailButton},   {RowPart::SMS, ShowSMSButton}, {RowPart::AddFriend, ShowAddFriendButton}};
     for (const auto &[part, shown] : switches)
         if (!shown && onlySwitchedOn)
             r.rectOf(part) = QRect();
@@ -200,9 +199,9 @@ void TZamtrelContacterListView::PaintRow(QPainter &p, int index, const QRect &ar
 
     // Icon buttons: drawn where the row has them (the big style only where they are buttons).
     const bool hasCamera = rec.HasCamera && online;
-    const std::pair<RowPart, bool> buttons[] = {{RowPart::Camera, hasCamera},         {RowPart::Tel, rec.HasTelephone},
-                                                {RowPart::Mobile, rec.HasMobilePhone}, {RowPart::Email, rec.HasEmail},
-                                                {RowPart::SMS, rec.HasSMS},           {RowPart::AddFriend, rec.HasAddFriend}};
+    const std::pair<RowPart, bool> buttons[] = {
+        {RowPart::Camera, hasCamera},   {RowPart::Tel, rec.HasTelephone}, {RowPart::Mobile, rec.HasMobilePhone},
+        {RowPart::Email, rec.HasEmail}, {RowPart::SMS, rec.HasSMS},       {RowPart::AddFriend, rec.HasAddFriend}};
     // Switched-off buttons keep their icon in the one-line styles.
     const RowRects drawn = big ? rects : LayoutRow(item, rec, area.width(), false);
     for (const auto &[part, has] : buttons) {

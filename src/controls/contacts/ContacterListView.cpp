@@ -244,9 +244,8 @@ void TZamtrelContacterListView::AdjustItemPosition(TZamtrelContacterListItem *it
     auto row = std::move(m_rows[size_t(from)]);
     m_rows.erase(m_rows.begin() + from);
     // After every row it does not sort before: equal names keep their order of arrival.
-    const auto pos = std::upper_bound(m_rows.begin(), m_rows.end(), item, [this](const auto *x, const auto &y) {
-        return SortsBefore(x, y.get());
-    });
+    const auto pos = std::upper_bound(m_rows.begin(), m_rows.end(), item,
+                                      [this](const auto *x, const auto &y) { return SortsBefore(x, y.get()); });
     const int to = int(pos - m_rows.begin());
     m_rows.insert(pos, std::move(row));
     if (from != to) {

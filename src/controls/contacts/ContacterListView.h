@@ -86,8 +86,7 @@ public:
     bool LeftButtonDown() const { return m_leftDown; }
 
     TZamtrelContacterListItemNotifyEvent OnSelectItemChanged, OnItemClick, OnItemDoubleClick, OnItemMouseEnter,
-        OnItemMouseLeave, OnItemFlashCaption, OnItemOnline, OnItemOffline, OnHeadImageMouseEnter,
-        OnHeadImageMouseLeave;
+        OnItemMouseLeave, OnItemFlashCaption, OnItemOnline, OnItemOffline, OnHeadImageMouseEnter, OnHeadImageMouseLeave;
     TZamtrelContacterListItemIconButtonEvent OnItemIconButtonClick, OnItemIconButtonDblClick;
     TZamtrelContacterListItemShowHintEvent OnItemShowHint;
     TZamtrelContacterListViewDropFilesEvent OnDropFiles;

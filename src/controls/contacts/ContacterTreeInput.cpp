@@ -43,10 +43,9 @@ bool buttonType(RowPart part, TZamtrelContacterTreeNodeIconButtonType &type)
 // An employee's parts in the order the pointer finds them: the caption first.
 RowPart hitEmployee(const RowRects &r, const QPoint &pt)
 {
-    static constexpr RowPart order[] = {RowPart::Caption, RowPart::HeadImage, RowPart::Camera,
-                                        RowPart::Tel,     RowPart::Mobile,    RowPart::Email,
-                                        RowPart::SMS,     RowPart::SNS,       RowPart::AddFriend,
-                                        RowPart::Check};
+    static constexpr RowPart order[] = {RowPart::Caption,   RowPart::HeadImage, RowPart::Camera, RowPart::Tel,
+                                        RowPart::Mobile,    RowPart::Email,     RowPart::SMS,    RowPart::SNS,
+                                        RowPart::AddFriend, RowPart::Check};
     for (RowPart part : order)
         if (r.rectOf(part).contains(pt))
             return part;
@@ -123,8 +122,12 @@ void TZamtrelContacterTreeView::SetHot(int row, RowPart part)
     e->Refresh();
     if (old != RowPart::None)
         HideHint();
-    if (old == RowPart::HeadImage)
+    if (old == RowPart::HeadImage) {
+        const quint64 removals = m_removals;
         FireViewEvent(OnHeadImageMouseLeave, e);
+        if (m_removals != removals) // the handler removed nodes: this one may be gone
+            return;
+    }
     const int nodeRow = RowOf(e);
     switch (part) {
     case RowPart::None:

@@ -58,8 +58,8 @@ RowRects TZamtrelContacterTreeView::LayoutNode(const TZamtrelNodeData *node, boo
     int textX = imageX + 20 + (doubleForm ? 28 : 0) + 5 + (ShowCheckBox ? 1 : 0);
     if (branch) {
         const QFontMetrics fm(font());
-        r.CaptionRect = QRect(textX, 0, fm.horizontalAdvance(BranchText(static_cast<const TZamtrelBranch *>(node))),
-                              ItemHeight);
+        r.CaptionRect =
+            QRect(textX, 0, fm.horizontalAdvance(BranchText(static_cast<const TZamtrelBranch *>(node))), ItemHeight);
         return r;
     }
     const auto *e = static_cast<const TZamtrelEmployee *>(node);
@@ -101,14 +101,15 @@ RowRects TZamtrelContacterTreeView::LayoutNode(const TZamtrelNodeData *node, boo
     }
     // Texts stop short of the buttons beside them.
     if (!doubleForm)
-        for (RowPart part : {RowPart::Camera, RowPart::Tel, RowPart::Mobile, RowPart::Email, RowPart::SMS,
-                             RowPart::AddFriend})
+        for (RowPart part :
+             {RowPart::Camera, RowPart::Tel, RowPart::Mobile, RowPart::Email, RowPart::SMS, RowPart::AddFriend})
             if (!r.rectOf(part).isNull())
                 textRight = std::min(textRight, r.rectOf(part).left() - 2);
     r.CaptionRect = QRect(textX, 0, std::max(0, textRight - textX), ItemHeight);
-    const std::pair<RowPart, bool> switches[] = {{RowPart::Camera, ShowCameraButton},   {RowPart::Mobile, ShowMobileButton},
-                                                 {RowPart::Email, ShowEmailButton},     {RowPart::SMS, ShowSMSButton},
-                                                 {RowPart::AddFriend, ShowAddFriendButton}, {RowPart::SNS, ShowNewSNSButton}};
+    const std::pair<RowPart, bool> switches[] = {
+        {RowPart::Camera, ShowCameraButton},       {RowPart::Mobile, ShowMobileButton},
+        {RowPart::Email, ShowEmailButton},         {RowPart::SMS, ShowSMSButton},
+        {RowPart::AddFriend, ShowAddFriendButton}, {RowPart::SNS, ShowNewSNSButton}};
     for (const auto &[part, shown] : switches)
         if (!shown)
             r.rectOf(part) = QRect();
@@ -263,9 +264,9 @@ void TZamtrelContacterTreeView::PaintNode(QPainter &p, TZamtrelNodeData *node, c
         }
     }
     p.setClipRect(area.intersected(viewport()->rect()));
-    const std::pair<RowPart, QImage> icons[] = {{RowPart::Camera, CameraIcon}, {RowPart::Tel, TelephoneIcon},
-                                                {RowPart::Mobile, MobilePhoneIcon}, {RowPart::Email, EmailIcon},
-                                                {RowPart::SMS, SMSIcon}, {RowPart::AddFriend, AddFriendIcon}};
+    const std::pair<RowPart, QImage> icons[] = {
+        {RowPart::Camera, CameraIcon}, {RowPart::Tel, TelephoneIcon}, {RowPart::Mobile, MobilePhoneIcon},
+        {RowPart::Email, EmailIcon},   {RowPart::SMS, SMSIcon},       {RowPart::AddFriend, AddFriendIcon}};
     for (const auto &[part, icon] : icons) {
         const QRect hit = r.rectOf(part);
         if (hit.isNull())

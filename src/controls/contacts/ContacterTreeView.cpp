@@ -9,8 +9,7 @@
 
 namespace zam {
 
-template <typename T>
-QString TZamtrelTreeItems<T>::Strings(int i) const
+template <typename T> QString TZamtrelTreeItems<T>::Strings(int i) const
 {
     const T *o = Objects(i);
     if (!o)
@@ -21,8 +20,7 @@ QString TZamtrelTreeItems<T>::Strings(int i) const
         return o->LoginName;
 }
 
-template <typename T>
-int TZamtrelTreeItems<T>::IndexOf(const QString &key) const
+template <typename T> int TZamtrelTreeItems<T>::IndexOf(const QString &key) const
 {
     for (int i = 0; i < Count(); ++i)
         if (Strings(i).compare(key, Qt::CaseInsensitive) == 0)
@@ -30,8 +28,7 @@ int TZamtrelTreeItems<T>::IndexOf(const QString &key) const
     return -1;
 }
 
-template <typename T>
-void TZamtrelTreeItems<T>::Delete(int i)
+template <typename T> void TZamtrelTreeItems<T>::Delete(int i)
 {
     if (i < 0 || i >= Count())
         return;
@@ -41,8 +38,7 @@ void TZamtrelTreeItems<T>::Delete(int i)
         m_view->DeleteEmployee(i);
 }
 
-template <typename T>
-void TZamtrelTreeItems<T>::Clear()
+template <typename T> void TZamtrelTreeItems<T>::Clear()
 {
     m_view->BeginUpdate();
     while (Count() > 0)
@@ -248,6 +244,7 @@ void TZamtrelContacterTreeView::DeleteEmployee(int index)
     HideHint();
     Detach(employee);
     m_employeeByLogin.remove(employee->LoginName.toLower(), employee);
+    ++m_removals;
     m_employees.erase(m_employees.begin() + index);
     Invalidate();
 }
@@ -277,6 +274,7 @@ void TZamtrelContacterTreeView::DeleteBranch(int index)
     const auto it = m_branchById.find(branch->BranchID.toLower());
     if (it != m_branchById.end() && it.value() == branch)
         m_branchById.erase(it);
+    ++m_removals;
     m_branches.erase(m_branches.begin() + index);
     Invalidate();
 }
@@ -377,10 +375,16 @@ void TZamtrelContacterTreeView::RecountBranch(TZamtrelBranch *Branch)
 
 void TZamtrelContacterTreeView::ContactChanged(const QString &LoginName)
 {
-    const auto all = m_employeeByLogin.values(LoginName.toLower());
+    const QString key = LoginName.toLower();
+    const auto all = m_employeeByLogin.values(key);
+    const quint64 removals = m_removals;
     for (TZamtrelEmployee *employee : all) {
+        // A handler of the events below may have removed employees meanwhile.
+        if (m_removals != removals && !m_employeeByLogin.contains(key, employee))
+            continue;
         StateChanged(employee);
-        employee->Refresh();
+        if (m_removals == removals || m_employeeByLogin.contains(key, employee))
+            employee->Refresh();
     }
 }
 

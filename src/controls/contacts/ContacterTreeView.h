@@ -10,7 +10,16 @@ class QMenu;
 
 namespace zam {
 
-enum TZamtrelContacterTreeNodeIconButtonType { itCamera, itTel, itMobile, itEmail, itSMS, itHeadImage, itAddFriend, itSNS };
+enum TZamtrelContacterTreeNodeIconButtonType {
+    itCamera,
+    itTel,
+    itMobile,
+    itEmail,
+    itSMS,
+    itHeadImage,
+    itAddFriend,
+    itSNS
+};
 
 using TZamtrelContacterTreeNodeNotifyEvent = std::function<void(TZamtrelEmployee *Employee)>;
 using TZamtrelContacterBranchClickNotifyEvent = std::function<void(QObject *Sender, TZamtrelBranch *Branch)>;
@@ -20,8 +29,7 @@ using TTreeMouseEvent =
     std::function<void(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)>;
 
 // The view's branches (keyed by branch id) or employees (keyed by login name), in the order they were added.
-template <typename T>
-class TZamtrelTreeItems
+template <typename T> class TZamtrelTreeItems
 {
 public:
     TZamtrelTreeItems(TZamtrelContacterTreeView *view, std::vector<std::unique_ptr<T>> *list)
@@ -138,8 +146,7 @@ protected:
     void keyPressEvent(QKeyEvent *) override;
 
 private:
-    template <typename T>
-    friend class TZamtrelTreeItems;
+    template <typename T> friend class TZamtrelTreeItems;
 
     void DeleteEmployee(int index);
     void DeleteBranch(int index);
@@ -160,7 +167,7 @@ private:
 
     std::vector<std::unique_ptr<TZamtrelBranch>> m_branches;
     std::vector<std::unique_ptr<TZamtrelEmployee>> m_employees;
-    QHash<QString, TZamtrelBranch *> m_branchById;          // lower-case id
+    QHash<QString, TZamtrelBranch *> m_branchById;             // lower-case id
     QMultiHash<QString, TZamtrelEmployee *> m_employeeByLogin; // lower-case login name
     std::vector<TZamtrelNodeData *> m_roots;
     mutable std::vector<VisibleRow> m_rows;
@@ -170,6 +177,7 @@ private:
     TZamtrelNodeData *m_hot = nullptr;
     TZamtrelNodeData *m_pressed = nullptr;
     bool m_leftDown = false;
+    quint64 m_removals = 0; // nodes removed so far
 };
 
 } // namespace zam

@@ -51,7 +51,7 @@ void RowHintWindow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), TColorToQColor(clSystemColor | 24u)); // clInfoBk
-    p.setPen(TColorToQColor(clSystemColor | 23u));          // clInfoText
+    p.setPen(TColorToQColor(clSystemColor | 23u));           // clInfoText
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     const QFontMetrics fm(font());
     int y = 2;
