@@ -1,5 +1,6 @@
-// The contact list and the organisation tree with 50,000 users: filling, painting a page, scrolling a page and a
-// state change, beside a plain baseline (sorting the same names with the collator into a vector of strings).
+// The contact list and the organisation tree with 50,000 users: filling (with the heap it takes), painting a page,
+// scrolling a page and a state change, beside plain baselines: sorting the same names with the collator, and a
+// stock list widget painting the same page.
 #include "controls/contacts/ContactArt.h"
 #include "controls/contacts/ContactSource.h"
 #include "controls/contacts/ContacterListView.h"
@@ -91,6 +92,7 @@ void fillTree(zam::TZamtrelContacterTreeView &view)
     view.EndUpdate();
 }
 
+// The plain alternative to sorting the rows: the same states and names sorted with the collator into a vector.
 void BaselineSortNames(benchmark::State &state)
 {
     table();
@@ -108,67 +110,82 @@ void BaselineSortNames(benchmark::State &state)
 }
 BENCHMARK(BaselineSortNames)->Unit(benchmark::kMillisecond);
 
-void ListFill(benchmark::State &state)
+// Filling a new view, and what the heap holds for it afterwards.
+template <typename View> void measureFill(benchmark::State &state, void (*fill)(View &))
 {
     table();
     long extra = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto view = std::make_unique<zam::TZamtrelContacterListView>();
+        auto view = std::make_unique<View>();
         view->SetSource(&table());
         const long before = heapBytes();
         state.ResumeTiming();
-        fillList(*view);
+        fill(*view);
         state.PauseTiming();
         extra = heapBytes() - before;
         view.reset();
         state.ResumeTiming();
     }
     state.counters["heap_MB"] = double(extra) / (1024 * 1024);
+}
+
+void ListFill(benchmark::State &state)
+{
+    measureFill<zam::TZamtrelContacterListView>(state, fillList);
 }
 BENCHMARK(ListFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void TreeFill(benchmark::State &state)
 {
-    table();
-    long extra = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto view = std::make_unique<zam::TZamtrelContacterTreeView>();
-        view->SetSource(&table());
-        const long before = heapBytes();
-        state.ResumeTiming();
-        fillTree(*view);
-        state.PauseTiming();
-        extra = heapBytes() - before;
-        view.reset();
-        state.ResumeTiming();
-    }
-    state.counters["heap_MB"] = double(extra) / (1024 * 1024);
+    measureFill<zam::TZamtrelContacterTreeView>(state, fillTree);
 }
 BENCHMARK(TreeFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Painting into an image of the viewport's size: what one repaint of a visible page costs.
-template <typename View> void paintPage(View &view, QImage &target)
+// A filled view on screen in the default skin.
+template <typename View> std::unique_ptr<View> shownView(int width, void (*fill)(View &))
 {
-    view.viewport()->render(&target);
+    auto view = std::make_unique<View>();
+    view->SetSource(&table());
+    zam::ApplyContactLook(*view, "Vista");
+    view->resize(width, 600);
+    fill(*view);
+    view->show();
+    return view;
+}
+
+// One repaint of the visible page into an image of the viewport's size; with scroll (range 1), a page further
+// down first each time.
+void paintPages(benchmark::State &state, QAbstractScrollArea &view, int rowHeight)
+{
+    QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QScrollBar *sb = view.verticalScrollBar();
+    const int page = std::max(1, view.viewport()->height() / rowHeight);
+    const bool scroll = state.range(0) != 0;
+    for (auto _ : state) {
+        if (scroll)
+            sb->setValue(sb->value() + page > sb->maximum() ? 0 : sb->value() + page);
+        view.viewport()->render(&target);
+    }
 }
 
 void ListPaintPage(benchmark::State &state)
 {
-    zam::TZamtrelContacterListView view;
-    view.SetSource(&table());
-    zam::ApplyContactLook(view, "Vista");
-    view.resize(260, 600);
-    fillList(view);
-    view.show();
-    QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state)
-        paintPage(view, target);
+    auto view = shownView<zam::TZamtrelContacterListView>(260, fillList);
+    paintPages(state, *view, view->ItemHeight());
 }
-BENCHMARK(ListPaintPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ListPaintPage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// The plain alternative: a stock list widget showing the same names with an icon, one text line each.
+void TreePaintPage(benchmark::State &state)
+{
+    auto view = shownView<zam::TZamtrelContacterTreeView>(300, fillTree);
+    for (int b = 0; b < 100; ++b)
+        view->SetExpanded(view->FindBranch(QString::number(b)), true);
+    paintPages(state, *view, zam::TZamtrelContacterTreeView::ItemHeight);
+}
+BENCHMARK(TreePaintPage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The plain alternative to painting a page: a stock list widget with the same names and an icon, one line each.
 void BaselineListWidgetPage(benchmark::State &state)
 {
     QListWidget view;
@@ -178,103 +195,43 @@ void BaselineListWidgetPage(benchmark::State &state)
     for (int i = 0; i < Users; ++i)
         view.addItem(new QListWidgetItem(icon, table().users.value(QStringLiteral("u%1").arg(i)).Caption));
     view.show();
-    QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    const bool scroll = state.range(0) != 0;
-    for (auto _ : state) {
-        if (scroll) {
-            QScrollBar *sb = view.verticalScrollBar();
-            sb->setValue(sb->value() + sb->pageStep() > sb->maximum() ? 0 : sb->value() + sb->pageStep());
-        }
-        view.viewport()->render(&target);
-    }
+    paintPages(state, view, view.sizeHintForRow(0));
 }
 BENCHMARK(BaselineListWidgetPage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-void ListScrollPage(benchmark::State &state)
-{
-    zam::TZamtrelContacterListView view;
-    view.SetSource(&table());
-    zam::ApplyContactLook(view, "Vista");
-    view.resize(260, 600);
-    fillList(view);
-    view.show();
-    QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    const int page = view.verticalScrollBar()->pageStep();
-    for (auto _ : state) {
-        const int next = view.GetTopIndex() + page;
-        view.SetTopIndex(next > view.verticalScrollBar()->maximum() ? 0 : next);
-        paintPage(view, target);
-    }
-}
-BENCHMARK(ListScrollPage)->Unit(benchmark::kMicrosecond);
-
+// One user's state changes and the changed row is repainted.
 void ListStateChange(benchmark::State &state)
 {
-    zam::TZamtrelContacterListView view;
-    view.SetSource(&table());
-    zam::ApplyContactLook(view, "Vista");
-    view.resize(260, 600);
-    fillList(view);
-    view.show();
-    QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    const QString login = view.Items.Strings(3);
+    auto view = shownView<zam::TZamtrelContacterListView>(260, fillList);
+    QImage target(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    const QString login = view->Items.Strings(3);
     auto &rec = table().users[login];
     const zam::ContactState original = rec.LoginState;
     int n = 0;
     for (auto _ : state) {
         rec.LoginState = ++n % 2 ? zam::ContactState::Busy : original;
-        view.ContactChanged(login);
-        // The changed row's repaint.
+        view->ContactChanged(login);
         QPainter p(&target);
-        view.viewport()->render(&p, QPoint(),
-                                QRegion(view.ItemRect(std::max(0, view.Items.IndexOf(login) - view.GetTopIndex()))));
+        view->viewport()->render(&p, QPoint(), QRegion(view->ItemRect(view->Items.IndexOf(login))));
     }
     rec.LoginState = original;
 }
 BENCHMARK(ListStateChange)->Unit(benchmark::kMicrosecond);
 
-void TreePaintPage(benchmark::State &state)
-{
-    zam::TZamtrelContacterTreeView view;
-    view.SetSource(&table());
-    zam::ApplyContactLook(view, "Vista");
-    view.resize(300, 600);
-    fillTree(view);
-    for (int b = 0; b < 100; ++b)
-        view.SetExpanded(view.FindBranch(QString::number(b)), true);
-    view.show();
-    QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    const int page = view.viewport()->height() / zam::TZamtrelContacterTreeView::ItemHeight;
-    const bool scroll = state.range(0) != 0;
-    for (auto _ : state) {
-        if (scroll) {
-            const int next = view.GetTopIndex() + page;
-            view.SetTopIndex(next > view.verticalScrollBar()->maximum() ? 0 : next);
-        }
-        paintPage(view, target);
-    }
-}
-BENCHMARK(TreePaintPage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-
 void TreeStateChange(benchmark::State &state)
 {
-    zam::TZamtrelContacterTreeView view;
-    view.SetSource(&table());
-    zam::ApplyContactLook(view, "Vista");
-    view.resize(300, 600);
-    fillTree(view);
-    view.SetExpanded(view.FindBranch("0"), true);
-    view.show();
-    QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    auto view = shownView<zam::TZamtrelContacterTreeView>(300, fillTree);
+    view->SetExpanded(view->FindBranch("0"), true);
+    QImage target(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     auto &rec = table().users["u0"];
     const zam::ContactState original = rec.LoginState;
     int n = 0;
     for (auto _ : state) {
         rec.LoginState = ++n % 2 ? zam::ContactState::Online : zam::ContactState::Offline;
-        view.ContactChanged("u0");
-        const int row = view.RowOf(view.FindEmployee("u0"));
+        view->ContactChanged("u0");
+        const int row = view->RowOf(view->FindEmployee("u0")) - view->GetTopIndex();
         QPainter p(&target);
-        view.viewport()->render(&p, QPoint(), QRegion(QRect(0, row * 26, 300, 26)));
+        view->viewport()->render(&p, QPoint(), QRegion(QRect(0, row * 26, 300, 26)));
     }
     rec.LoginState = original;
 }

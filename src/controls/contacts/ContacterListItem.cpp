@@ -86,44 +86,4 @@ void TZamtrelContacterListItem::Repaint()
         View->viewport()->update(r);
 }
 
-void TZamtrelContacterListItem::StartFlashImage(bool Blink)
-{
-    FlashBlink = Blink;
-    if (!m_imageFlash) {
-        m_imageFlash = std::make_unique<ImageFlash>([this](int frame) {
-            // Frames advance off screen too; only the end always lands, so no row stays displaced.
-            if (frame == 0 || OnScreen()) {
-                FlashFrame = frame;
-                Repaint();
-            }
-        });
-    }
-    m_imageFlash->Start();
-}
-
-void TZamtrelContacterListItem::StopFlashImage()
-{
-    if (m_imageFlash)
-        m_imageFlash->Stop();
-}
-
-void TZamtrelContacterListItem::StartFlashCaption()
-{
-    if (!m_captionFlash) {
-        m_captionFlash = std::make_unique<CaptionFlash>([this](TColor color) {
-            if (color == CaptionFlash::NoFlashColor || OnScreen()) {
-                CaptionColor = color;
-                Repaint();
-            }
-        });
-    }
-    m_captionFlash->Start();
-}
-
-void TZamtrelContacterListItem::StopFlashCaption()
-{
-    if (m_captionFlash)
-        m_captionFlash->Stop();
-}
-
 } // namespace zam

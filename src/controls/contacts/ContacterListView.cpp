@@ -342,20 +342,8 @@ QString TZamtrelContacterListView::HintText(const TZamtrelContacterListItem *ite
                 text += QLatin1String("\r\n") + line;
         return text;
     }
-    case RowPart::Camera:
-        return item->CameraHint;
-    case RowPart::Tel:
-        return item->TelephoneHint;
-    case RowPart::Mobile:
-        return item->MobilePhoneHint;
-    case RowPart::Email:
-        return item->EmailHint;
-    case RowPart::SMS:
-        return item->SMSHint;
-    case RowPart::AddFriend:
-        return item->AddFriendHint;
     default:
-        return {};
+        return item->PartHint(part);
     }
 }
 

@@ -72,37 +72,4 @@ void TZamtrelEmployee::Refresh()
         View->RepaintNode(this);
 }
 
-void TZamtrelEmployee::StartFlashImage(bool Blink)
-{
-    FlashBlink = Blink;
-    if (!m_imageFlash)
-        m_imageFlash = std::make_unique<ImageFlash>([this](int frame) {
-            FlashFrame = frame;
-            Refresh();
-        });
-    m_imageFlash->Start();
-}
-
-void TZamtrelEmployee::StopFlashImage()
-{
-    if (m_imageFlash)
-        m_imageFlash->Stop();
-}
-
-void TZamtrelEmployee::StartFlashCaption()
-{
-    if (!m_captionFlash)
-        m_captionFlash = std::make_unique<CaptionFlash>([this](TColor color) {
-            CaptionColor = color;
-            Refresh();
-        });
-    m_captionFlash->Start();
-}
-
-void TZamtrelEmployee::StopFlashCaption()
-{
-    if (m_captionFlash)
-        m_captionFlash->Stop();
-}
-
 } // namespace zam

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "controls/contacts/ContactViewBase.h"
-#include "controls/contacts/RowFlash.h"
+#include "controls/contacts/FlashingRow.h"
 
 #include <memory>
 #include <vector>
@@ -44,7 +43,7 @@ public:
     void Repaint();
 };
 
-class TZamtrelEmployee : public TZamtrelNodeData
+class TZamtrelEmployee : public TZamtrelNodeData, public FlashingRow
 {
 public:
     TZamtrelEmployee(const QString &LoginName, const QString &BranchID);
@@ -53,12 +52,8 @@ public:
     const QString LoginName;
     const QString BranchID;
     bool Placed = false;
-    TColor CaptionColor = CaptionFlash::NoFlashColor;
-    int FlashFrame = 0;
-    bool FlashBlink = false;
     RowPart HotPart = RowPart::None;
     bool Checked = false, CheckHot = false;
-    QString HeadImageHint, CameraHint, TelephoneHint, MobilePhoneHint, EmailHint, SMSHint, AddFriendHint, SNSHint;
 
     bool Record(ContactRecord &rec) const;
     ContactState LoginState() const;
@@ -66,22 +61,13 @@ public:
     bool CaptionHot() const { return HotPart == RowPart::Caption; }
     bool HeadImageHot() const { return HotPart == RowPart::HeadImage; }
 
-    void StartFlashImage(bool Blink);
-    void StopFlashImage();
-    bool CaptionFlashing() const { return m_captionFlash && m_captionFlash->Running(); }
-    bool ImageFlashing() const { return m_imageFlash && m_imageFlash->Running(); }
-    CaptionFlash *CaptionFlashThread() const { return m_captionFlash.get(); }
-    ImageFlash *ImageFlashThread() const { return m_imageFlash.get(); }
     // Repaints the node, and its attached row when it is the selected employee.
     void Refresh();
 
 private:
     friend class TZamtrelContacterTreeView;
-    void StartFlashCaption();
-    void StopFlashCaption();
+    void FlashRepaint() override { Refresh(); }
     ContactState m_seenState = ContactState::Offline;
-    std::unique_ptr<CaptionFlash> m_captionFlash;
-    std::unique_ptr<ImageFlash> m_imageFlash;
 };
 
 // The text of the placeholder employee.

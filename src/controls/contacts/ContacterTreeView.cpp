@@ -224,6 +224,14 @@ TZamtrelEmployee *TZamtrelContacterTreeView::FindEmployee(const QString &LoginNa
     return all.isEmpty() ? nullptr : all.last();
 }
 
+void TZamtrelContacterTreeView::ForgetNode(const TZamtrelNodeData *node)
+{
+    for (TZamtrelNodeData **held : {&m_selected, &m_hot, &m_pressed})
+        if (*held == node)
+            *held = nullptr;
+    HideHint();
+}
+
 void TZamtrelContacterTreeView::DeleteEmployee(int index)
 {
     TZamtrelEmployee *employee = m_employees[size_t(index)].get();
@@ -235,13 +243,7 @@ void TZamtrelContacterTreeView::DeleteEmployee(int index)
             --OnlineNumeric;
         ShiftCounts(employee->ParentBranch, online ? -1 : 0, -1);
     }
-    if (m_selected == employee)
-        m_selected = nullptr;
-    if (m_hot == employee)
-        m_hot = nullptr;
-    if (m_pressed == employee)
-        m_pressed = nullptr;
-    HideHint();
+    ForgetNode(employee);
     Detach(employee);
     m_employeeByLogin.remove(employee->LoginName.toLower(), employee);
     ++m_removals;
@@ -265,12 +267,7 @@ void TZamtrelContacterTreeView::DeleteBranch(int index)
     branch->Children.clear();
     for (TZamtrelBranch *b = parent; b; b = b->ParentBranch)
         b->Repaint();
-    if (m_selected == branch)
-        m_selected = nullptr;
-    if (m_hot == branch)
-        m_hot = nullptr;
-    if (m_pressed == branch)
-        m_pressed = nullptr;
+    ForgetNode(branch);
     const auto it = m_branchById.find(branch->BranchID.toLower());
     if (it != m_branchById.end() && it.value() == branch)
         m_branchById.erase(it);
@@ -472,24 +469,8 @@ QString TZamtrelContacterTreeView::HintText(const TZamtrelEmployee *employee, Ro
                 text += QLatin1String("\r\n") + line;
         return text;
     }
-    case RowPart::HeadImage:
-        return employee->HeadImageHint;
-    case RowPart::Camera:
-        return employee->CameraHint;
-    case RowPart::Tel:
-        return employee->TelephoneHint;
-    case RowPart::Mobile:
-        return employee->MobilePhoneHint;
-    case RowPart::Email:
-        return employee->EmailHint;
-    case RowPart::SMS:
-        return employee->SMSHint;
-    case RowPart::AddFriend:
-        return employee->AddFriendHint;
-    case RowPart::SNS:
-        return employee->SNSHint;
     default:
-        return {};
+        return employee->PartHint(part);
     }
 }
 

@@ -150,6 +150,8 @@ private:
 
     void DeleteEmployee(int index);
     void DeleteBranch(int index);
+    // Lets go of a node that is about to be freed.
+    void ForgetNode(const TZamtrelNodeData *node);
     void Attach(TZamtrelNodeData *node, TZamtrelBranch *parent);
     void Detach(TZamtrelNodeData *node);
     bool IsInside(const TZamtrelBranch *node, const TZamtrelBranch *ancestor) const;
