@@ -2,6 +2,7 @@
 // flashing, into ${build}/artifacts/contacts/*.png so that people can look at them.
 #include "FakeContacts.h"
 
+#include "base/Paths.h"
 #include "controls/contacts/ContacterListView.h"
 #include "controls/contacts/ContacterTreeView.h"
 #include "controls/scrollbar/SkinScrollBar.h"
@@ -122,4 +123,30 @@ TEST(ContactsRender, ListsAndTreesInBothSkins)
         tree.RefreshView();
         ASSERT_TRUE(tree.grab().toImage().save(QString("%1/tree-check-%2.png").arg(artifactDir(), skin.toLower())));
     }
+}
+
+TEST(ContactsPictures, ShippedPicturesAreTheDrawingsAndMissingOnesAreDrawn)
+{
+    QMap<QString, QImage> drawn = DrawContactPictures();
+    const QString root = QString::fromLocal8Bit(qgetenv("ZAM_SOURCE_DIR")) + "/assets/" + ContactArtFolder;
+    for (auto it = drawn.cbegin(); it != drawn.cend(); ++it) {
+        const QImage shipped(root + "/" + it.key());
+        EXPECT_EQ(shipped.convertToFormat(QImage::Format_ARGB32), it.value().convertToFormat(QImage::Format_ARGB32))
+            << it.key().toStdString() << ": run contactart again";
+    }
+    for (const QString skin : {QStringLiteral("Vista"), QStringLiteral("Graphite")}) {
+        const QMap<QString, QImage> scroll = DrawScrollPictures(skin);
+        EXPECT_EQ(scroll.size(), 19); // six pieces in three states, and the grip
+        for (auto it = scroll.cbegin(); it != scroll.cend(); ++it)
+            EXPECT_EQ(QImage(root + "/" + skin + "/" + it.key()).convertToFormat(QImage::Format_ARGB32),
+                      it.value().convertToFormat(QImage::Format_ARGB32))
+                << it.key().toStdString();
+    }
+    // Without the asset folder the views still get every picture.
+    const QString saved = paths::assetRoot();
+    paths::setAssetRoot(QDir::tempPath() + "/no-such-assets");
+    const QMap<QString, QImage> fallback = LoadContactPictures("Vista");
+    paths::setAssetRoot(saved);
+    EXPECT_FALSE(fallback.value("HeadMiddle.png").isNull());
+    EXPECT_FALSE(fallback.value("ScrollTopButtonPictureNormal.png").isNull());
 }
