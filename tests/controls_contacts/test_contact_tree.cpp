@@ -286,3 +286,24 @@ TEST_F(TreeFixture, HandlerThatRemovesItsEmployeeLeavesNothingDangling)
     EXPECT_EQ(view.OnlineNumeric, 0u);
     view.grab();
 }
+
+TEST_F(TreeFixture, EmployeeCaptionBlinksWhenComingOnline)
+{
+    view.FlashCaptionOnOnline = true;
+    auto *top = branch("1", "", "Top");
+    auto *a = employee("a", "1", ContactState::Offline);
+    view.SetExpanded(top, true);
+    TZamtrelEmployee *flashed = nullptr;
+    view.OnItemFlashCaption = [&](TZamtrelEmployee *e) { flashed = e; };
+    setState("a", ContactState::Online);
+    EXPECT_EQ(flashed, a);
+    EXPECT_EQ(a->CaptionColor, CaptionFlash::StepColor(0));
+    for (int i = 0; i < 18; ++i)
+        a->CaptionFlashThread()->Clock().fire();
+    EXPECT_FALSE(a->CaptionFlashing());
+    EXPECT_EQ(a->CaptionColor, CaptionFlash::NoFlashColor);
+    // Deleting a flashing employee stops its flashes with it.
+    a->StartFlashImage(true);
+    view.EmployeeItems.Delete(view.EmployeeItems.IndexOf("a"));
+    EXPECT_EQ(view.FindEmployee("a"), nullptr);
+}

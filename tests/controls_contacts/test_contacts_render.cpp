@@ -3,6 +3,7 @@
 #include "FakeContacts.h"
 
 #include "base/Paths.h"
+#include "common/TestUtil.h"
 #include "controls/contacts/ContacterListView.h"
 #include "controls/contacts/ContacterTreeView.h"
 #include "controls/scrollbar/SkinScrollBar.h"
@@ -19,7 +20,8 @@ namespace {
 QString artifactDir()
 {
     const QByteArray build = qgetenv("ZAM_BUILD_DIR");
-    const QString dir = (build.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(build)) + "/artifacts/contacts";
+    const QString dir =
+        (build.isEmpty() ? QStringLiteral(ZAM_TEST_BUILD_DIR) : QString::fromLocal8Bit(build)) + "/artifacts/contacts";
     QDir().mkpath(dir);
     return dir;
 }
@@ -128,7 +130,7 @@ TEST(ContactsRender, ListsAndTreesInBothSkins)
 TEST(ContactsPictures, ShippedPicturesAreTheDrawingsAndMissingOnesAreDrawn)
 {
     QMap<QString, QImage> drawn = DrawContactPictures();
-    const QString root = QString::fromLocal8Bit(qgetenv("ZAM_SOURCE_DIR")) + "/assets/" + ContactArtFolder;
+    const QString root = zamtest::sourceDir() + "/assets/" + ContactArtFolder;
     for (auto it = drawn.cbegin(); it != drawn.cend(); ++it) {
         const QImage shipped(root + "/" + it.key());
         EXPECT_EQ(shipped.convertToFormat(QImage::Format_ARGB32), it.value().convertToFormat(QImage::Format_ARGB32))

@@ -102,3 +102,33 @@ TEST_F(BarFixture, DraggingTheThumbScrollsWholeRows)
     QTest::mouseRelease(bar, Qt::LeftButton, {}, grab);
     EXPECT_FALSE(bar->ThumbDragging);
 }
+
+TEST_F(BarFixture, LowViewsDropTheThumbAndThenTheBar)
+{
+    // Buttons 17 + 17; thumb caps 4 + 4 and two pixels more need 44.
+    view.resize(200, 40);
+    EXPECT_EQ(bar->BarWidth(), 16);
+    EXPECT_FALSE(bar->ThumbVisible());
+    EXPECT_TRUE(bar->ThumbRect().isNull());
+    view.resize(200, 30);
+    EXPECT_EQ(bar->BarWidth(), 0);
+    EXPECT_FALSE(bar->isVisible());
+    view.resize(200, 300);
+    EXPECT_TRUE(bar->ThumbVisible());
+}
+
+TEST_F(BarFixture, PiecesShowHoverAndDownPictures)
+{
+    using P = ScrollBarPictures;
+    const QPoint arrow = bar->TopButtonRect().center();
+    QTest::mouseMove(bar, arrow);
+    EXPECT_EQ(bar->StateOf(P::TopButton), P::Hover);
+    EXPECT_EQ(bar->StateOf(P::ThumbMiddle), P::Normal);
+    QTest::mousePress(bar, Qt::LeftButton, {}, arrow);
+    EXPECT_EQ(bar->StateOf(P::TopButton), P::Down);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, arrow);
+    EXPECT_EQ(bar->StateOf(P::TopButton), P::Hover);
+    QTest::mouseMove(bar, bar->ThumbRect().center());
+    EXPECT_EQ(bar->StateOf(P::ThumbTop), P::Hover);
+    EXPECT_EQ(bar->StateOf(P::TopButton), P::Normal);
+}
