@@ -14,12 +14,12 @@ using namespace zam;
 
 namespace {
 
-struct ListFixture : ::testing::Test
+struct ContactList : ::testing::Test
 {
     ManualPacers manual;
     FakeContacts users;
     TZamtrelContacterListView view;
-    ListFixture()
+    ContactList()
     {
         view.SetSource(&users);
         ApplyContactLook(view, "Vista");
@@ -48,7 +48,7 @@ struct ListFixture : ::testing::Test
 
 } // namespace
 
-TEST_F(ListFixture, SortsByStateThenChineseNameThenArrival)
+TEST_F(ContactList, SortsByStateThenChineseNameThenArrival)
 {
     add("u-zhang", QString::fromUtf8("张三"));
     add("u-li", QString::fromUtf8("李四"), ContactState::Busy);
@@ -76,7 +76,7 @@ TEST_F(ListFixture, SortsByStateThenChineseNameThenArrival)
     EXPECT_EQ(view.OnlineCount, 9);
 }
 
-TEST_F(ListFixture, BatchFillSortsLikeSingleAdds)
+TEST_F(ContactList, BatchFillSortsLikeSingleAdds)
 {
     view.Items.BeginUpdate();
     for (const char *name : {"b", "a", "c"})
@@ -86,7 +86,7 @@ TEST_F(ListFixture, BatchFillSortsLikeSingleAdds)
     EXPECT_EQ(order(), QStringList({"d", "a", "b", "c"}));
 }
 
-TEST_F(ListFixture, HitAreasOfEveryPartAsLaidOut)
+TEST_F(ContactList, HitAreasOfEveryPartAsLaidOut)
 {
     ContactRecord &r = users.add("p", "P");
     r.HasCamera = r.HasTelephone = r.HasMobilePhone = r.HasEmail = r.HasSMS = r.HasAddFriend = true;
@@ -133,7 +133,7 @@ TEST_F(ListFixture, HitAreasOfEveryPartAsLaidOut)
     EXPECT_TRUE(view.ItemRects(0).CameraRect.isNull());
 }
 
-TEST_F(ListFixture, ClicksFireTheirEventsWithArguments)
+TEST_F(ContactList, ClicksFireTheirEventsWithArguments)
 {
     ContactRecord &r = users.add("p", "P");
     r.HasTelephone = true;
@@ -184,7 +184,7 @@ TEST_F(ListFixture, ClicksFireTheirEventsWithArguments)
     EXPECT_EQ(clicks, std::vector<QString>{"nil"});
 }
 
-TEST_F(ListFixture, CaptionFlashRunsEighteenStepsThenRestoresTheColour)
+TEST_F(ContactList, CaptionFlashRunsEighteenStepsThenRestoresTheColour)
 {
     view.FlashCaptionOnOnline = true;
     add("f", "F", ContactState::Offline);
@@ -217,7 +217,7 @@ TEST_F(ListFixture, CaptionFlashRunsEighteenStepsThenRestoresTheColour)
     EXPECT_EQ(item->CaptionColor, 0xFFFFFFu);
 }
 
-TEST_F(ListFixture, ImageFlashCyclesFramesUntilDoubleClicked)
+TEST_F(ContactList, ImageFlashCyclesFramesUntilDoubleClicked)
 {
     add("m", "M");
     auto *item = view.FindItem("m");
@@ -238,7 +238,7 @@ TEST_F(ListFixture, ImageFlashCyclesFramesUntilDoubleClicked)
     EXPECT_EQ(item->FlashFrame, 0);
 }
 
-TEST_F(ListFixture, HintFollowsThePointerAfterTheDelay)
+TEST_F(ContactList, HintFollowsThePointerAfterTheDelay)
 {
     ContactRecord &r = users.add("dept-wang", QString::fromUtf8("王五"), ContactState::Leave);
     r.LeaveMessage = QString::fromUtf8("开会");
@@ -260,7 +260,7 @@ TEST_F(ListFixture, HintFollowsThePointerAfterTheDelay)
     EXPECT_FALSE(view.HintWindow()->isVisible());
 }
 
-TEST_F(ListFixture, RowOfAGoneUserDrawsNothingAndTakesNoClick)
+TEST_F(ContactList, RowOfAGoneUserDrawsNothingAndTakesNoClick)
 {
     add("gone", "G");
     add("stay", "S");
@@ -281,7 +281,7 @@ TEST_F(ListFixture, RowOfAGoneUserDrawsNothingAndTakesNoClick)
     EXPECT_EQ(view.OnlineCount, 0);
 }
 
-TEST_F(ListFixture, LoginNameAfterTheCaptionIsRedOnlyInTheBigStyle)
+TEST_F(ContactList, LoginNameAfterTheCaptionIsRedOnlyInTheBigStyle)
 {
     add("zhang", "Zhang");
     view.SetCaptionStyle(csDisplayNameAndLoginName);
@@ -306,8 +306,16 @@ TEST_F(ListFixture, LoginNameAfterTheCaptionIsRedOnlyInTheBigStyle)
     EXPECT_EQ(view.FindItem("zhang")->DrawnText, "zhang");
 }
 
-TEST_F(ListFixture, DroppedFilesReachTheEvent)
+TEST_F(ContactList, DroppedFilesReachTheEvent)
 {
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile("/tmp/a.txt")});
+    // Nobody listens: the view takes no files.
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, {});
+    refused.setAccepted(false);
+    QCoreApplication::sendEvent(view.viewport(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
     QStringList got;
     QObject *from = nullptr;
     view.OnDropFiles = [&](QObject *sender, const QStringList &files) {
@@ -324,7 +332,7 @@ TEST_F(ListFixture, DroppedFilesReachTheEvent)
     EXPECT_EQ(got, QStringList({"/tmp/a.txt", "/tmp/b c"}));
 }
 
-TEST_F(ListFixture, SkinColourRecoloursTheLookAndMoveToTopKeepsTheRow)
+TEST_F(ContactList, SkinColourRecoloursTheLookAndMoveToTopKeepsTheRow)
 {
     add("a", "A");
     add("b", "B");
@@ -339,7 +347,7 @@ TEST_F(ListFixture, SkinColourRecoloursTheLookAndMoveToTopKeepsTheRow)
     EXPECT_EQ(view.Items.Strings(0), "a");
 }
 
-TEST_F(ListFixture, HandlerThatRemovesItsRowLeavesNothingDangling)
+TEST_F(ContactList, HandlerThatRemovesItsRowLeavesNothingDangling)
 {
     add("a", "A");
     add("b", "B");

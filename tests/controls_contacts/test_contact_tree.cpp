@@ -14,12 +14,12 @@ using namespace zam;
 
 namespace {
 
-struct TreeFixture : ::testing::Test
+struct OrgTree : ::testing::Test
 {
     ManualPacers manual;
     FakeContacts data;
     TZamtrelContacterTreeView view;
-    TreeFixture()
+    OrgTree()
     {
         view.SetSource(&data);
         ApplyContactLook(view, "Vista");
@@ -49,7 +49,7 @@ struct TreeFixture : ::testing::Test
 
 } // namespace
 
-TEST_F(TreeFixture, CountsFollowMembersAndStatesUpTheAncestors)
+TEST_F(OrgTree, CountsFollowMembersAndStatesUpTheAncestors)
 {
     auto *top = branch("1", "", QString::fromUtf8("总部"));
     auto *dev = branch("2", "1", QString::fromUtf8("研发"));
@@ -81,7 +81,7 @@ TEST_F(TreeFixture, CountsFollowMembersAndStatesUpTheAncestors)
     EXPECT_EQ(view.OnlineNumeric, 0u);
 }
 
-TEST_F(TreeFixture, LateParentsNestAndParentLoopsStayFlat)
+TEST_F(OrgTree, LateParentsNestAndParentLoopsStayFlat)
 {
     auto *child = branch("c", "p", "Child");
     EXPECT_EQ(child->ParentBranch, nullptr);
@@ -99,7 +99,7 @@ TEST_F(TreeFixture, LateParentsNestAndParentLoopsStayFlat)
     view.grab(); // draws without looping
 }
 
-TEST_F(TreeFixture, DeletingABranchRemovesItsNodeAndKeepsItsMembers)
+TEST_F(OrgTree, DeletingABranchRemovesItsNodeAndKeepsItsMembers)
 {
     auto *top = branch("1", "", "Top");
     branch("2", "1", "Mid");
@@ -119,7 +119,7 @@ TEST_F(TreeFixture, DeletingABranchRemovesItsNodeAndKeepsItsMembers)
     EXPECT_EQ(view.ExpandedItemCount(), 0);
 }
 
-TEST_F(TreeFixture, CheckingABranchCascadesDownItsShape)
+TEST_F(OrgTree, CheckingABranchCascadesDownItsShape)
 {
     view.ShowCheckBox = true;
     view.AllowSelAll = true;
@@ -152,7 +152,7 @@ TEST_F(TreeFixture, CheckingABranchCascadesDownItsShape)
     EXPECT_FALSE(b->Checked);
 }
 
-TEST_F(TreeFixture, SelectedEmployeeTakesTwoRowsWithItsButtonsBelow)
+TEST_F(OrgTree, SelectedEmployeeTakesTwoRowsWithItsButtonsBelow)
 {
     auto *top = branch("1", "", "Top");
     ContactRecord &r = data.add("a", "Alice");
@@ -190,7 +190,7 @@ TEST_F(TreeFixture, SelectedEmployeeTakesTwoRowsWithItsButtonsBelow)
     EXPECT_EQ(plain.EmailRect, QRect(view.viewport()->width() - 48, 3, 20, 20));
 }
 
-TEST_F(TreeFixture, HintAndBranchToggle)
+TEST_F(OrgTree, HintAndBranchToggle)
 {
     auto *top = branch("1", "", "Top");
     ContactRecord &r = data.add("dept-a", "Alice", ContactState::Busy);
@@ -210,7 +210,7 @@ TEST_F(TreeFixture, HintAndBranchToggle)
     EXPECT_FALSE(top->Expanded);
 }
 
-TEST_F(TreeFixture, MovingAndRecountingBranchesKeepsTheCounts)
+TEST_F(OrgTree, MovingAndRecountingBranchesKeepsTheCounts)
 {
     auto *a = branch("a", "", "A");
     auto *b = branch("b", "", "B");
@@ -233,7 +233,7 @@ TEST_F(TreeFixture, MovingAndRecountingBranchesKeepsTheCounts)
     EXPECT_EQ(b->OnlineCount, 1);
 }
 
-TEST_F(TreeFixture, EmployeeWhoseUserIsGoneDrawsNothingAndTakesNoClick)
+TEST_F(OrgTree, EmployeeWhoseUserIsGoneDrawsNothingAndTakesNoClick)
 {
     auto *top = branch("1", "", "Top");
     auto *gone = employee("gone", "1", ContactState::Online);
@@ -250,7 +250,7 @@ TEST_F(TreeFixture, EmployeeWhoseUserIsGoneDrawsNothingAndTakesNoClick)
     view.grab();
 }
 
-TEST_F(TreeFixture, TreeScrollBarFollowsTheThumbToTheEnd)
+TEST_F(OrgTree, TreeScrollBarFollowsTheThumbToTheEnd)
 {
     auto *top = branch("1", "", "Top");
     for (int i = 0; i < 60; ++i)
@@ -271,7 +271,7 @@ TEST_F(TreeFixture, TreeScrollBarFollowsTheThumbToTheEnd)
     EXPECT_EQ(view.GetTopIndex(), view.verticalScrollBar()->maximum() - 1);
 }
 
-TEST_F(TreeFixture, HandlerThatRemovesItsEmployeeLeavesNothingDangling)
+TEST_F(OrgTree, HandlerThatRemovesItsEmployeeLeavesNothingDangling)
 {
     auto *top = branch("1", "", "Top");
     employee("a", "1", ContactState::Online);
@@ -287,7 +287,7 @@ TEST_F(TreeFixture, HandlerThatRemovesItsEmployeeLeavesNothingDangling)
     view.grab();
 }
 
-TEST_F(TreeFixture, EmployeeCaptionBlinksWhenComingOnline)
+TEST_F(OrgTree, EmployeeCaptionBlinksWhenComingOnline)
 {
     view.FlashCaptionOnOnline = true;
     auto *top = branch("1", "", "Top");

@@ -12,13 +12,13 @@
 using namespace zam;
 
 namespace {
-struct BarFixture : ::testing::Test
+struct SkinScrollBar : ::testing::Test
 {
     ManualPacers manual;
     FakeContacts users;
     TZamtrelContacterListView view;
     TSkinScrollBar *bar = nullptr;
-    explicit BarFixture(int rows = 100)
+    explicit SkinScrollBar(int rows = 100)
     {
         view.SetSource(&users);
         ApplyContactLook(view, "Vista");
@@ -36,7 +36,7 @@ struct BarFixture : ::testing::Test
 };
 } // namespace
 
-TEST_F(BarFixture, LaysOutFromTheRowsAndHidesWhenTheyFit)
+TEST_F(SkinScrollBar, LaysOutFromTheRowsAndHidesWhenTheyFit)
 {
     EXPECT_EQ(bar->BarWidth(), 16);
     EXPECT_EQ(view.viewport()->width(), 200 - 16);
@@ -52,7 +52,7 @@ TEST_F(BarFixture, LaysOutFromTheRowsAndHidesWhenTheyFit)
     EXPECT_EQ(view.viewport()->width(), 200);
 }
 
-TEST_F(BarFixture, ArrowRepeatsAfterTenQuietPasses)
+TEST_F(SkinScrollBar, ArrowRepeatsAfterTenQuietPasses)
 {
     QTest::mousePress(bar, Qt::LeftButton, {}, bar->BottomButtonRect().center());
     EXPECT_EQ(top(), 1);
@@ -69,7 +69,7 @@ TEST_F(BarFixture, ArrowRepeatsAfterTenQuietPasses)
     EXPECT_EQ(top(), 2);
 }
 
-TEST_F(BarFixture, TrackPagesTowardsThePointerButNotNearTheThumb)
+TEST_F(SkinScrollBar, TrackPagesTowardsThePointerButNotNearTheThumb)
 {
     const QRect thumb = bar->ThumbRect();
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(8, thumb.bottom() + 9));
@@ -88,7 +88,7 @@ TEST_F(BarFixture, TrackPagesTowardsThePointerButNotNearTheThumb)
     EXPECT_GT(top(), page);
 }
 
-TEST_F(BarFixture, DraggingTheThumbScrollsWholeRows)
+TEST_F(SkinScrollBar, DraggingTheThumbScrollsWholeRows)
 {
     const QPoint grab = bar->ThumbRect().center();
     QTest::mousePress(bar, Qt::LeftButton, {}, grab);
@@ -103,7 +103,7 @@ TEST_F(BarFixture, DraggingTheThumbScrollsWholeRows)
     EXPECT_FALSE(bar->ThumbDragging);
 }
 
-TEST_F(BarFixture, LowViewsDropTheThumbAndThenTheBar)
+TEST_F(SkinScrollBar, LowViewsDropTheThumbAndThenTheBar)
 {
     // Buttons 17 + 17; thumb caps 4 + 4 and two pixels more need 44.
     view.resize(200, 40);
@@ -117,7 +117,7 @@ TEST_F(BarFixture, LowViewsDropTheThumbAndThenTheBar)
     EXPECT_TRUE(bar->ThumbVisible());
 }
 
-TEST_F(BarFixture, PiecesShowHoverAndDownPictures)
+TEST_F(SkinScrollBar, PiecesShowHoverAndDownPictures)
 {
     using P = ScrollBarPictures;
     const QPoint arrow = bar->TopButtonRect().center();

@@ -180,13 +180,13 @@ void ContactViewBase::wheelEvent(QWheelEvent *e)
 
 void ContactViewBase::dragEnterEvent(QDragEnterEvent *e)
 {
-    if (e->mimeData()->hasUrls())
+    if (WantsFileDrops() && e->mimeData()->hasUrls())
         e->acceptProposedAction();
 }
 
 void ContactViewBase::dragMoveEvent(QDragMoveEvent *e)
 {
-    if (e->mimeData()->hasUrls())
+    if (WantsFileDrops() && e->mimeData()->hasUrls())
         e->acceptProposedAction();
 }
 
@@ -196,7 +196,7 @@ void ContactViewBase::dropEvent(QDropEvent *e)
     for (const QUrl &url : e->mimeData()->urls())
         if (url.isLocalFile())
             files << url.toLocalFile();
-    if (files.isEmpty())
+    if (files.isEmpty() || !WantsFileDrops())
         return;
     e->acceptProposedAction();
     FilesDropped(files);

@@ -132,6 +132,8 @@ protected:
     void dragMoveEvent(QDragMoveEvent *e) override;
     void dropEvent(QDropEvent *e) override;
     virtual void FilesDropped(const QStringList &files) = 0;
+    // Files are taken only while someone listens for them.
+    virtual bool WantsFileDrops() const = 0;
 
     IContactSource *m_source = nullptr;
     TZamtrelContacterListItemCaptionStyle m_captionStyle = csDisplayName;

@@ -136,6 +136,7 @@ protected:
     int ScrollItemHeight() const override { return ItemHeight; }
     void ShowPendingHint() override;
     void FilesDropped(const QStringList &files) override;
+    bool WantsFileDrops() const override { return bool(OnDropFiles); }
     void ColorizeExtraPictures(TColor Color) override;
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
