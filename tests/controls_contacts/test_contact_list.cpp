@@ -357,3 +357,18 @@ TEST_F(ContactList, HandlerThatRemovesItsRowLeavesNothingDangling)
     EXPECT_EQ(view.OnlineCount, 1);
     view.grab();
 }
+
+TEST_F(ContactList, KeyboardMovesAndExtendsTheSelection)
+{
+    for (const char *name : {"a", "b", "c", "d"})
+        add(name, name);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, inRow(0, {40, 12}));
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_TRUE(view.Items.Objects(1)->Selected);
+    EXPECT_EQ(view.GetSelCount(), 1);
+    QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(view.GetSelCount(), 3);
+    QTest::keyClick(&view, Qt::Key_Home);
+    EXPECT_EQ(view.GetSelCount(), 1);
+    EXPECT_TRUE(view.Items.Objects(0)->Selected);
+}

@@ -307,3 +307,22 @@ TEST_F(OrgTree, EmployeeCaptionBlinksWhenComingOnline)
     view.EmployeeItems.Delete(view.EmployeeItems.IndexOf("a"));
     EXPECT_EQ(view.FindEmployee("a"), nullptr);
 }
+
+TEST_F(OrgTree, KeyboardWalksTheVisibleNodesAndOpensBranches)
+{
+    auto *top = branch("1", "", "Top");
+    auto *a = employee("a", "1", ContactState::Online);
+    auto *b = employee("b", "1", ContactState::Online);
+    view.Select(top);
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_TRUE(top->Expanded);
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.Selected(), a);
+    QTest::keyClick(&view, Qt::Key_Down); // over a's attached row
+    EXPECT_EQ(view.Selected(), b);
+    QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_EQ(view.Selected(), a);
+    QTest::keyClick(&view, Qt::Key_Home);
+    QTest::keyClick(&view, Qt::Key_Left);
+    EXPECT_FALSE(top->Expanded);
+}
