@@ -372,3 +372,15 @@ TEST_F(ContactList, KeyboardMovesAndExtendsTheSelection)
     EXPECT_EQ(view.GetSelCount(), 1);
     EXPECT_TRUE(view.Items.Objects(0)->Selected);
 }
+
+TEST_F(ContactList, ANewSourceIsReadAgainByEveryRow)
+{
+    add("a", "A", ContactState::Offline);
+    add("b", "B");
+    FakeContacts other;
+    other.add("a", "A");
+    other.add("b", "B", ContactState::Offline);
+    view.SetSource(&other);
+    EXPECT_EQ(order(), QStringList({"a", "b"}));
+    EXPECT_EQ(view.OnlineCount, 1);
+}

@@ -105,6 +105,7 @@ ContactViewBase::~ContactViewBase() = default;
 void ContactViewBase::SetSource(IContactSource *source)
 {
     m_source = source;
+    ReloadRecords();
     RefreshView();
 }
 

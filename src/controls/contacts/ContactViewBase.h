@@ -107,6 +107,8 @@ protected:
     // The hint for HintIndex, or nothing when the pointer left it.
     virtual void ShowPendingHint() = 0;
     virtual void ColorizeExtraPictures(TColor Color) { Q_UNUSED(Color); }
+    // The source changed: every row reads its record again.
+    virtual void ReloadRecords() = 0;
 
     void ArmHint(int index);
     void HideHint();

@@ -291,6 +291,21 @@ void TZamtrelContacterListView::Refresh(TZamtrelContacterListItem *item)
         item->Repaint();
 }
 
+void TZamtrelContacterListView::ReloadRecords()
+{
+    if (m_rows.empty())
+        return;
+    Items.BeginUpdate();
+    std::vector<TZamtrelContacterListItem *> rows;
+    for (const auto &row : m_rows)
+        rows.push_back(row.get());
+    const quint64 removals = m_removals;
+    for (TZamtrelContacterListItem *item : rows)
+        if (m_removals == removals || IndexOfItem(item) >= 0)
+            Refresh(item);
+    Items.EndUpdate();
+}
+
 void TZamtrelContacterListView::FilesDropped(const QStringList &files)
 {
     FireViewEvent(OnDropFiles, this, files);

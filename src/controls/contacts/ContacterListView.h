@@ -101,6 +101,7 @@ protected:
     void ShowPendingHint() override;
     void FilesDropped(const QStringList &files) override;
     bool WantsFileDrops() const override { return bool(OnDropFiles); }
+    void ReloadRecords() override;
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
     void mouseReleaseEvent(QMouseEvent *) override;

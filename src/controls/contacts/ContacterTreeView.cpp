@@ -429,6 +429,18 @@ void TZamtrelContacterTreeView::ColorizeExtraPictures(TColor Color)
     ColorizeBitmap(BranchOpenedButtonPicture, Color);
 }
 
+void TZamtrelContacterTreeView::ReloadRecords()
+{
+    BeginUpdate();
+    QStringList logins;
+    for (const auto &employee : m_employees)
+        logins << employee->LoginName;
+    logins.removeDuplicates();
+    for (const QString &login : logins)
+        ContactChanged(login);
+    EndUpdate();
+}
+
 void TZamtrelContacterTreeView::FilesDropped(const QStringList &files)
 {
     FireViewEvent(OnDropFiles, this, files);

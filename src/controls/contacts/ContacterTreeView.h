@@ -137,6 +137,7 @@ protected:
     void ShowPendingHint() override;
     void FilesDropped(const QStringList &files) override;
     bool WantsFileDrops() const override { return bool(OnDropFiles); }
+    void ReloadRecords() override;
     void ColorizeExtraPictures(TColor Color) override;
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
