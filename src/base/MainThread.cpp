@@ -1,5 +1,7 @@
 #include "base/MainThread.h"
 
+#include "base/Logging.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -69,16 +71,46 @@ bool isMainThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+void runGuarded(const char *where, const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const std::exception &e) {
+        qCWarning(lcBase) << where << "failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcBase) << where << "failed";
+    }
+}
+
 void runOnMainThread(std::function<void()> fn, QObject *context)
+{
+    Q_ASSERT(context);
+    if (!QCoreApplication::instance() || !context)
+        return;
+    QMetaObject::invokeMethod(
+        context, [fn = std::move(fn)] { runGuarded("queued call", fn); }, Qt::QueuedConnection);
+}
+
+void runOnMainThread(std::function<void()> fn, const SyncGate &context)
 {
     auto *app = QCoreApplication::instance();
     if (!app)
         return;
-    if (context) {
-        QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
-    } else {
-        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
-    }
+    std::weak_ptr<SyncGate::State> gate = context.state();
+    QMetaObject::invokeMethod(
+        app,
+        [gate, fn = std::move(fn)] {
+            auto g = gate.lock();
+            if (!g)
+                return;
+            {
+                std::lock_guard lock(g->m);
+                if (g->released)
+                    return;
+            }
+            runGuarded("queued call", fn);
+        },
+        Qt::QueuedConnection);
 }
 
 namespace {
@@ -135,11 +167,8 @@ bool runOnMainThreadBlocking(const SyncGate &gate, std::function<void()> fn)
                     return;
                 c.phase = Call::Running;
             }
-            try {
-                fn();
-            } catch (...) {
-                // Exceptions never cross into the event loop; the caller's own handlers report what matters.
-            }
+            // Exceptions never cross into the event loop.
+            runGuarded("synchronised call", fn);
             std::lock_guard lock(c.m);
             c.phase = Call::Done;
             c.cv.notify_all();

@@ -11,6 +11,7 @@
 #include "client/protocol/CommandDispatcher.h"
 #include "client/protocol/MessageFrame.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 using namespace zam;
@@ -53,10 +54,12 @@ void TPeerLinks::BindListener(TBlockingTCPServer &listener)
             return;
         }
         std::shared_ptr<TRecvThread> keep = connection->sharedSelf();
-        runOnMainThread([this, keep, alive = std::weak_ptr<int>(m_host.Chat().Alive)] {
-            if (alive.lock())
-                ListenerDisconnect(keep.get());
-        });
+        runOnMainThread(
+            [this, keep, alive = std::weak_ptr<int>(m_host.Chat().Alive)] {
+                if (alive.lock())
+                    ListenerDisconnect(keep.get());
+            },
+            QCoreApplication::instance());
     };
 }
 

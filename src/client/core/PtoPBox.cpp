@@ -1,5 +1,7 @@
 #include "client/core/PtoPBox.h"
 
+#include <QCoreApplication>
+
 #include "base/Logging.h"
 #include "base/MainThread.h"
 #include "base/TickClock.h"
@@ -197,11 +199,13 @@ void TZamtrelPtoPBox::StartConnectThread()
     m_connectThread = thread;
     std::weak_ptr<TPtoPBoxShared> alive = m_shared;
     thread->onEnded = [this, alive, thread] {
-        runOnMainThread([this, alive, thread] {
-            auto shared = alive.lock();
-            if (shared && shared->alive)
-                connectThreadEnded(thread);
-        });
+        runOnMainThread(
+            [this, alive, thread] {
+                auto shared = alive.lock();
+                if (shared && shared->alive)
+                    connectThreadEnded(thread);
+            },
+            QCoreApplication::instance());
     };
     TTryConnectThread::Start(thread);
 }
@@ -235,7 +239,7 @@ void TZamtrelPtoPBox::bindOwnLink(const std::shared_ptr<TBlockingTCPClient> &lin
         if (isMainThread())
             run();
         else
-            runOnMainThread(run);
+            runOnMainThread(run, QCoreApplication::instance());
     };
     link->OnReceive = [this, alive](TBlockingTCPClient *sender, TBlockingTCPClientRecvThread *recv, int) {
         auto shared = alive.lock();
