@@ -23,7 +23,7 @@ public:
 
     void RegisterHandlers(zam::CommandIndex &index);
     // Frees everything that belongs to one server connection: the housekeeping thread stops, pending messages are
-    // reported failed, boxes and users go.
+    // reported failed, boxes and the users of the connection go.
     void ConnectionLost();
 
     IZamtrelChatHost &Host;

@@ -140,6 +140,7 @@ void THousekeeping::run(std::shared_ptr<Control> control)
                     if (i < boxes.Count())
                         boxes.At(i)->SendLinkTest();
                 }
+                m_host.Chat().PeerLinks.DropIdleConnections();
             }))
             break;
         if (c % 10 == 0 && !step([this] { m_host.Chat().Messages.ResendMessagesStep(); }))
@@ -190,6 +191,8 @@ void THousekeeping::changeState(uint8_t state, const QString &leave)
 
 void THousekeeping::AutoStateStep()
 {
+    if (ReadAutoStateSettings)
+        ReadAutoStateSettings();
     TUserDirectory &users = m_host.Chat().Users;
     if (!m_probe || !users.GetCurrentUser())
         return;

@@ -55,6 +55,8 @@ public:
     bool AutoLeave = false;
     int AutoLeaveInterval = 5; // minutes
     bool AutoBusy = false;
+    // Refreshes the three values above from the settings before each automatic-state step; unset keeps them.
+    std::function<void()> ReadAutoStateSettings;
     uint32_t HeartbeatSentTick = 0;
     uint32_t HeartbeatCheckTick = 0;
     uint32_t HeartbeatDelay = 0;

@@ -1,5 +1,6 @@
 #include "client/core/UserDirectory.h"
 
+#include "base/Exception.h"
 #include "base/Gbk.h"
 #include "base/IniFile.h"
 #include "base/Logging.h"
@@ -160,6 +161,13 @@ void TUserDirectory::SendChangeLoginState(uint8_t State, const QString &LeaveMes
     m_host.SendServerFrame(w.frame());
 }
 
+void TUserDirectory::DeleteFriend(const QString &LoginName)
+{
+    if (!m_host.IsOnline())
+        throw Exception(QStringLiteral("必须先登录"));
+    SendDeleteFriend(LoginName.trimmed());
+}
+
 void TUserDirectory::SendDeleteFriend(const QString &LoginName)
 {
     FriendList.Remove(LoginName);
@@ -218,7 +226,7 @@ std::unique_ptr<TZamtrelUser> TUserDirectory::readFriend(const QStringList &line
     user->Watchword = line(9);
     const int type = line(10).trimmed().toInt(&ok);
     user->HeadImageFileType = (ok && type >= 0 && type <= 255) ? uint8_t(type) : 255;
-    user->HeadImageHashValue = line(11);
+    user->HeadImageHashValue = TZamtrelClientFolders::SafeHashName(line(11).trimmed());
     user->Remark = StripRemarkMarker(line(12));
     user->RemarkTel = StripRemarkMarker(line(13));
     user->RemarkMobile = StripRemarkMarker(line(14));
@@ -415,6 +423,20 @@ void TUserDirectory::HandleRemovedBlacklist(const QByteArray &payload)
     Blacklist.Remove(name);
     fireRemovedUser(name);
     fireUserInformationReady(GetUser(name));
+}
+
+void TUserDirectory::ClearConnection()
+{
+    m_currentUser = nullptr;
+    // The boxes of the connection are gone: no kept user may still point at one.
+    for (TZamtrelUserList *kept : {&BranchUserList, &AddrBookUserList}) {
+        for (int i = 0; i < kept->Count(); ++i)
+            kept->At(i)->PtoPBox = nullptr;
+    }
+    FriendList.Clear();
+    Blacklist.Clear();
+    StrangerList.Clear();
+    TempUserList.Clear();
 }
 
 void TUserDirectory::Clear()

@@ -41,6 +41,8 @@ public:
     // Sends the own state when online; clears the automatic-state mark.
     void ChangeLoginState(uint8_t State, const QString &LeaveMessage);
     void SendChangeLoginState(uint8_t State, const QString &LeaveMessage);
+    // Raises "必须先登录" unless online; removes the friend and tells the server.
+    void DeleteFriend(const QString &LoginName);
     void SendDeleteFriend(const QString &LoginName);
     void SendRemoveFromBlacklist(const QString &LoginName);
     void SendGetBlacklists();
@@ -64,7 +66,11 @@ public:
     // A user went offline: the owner frees that user's peer-link boxes.
     std::function<void(TZamtrelUser *user)> OnUserOffline;
 
-    // Everything of the connection goes: all lists emptied, no current user.
+    // Everything of the connection goes: the friend, black, stranger and temporary lists are emptied and there is no
+    // current user. Organisation members and address-book contacts stay: they are fetched on demand and views hold
+    // them across a reconnection.
+    void ClearConnection();
+    // Every list emptied (the client goes away).
     void Clear();
 
     // A remark as it travels: the marker the sender appended at the end removed.

@@ -48,10 +48,15 @@ void TZamtrelClient::init(bool loadConfig)
     m_dispatcher->OnHandlerFailed = [](uint8_t code) { qCWarning(lcClient) << "frame" << code << "could not be read"; };
     m_serverLink = std::make_unique<TBlockingTCPClient>();
     m_serverLink->SetSynchronizeEvents(true);
-    m_dispatcher->Attach(*m_serverLink);
-    m_serverLink->OnConnect = [this](TBlockingTCPClient *) { serverLinkConnect(); };
-    m_serverLink->OnDisconnect = [this](TBlockingTCPClient *) { serverLinkDisconnect(); };
-    m_serverLink->OnBeforeSend = [this](TBlockingTCPClient *, char *buffer, int count) { beforeSend(buffer, count); };
+    m_serverLink->OnConnect = [this](TBlockingTCPClient *sender) { ServerLinkConnect(sender); };
+    m_serverLink->OnDisconnect = [this](TBlockingTCPClient *sender) { ServerLinkDisconnect(sender); };
+    m_serverLink->OnReceive = [this](TBlockingTCPClient *sender, TBlockingTCPClientRecvThread *thread, int count) {
+        ServerLinkReceive(sender, thread, count);
+    };
+    m_serverLink->OnSended = [this](TBlockingTCPClient *sender, int count) { ServerLinkSended(sender, count); };
+    m_serverLink->OnBeforeSend = [this](TBlockingTCPClient *sender, char *buffer, int count) {
+        ServerLinkBeforeSend(sender, buffer, count);
+    };
 
     m_settings->CurrentServerHost = [this] { return m_serverLink->Host(); };
 
@@ -172,7 +177,19 @@ void TZamtrelClient::SendFrame(const QByteArray &frame)
     m_serverLink->Send(frame);
 }
 
-void TZamtrelClient::beforeSend(char *buffer, int count)
+void TZamtrelClient::ServerLinkReceive(TBlockingTCPClient *Sender, TBlockingTCPClientRecvThread *RecvThread, int)
+{
+    if (m_dispatcher->Dispatch(*RecvThread) == CommandDispatcher::Status::Malformed) {
+        qCWarning(lcClient) << "malformed frame length from" << Sender->Host() << "; link closed";
+        Sender->Disconnect();
+    }
+}
+
+void TZamtrelClient::ServerLinkSended(TBlockingTCPClient *, int)
+{
+}
+
+void TZamtrelClient::ServerLinkBeforeSend(TBlockingTCPClient *, char *buffer, int count)
 {
     // Runs inside the link's send lock, so frames are scrambled in the order they leave.
     std::lock_guard lock(m_scramblerMutex);
@@ -180,7 +197,7 @@ void TZamtrelClient::beforeSend(char *buffer, int count)
         m_scrambler->TransformFrame(buffer, count);
 }
 
-void TZamtrelClient::serverLinkConnect()
+void TZamtrelClient::ServerLinkConnect(TBlockingTCPClient *)
 {
     {
         std::lock_guard lock(m_scramblerMutex);
@@ -189,7 +206,7 @@ void TZamtrelClient::serverLinkConnect()
     m_login->LinkConnected();
 }
 
-void TZamtrelClient::serverLinkDisconnect()
+void TZamtrelClient::ServerLinkDisconnect(TBlockingTCPClient *)
 {
     // The link-lost handling touches everything of the connection: it runs on the main thread only.
     if (isMainThread())

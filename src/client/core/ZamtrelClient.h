@@ -35,6 +35,7 @@
 
 namespace zam {
 class TBlockingTCPClient;
+class TBlockingTCPClientRecvThread;
 class TBlockingTCPServer;
 class TRecvThread;
 class SyncGate;
@@ -158,9 +159,14 @@ private:
     friend class TZamtrelLogin;
     friend class TZamtrelRegistration;
     void init(bool loadConfig);
-    void serverLinkConnect();
-    void serverLinkDisconnect();
-    void beforeSend(char *buffer, int count);
+    // The server link's handlers.
+    void ServerLinkConnect(zam::TBlockingTCPClient *Sender);
+    void ServerLinkDisconnect(zam::TBlockingTCPClient *Sender);
+    // Cuts the received bytes into frames and dispatches them (main thread).
+    void ServerLinkReceive(zam::TBlockingTCPClient *Sender, zam::TBlockingTCPClientRecvThread *RecvThread, int Count);
+    void ServerLinkSended(zam::TBlockingTCPClient *Sender, int Count);
+    // Scrambles a frame inside the link's send lock, so frames are scrambled in the order they leave.
+    void ServerLinkBeforeSend(zam::TBlockingTCPClient *Sender, char *Buffer, int Count);
     // Link lost: every part stops its threads, then frees the connection's objects.
     void teardownConnection();
 

@@ -16,10 +16,13 @@
 #include "client/protocol/CommandCodes.h"
 #include "client/settings/ClientFolders.h"
 #include "client/settings/ClientSettings.h"
+#include "client/settings/SettingsXml.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+
+#include <chrono>
 
 using namespace zam;
 
@@ -46,6 +49,8 @@ struct TZamtrelLogin::ConnectJob
     std::atomic<bool> terminated{false};
     std::atomic<bool> finished{false};
     std::thread thread;
+    // The attempt before this one: the link is one object, so this attempt waits until that one has left it.
+    std::shared_ptr<ConnectJob> previous;
 };
 
 struct TZamtrelLogin::ReconnectJob
@@ -151,6 +156,7 @@ void TZamtrelLogin::Login(const QString &ALoginName, const QString &APassword, i
         throw Exception(QStringLiteral("用户名和密码均不能为空"));
     if (!AKeepSavedPassword && client.Settings().HasSavedPassword())
         client.Settings().ClearSavedPassword();
+    client.Settings().ForgetHasSavedPassword();
     client.LoginName = name;
     client.OwnLoginName = name;
     Password = APassword;
@@ -236,8 +242,8 @@ void TZamtrelLogin::AbortAttempt()
     client.LoggingIn = false;
     client.Registering = false;
     terminateConnectThread();
-    if (client.Connected())
-        client.ServerLink().Disconnect();
+    // Also ends a direct connect still waiting for its server, so the next attempt need not wait for it.
+    client.ServerLink().Disconnect();
     if (Reconnecting()) {
         int seconds = 0;
         {
@@ -323,6 +329,12 @@ void TZamtrelLogin::StartConnectThread(TConnectPurpose purpose)
     std::lock_guard lock(m_jobMutex);
     if (m_connectJob)
         m_connectJob->terminated = true;
+    // An attempt that was told to stop may still be inside Connect() (a proxy handshake reads the link's host): the
+    // new one takes the link over only after it left.
+    for (const auto &earlier : m_connectJobs) {
+        if (!earlier->finished)
+            job->previous = earlier; // the latest one that still runs; it waits for those before it
+    }
     m_connectJob = job;
     m_connectJobs.push_back(job);
     job->thread = std::thread([this, job] { runConnect(job); });
@@ -330,6 +342,11 @@ void TZamtrelLogin::StartConnectThread(TConnectPurpose purpose)
 
 void TZamtrelLogin::runConnect(std::shared_ptr<ConnectJob> job)
 {
+    if (std::shared_ptr<ConnectJob> previous = std::exchange(job->previous, nullptr)) {
+        // Even a cancelled attempt waits: one after it would otherwise take the link from under the old one.
+        while (!previous->finished)
+            std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
+    }
     TBlockingTCPClient &link = client.ServerLink();
     const SyncGate &gate = client.Gate();
     const QStringList &servers = job->servers;
@@ -581,7 +598,7 @@ void TZamtrelLogin::handleLoginResult(const QByteArray &payload)
         MachineGuid = r.s8().remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
         ServerText4 = r.s8();
         const QString guidFile = MachineGuidFile();
-        QDir().mkpath(QFileInfo(guidFile).absolutePath());
+        settings::makePrivatePath(QFileInfo(guidFile).absolutePath());
         IniFile ini(guidFile);
         ini.writeString(QStringLiteral("main"), QStringLiteral("guid"), MachineGuid);
         if (!ini.save())
@@ -597,7 +614,7 @@ void TZamtrelLogin::handleLoginResult(const QByteArray &payload)
         TZamtrelClientFolders::SetCurrentLoginName(client.OwnLoginName);
         openListeners();
         try {
-            client.SendFrame(MessageFrameWriter(cmd::GetRelayPort));
+            client.SendFrame(MessageFrameWriter(cmd::GetRelayPort).u8(1)); // 1: ask for the relay port
             if (client.ServerWorkMode == 0)
                 SendGetFriendList();
             else

@@ -7,6 +7,7 @@
 #include "client/core/ZamtrelLogin.h"
 #include "client/protocol/CommandCodes.h"
 #include "client/protocol/MessageFrame.h"
+#include "client/settings/ClientSettings.h"
 
 #include <QAudioDevice>
 #include <QCameraDevice>
@@ -32,6 +33,18 @@ TZamtrelRegistration::TZamtrelRegistration(TZamtrelClient &owner)
     index.Register(cmd::GetServerList2, [this](const QByteArray &p) { handleServerList2(p); });
     index.Register(cmd::Permissions, [this](const QByteArray &p) { handlePermissions(p); });
     index.Register(cmd::GetWebUrl, [this](const QByteArray &p) { handleWebUrl(p); });
+    SendMediaCapabilities = [this] { client.SendFrame(MediaCapabilitiesFrame()); };
+    // A camera shared or withdrawn while logged in is told to the server at once.
+    client.Settings().OnShareCameraChanged = [this] {
+        if (client.LoggedIn && client.Connected() && SendMediaCapabilities)
+            SendMediaCapabilities();
+    };
+}
+
+QByteArray TZamtrelRegistration::MediaCapabilitiesFrame() const
+{
+    const bool video = HasCamera && client.Settings().ShareCamera();
+    return MessageFrameWriter(cmd::MediaCapabilities).u8(video ? 1 : 0).u8(HasMicrophone ? 1 : 0).frame();
 }
 
 void TZamtrelRegistration::StartRegistration()

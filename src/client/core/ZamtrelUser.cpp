@@ -16,6 +16,19 @@ QString LoginStateCaption(int state)
     return QString::fromUtf8(captions[state]);
 }
 
+QString SexCaption(int sex)
+{
+    static const char *const captions[] = {"男", "女", "未设置"};
+    if (sex < 0 || sex > 2)
+        return {};
+    return QString::fromUtf8(captions[sex]);
+}
+
+void LoadStateCaptions(const QString &LanguageFile)
+{
+    Q_UNUSED(LanguageFile);
+}
+
 TZamtrelUser::TZamtrelUser(const QString &ALoginName, IZamtrelChatHost *AClient, bool readSeenTime)
     : LoginName(ALoginName)
     , Client(AClient)
@@ -41,13 +54,15 @@ TZamtrelPtoPBox *TZamtrelUser::GetPtoPBox()
 QString TZamtrelUser::GetHeadImageFileName() const
 {
     static const char *const extensions[] = {".JPG", ".GIF", ".BMP"};
-    if (HeadImageFileType > 2)
+    // The hash becomes a file name that may be deleted below: only a digest is taken.
+    const QString hash = TZamtrelClientFolders::SafeHashName(HeadImageHashValue);
+    if (HeadImageFileType > 2 || hash.isEmpty())
         return {};
     const QString name =
-        TZamtrelClientFolders::GetHeadImagesPath() + HeadImageHashValue + QLatin1String(extensions[HeadImageFileType]);
+        TZamtrelClientFolders::GetHeadImagesPath() + hash + QLatin1String(extensions[HeadImageFileType]);
     if (QFile::exists(name)) {
         const QString digest = zam::MD5DigestToHex(zam::MD5OfFile(name));
-        if (digest.compare(HeadImageHashValue, Qt::CaseInsensitive) != 0)
+        if (digest.compare(hash, Qt::CaseInsensitive) != 0)
             QFile::remove(name);
     }
     return name;
@@ -89,8 +104,8 @@ void TZamtrelUser::LoadCachedInformation()
         RemarkMobile = f.RemarkMobile;
     if (!f.Watchword.isEmpty())
         Watchword = f.Watchword;
-    if (!f.HeadImageHashValue.isEmpty()) {
-        HeadImageHashValue = f.HeadImageHashValue;
+    if (const QString hash = TZamtrelClientFolders::SafeHashName(f.HeadImageHashValue); !hash.isEmpty()) {
+        HeadImageHashValue = hash;
         HeadImageFileType = f.HeadImageFileType;
     }
 }

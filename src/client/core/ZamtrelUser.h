@@ -19,6 +19,11 @@ enum TZamtrelLoginState : uint8_t {
 
 // The fixed caption of a state ("离线", "在线", ...); an empty text for a value out of range.
 QString LoginStateCaption(int state);
+// The fixed caption of a sex value: 0 "男", 1 "女", 2 "未设置"; an empty text for a value out of range.
+QString SexCaption(int sex);
+// Called when a language is applied: the state and sex captions are part of the protocol's vocabulary and keep their
+// fixed texts whatever the language file holds, so nothing is read from it.
+void LoadStateCaptions(const QString &LanguageFile);
 // Offline and invisible do not count as online.
 inline bool IsOnlineState(int state)
 {

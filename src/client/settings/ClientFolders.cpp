@@ -2,6 +2,7 @@
 
 #include "base/Logging.h"
 #include "base/Paths.h"
+#include "client/settings/SettingsXml.h"
 
 #include <QDir>
 #include <QMutex>
@@ -11,9 +12,10 @@ namespace {
 QMutex g_mutex;
 QString g_loginName;
 
+// The user's folders hold settings, caches and history: for the user alone.
 QString ensured(const QString &path)
 {
-    if (!QDir().mkpath(path))
+    if (!zam::settings::makePrivatePath(path))
         qCWarning(lcClient) << "cannot create folder" << path;
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
@@ -83,4 +85,16 @@ QString TZamtrelClientFolders::GetHeadImagesPath()
 QString TZamtrelClientFolders::GetUserInformationsPath()
 {
     return sub(GetUserPath(), "UserInformations");
+}
+
+QString TZamtrelClientFolders::SafeHashName(const QString &hash)
+{
+    if (hash.size() != 32)
+        return {};
+    for (const QChar c : hash) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')))
+            return {};
+    }
+    return hash.toLower();
 }

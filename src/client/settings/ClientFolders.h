@@ -22,4 +22,8 @@ public:
     static QString GetCacheFacesPath();       // MyFaces folder + "CacheFaces/"
     static QString GetHeadImagesPath();       // user folder + "HeadImages/"
     static QString GetUserInformationsPath(); // user folder + "UserInformations/"
+
+    // A digest that names a cached file (head image, face, icon) as 32 lowercase hex digits; empty for anything else.
+    // Such names come from the server or a peer, and "../x" must never reach a file operation.
+    static QString SafeHashName(const QString &hash);
 };

@@ -92,6 +92,9 @@ public:
     QString LoginName() const { return m_LoginName; }
     QString SavedPassword() const { return m_SavedPassword; }
     bool HasSavedPassword() const { return m_HasSavedPassword; }
+    // A login that sends the saved password as it is (KeepSavedPassword) leaves the file alone but no longer counts
+    // the password as saved for this run.
+    void ForgetHasSavedPassword() { m_HasSavedPassword = false; }
     QString SavedPasswordOwner() const { return m_SavedPasswordOwner; }
     int LoginState() const { return m_LoginState; }
     QString LeaveMessage() const { return m_LeaveMessage; }
@@ -151,6 +154,9 @@ public:
     std::function<QString()> CurrentServerHost;
     // ShareCamera changed; the client sends its media capabilities when logged in.
     std::function<void()> OnShareCameraChanged;
+    // A settings file could not be read and was made again from its seed; the old one was moved to asidePath (empty
+    // when it could not be moved). The user should hear that settings went back to their defaults.
+    std::function<void(const QString &path, const QString &asidePath)> OnSettingsFileReset;
 
     // Run-at-logon entry and password store; replaceable for tests and other desktops.
     void SetAutostartEntry(std::unique_ptr<AutostartEntry> entry);
@@ -162,6 +168,7 @@ private:
     SettingsXmlFile openMachineFile(const QString &fileName, const QString &target) const;
     SettingsXmlFile openClientConfig() const;
     void saveFile(SettingsXmlFile &file) const;
+    void reportReset(const QString &path, const QString &error) const;
     void writeLoginedUsers(SettingsXmlFile &file) const;
     SettingsXmlFile openPersonalConfig() const;
     QString encryptProxyPassword(const QString &plain) const;

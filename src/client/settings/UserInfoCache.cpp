@@ -165,6 +165,16 @@ bool LoadUserExInfoCache(const QString &loginName, TUserExInfoCacheFields &field
     const QString path = UserExInfoCacheFile(loginName);
     if (!QFileInfo::exists(path) || !f.load(path))
         return false;
+    // Files of older versions lack these four: they get their empty elements, so the file has every field again.
+    bool added = false;
+    for (const char *name : {"Sex", "Province", "ShortMobile", "OfficeID"}) {
+        if (f.element(QString::fromLatin1(name)).isNull()) {
+            f.ensureElement(QString::fromLatin1(name));
+            added = true;
+        }
+    }
+    if (added)
+        save(f);
     const QString key = cacheKey(loginName);
     const std::pair<const char *, QString *> texts[] = {
         {"TrueName", &fields.TrueName},
@@ -182,8 +192,12 @@ bool LoadUserExInfoCache(const QString &loginName, TUserExInfoCacheFields &field
         {"ShortMobile", &fields.ShortMobile},
         {"OfficeID", &fields.OfficeID},
     };
-    for (const auto &[name, field] : texts)
-        readText(f, name, true, key, *field);
+    // An empty cached value says nothing: the field keeps what it holds.
+    for (const auto &[name, field] : texts) {
+        QString value;
+        if (readText(f, name, true, key, value) && !value.isEmpty())
+            *field = value;
+    }
     readNumber(f, "Secret", true, key, fields.Secret);
     readNumber(f, "Version", false, key, fields.Version);
     readNumber(f, "Sex", false, key, fields.Sex);
