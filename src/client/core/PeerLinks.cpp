@@ -275,20 +275,22 @@ void TPeerLinks::deliverOffMain(TZamtrelPtoPBox *box, const std::weak_ptr<TPtoPB
     if (code == cmd::LinkHello || code == cmd::LinkWelcome)
         return; // the link is bound already
     // Chat notices and link tests are the main thread's, in the order they came.
-    runOnMainThread([this, box, alive, code, payload, ownLink, core = std::weak_ptr<int>(m_host.Chat().Alive)] {
-        auto shared = alive.lock();
-        if (!core.lock() || !shared || !shared->alive)
-            return;
-        try {
-            if (!dispatchChat(box, code, payload))
-                qCWarning(lcClient).noquote()
-                    << (ownLink ? QStringLiteral("点对点连接的TCPClient组件收到未知的数据协议类型：")
-                                : QStringLiteral("点对点连接的TCPServer组件收到未知的数据协议类型：")) +
-                           QString::number(code);
-        } catch (const std::exception &e) {
-            qCWarning(lcClient) << "direct-link frame" << code << "failed:" << e.what();
-        }
-    });
+    runOnMainThread(
+        [this, box, alive, code, payload, ownLink, core = std::weak_ptr<int>(m_host.Chat().Alive)] {
+            auto shared = alive.lock();
+            if (!core.lock() || !shared || !shared->alive)
+                return;
+            try {
+                if (!dispatchChat(box, code, payload))
+                    qCWarning(lcClient).noquote()
+                        << (ownLink ? QStringLiteral("点对点连接的TCPClient组件收到未知的数据协议类型：")
+                                    : QStringLiteral("点对点连接的TCPServer组件收到未知的数据协议类型：")) +
+                               QString::number(code);
+            } catch (const std::exception &e) {
+                qCWarning(lcClient) << "direct-link frame" << code << "failed:" << e.what();
+            }
+        },
+        QCoreApplication::instance());
 }
 
 void TPeerLinks::listenerReceiveOffMain(TRecvThread *connection)
