@@ -60,13 +60,4 @@ public:
     virtual void SaveStrangerNames(const QStringList &names) { Q_UNUSED(names); }
 };
 
-// Fires one of the client's events from a part: only when assigned, with the client as Sender, through a copy of the
-// handler (a dialog that borrows an event may put the old one back while its own runs).
-template <typename Handler, typename... Args>
-void fireClientEvent(QObject *sender, const Handler &handler, Args &&...args)
-{
-    if (!handler)
-        return;
-    const Handler call = handler;
-    call(sender, std::forward<Args>(args)...);
-}
+// Parts fire the client's events with fireEvent (ZamtrelClientEvents.h), the host's EventSender() as Sender.

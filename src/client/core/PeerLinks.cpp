@@ -24,12 +24,6 @@ uint32_t boundBoxId(const TRecvThread *connection)
     return uint32_t(reinterpret_cast<uintptr_t>(connection->Data));
 }
 
-bool isTransmitterCode(uint8_t code)
-{
-    return code == 65 || code == 66 || code == 76 || code == 82 || code == 83 || (code >= 215 && code <= 224) ||
-           (code >= 229 && code <= 234);
-}
-
 } // namespace
 
 TPeerLinks::TPeerLinks(IZamtrelChatHost &host)
@@ -39,7 +33,7 @@ TPeerLinks::TPeerLinks(IZamtrelChatHost &host)
 
 void TPeerLinks::RegisterHandlers(CommandIndex &index)
 {
-    index.Register(cmd::PeerOffer, [this](const QByteArray &p) { HandlePeerOffer(p); });
+    m_frameHandlers += index.Register(cmd::PeerOffer, [this](const QByteArray &p) { HandlePeerOffer(p); });
 }
 
 void TPeerLinks::BindListener(TBlockingTCPServer &listener)
@@ -225,12 +219,7 @@ bool TPeerLinks::dispatchChat(TZamtrelPtoPBox *box, uint8_t code, const QByteArr
         HandleLinkTest(payload);
         return true;
     default:
-        if (isTransmitterCode(code)) {
-            if (OnTransmitterFrame)
-                OnTransmitterFrame(box, code, payload);
-            return true;
-        }
-        return false;
+        return Frames.Deliver(box->BoxID, code, payload);
     }
 }
 
@@ -266,11 +255,12 @@ void TPeerLinks::ListenerReceive(TRecvThread *connection)
 void TPeerLinks::deliverOffMain(TZamtrelPtoPBox *box, const std::weak_ptr<TPtoPBoxShared> &alive, uint8_t code,
                                 const QByteArray &payload, bool ownLink)
 {
-    if (isTransmitterCode(code)) {
+    {
         auto shared = alive.lock();
-        if (shared && shared->alive && OnTransmitterFrame)
-            OnTransmitterFrame(box, code, payload);
-        return;
+        if (!shared || !shared->alive)
+            return;
+        if (Frames.Deliver(box->BoxID, code, payload))
+            return;
     }
     if (code == cmd::LinkHello || code == cmd::LinkWelcome)
         return; // the link is bound already

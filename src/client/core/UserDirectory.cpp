@@ -55,12 +55,12 @@ TUserDirectory::TUserDirectory(IZamtrelChatHost &host)
 
 void TUserDirectory::RegisterHandlers(CommandIndex &index)
 {
-    index.Register(cmd::FriendList, [this](const QByteArray &p) { HandleFriendList(p); });
-    index.Register(cmd::UserStateChanged, [this](const QByteArray &p) { HandleUserStateChanged(p); });
-    index.Register(cmd::DeleteFriend, [this](const QByteArray &p) { HandleFriendRemoved(p); });
-    index.Register(cmd::Blacklist, [this](const QByteArray &p) { HandleBlacklist(p); });
-    index.Register(cmd::AddedBlacklist, [this](const QByteArray &p) { HandleAddedBlacklist(p); });
-    index.Register(cmd::RemoveFromBlacklist, [this](const QByteArray &p) { HandleRemovedBlacklist(p); });
+    m_frameHandlers += index.Register(cmd::FriendList, [this](const QByteArray &p) { HandleFriendList(p); });
+    m_frameHandlers += index.Register(cmd::UserStateChanged, [this](const QByteArray &p) { HandleUserStateChanged(p); });
+    m_frameHandlers += index.Register(cmd::DeleteFriend, [this](const QByteArray &p) { HandleFriendRemoved(p); });
+    m_frameHandlers += index.Register(cmd::Blacklist, [this](const QByteArray &p) { HandleBlacklist(p); });
+    m_frameHandlers += index.Register(cmd::AddedBlacklist, [this](const QByteArray &p) { HandleAddedBlacklist(p); });
+    m_frameHandlers += index.Register(cmd::RemoveFromBlacklist, [this](const QByteArray &p) { HandleRemovedBlacklist(p); });
 }
 
 QString TUserDirectory::StripRemarkMarker(const QString &value)
@@ -188,7 +188,7 @@ void TUserDirectory::SendGetBlacklists()
 void TUserDirectory::fireUserInformationReady(TZamtrelUser *user)
 {
     if (m_currentUser && user)
-        fireClientEvent(m_host.EventSender(), m_host.Events().OnUserInformationReady, user);
+        fireEvent(m_host.EventSender(), m_host.Events().OnUserInformationReady, user);
 }
 
 void TUserDirectory::fireRemovedUser(const QString &loginName)
@@ -299,7 +299,7 @@ void TUserDirectory::friendListComplete()
     if (!m_host.EnterpriseMode())
         loadStrangers();
     try {
-        fireClientEvent(m_host.EventSender(), m_host.Events().OnGettedFriendList);
+        fireEvent(m_host.EventSender(), m_host.Events().OnGettedFriendList);
     } catch (const std::exception &e) {
         qCWarning(lcClient) << "friend list handler failed:" << e.what();
     }
@@ -394,7 +394,7 @@ void TUserDirectory::HandleBlacklist(const QByteArray &payload)
     if (Blacklist.Count() >= total) {
         for (int i = 0; i < Blacklist.Count(); ++i)
             Blacklist.At(i)->LoadCachedInformation();
-        fireClientEvent(m_host.EventSender(), m_host.Events().OnGettedBlacklists);
+        fireEvent(m_host.EventSender(), m_host.Events().OnGettedBlacklists);
     }
 }
 
@@ -412,7 +412,7 @@ void TUserDirectory::HandleAddedBlacklist(const QByteArray &payload)
     }
     if (StrangerList.Remove(name))
         fireRemovedUser(name);
-    fireClientEvent(m_host.EventSender(), m_host.Events().OnAddedBlacklists, name);
+    fireEvent(m_host.EventSender(), m_host.Events().OnAddedBlacklists, name);
     fireUserInformationReady(user);
 }
 

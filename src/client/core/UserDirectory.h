@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Registration.h"
+
 #include "client/core/UserList.h"
 
 #include <QByteArray>
@@ -77,6 +79,7 @@ public:
     static QString StripRemarkMarker(const QString &value);
 
 private:
+    zam::Registrations m_frameHandlers;
     void fireUserInformationReady(TZamtrelUser *user);
     void fireRemovedUser(const QString &loginName);
     void requestBasicInformation(const QString &loginName);

@@ -20,7 +20,6 @@ public:
     // --- connection scope (TZamtrelClientPart) ---
     void StopConnectionThreads() override;
     void FreeConnection() override;
-    void ListenerOpened(zam::TBlockingTCPServer &listener) override;
     void ClientDestroying() override;
 
     // --- the parts' host (IZamtrelChatHost) ---

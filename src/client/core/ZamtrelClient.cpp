@@ -215,6 +215,21 @@ void TZamtrelClient::ServerLinkDisconnect(TBlockingTCPClient *)
         runOnMainThread([this] { m_login->LinkLost(); }, this);
 }
 
+TPeerFrameRegistry &TZamtrelClient::PeerFrames()
+{
+    return m_chat->Core.PeerLinks.Frames;
+}
+
+THousekeeping &TZamtrelClient::Housekeeping()
+{
+    return m_chat->Core.Housekeeping;
+}
+
+void TZamtrelClient::bindPeerListener(TBlockingTCPServer &listener)
+{
+    m_chat->Core.PeerLinks.BindListener(listener);
+}
+
 void TZamtrelClient::teardownConnection()
 {
     {

@@ -48,6 +48,8 @@ class TZamtrelClient;
 class TZamtrelLogin;
 class TZamtrelRegistration;
 class TZamtrelChatPart;
+class TPeerFrameRegistry;
+class THousekeeping;
 
 // One part of the protocol client with connection-scoped state.
 class TZamtrelClientPart
@@ -64,8 +66,6 @@ public:
     virtual void FreeConnection() {}
     // Logout, before the link closes: end the calls and transmitters the part runs.
     virtual void LoggingOut() {}
-    // A peer-link listener was opened after a login: attach the peer-link handlers to it.
-    virtual void ListenerOpened(zam::TBlockingTCPServer &listener) { Q_UNUSED(listener); }
     // The client is being destroyed: end and join any thread of the part (the gate is already released).
     virtual void ClientDestroying() {}
 
@@ -97,6 +97,10 @@ public:
     zam::settings::TZamtrelClientSettings &Settings() { return *m_settings; }
     zam::TBlockingTCPClient &ServerLink() { return *m_serverLink; }
     zam::CommandIndex &Commands() { return m_commands; }
+    // Peer-link frames per box and code, for the transmitters.
+    TPeerFrameRegistry &PeerFrames();
+    // The once-a-second upkeep; parts add their periodic steps (AddStep).
+    THousekeeping &Housekeeping();
     const zam::SyncGate &Gate() const { return *m_gate; }
     // The peer-link listeners opened after the login, keyed by their port as decimal text.
     const std::map<QString, std::unique_ptr<zam::TBlockingTCPServer>> &ListenServers() const;
@@ -169,6 +173,9 @@ private:
     void ServerLinkBeforeSend(zam::TBlockingTCPClient *Sender, char *Buffer, int Count);
     // Link lost: every part stops its threads, then frees the connection's objects.
     void teardownConnection();
+    // A peer-link listener opened after a login hands its connections to the peer links; transmitters take their
+    // frames from the peer-link frame table, never from the listener.
+    void bindPeerListener(zam::TBlockingTCPServer &listener);
 
     std::unique_ptr<zam::SyncGate> m_gate;
     std::unique_ptr<zam::settings::TZamtrelClientSettings> m_settings;

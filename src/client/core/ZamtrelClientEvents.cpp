@@ -1,6 +1,8 @@
 #include "client/core/ZamtrelClientEvents.h"
 
 #include "base/Exception.h"
+#include "base/Logging.h"
+#include "base/MainThread.h"
 #include "client/settings/UserInfoCache.h"
 
 #include <QFile>
@@ -25,6 +27,24 @@ void TZamtrelClientEvents::fireOnRegFailed(const std::exception &E) const
     fire(OnRegFailed, E);
     fire(OnLoginStateChanged);
 }
+
+namespace zam::events {
+
+bool onEventThread(const char *type)
+{
+    if (zam::isMainThread())
+        return true;
+    qCCritical(lcClient) << "event" << type << "fired off the main thread; dropped";
+    Q_ASSERT_X(false, "fireEvent", "events are fired on the main thread only");
+    return false;
+}
+
+void handlerFailed(const char *type, const char *what)
+{
+    qCWarning(lcClient) << "handler of event" << type << "failed:" << what;
+}
+
+} // namespace zam::events
 
 QString exceptionText(const std::exception &E)
 {

@@ -68,10 +68,10 @@ TZamtrelLogin::TZamtrelLogin(TZamtrelClient &owner)
     : TZamtrelClientPart(owner)
 {
     CommandIndex &index = client.Commands();
-    index.Register(cmd::ServerRedirect, [this](const QByteArray &p) { handleServerRedirect(p); });
-    index.Register(cmd::ServerHello, [this](const QByteArray &p) { handleServerHello(p); });
-    index.Register(cmd::LoginResult, [this](const QByteArray &p) { handleLoginResult(p); });
-    index.Register(cmd::Dropped, [this](const QByteArray &p) { handleDropped(p); });
+    m_frameHandlers += index.Register(cmd::ServerRedirect, [this](const QByteArray &p) { handleServerRedirect(p); });
+    m_frameHandlers += index.Register(cmd::ServerHello, [this](const QByteArray &p) { handleServerHello(p); });
+    m_frameHandlers += index.Register(cmd::LoginResult, [this](const QByteArray &p) { handleLoginResult(p); });
+    m_frameHandlers += index.Register(cmd::Dropped, [this](const QByteArray &p) { handleDropped(p); });
 }
 
 TZamtrelLogin::~TZamtrelLogin()
@@ -688,8 +688,7 @@ bool TZamtrelLogin::openListener(int port, const QString &key)
     listener->OnClientConnect = [](TBlockingTCPServer *, TRecvThread *) {};
     TBlockingTCPServer &ref = *listener;
     m_listeners[key] = std::move(listener);
-    for (TZamtrelClientPart *part : std::vector<TZamtrelClientPart *>(client.m_parts))
-        part->ListenerOpened(ref);
+    client.bindPeerListener(ref);
     return true;
 }
 

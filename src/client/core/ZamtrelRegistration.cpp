@@ -27,12 +27,12 @@ TZamtrelRegistration::TZamtrelRegistration(TZamtrelClient &owner)
 {
     RegisterCodeImage.open(QIODevice::ReadWrite);
     CommandIndex &index = client.Commands();
-    index.Register(cmd::RegisterCodeImage, [this](const QByteArray &p) { handleRegisterCodeImage(p); });
-    index.Register(cmd::RegisterResult, [this](const QByteArray &p) { handleRegisterResult(p); });
-    index.Register(cmd::GetServerList, [this](const QByteArray &p) { handleServerList(p); });
-    index.Register(cmd::GetServerList2, [this](const QByteArray &p) { handleServerList2(p); });
-    index.Register(cmd::Permissions, [this](const QByteArray &p) { handlePermissions(p); });
-    index.Register(cmd::GetWebUrl, [this](const QByteArray &p) { handleWebUrl(p); });
+    m_frameHandlers += index.Register(cmd::RegisterCodeImage, [this](const QByteArray &p) { handleRegisterCodeImage(p); });
+    m_frameHandlers += index.Register(cmd::RegisterResult, [this](const QByteArray &p) { handleRegisterResult(p); });
+    m_frameHandlers += index.Register(cmd::GetServerList, [this](const QByteArray &p) { handleServerList(p); });
+    m_frameHandlers += index.Register(cmd::GetServerList2, [this](const QByteArray &p) { handleServerList2(p); });
+    m_frameHandlers += index.Register(cmd::Permissions, [this](const QByteArray &p) { handlePermissions(p); });
+    m_frameHandlers += index.Register(cmd::GetWebUrl, [this](const QByteArray &p) { handleWebUrl(p); });
     SendMediaCapabilities = [this] { client.SendFrame(MediaCapabilitiesFrame()); };
     // A camera shared or withdrawn while logged in is told to the server at once.
     client.Settings().OnShareCameraChanged = [this] {
