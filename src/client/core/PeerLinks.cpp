@@ -327,16 +327,18 @@ void TPeerLinks::ListenerDisconnect(TRecvThread *connection)
     }
 }
 
-void TPeerLinks::OwnLinkReceive(TZamtrelPtoPBox *box, TBlockingTCPClient *link, StreamReceiver &buffer)
+void TPeerLinks::OwnLinkReceive(TZamtrelPtoPBox *box, const std::weak_ptr<TPtoPBoxShared> &alive,
+                                TBlockingTCPClient *link, StreamReceiver &buffer)
 {
-    std::weak_ptr<TPtoPBoxShared> alive = box->SharedState();
     const bool onMain = isMainThread();
     bool refused = false;
     const bool ok = cutFrames(buffer, [&](uint8_t code, const QByteArray &payload) {
         auto shared = alive.lock();
         if (!shared || !shared->alive)
             return false;
-        if (!box->OwnLinkBound(link)) {
+        // Off the main thread the box may be going: only its shared state is read until the frame is handed on.
+        const bool bound = shared->boundOwnLink.load() == link && shared->linkMode.load() == lmConnected;
+        if (!bound) {
             // Until the welcome of the box we said hello to arrives, whoever answered is nobody: nothing else counts.
             if (onMain && code == cmd::LinkWelcome && box->LinkMode() != lmConnected) {
                 refused = !box->HandleLinkWelcome(link, payload);

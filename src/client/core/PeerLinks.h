@@ -45,7 +45,8 @@ public:
     void ListenerReceive(zam::TRecvThread *connection);
     void ListenerDisconnect(zam::TRecvThread *connection);
     // Any thread: a box of a transmitter takes the frames of its own link on the link's receive thread.
-    void OwnLinkReceive(TZamtrelPtoPBox *box, zam::TBlockingTCPClient *link, zam::StreamReceiver &buffer);
+    void OwnLinkReceive(TZamtrelPtoPBox *box, const std::weak_ptr<TPtoPBoxShared> &alive, zam::TBlockingTCPClient *link,
+                        zam::StreamReceiver &buffer);
     // Closes the accepted connections that sent no hello in time (the housekeeping runs it every pass).
     void DropIdleConnections();
 

@@ -258,7 +258,7 @@ void TZamtrelPtoPBox::bindOwnLink(const std::shared_ptr<TBlockingTCPClient> &lin
         auto shared = alive.lock();
         if (!shared || !shared->alive)
             return;
-        client->Chat().PeerLinks.OwnLinkReceive(this, sender, *recv);
+        client->Chat().PeerLinks.OwnLinkReceive(this, alive, sender, *recv);
     };
 }
 

@@ -73,11 +73,6 @@ public:
     // The connecting side's handshake ended: the peer's listener accepted our hello. False (the link is to be closed)
     // when the welcome does not come from the box we said hello to.
     bool HandleLinkWelcome(zam::TBlockingTCPClient *link, const QByteArray &payload);
-    // The own link after the peer's welcome bound it.
-    bool OwnLinkBound(const zam::TBlockingTCPClient *link) const
-    {
-        return link && m_shared->boundOwnLink.load() == link && LinkMode() == lmConnected;
-    }
     // The accepting side: the listener's connection becomes the box's link.
     void AdoptAcceptedLink(std::shared_ptr<zam::TRecvThread> connection, uint32_t senderBoxId);
     // The listener lost the accepted connection.
