@@ -56,12 +56,7 @@ void TPeerLinks::BindListener(TBlockingTCPServer &listener)
             return;
         }
         std::shared_ptr<TRecvThread> keep = connection->sharedSelf();
-        runOnMainThread(
-            [this, keep, alive = std::weak_ptr<int>(m_host.Chat().Alive)] {
-                if (alive.lock())
-                    ListenerDisconnect(keep.get());
-            },
-            QCoreApplication::instance());
+        runOnMainThread([this, keep] { ListenerDisconnect(keep.get()); }, m_host.Chat().Gate);
     };
 }
 
@@ -257,7 +252,7 @@ void TPeerLinks::deliverOffMain(TZamtrelPtoPBox *box, const std::weak_ptr<TPtoPB
 {
     {
         auto shared = alive.lock();
-        if (!shared || !shared->alive)
+        if (!shared || !shared->alive())
             return;
         if (Frames.Deliver(box->BoxID, code, payload))
             return;
@@ -266,9 +261,9 @@ void TPeerLinks::deliverOffMain(TZamtrelPtoPBox *box, const std::weak_ptr<TPtoPB
         return; // the link is bound already
     // Chat notices and link tests are the main thread's, in the order they came.
     runOnMainThread(
-        [this, box, alive, code, payload, ownLink, core = std::weak_ptr<int>(m_host.Chat().Alive)] {
+        [this, box, alive, code, payload, ownLink] {
             auto shared = alive.lock();
-            if (!core.lock() || !shared || !shared->alive)
+            if (!shared || !shared->alive())
                 return;
             try {
                 if (!dispatchChat(box, code, payload))
@@ -280,7 +275,7 @@ void TPeerLinks::deliverOffMain(TZamtrelPtoPBox *box, const std::weak_ptr<TPtoPB
                 qCWarning(lcClient) << "direct-link frame" << code << "failed:" << e.what();
             }
         },
-        QCoreApplication::instance());
+        m_host.Chat().Gate);
 }
 
 void TPeerLinks::listenerReceiveOffMain(TRecvThread *connection)
@@ -301,7 +296,7 @@ void TPeerLinks::listenerReceiveOffMain(TRecvThread *connection)
         return; // only a bound connection delivers off the main thread
     const bool ok = cutFrames(*connection, [&](uint8_t code, const QByteArray &payload) {
         auto shared = alive.lock();
-        if (!shared || !shared->alive)
+        if (!shared || !shared->alive())
             return false;
         deliverOffMain(box, alive, code, payload, false);
         return true;
@@ -334,7 +329,7 @@ void TPeerLinks::OwnLinkReceive(TZamtrelPtoPBox *box, const std::weak_ptr<TPtoPB
     bool refused = false;
     const bool ok = cutFrames(buffer, [&](uint8_t code, const QByteArray &payload) {
         auto shared = alive.lock();
-        if (!shared || !shared->alive)
+        if (!shared || !shared->alive())
             return false;
         // Off the main thread the box may be going: only its shared state is read until the frame is handed on.
         const bool bound = shared->boundOwnLink.load() == link && shared->linkMode.load() == lmConnected;

@@ -69,7 +69,7 @@ TZamtrelPtoPBox::~TZamtrelPtoPBox()
     } catch (const std::exception &e) {
         qCWarning(lcClient) << "link-mode handler of a freed box failed:" << e.what();
     }
-    m_shared->alive = false;
+    m_shared->gate.release();
     m_shared->boundOwnLink = nullptr;
     if (Client) {
         for (const QString &name : {LoginName, m_userName}) {
@@ -212,10 +212,10 @@ void TZamtrelPtoPBox::StartConnectThread()
         runOnMainThread(
             [this, alive, thread] {
                 auto shared = alive.lock();
-                if (shared && shared->alive)
+                if (shared && shared->alive())
                     connectThreadEnded(thread);
             },
-            QCoreApplication::instance());
+            m_shared->gate);
     };
     TTryConnectThread::Start(thread);
 }
@@ -245,18 +245,18 @@ void TZamtrelPtoPBox::bindOwnLink(const std::shared_ptr<TBlockingTCPClient> &lin
     link->OnDisconnect = [this, alive](TBlockingTCPClient *sender) {
         auto run = [this, alive, sender] {
             auto shared = alive.lock();
-            if (shared && shared->alive)
+            if (shared && shared->alive())
                 ownLinkDisconnected(sender);
         };
         if (isMainThread())
             run();
         else
-            runOnMainThread(run, QCoreApplication::instance());
+            runOnMainThread(run, m_shared->gate);
     };
     IZamtrelChatHost *client = Client;
     link->OnReceive = [this, alive, client](TBlockingTCPClient *sender, TBlockingTCPClientRecvThread *recv, int) {
         auto shared = alive.lock();
-        if (!shared || !shared->alive)
+        if (!shared || !shared->alive())
             return;
         client->Chat().PeerLinks.OwnLinkReceive(this, alive, sender, *recv);
     };

@@ -56,11 +56,13 @@ TUserDirectory::TUserDirectory(IZamtrelChatHost &host)
 void TUserDirectory::RegisterHandlers(CommandIndex &index)
 {
     m_frameHandlers += index.Register(cmd::FriendList, [this](const QByteArray &p) { HandleFriendList(p); });
-    m_frameHandlers += index.Register(cmd::UserStateChanged, [this](const QByteArray &p) { HandleUserStateChanged(p); });
+    m_frameHandlers +=
+        index.Register(cmd::UserStateChanged, [this](const QByteArray &p) { HandleUserStateChanged(p); });
     m_frameHandlers += index.Register(cmd::DeleteFriend, [this](const QByteArray &p) { HandleFriendRemoved(p); });
     m_frameHandlers += index.Register(cmd::Blacklist, [this](const QByteArray &p) { HandleBlacklist(p); });
     m_frameHandlers += index.Register(cmd::AddedBlacklist, [this](const QByteArray &p) { HandleAddedBlacklist(p); });
-    m_frameHandlers += index.Register(cmd::RemoveFromBlacklist, [this](const QByteArray &p) { HandleRemovedBlacklist(p); });
+    m_frameHandlers +=
+        index.Register(cmd::RemoveFromBlacklist, [this](const QByteArray &p) { HandleRemovedBlacklist(p); });
 }
 
 QString TUserDirectory::StripRemarkMarker(const QString &value)
@@ -244,7 +246,13 @@ void TUserDirectory::HandleFriendList(const QByteArray &payload)
     const int count = r.u16();
     const int last = r.u8();
     if (first == 0) {
-        FriendList.Clear();
+        // A new list: the users of the last one are kept aside and updated in place when they come again, so what
+        // points at them stays valid; those not in the new list go when it is complete.
+        m_previousFriends.Clear();
+        while (FriendList.Count() > 0) {
+            const QString name = FriendList.At(0)->LoginName;
+            m_previousFriends.Add(FriendList.Take(name));
+        }
         m_currentUser = nullptr;
     }
     QStringList lines = gbkDecode(r.restBytes()).split(QLatin1Char('\n'));
@@ -270,6 +278,10 @@ void TUserDirectory::HandleFriendList(const QByteArray &payload)
             m_host.SetOwnLoginName(name);
             TZamtrelClientFolders::SetCurrentLoginName(name);
         }
+        if (std::unique_ptr<TZamtrelUser> known = m_previousFriends.Take(name)) {
+            known->UpdateFrom(*user);
+            user = std::move(known);
+        }
         TZamtrelUser *added = FriendList.Add(std::move(user));
         FindUser(name, false);
         const QString head = added->GetHeadImageFileName();
@@ -282,6 +294,7 @@ void TUserDirectory::HandleFriendList(const QByteArray &payload)
 
 void TUserDirectory::friendListComplete()
 {
+    m_previousFriends.Clear();
     TZamtrelUser *me = GetMyUser();
     if (!me) {
         // A list without the own entry: the own user is made from what the login knows, so nothing downstream
@@ -433,6 +446,7 @@ void TUserDirectory::ClearConnection()
         for (int i = 0; i < kept->Count(); ++i)
             kept->At(i)->PtoPBox = nullptr;
     }
+    m_previousFriends.Clear();
     FriendList.Clear();
     Blacklist.Clear();
     StrangerList.Clear();
@@ -442,6 +456,7 @@ void TUserDirectory::ClearConnection()
 void TUserDirectory::Clear()
 {
     m_currentUser = nullptr;
+    m_previousFriends.Clear();
     FriendList.Clear();
     BranchUserList.Clear();
     AddrBookUserList.Clear();

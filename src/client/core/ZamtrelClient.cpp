@@ -110,6 +110,7 @@ TZamtrelClient::~TZamtrelClient()
 {
     // No worker may call into a client that is going away: end every synchronised wait, then join the threads.
     m_gate->release();
+    m_transmitters.Clear();
     for (TZamtrelClientPart *part : std::vector<TZamtrelClientPart *>(m_parts))
         part->ClientDestroying();
     m_serverLink->OnDisconnect = nullptr;
@@ -220,6 +221,11 @@ TPeerFrameRegistry &TZamtrelClient::PeerFrames()
     return m_chat->Core.PeerLinks.Frames;
 }
 
+const IUserLookup &TZamtrelClient::Users() const
+{
+    return m_chat->Core.Users;
+}
+
 THousekeeping &TZamtrelClient::Housekeeping()
 {
     return m_chat->Core.Housekeeping;
@@ -243,6 +249,8 @@ void TZamtrelClient::teardownConnection()
             qCWarning(lcClient) << "stopping a connection thread failed:" << e.what();
         }
     }
+    // The transmitters go before the boxes and users they refer to.
+    m_transmitters.Clear();
     for (TZamtrelClientPart *part : std::vector<TZamtrelClientPart *>(m_parts)) {
         try {
             part->FreeConnection();

@@ -18,6 +18,8 @@
 // All handlers and events run on the main thread; worker threads hand over through runOnMainThreadBlocking with the
 // client's Gate(), which is released before the client goes away.
 
+#include "client/core/TransmitterRegistry.h"
+#include "client/core/UserRef.h"
 #include "client/core/ZamtrelClientEvents.h"
 #include "client/protocol/BotEncrypty.h"
 #include "client/protocol/CommandDispatcher.h"
@@ -101,6 +103,10 @@ public:
     TPeerFrameRegistry &PeerFrames();
     // The once-a-second upkeep; parts add their periodic steps (AddStep).
     THousekeeping &Housekeeping();
+    // The one owner of the transmitters, by id; emptied when the connection goes and at logout.
+    TTransmitterRegistry &Transmitters() { return m_transmitters; }
+    // Users by login name, for whatever holds one across connections (TUserRef).
+    const IUserLookup &Users() const;
     const zam::SyncGate &Gate() const { return *m_gate; }
     // The peer-link listeners opened after the login, keyed by their port as decimal text.
     const std::map<QString, std::unique_ptr<zam::TBlockingTCPServer>> &ListenServers() const;
@@ -185,6 +191,7 @@ private:
     std::mutex m_scramblerMutex;
     std::unique_ptr<zam::TBotEncrypty> m_scrambler;
     std::vector<TZamtrelClientPart *> m_parts;
+    TTransmitterRegistry m_transmitters;
     std::unique_ptr<TZamtrelLogin> m_login;
     std::unique_ptr<TZamtrelRegistration> m_registration;
     std::unique_ptr<TZamtrelChatPart> m_chat;

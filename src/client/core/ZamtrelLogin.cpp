@@ -279,6 +279,7 @@ void TZamtrelLogin::Logout()
             qCWarning(lcClient) << "logging out:" << e.what();
         }
     }
+    client.Transmitters().Clear();
     client.LoggedIn = false;
     client.FirstLogin = true;
     client.ServerLink().Disconnect();

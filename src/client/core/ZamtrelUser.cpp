@@ -30,11 +30,20 @@ void LoadStateCaptions(const QString &LanguageFile)
 }
 
 TZamtrelUser::TZamtrelUser(const QString &ALoginName, IZamtrelChatHost *AClient, bool readSeenTime)
-    : LoginName(ALoginName)
-    , Client(AClient)
 {
+    LoginName = ALoginName;
+    Client = AClient;
     if (readSeenTime)
         SNSSeenTime = zam::settings::LoadSNSSeenTime(LoginName);
+}
+
+void TZamtrelUser::UpdateFrom(const TZamtrelUser &fresh)
+{
+    IZamtrelChatHost *client = Client;
+    TZamtrelPtoPBox *box = PtoPBox;
+    static_cast<TZamtrelUserFields &>(*this) = fresh;
+    Client = client;
+    PtoPBox = box;
 }
 
 QString TZamtrelUser::GetCaption() const

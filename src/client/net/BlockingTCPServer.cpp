@@ -113,13 +113,12 @@ void TRecvThread::Disconnect()
         if (Server() == server)
             server->removeConnection(this);
     } else {
-        std::weak_ptr<int> alive = server->m_alive;
         runOnMainThread(
-            [alive, server, self = sharedSelf()] {
-                if (alive.lock() && self->Server() == server)
+            [server, self = sharedSelf()] {
+                if (self->Server() == server)
                     server->removeConnection(self.get());
             },
-            QCoreApplication::instance());
+            server->m_gate);
     }
 }
 

@@ -100,7 +100,7 @@ private:
     int m_sendTimeoutMs = 30000;
     std::shared_ptr<AcceptLoop> m_accept;
     std::vector<std::shared_ptr<TRecvThread>> m_connections;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    SyncGate m_gate; // the context of what connections post to the server
 };
 
 } // namespace zam
