@@ -14,6 +14,9 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTimer>
+
+#include <chrono>
 
 using namespace zam;
 
@@ -64,6 +67,12 @@ void TPeerLinks::ListenerConnect(TBlockingTCPServer *listener, TRecvThread *conn
 {
     DropIdleConnections();
     m_unbound.push_back({listener, connection->sharedSelf(), GetTickCount()});
+    // The housekeeping sweeps too, but it runs only once the friend list is there.
+    QTimer::singleShot(std::chrono::milliseconds(HelloTimeout + 500), m_host.EventSender(),
+                       [this, core = std::weak_ptr<int>(m_host.Chat().Alive)] {
+                           if (core.lock())
+                               DropIdleConnections();
+                       });
     // Anyone can connect: a listener holds only so many connections that have not said who they are.
     int count = 0;
     for (const Unbound &u : m_unbound)
