@@ -59,6 +59,22 @@ void SyncGate::release()
     }
 }
 
+SyncGate::Watch SyncGate::watch() const
+{
+    Watch w;
+    w.m_state = d;
+    return w;
+}
+
+bool SyncGate::Watch::alive() const
+{
+    auto s = m_state.lock();
+    if (!s)
+        return false;
+    std::lock_guard lock(s->m);
+    return !s->released;
+}
+
 bool SyncGate::isReleased() const
 {
     std::lock_guard lock(d->m);

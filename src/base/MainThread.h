@@ -27,6 +27,18 @@ public:
     struct State;
     std::shared_ptr<State> state() const { return d; }
 
+    // What a callback carries to check its owner is still there, on any thread.
+    class Watch
+    {
+    public:
+        bool alive() const;
+
+    private:
+        friend class SyncGate;
+        std::weak_ptr<State> m_state;
+    };
+    Watch watch() const;
+
 private:
     std::shared_ptr<State> d;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/net/Proxy.h"
+#include "client/settings/UserContext.h"
 
 #include <QByteArray>
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 class QObject;
@@ -52,6 +54,9 @@ public:
     // Whether the server works in enterprise mode (then no stranger list is kept).
     virtual bool EnterpriseMode() const { return false; }
     virtual bool ShowRemark() const { return false; }
+
+    // The folders of the own login (the process-wide last login where the host has none of its own).
+    virtual std::shared_ptr<const TUserContext> UserContext() const { return TUserContext::Current(); }
 
     // The per-user settings, read when the friend list is complete.
     virtual void LoadUserSettings() {}

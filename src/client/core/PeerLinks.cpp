@@ -69,8 +69,8 @@ void TPeerLinks::ListenerConnect(TBlockingTCPServer *listener, TRecvThread *conn
     m_unbound.push_back({listener, connection->sharedSelf(), GetTickCount()});
     // The housekeeping sweeps too, but it runs only once the friend list is there.
     QTimer::singleShot(std::chrono::milliseconds(HelloTimeout + 500), m_host.EventSender(),
-                       [this, core = std::weak_ptr<int>(m_host.Chat().Alive)] {
-                           if (core.lock())
+                       [this, core = m_host.Chat().Gate.watch()] {
+                           if (core.alive())
                                DropIdleConnections();
                        });
     // Anyone can connect: a listener holds only so many connections that have not said who they are.

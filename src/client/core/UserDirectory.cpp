@@ -21,9 +21,9 @@ using namespace zam;
 
 struct TUserDirectory::UserFiles
 {
-    UserFiles()
+    explicit UserFiles(const TUserContext &context)
     {
-        const QString folder = TZamtrelClientFolders::GetUserInformationsPath();
+        const QString folder = context.UserInformationsPath();
         seenTimes.load(folder + QStringLiteral("SNSUpdateTime.ini"));
         const QStringList names = QDir(folder).entryList(QDir::Files);
         cached = QSet<QString>(names.begin(), names.end());
@@ -260,7 +260,7 @@ void TUserDirectory::HandleFriendList(const QByteArray &payload)
         if (l.endsWith(QLatin1Char('\r')))
             l.chop(1);
     }
-    const UserFiles files;
+    const UserFiles files(*m_host.UserContext());
     for (int i = 0; i < count; ++i) {
         const int at = i * LinesPerFriend;
         if (at + LinesPerFriend > lines.size()) {

@@ -221,9 +221,41 @@ TPeerFrameRegistry &TZamtrelClient::PeerFrames()
     return m_chat->Core.PeerLinks.Frames;
 }
 
+void TZamtrelClient::setLoginFlag(LoginFlag which, bool value)
+{
+    static const char *const names[] = {"logging in", "registering", "logged in"};
+    TLoginFlag &flag = which == LoginFlag::LoggingIn     ? LoggingIn
+                       : which == LoginFlag::Registering ? Registering
+                                                         : LoggedIn;
+    if (flag.m_value.exchange(value) != value)
+        qCDebug(lcClient) << names[int(which)] << (value ? "set" : "cleared");
+}
+
+std::shared_ptr<const TUserContext> TZamtrelClient::UserContextPtr() const
+{
+    return m_userContext ? m_userContext : std::make_shared<const TUserContext>(LoginName);
+}
+
+void TZamtrelClient::setUserContext(const QString &loginName)
+{
+    m_userContext = std::make_shared<const TUserContext>(loginName);
+    m_settings->SetUserContext(m_userContext);
+}
+
 const IUserLookup &TZamtrelClient::Users() const
 {
     return m_chat->Core.Users;
+}
+
+TZamtrelPtoPBox *TZamtrelClient::FindBox(uint32_t boxId)
+{
+    return m_chat->Core.Boxes.FindById(boxId);
+}
+
+zam::Registration TZamtrelClient::AddHousekeepingStep(const QString &name, int periodSeconds,
+                                                      std::function<void()> step)
+{
+    return m_chat->Core.Housekeeping.AddStep(name, periodSeconds, std::move(step));
 }
 
 THousekeeping &TZamtrelClient::Housekeeping()

@@ -3,16 +3,22 @@
 #include "base/Exception.h"
 #include "base/Logging.h"
 #include "base/MainThread.h"
+#include "client/settings/UserContext.h"
 #include "client/settings/UserInfoCache.h"
 
 #include <QFile>
 
-void TZamtrelClientEvents::fireOnRemovedUser(const QString &ALoginName) const
+void TZamtrelClientEvents::fireOnRemovedUser(const QString &ALoginName, const TUserContext &context) const
 {
     fire(OnRemovedUser, ALoginName);
     // The user is gone from our lists; what we cached about them goes too.
-    QFile::remove(zam::settings::UserInfoCacheFile(ALoginName));
-    QFile::remove(zam::settings::UserExInfoCacheFile(ALoginName));
+    QFile::remove(zam::settings::UserInfoCacheFile(context, ALoginName));
+    QFile::remove(zam::settings::UserExInfoCacheFile(context, ALoginName));
+}
+
+void TZamtrelClientEvents::fireOnRemovedUser(const QString &ALoginName) const
+{
+    fireOnRemovedUser(ALoginName, *TUserContext::Current());
 }
 
 void TZamtrelClientEvents::fireOnRegResult(const QString &ALoginName, TZamtrelRegResultType RegResultType,

@@ -16,6 +16,7 @@
 class QIODevice;
 class QImage;
 class QObject;
+class TUserContext;
 
 // The event types of the protocol client. Sender is the client that fires the event. Records made for an event
 // (a received or failed message, a system message, a file offer, record arrays) are handed over in shared pointers
@@ -423,6 +424,8 @@ protected:
     // The firing routines that do more than fire. The client clears its own flags before calling them: the logging-in
     // and logged-in flags before OnLoginFailed, the registering flag before OnRegFailed.
     // After the event the user's cached information files are deleted (errors ignored).
+    void fireOnRemovedUser(const QString &ALoginName, const TUserContext &context) const;
+    // The same in the folders of the process-wide last login.
     void fireOnRemovedUser(const QString &ALoginName) const;
     // OnLoginStateChanged follows.
     void fireOnRegResult(const QString &ALoginName, TZamtrelRegResultType RegResultType,

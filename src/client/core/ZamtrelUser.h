@@ -3,9 +3,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class IZamtrelChatHost;
 class TZamtrelPtoPBox;
+class TUserContext;
 
 // The online state of a user: one byte on the wire.
 enum TZamtrelLoginState : uint8_t {
@@ -101,4 +103,8 @@ public:
     void LoadCachedInformation();
     // Takes every value of a fresh copy read from a newer list; the object, its client and its chat box stay.
     void UpdateFrom(const TZamtrelUser &fresh);
+
+private:
+    // The folders of the client the user belongs to.
+    std::shared_ptr<const TUserContext> userContext() const;
 };
