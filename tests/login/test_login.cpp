@@ -4,6 +4,7 @@
 #include "base/Digests.h"
 #include "base/Exception.h"
 #include "base/IniFile.h"
+#include "client/core/ZamtrelUser.h"
 #include "client/net/BlockingTCPServer.h"
 #include "client/protocol/CommandCodes.h"
 #include "client/protocol/MessageFrame.h"
@@ -511,4 +512,33 @@ TEST_F(Login, ANewAttemptTakesTheLinkOnlyAfterTheCancelledOneLeftIt)
     EXPECT_EQ(StallingProxy::read(second, 10).mid(3, 5), QByteArray("\x01\x7f\x00\x00\x03", 5));
     ::shutdown(second, SHUT_RDWR);
     client->CancelLogin();
+}
+
+TEST_F(Login, TwoClientsInOneProcessKeepTheirOwnFolders)
+{
+    addUser(fake, "bob", "pw-bob", "Bob");
+    makeClient();
+    loginAlice();
+    ASSERT_TRUE(client->Logined());
+    TZamtrelClient second(settingsFor("127.0.0.1", fake.port()), false);
+    bool secondIn = false;
+    second.OnLoginResult = [&](QObject *, TZamtrelLoginResultType t, const QString &) { secondIn = t == rtLoginOK; };
+    second.Login("bob", "pw-bob", 1, {});
+    ASSERT_TRUE(waitFor([&] { return secondIn; }, 15000));
+
+    // The second login does not move the first client's folders.
+    const QString alicePath = client->UserContext().UserPath();
+    const QString bobPath = second.UserContext().UserPath();
+    EXPECT_TRUE(alicePath.endsWith(QStringLiteral("/alice/"), Qt::CaseInsensitive)) << alicePath.toStdString();
+    EXPECT_TRUE(bobPath.endsWith(QStringLiteral("/bob/"), Qt::CaseInsensitive)) << bobPath.toStdString();
+    EXPECT_TRUE(client->Settings().UserPersonalConfigFile().startsWith(alicePath));
+    EXPECT_TRUE(second.Settings().UserStrangersFile().startsWith(bobPath));
+
+    // What each client's users write lands in that client's folder.
+    ASSERT_TRUE(waitFor([&] { return client->Users().FindExisting("alice") && second.Users().FindExisting("bob"); }));
+    client->Users().FindExisting("alice")->MarkSNSUpdateSeen();
+    const QString seen = QStringLiteral("UserInformations/SNSUpdateTime.ini");
+    EXPECT_TRUE(QFile::exists(alicePath + seen));
+    EXPECT_FALSE(QFile::exists(bobPath + seen));
+    second.Logout();
 }
