@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <arpa/inet.h>
 #include <poll.h>
@@ -51,6 +52,55 @@ struct PortBlocker
             ::close(fd);
     }
     int fd = -1;
+};
+
+// A port below the system's ephemeral range (32768 and up) is never handed out for a port-0 bind or an outgoing
+// connection, so other tests running at the same time cannot take it between our check and the client's bind. Gives
+// a port p where p and p + 1 are free now.
+int quietPortPair()
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int p = 20000 + int(QRandomGenerator::global()->bounded(12000));
+        bool free = true;
+        for (int q : {p, p + 1}) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in sa{};
+            sa.sin_family = AF_INET;
+            sa.sin_port = htons(uint16_t(q));
+            free = free && ::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0;
+            ::close(fd);
+        }
+        if (free)
+            return p;
+    }
+    return ProxyProcess::freePort();
+}
+
+// A port that refuses connections for as long as it lives: bound, never listening, so nobody else can listen there.
+struct DeadPort
+{
+    DeadPort()
+    {
+        for (int attempt = 0; attempt < 200 && fd < 0; ++attempt) {
+            fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in sa{};
+            sa.sin_family = AF_INET;
+            sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            port = 20000 + int(QRandomGenerator::global()->bounded(12000));
+            sa.sin_port = htons(uint16_t(port));
+            if (::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
+                ::close(fd);
+                fd = -1;
+            }
+        }
+    }
+    ~DeadPort()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd = -1;
+    int port = 0;
 };
 
 } // namespace
@@ -235,7 +285,9 @@ TEST_F(Login, RefusedByTheClientItself)
 
 TEST_F(Login, ConnectFailuresBecomeEvents)
 {
-    const int deadPort = ProxyProcess::freePort();
+    DeadPort dead;
+    ASSERT_GE(dead.fd, 0);
+    const int deadPort = dead.port;
     struct Case
     {
         const char *name;
@@ -303,7 +355,7 @@ TEST_F(Login, ARedirectMovesTheLoginToTheNamedServer)
 
 TEST_F(Login, PeerListenersOpenFromTheConfiguredPort)
 {
-    const int first = ProxyProcess::freePort();
+    const int first = quietPortPair();
     PortBlocker taken(first);
     ASSERT_GE(taken.fd, 0);
     // Port 80 is held here, so the client cannot have it whatever its privileges.
