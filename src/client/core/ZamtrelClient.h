@@ -83,6 +83,27 @@ private:
     std::atomic<bool> m_value{false};
 };
 
+// A value of the login state anyone reads (main thread) and only the client's login and registration parts write,
+// through the client's assign().
+template <typename T> class TReadOnly
+{
+public:
+    TReadOnly() = default;
+    explicit TReadOnly(T value)
+        : m_value(std::move(value))
+    {
+    }
+    TReadOnly(const TReadOnly &) = delete;
+    TReadOnly &operator=(const TReadOnly &) = delete;
+    operator const T &() const { return m_value; }
+    const T &get() const { return m_value; }
+    template <typename U> friend bool operator==(const TReadOnly &a, const U &b) { return a.m_value == b; }
+
+private:
+    friend class TZamtrelClient;
+    T m_value{};
+};
+
 // One part of the protocol client with connection-scoped state.
 class TZamtrelClientPart
 {
@@ -165,11 +186,11 @@ public:
     TLoginFlag LoggingIn;
     TLoginFlag Registering;
     TLoginFlag LoggedIn;
-    bool FirstLogin = true;
-    uint8_t ServerWorkMode = 0; // 1: enterprise mode
+    TReadOnly<bool> FirstLogin{true};
+    TReadOnly<uint8_t> ServerWorkMode{0}; // 1: enterprise mode
     // Login name as typed, and as the server spells it.
-    QString LoginName;
-    QString OwnLoginName;
+    TReadOnly<QString> LoginName;
+    TReadOnly<QString> OwnLoginName;
     // The folders of this client's login, made at each login (before the first one: those of the typed name).
     const TUserContext &UserContext() const { return *UserContextPtr(); }
     std::shared_ptr<const TUserContext> UserContextPtr() const override;
@@ -211,6 +232,7 @@ public:
 private:
     friend class TZamtrelLogin;
     friend class TZamtrelRegistration;
+    friend class TZamtrelChatPart;
     void init(bool loadConfig);
     // The server link's handlers.
     void ServerLinkConnect(zam::TBlockingTCPClient *Sender);
@@ -228,6 +250,10 @@ private:
     // The one place the login-state flags change (main thread); each change is logged.
     enum class LoginFlag { LoggingIn, Registering, LoggedIn };
     void setLoginFlag(LoginFlag which, bool value);
+    template <typename T, typename V> static void assign(TReadOnly<T> &field, V &&value)
+    {
+        field.m_value = std::forward<V>(value);
+    }
     // A login succeeded: the folders of that login become the client's and its stores'.
     void setUserContext(const QString &loginName);
 
