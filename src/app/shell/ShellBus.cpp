@@ -5,7 +5,6 @@
 #include "app/shell/ShellRequests.h"
 
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QTimer>
@@ -156,9 +155,10 @@ bool ShellBus::HandOverToRunningInstance(QDBusConnection connection, const QStri
     const QString name = LoginBusName(identity);
     if (!connection.interface()->isServiceRegistered(name).value())
         return false;
-    QDBusInterface props(name, kHiddenFormPath, QStringLiteral("org.freedesktop.DBus.Properties"), connection);
-    const QDBusReply<QDBusVariant> reply =
-        props.call(QStringLiteral("Get"), kHiddenFormInterface, QStringLiteral("Identity"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        name, kHiddenFormPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get.setArguments({kHiddenFormInterface, QStringLiteral("Identity")});
+    const QDBusReply<QDBusVariant> reply = connection.call(get, QDBus::Block, 5000);
     // The exact identity, not a part of it: "bob" never hands over to "bobby".
     if (!reply.isValid() || reply.value().variant().toString() != identity)
         return false;
