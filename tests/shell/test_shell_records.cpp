@@ -6,6 +6,9 @@
 #include "app/settings/UserSettingsFile.h"
 #include "app/settings/WindowSettings.h"
 #include "app/shell/MainRecords.h"
+#include "app/shell/StartupArgs.h"
+
+#include <QTemporaryDir>
 
 #include <map>
 
@@ -239,4 +242,30 @@ TEST(MainRecords, NetworkDiskMissionsKeepTheirIdLists)
     EXPECT_TRUE(registry.UploadMissionIDs.empty());
     EXPECT_TRUE(registry.DownloadMissionIDs.empty());
     EXPECT_TRUE(registry.SavedUploadQueues.empty());
+}
+
+TEST(StartUp, SwitchesTitleAndIdentity)
+{
+    struct Case
+    {
+        QStringList args;
+        bool osBoot;
+    } cases[] = {
+        {{"Zamtrel", "-OSBOOT"}, true},      {{"Zamtrel", "/osboot"}, true},   {{"Zamtrel", "\\OsBoot"}, true},
+        {{"Zamtrel", "OSBOOT"}, false},      {{"Zamtrel", "--OSBOOT"}, false}, {{"-OSBOOT"}, false},
+        {{"Zamtrel", "x", "-osBOOT"}, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(HasOSBootSwitch(c.args), c.osBoot) << c.args.join(' ').toStdString();
+
+    QTemporaryDir tmp;
+    EXPECT_EQ(ReadApplicationTitle(tmp.filePath("VekConfig.ini")), "Ostravo");
+    zamtest::writeFile(tmp.filePath("VekConfig.ini"), "[Other]\r\nTitle=x\r\n");
+    EXPECT_EQ(ReadApplicationTitle(tmp.filePath("VekConfig.ini")), "Ostravo");
+    zamtest::writeFile(tmp.filePath("VekConfig.ini"), "[ApplicationInfo]\r\nTitle=\xd6\xda\xc8\xf0\r\n"); // GBK
+    EXPECT_EQ(ReadApplicationTitle(tmp.filePath("VekConfig.ini")), "众瑞");
+
+    EXPECT_EQ(LoginIdentity("corp-alice"), "alice");
+    EXPECT_EQ(LoginIdentity("a-b-c"), "b-c");
+    EXPECT_EQ(LoginIdentity("alice"), "alice");
 }

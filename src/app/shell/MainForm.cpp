@@ -206,12 +206,15 @@ void TMainForm::loadDefaultConfig()
     }
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QSize area = screen ? screen->availableGeometry().size() : QSize(1024, 768);
-    // The skinned window draws its own frame: the outer and inner sizes are the same.
-    CleanUpBounds(m_defaults, area, 0, 0);
+    // The skin's frame is the window's border: half of it on each side counts as off-screen slack.
+    const QMargins frame = contentsMargins();
+    const int borderX = (frame.left() + frame.right()) / 2;
+    const int borderY = (frame.top() + frame.bottom()) / 2;
+    CleanUpBounds(m_defaults, area, borderX, borderY);
     const FormBounds &b = m_defaults.MainForm;
     setGeometry(b.Left, b.Top, b.Width, b.Height);
     setWindowFlag(Qt::WindowStaysOnTopHint, m_defaults.AlwaysOnTop);
-    const DockDecision dock = CheckScreenEdgeDock(QRect(b.Left, b.Top, b.Width, b.Height), area, 0, 0);
+    const DockDecision dock = CheckScreenEdgeDock(QRect(b.Left, b.Top, b.Width, b.Height), area, borderX, borderY);
     m_dockSide = dock.DockSide;
     if (m_dockSide != 0) {
         setGeometry(dock.Geometry);

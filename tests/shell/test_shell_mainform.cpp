@@ -1,0 +1,195 @@
+// The main window: creation steps in order and each guarded, its timers, hide on close, and the quit sequences with
+// and without the question. The window is rendered to ${build}/artifacts/shell/main-window.png.
+#include "SettingsFixture.h"
+#include "ShellFakes.h"
+
+#include "app/shell/MainForm.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+using namespace shelltest;
+
+class MainWindow : public SettingsFixture
+{
+protected:
+    std::unique_ptr<TMainForm> make(QStringList args = {"Zamtrel"})
+    {
+        TMainForm::Environment env{client,
+                                   chats,
+                                   dialogs,
+                                   ui,
+                                   folders,
+                                   tmp.path(),
+                                   QStringLiteral("Ostravo"),
+                                   std::move(args),
+                                   [this](int ms) { slept += ms; },
+                                   [this](const QString &program, const QStringList &a) {
+                                       started << program + QLatin1Char(' ') + a.join(QLatin1Char(' '));
+                                       return true;
+                                   }};
+        auto form = std::make_unique<TMainForm>(env);
+        form->OnTerminate = [this] { ++terminated; };
+        return form;
+    }
+
+    FakeClient client;
+    FakeChats chats;
+    FakeDialogs dialogs;
+    FakeUi ui;
+    int slept = 0;
+    int terminated = 0;
+    QStringList started;
+};
+
+TEST_F(MainWindow, CreationRunsItsStepsInOrder)
+{
+    auto form = make();
+    EXPECT_EQ(form->CreationSteps(),
+              QStringList({"tray icon", "loading animation", "logo", "group service configuration", "update check",
+                           "initial state", "machine settings", "lists", "login defaults", "language", "skin colour",
+                           "login panel", "layout", "login at start"}));
+    EXPECT_TRUE(form->FailedSteps().isEmpty()) << form->FailedSteps().join(", ").toStdString();
+    EXPECT_EQ(form->ActOpenMainFormCaption(), "打开 Ostravo 主界面(&O)");
+    EXPECT_EQ(form->windowTitle(), "Ostravo");
+    EXPECT_EQ(form->GroupServer().GroupServerPort, 8080);
+    EXPECT_EQ(form->geometry().width(), 258) << "a first start opens 258 wide";
+    EXPECT_EQ(client.autoLogins, 0);
+    EXPECT_TRUE(started.isEmpty()) << "no update engine beside the program";
+}
+
+TEST_F(MainWindow, AFailingStepIsLoggedAndTheWindowStillOpens)
+{
+    // A missing machine file, and a step that raises on purpose.
+    folders.SeedFolder = tmp.path() + "/no-seeds";
+    TMainForm::SetFailingStepForTest("language");
+    auto form = make();
+    TMainForm::SetFailingStepForTest(QString());
+    EXPECT_EQ(form->FailedSteps(), QStringList({"group service configuration", "machine settings", "language"}));
+    EXPECT_EQ(form->CreationSteps().last(), "login at start") << "the steps after a failure still run";
+    form->actOpenMainForm();
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(MainWindow, AutoLoginAtStartAndTheUpdateEngineByAbsolutePath)
+{
+    const QString online = tmp.filePath("Online");
+    zamtest::writeFile(online, "#!/bin/sh\n");
+    QFile::setPermissions(online, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    client.autoLogin = true;
+    auto form = make();
+    EXPECT_EQ(client.autoLogins, 1);
+    EXPECT_EQ(started, QStringList({online + " /S0 /C /Q /O"}));
+
+    client.autoLogins = 0;
+    auto sso = make({"Zamtrel", "vomk://sso", "dGlja2V0"});
+    EXPECT_EQ(client.autoLogins, 0) << "a single sign-on start does not log in with the saved password";
+}
+
+TEST_F(MainWindow, ThirteenTimersAllStopped)
+{
+    auto form = make();
+    const std::pair<const char *, int> expected[] = {
+        {"TimerForCheckDblClick", 1000},
+        {"TimerForFlashTrayIcon", 300},
+        {"TimerForShowSystemMessage", 200},
+        {"TimerForCheckLogoutTimeout", 10000},
+        {"TimerForLogining", 350},
+        {"TimerForHideMainForm", 100},
+        {"TimerForShowMainForm", 5000},
+        {"TimerForGetBranchOnlineStates", 300000},
+        {"TimerForGetBranchUsersOnlineStates", 10000},
+        {"TimerForShowSystemNotices", 5000},
+        {"TimerForHideUserCard", 800},
+        {"TimerForShowUserCard", 400},
+        {"TimerForreconnectgroup", 10000},
+    };
+    EXPECT_EQ(form->TimerNames().size(), 13);
+    for (const auto &[name, interval] : expected) {
+        QTimer *t = form->Timer(QLatin1String(name));
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_EQ(t->interval(), interval) << name;
+        EXPECT_FALSE(t->isActive()) << name;
+    }
+}
+
+TEST_F(MainWindow, ClosingHidesAndStoresTheBounds)
+{
+    auto form = make();
+    form->actOpenMainForm();
+    form->setGeometry(40, 50, 300, 500);
+    form->actClose();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->UserHiddenMainForm());
+    EXPECT_EQ(terminated, 0) << "the program keeps running";
+    const QByteArray saved = zamtest::readFile(folders.Machine("DefaultConfig.XML"));
+    EXPECT_TRUE(saved.contains("<MainFormLeft Value=\"40\"/>"));
+    EXPECT_TRUE(saved.contains("<MainFormWidth Value=\"300\"/>"));
+    form->actOpenMainForm();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->UserHiddenMainForm());
+
+    // Rendered for people to look at.
+    const QString dir = QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR")) + "/artifacts/shell";
+    QDir().mkpath(dir);
+    form->resize(258, 560);
+    EXPECT_TRUE(form->grab().save(dir + "/main-window.png"));
+}
+
+TEST_F(MainWindow, QuitAsksWhileChatsAreOpenAndCancelKeepsEverything)
+{
+    auto form = make();
+    form->actOpenMainForm();
+    client.logIn();
+    chats.count = 3;
+    ui.answer = false;
+    form->actQuit();
+    EXPECT_EQ(ui.questions, QStringList({"提示: 确实要退出吗，此操作将会关闭所有的对话窗口！"}));
+    EXPECT_EQ(chats.closeAllCalls, 0);
+    EXPECT_EQ(client.logouts, 0);
+    EXPECT_EQ(terminated, 0);
+    EXPECT_TRUE(form->isVisible());
+
+    ui.answer = true;
+    form->actQuit();
+    EXPECT_EQ(chats.closeAllCalls, 1);
+    EXPECT_EQ(chats.count, 0);
+    EXPECT_EQ(client.logouts, 1);
+    EXPECT_EQ(terminated, 1);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(MainWindow, QuitWithoutChatsAsksNothing)
+{
+    auto form = make();
+    client.logIn();
+    form->actQuit();
+    EXPECT_TRUE(ui.questions.isEmpty());
+    EXPECT_EQ(client.logouts, 1);
+    EXPECT_EQ(terminated, 1);
+}
+
+TEST_F(MainWindow, AChatWindowThatRefusesToCloseIsWaitedForAboutTenSeconds)
+{
+    auto form = make();
+    client.logIn();
+    chats.count = 1;
+    chats.refuseToClose = true;
+    form->QuitApplication();
+    EXPECT_TRUE(ui.questions.isEmpty()) << "the quit message asks nothing";
+    EXPECT_EQ(slept, 101 * 100);
+    EXPECT_EQ(client.logouts, 1);
+    EXPECT_EQ(terminated, 1);
+}
+
+TEST_F(MainWindow, QuitWhileOfflineOnlyEnds)
+{
+    auto form = make();
+    chats.count = 2;
+    form->QuitApplication();
+    EXPECT_EQ(chats.closeAllCalls, 0);
+    EXPECT_EQ(client.logouts, 0);
+    EXPECT_EQ(terminated, 1);
+}
