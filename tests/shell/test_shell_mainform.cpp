@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace shelltest;
@@ -192,4 +193,62 @@ TEST_F(MainWindow, QuitWhileOfflineOnlyEnds)
     EXPECT_EQ(chats.closeAllCalls, 0);
     EXPECT_EQ(client.logouts, 0);
     EXPECT_EQ(terminated, 1);
+}
+
+namespace {
+
+struct RecordingGrabber : IHotKeyGrabber
+{
+    bool Grab(int id, int modifiers, char16_t key) override
+    {
+        grabs << QStringLiteral("%1:%2:%3").arg(id).arg(modifiers).arg(QChar(key));
+        return true;
+    }
+    void Release(int) override {}
+    QStringList grabs;
+};
+
+} // namespace
+
+TEST_F(MainWindow, UserFilesAreLoadedInOrderAtLoginAndABrokenOneIsReseeded)
+{
+    RecordingGrabber grabber;
+    TMainForm::Environment env{client,    chats,       dialogs,    ui,      folders, tmp.path(),
+                               "Ostravo", {"Zamtrel"}, [](int) {}, nullptr, &grabber};
+    TMainForm form(env);
+    client.logIn();
+    const QString user = folders.UserFolder;
+
+    EXPECT_TRUE(form.LoadUserSettings(user + "/").isEmpty());
+    for (const QString &name :
+         {files::GroupConfig, files::StyleConfig, files::HotKeyConfig, files::HintAndSoundConfig,
+          files::ReceiveFileConfig, files::SafeConfig, files::InputConfig, files::OfflineAutoResponseConfig})
+        EXPECT_TRUE(QFile::exists(folders.User(name))) << name.toStdString();
+    EXPECT_EQ(grabber.grabs, QStringList({"1:3:X", "2:3:S"}));
+    EXPECT_EQ(form.Faces().DefaultFaceCount, 2);
+    EXPECT_EQ(form.Safety().RecvFileSafeLevel, 1);
+
+    // The user's own value survives the next login; a broken file is kept aside and its seed read instead.
+    writeUser(
+        files::StyleConfig,
+        QByteArray(seed(files::StyleConfig)).replace("<LVCaptionStyle Value=\"0\"", "<LVCaptionStyle Value=\"2\""));
+    writeUser(files::SafeConfig, "<SafeConfig><RecvFileSafeLevel Value=\"0\"/>");
+    EXPECT_TRUE(form.LoadUserSettings(user).isEmpty());
+    EXPECT_EQ(form.Style().LVCaptionStyle, 2);
+    EXPECT_EQ(form.Safety().RecvFileSafeLevel, 1);
+    EXPECT_TRUE(QFile::exists(folders.User(files::SafeConfig) + ".broken"));
+    EXPECT_EQ(grabber.grabs.size(), 2) << "unchanged keys are not grabbed again";
+
+    // A file that cannot be read even from its seed does not stop the login.
+    QTemporaryDir seeds;
+    for (const QString &name : QDir(folders.SeedFolder).entryList(QDir::Files))
+        QFile::copy(folders.Seed(name), seeds.filePath(name));
+    QFile::remove(seeds.filePath(files::HintAndSoundConfig));
+    QFile::remove(folders.User(files::HintAndSoundConfig));
+    folders.SeedFolder = seeds.path();
+    TMainForm::Environment env2{client,    chats,       dialogs,    ui,      folders, tmp.path(),
+                                "Ostravo", {"Zamtrel"}, [](int) {}, nullptr, nullptr};
+    TMainForm second(env2);
+    EXPECT_EQ(second.LoadUserSettings(user), QStringList({files::HintAndSoundConfig}));
+    EXPECT_EQ(second.Style().LVCaptionStyle, 2) << "the files after it were read";
 }

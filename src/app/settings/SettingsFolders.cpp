@@ -1,7 +1,6 @@
 #include "app/settings/SettingsFolders.h"
 
 #include "base/Paths.h"
-#include "client/settings/ClientFolders.h"
 
 namespace zam::app {
 
@@ -10,10 +9,7 @@ SettingsFolders SettingsFolders::Installed()
     SettingsFolders f;
     f.SeedFolder = paths::assetPath(QStringLiteral("XML"));
     f.MachineFolder = paths::dataPath(QStringLiteral("XML"));
-    QString user = TZamtrelClientFolders::GetUserPath();
-    if (user.endsWith(QLatin1Char('/')))
-        user.chop(1);
-    f.UserFolder = user;
+    // The user folder is known only after a login; LoadUserSettings is given it then.
     return f;
 }
 

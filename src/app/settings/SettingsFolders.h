@@ -11,7 +11,7 @@ struct SettingsFolders
     QString MachineFolder; // writable machine-wide XML folder (data root + "XML/")
     QString UserFolder;    // the logged-in user's folder
 
-    // The installed layout: assets and data roots of zam::paths, the client's user folder.
+    // The installed layout: the assets' and data root's XML folders; no user folder yet.
     static SettingsFolders Installed();
 
     QString Seed(const QString &name) const { return SeedFolder + QLatin1Char('/') + name; }

@@ -9,6 +9,7 @@
 // ChatServices.h and DialogServices.h.
 
 #include "app/settings/FaceSettings.h"
+#include "app/settings/HotKeySettings.h"
 #include "app/settings/NoticeSettings.h"
 #include "app/settings/SettingsFolders.h"
 #include "app/settings/WindowSettings.h"
@@ -21,6 +22,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -51,6 +53,8 @@ public:
         std::function<void(int ms)> sleep;
         // Starts a program by absolute path with an argument list; false when it cannot start.
         std::function<bool(const QString &program, const QStringList &arguments)> startProgram;
+        // Global hot keys; none: the keys are kept in the file but not grabbed.
+        IHotKeyGrabber *hotKeys = nullptr;
     };
 
     explicit TMainForm(Environment env, QWidget *parent = nullptr);
@@ -78,6 +82,18 @@ public:
     const GroupServerOptions &GroupServer() const { return m_groupServer; }
     QString ActOpenMainFormCaption() const { return m_openCaption; }
     void SetLocked(bool locked) { m_locked = locked; }
+
+    // When the friend list arrives: the user's files in their fixed order, each moved aside and reseeded once when
+    // broken; then the group file is written back and the loaded colour applied. Returns the files that stayed
+    // unreadable (the login goes on without them).
+    QStringList LoadUserSettings(const QString &userFolder);
+    const GroupOptions &Groups() const { return m_groups; }
+    const HintAndSoundOptions &HintAndSound() const { return m_hints; }
+    const QStringList &OfflineAutoResponses() const { return m_offlineReplies; }
+    const HotKeySlot &ReadMessageHotKey() const { return *m_readMessageKey; }
+    const HotKeySlot &CopyScreenHotKey() const { return *m_copyScreenKey; }
+    // A grabbed hot key was pressed (1 read message, 2 screen capture); ignored while locked.
+    void HotKeyPressed(int id);
 
     // IMainWindowOps
     void ActivateMainForm() override { actOpenMainForm(); }
@@ -116,6 +132,12 @@ private:
     ReceiveFileOptions m_receive;
     GroupServerOptions m_groupServer;
     InputConfigFile m_faces;
+    GroupOptions m_groups;
+    HintAndSoundOptions m_hints;
+    QStringList m_offlineReplies;
+    std::unique_ptr<IHotKeyGrabber> m_noHotKeys;
+    std::unique_ptr<HotKeySlot> m_readMessageKey;
+    std::unique_ptr<HotKeySlot> m_copyScreenKey;
     NDMissionRegistry m_missions;
     QStringList m_notReadKeys;
     QString m_openCaption;

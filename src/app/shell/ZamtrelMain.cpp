@@ -5,8 +5,10 @@
 #include "app/shell/ShellLogging.h"
 #include "app/shell/StartupArgs.h"
 #include "app/shell/TrueHiddenMainForm.h"
+#include "app/shell/X11HotKeys.h"
 #include "base/Paths.h"
 #include "client/core/ZamtrelClient.h"
+#include "client/settings/ClientFolders.h"
 #include "codepage/CodePageTable.h"
 
 #include <QApplication>
@@ -85,6 +87,7 @@ int ZamtrelMain(int argc, char **argv)
     NoChatWindows chats;
     NoDialogs dialogs;
     QtUserNotices notices;
+    X11HotKeyGrabber hotKeys;
 
     TMainForm::Environment env{shellClient,
                                chats,
@@ -95,7 +98,8 @@ int ZamtrelMain(int argc, char **argv)
                                title,
                                args,
                                [](int ms) { QThread::msleep(ulong(ms)); },
-                               startDetached};
+                               startDetached,
+                               &hotKeys};
     TTrueHiddenMainForm hidden(env, notices, QDBusConnection::sessionBus(),
                                paths::dataPath(QStringLiteral("UserCache.ini")));
     try {
@@ -110,9 +114,14 @@ int ZamtrelMain(int argc, char **argv)
         if (result == rtLoginOK || result == rtCanUpdate)
             hidden.LoginSucceeded(client->LoginName);
     };
+    // The user's settings files are read when the friend list of a login is complete.
+    client->OnGettedFriendList = [&hidden](QObject *) {
+        hidden.MainForm()->LoadUserSettings(TZamtrelClientFolders::GetUserPath());
+    };
     quitOnTerminate(hidden.MainForm());
     const int rc = app.exec();
     client->OnLoginResult = nullptr;
+    client->OnGettedFriendList = nullptr;
     return rc;
 }
 
