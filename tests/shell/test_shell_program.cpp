@@ -114,4 +114,16 @@ TEST(ZamtrelProgram, StartsShowsItsWindowAndEndsOnTheQuitSignal)
     EXPECT_TRUE(QFile::exists(data.filePath("data/XML/DefaultConfig.XML")));
     if (zamtrel.state() != QProcess::NotRunning)
         zamtrel.kill();
+
+    // A termination request ends it the same orderly way.
+    zamtrel.start(program(), {});
+    ASSERT_TRUE(zamtrel.waitForStarted(5000));
+    EXPECT_TRUE(
+        zamtest::waitFor([&] { return bus.interface()->isServiceRegistered(zam::app::kShellService).value(); }, 10000));
+    zamtrel.terminate();
+    EXPECT_TRUE(zamtrel.waitForFinished(15000));
+    EXPECT_EQ(zamtrel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(zamtrel.exitCode(), 0);
+    if (zamtrel.state() != QProcess::NotRunning)
+        zamtrel.kill();
 }

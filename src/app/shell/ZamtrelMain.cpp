@@ -25,15 +25,20 @@ namespace zam::app {
 
 namespace {
 
-// SIGTERM and SIGINT end the program like the quit message of another process: chats closed, logged out.
-void quitOnTerminate(TMainForm *form)
+sigset_t terminationSignals()
 {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
-    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
-        return;
+    return set;
+}
+
+// SIGTERM and SIGINT end the program like the quit message of another process: chats closed, logged out. They are
+// blocked before any thread starts, so every thread inherits the mask and the signals wait for the descriptor.
+void quitOnTerminate(TMainForm *form)
+{
+    const sigset_t set = terminationSignals();
     const int fd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
     if (fd < 0)
         return;
@@ -55,6 +60,8 @@ bool startDetached(const QString &program, const QStringList &arguments)
 
 int ZamtrelMain(int argc, char **argv)
 {
+    const sigset_t blocked = terminationSignals();
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zamtrel"));
     QApplication::setOrganizationName(QStringLiteral("Zamtrel"));
