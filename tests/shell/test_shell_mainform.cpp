@@ -252,3 +252,30 @@ TEST_F(MainWindow, UserFilesAreLoadedInOrderAtLoginAndABrokenOneIsReseeded)
     EXPECT_EQ(second.LoadUserSettings(user), QStringList({files::HintAndSoundConfig}));
     EXPECT_EQ(second.Style().LVCaptionStyle, 2) << "the files after it were read";
 }
+
+TEST_F(MainWindow, OptionSettersWriteTheirFiles)
+{
+    auto form = make();
+    form->SetTalkingFormAlwaysOnTop(true); // before a login: kept, nothing written
+    EXPECT_FALSE(QFile::exists(folders.User(files::StyleConfig)));
+    form->LoadUserSettings(folders.UserFolder);
+    form->SetCtrlEnterSendMessage(true);
+    EXPECT_TRUE(user(files::StyleConfig).contains("<CtrlEnterSendMessage Value=\"True\"/>"));
+    EXPECT_TRUE(user(files::StyleConfig).contains("<TalkingFormAlwaysOnTop Value=\"False\"/>"))
+        << "the login read the user's own value";
+    form->SetShowMainFormOnStart(false);
+    EXPECT_TRUE(
+        zamtest::readFile(folders.Machine(files::DefaultConfig)).contains("<ShowMainFormOnStart Value=\"False\"/>"));
+}
+
+TEST_F(MainWindow, TheTrayFlashesWhileMessagesWaitAndStopsWhenTheyAreRead)
+{
+    auto form = make();
+    client.logIn();
+    form->NotRead().Add("bob", std::make_shared<int>(1));
+    form->StartTrayFlashing();
+    QTimer *timer = form->Timer("TimerForFlashTrayIcon");
+    EXPECT_TRUE(timer->isActive());
+    form->NotRead().Take("bob");
+    EXPECT_TRUE(zamtest::waitFor([&] { return !timer->isActive(); }, 2000));
+}

@@ -6,6 +6,7 @@
 #include "app/settings/UserSettingsFile.h"
 #include "app/settings/WindowSettings.h"
 #include "app/shell/MainRecords.h"
+#include "app/shell/NotReadList.h"
 #include "app/shell/StartupArgs.h"
 
 #include <QTemporaryDir>
@@ -268,4 +269,31 @@ TEST(StartUp, SwitchesTitleAndIdentity)
     EXPECT_EQ(LoginIdentity("corp-alice"), "alice");
     EXPECT_EQ(LoginIdentity("a-b-c"), "b-c");
     EXPECT_EQ(LoginIdentity("alice"), "alice");
+}
+
+TEST(MainRecords, UnreadQueueKeepsFirstArrivalOrderAndTheTrayBlinksWithTheNewestKey)
+{
+    NotReadList queue;
+    TrayFlasher flasher;
+    EXPECT_TRUE(flasher.Tick(queue, true, {}).stop) << "nothing unread";
+
+    const QString sms = SMSMessageKeyPrefix() + "bob";
+    queue.Add(sms, std::make_shared<TNotReadSMSMessage>(TNotReadSMSMessage{"13800000000", "hi", 46000.5}));
+    queue.Add("carol", std::make_shared<QString>("one"));
+    queue.Add(sms, std::make_shared<TNotReadSMSMessage>());
+    EXPECT_EQ(queue.Keys(), QStringList({sms, "carol"}));
+    EXPECT_EQ(queue.EntryCount(sms), 2);
+    EXPECT_EQ(queue.LastKey(), "carol") << "a key joins its list where it stands";
+
+    // The newest key's picture and an empty frame alternate.
+    EXPECT_EQ(flasher.Tick(queue, true, {}).picture, "");
+    EXPECT_EQ(flasher.Tick(queue, true, {}).picture, "Images\\Small\\DefaultIcon.ico");
+    EXPECT_EQ(flasher.Tick(queue, true, {}).picture, "");
+    EXPECT_TRUE(flasher.Tick(queue, false, {}).stop) << "not logged in";
+
+    const auto entries = queue.Take(sms);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(static_cast<TNotReadSMSMessage *>(entries[0].get())->Content, "hi");
+    EXPECT_EQ(queue.Keys(), QStringList({"carol"}));
+    EXPECT_TRUE(queue.Take("nobody").empty());
 }

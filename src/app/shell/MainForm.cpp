@@ -81,6 +81,33 @@ void TMainForm::createTimers()
         t->setInterval(interval);
         m_timers[QLatin1String(name)] = t;
     }
+    connect(Timer(QStringLiteral("TimerForFlashTrayIcon")), &QTimer::timeout, this, &TMainForm::flashTrayIcon);
+}
+
+void TMainForm::StartTrayFlashing()
+{
+    Timer(QStringLiteral("TimerForFlashTrayIcon"))->start();
+}
+
+void TMainForm::flashTrayIcon()
+{
+    const TrayFlashFrame frame = m_flasher.Tick(m_notRead, m_env.client.Logined() && m_env.client.Connected(), {});
+    if (frame.stop) {
+        Timer(QStringLiteral("TimerForFlashTrayIcon"))->stop();
+        if (m_tray)
+            m_tray->setIcon(windowIcon());
+        return;
+    }
+    if (!m_tray)
+        return;
+    if (frame.picture.isEmpty()) {
+        QPixmap empty(16, 16);
+        empty.fill(Qt::transparent);
+        m_tray->setIcon(QIcon(empty));
+        return;
+    }
+    const QString file = QFileInfo(frame.picture).isAbsolute() ? frame.picture : assetFile(frame.picture);
+    m_tray->setIcon(QFileInfo::exists(file) ? QIcon(file) : windowIcon());
 }
 
 QTimer *TMainForm::Timer(const QString &name) const
@@ -165,7 +192,7 @@ void TMainForm::runCreationSteps()
     });
     step(QStringLiteral("machine settings"), [this] { loadDefaultConfig(); });
     step(QStringLiteral("lists"), [this] {
-        m_notReadKeys.clear();
+        m_notRead = NotReadList();
         m_missions.FreeAllNDMissions();
     });
     step(QStringLiteral("login defaults"), [this] { m_loginState = 1; });

@@ -14,6 +14,7 @@
 #include "app/settings/SettingsFolders.h"
 #include "app/settings/WindowSettings.h"
 #include "app/shell/MainRecords.h"
+#include "app/shell/NotReadList.h"
 #include "app/shell/ShellRequests.h"
 #include "app/shell/ShellServices.h"
 #include "controls/skin/ZamtrelSkinForm.h"
@@ -92,6 +93,17 @@ public:
     const QStringList &OfflineAutoResponses() const { return m_offlineReplies; }
     const HotKeySlot &ReadMessageHotKey() const { return *m_readMessageKey; }
     const HotKeySlot &CopyScreenHotKey() const { return *m_copyScreenKey; }
+    // The option setters of the chat windows and dialogs: each stores its option and writes its file.
+    void SetShowMainFormOnStart(bool value);
+    void SetTalkingFormAlwaysOnTop(bool value);
+    void SetCtrlEnterSendMessage(bool value);
+    void SetCopyScreenHideTalkForm(bool value);
+    void SetShowGroup(bool value);
+
+    // The unread queue; the tray blinks while it is not empty.
+    NotReadList &NotRead() { return m_notRead; }
+    void StartTrayFlashing();
+
     // A grabbed hot key was pressed (1 read message, 2 screen capture); ignored while locked.
     void HotKeyPressed(int id);
 
@@ -139,7 +151,12 @@ private:
     std::unique_ptr<HotKeySlot> m_readMessageKey;
     std::unique_ptr<HotKeySlot> m_copyScreenKey;
     NDMissionRegistry m_missions;
-    QStringList m_notReadKeys;
+    void flashTrayIcon();
+    void saveStyle();
+
+    NotReadList m_notRead;
+    TrayFlasher m_flasher;
+    SettingsFolders m_userFolders;
     QString m_openCaption;
     int m_dockSide = 0;
     bool m_userHidden = false;

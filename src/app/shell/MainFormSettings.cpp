@@ -30,9 +30,48 @@ void TMainForm::HotKeyPressed(int id)
     if (m_locked)
         return;
     if (id == kReadMessageHotKeyId)
-        qCInfo(lcShell) << "read-message hot key:" << m_notReadKeys.size() << "unread";
+        qCInfo(lcShell) << "read-message hot key:" << m_notRead.KeyCount() << "unread";
     else if (id == kCopyScreenHotKeyId)
         qCInfo(lcShell) << "screen-capture hot key";
+}
+
+void TMainForm::SetShowMainFormOnStart(bool value)
+{
+    if (value == m_defaults.ShowMainFormOnStart)
+        return;
+    m_defaults.ShowMainFormOnStart = value;
+    SaveDefaultConfig(m_env.folders, m_defaults);
+}
+
+void TMainForm::saveStyle()
+{
+    // Before the first login there is no user file to write; the value is kept for it.
+    if (!m_userFolders.UserFolder.isEmpty())
+        SaveStyleConfig(m_userFolders, m_style);
+}
+
+void TMainForm::SetTalkingFormAlwaysOnTop(bool value)
+{
+    m_style.TalkingFormAlwaysOnTop = value;
+    saveStyle();
+}
+
+void TMainForm::SetCtrlEnterSendMessage(bool value)
+{
+    m_style.CtrlEnterSendMessage = value;
+    saveStyle();
+}
+
+void TMainForm::SetCopyScreenHideTalkForm(bool value)
+{
+    m_style.CopyScreenHideTalkForm = value;
+    saveStyle();
+}
+
+void TMainForm::SetShowGroup(bool value)
+{
+    // The contact views are rebuilt by their own code when they exist.
+    m_groups.ShowGroup = value;
 }
 
 QStringList TMainForm::LoadUserSettings(const QString &userFolder)
@@ -58,6 +97,7 @@ QStringList TMainForm::LoadUserSettings(const QString &userFolder)
             m_tray->showMessage(m_env.title, text);
     };
     const QString programFolder = paths::assetRoot();
+    m_userFolders = folders;
 
     QStringList unreadable;
     const auto load = [&](const QString &name, const std::function<void()> &loader) {
