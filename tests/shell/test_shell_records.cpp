@@ -5,10 +5,12 @@
 #include "app/settings/HotKeySettings.h"
 #include "app/settings/UserSettingsFile.h"
 #include "app/settings/WindowSettings.h"
+#include "app/shell/FaceRequests.h"
 #include "app/shell/MainRecords.h"
 #include "app/shell/NotReadList.h"
 #include "app/shell/StartupArgs.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <map>
@@ -296,4 +298,32 @@ TEST(MainRecords, UnreadQueueKeepsFirstArrivalOrderAndTheTrayBlinksWithTheNewest
     EXPECT_EQ(static_cast<TNotReadSMSMessage *>(entries[0].get())->Content, "hi");
     EXPECT_EQ(queue.Keys(), QStringList({"carol"}));
     EXPECT_TRUE(queue.Take("nobody").empty());
+}
+
+TEST(MainRecords, FaceRequestsFindTheFaceByItsCodeOnly)
+{
+    InputConfigFile faces;
+    faces.FaceList.push_back(std::make_unique<TFace>("/f/own.gif", "s", "n", "0123456789abcdef0123456789abcdef", "A"));
+    std::vector<TFace> received{TFace("/r/got.gif", "", "", "ffffffffffffffffffffffffffffffff", "")};
+    QStringList looked;
+    const auto find = [&](const QString &md5) {
+        looked << md5;
+        return QString("/nonexistent/" + md5 + ".gif");
+    };
+    EXPECT_EQ(FindRequestedFaceFile(faces, received, "0123456789ABCDEF0123456789ABCDEF", find), "/f/own.gif");
+    EXPECT_EQ(FindRequestedFaceFile(faces, received, "ffffffffffffffffffffffffffffffff", find), "/r/got.gif");
+    EXPECT_EQ(FindRequestedFaceFile(faces, received, "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee", find), std::nullopt)
+        << "a file that does not exist is not sent";
+    EXPECT_EQ(FindRequestedFaceFile(faces, received, "../../../../etc/passwd", find), std::nullopt);
+    EXPECT_EQ(looked, QStringList({"eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee"})) << "a code that is not one is never looked up";
+}
+
+TEST(MainRecords, FileTypePicturesAreMadeOnceInTheUserFolder)
+{
+    QTemporaryDir tmp;
+    const QString icon = GetFileExtIconFile("报告.docx", tmp.path());
+    EXPECT_EQ(icon, tmp.filePath("docx.BMP"));
+    EXPECT_EQ(QImage(icon).size(), QSize(16, 16));
+    EXPECT_EQ(GetFileExtIconFile("x/../../evil.a/b", tmp.path()), tmp.filePath(".BMP")) << "no extension: one picture";
+    EXPECT_EQ(GetFileExtIconFile("a.t\\x", tmp.path()), tmp.filePath("tx.BMP"));
 }
