@@ -21,9 +21,17 @@
 
 namespace {
 
+// A window listed by XQueryTree can be gone by the time we ask about it (Qt makes and drops helper windows while it
+// starts); Xlib's default handler would end the test for that.
+int ignoreXErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 // The names of the mapped top-level windows (with or without a window manager's frame around them).
 QStringList windowNames(Display *dpy)
 {
+    XSetErrorHandler(ignoreXErrors);
     QStringList names;
     const Atom netName = XInternAtom(dpy, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
