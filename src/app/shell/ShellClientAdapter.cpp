@@ -25,7 +25,7 @@ bool ShellClientAdapter::ReadyForChats() const
 
 QString ShellClientAdapter::OwnLoginName() const
 {
-    return m_client.OwnLoginName.isEmpty() ? m_client.LoginName : m_client.OwnLoginName;
+    return m_client.OwnLoginName.get().isEmpty() ? m_client.LoginName.get() : m_client.OwnLoginName.get();
 }
 
 std::optional<QString> ShellClientAdapter::UserCaption(const QString &loginName)
