@@ -133,6 +133,7 @@ void SkinButton::changeEvent(QEvent *e)
 void SkinButton::drawLook(int k)
 {
     const int W = width(), H = height();
+    m_drawn = k;
     if (m_surface.size() != size()) {
         m_surface = QImage(size(), QImage::Format_ARGB32_Premultiplied);
         m_surface.fill(Qt::transparent);

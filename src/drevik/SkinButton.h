@@ -35,7 +35,9 @@ public:
 
     // The access key chosen from the caption: an upper-case letter, or 0.
     QChar accessKey() const { return m_accessKey; }
+    // The look chosen by State (see redraw) and the look last drawn.
     int look() const { return m_look; }
+    int drawnLook() const { return m_drawn; }
     bool hoverTimerRunning() const { return m_hoverTimer.isActive(); }
 
     // The face picture: 95 x 23, five looks of 19 x 23 side by side.
@@ -72,6 +74,7 @@ private:
     QChar m_accessKey;
     int m_state = 0;
     int m_look = 0;
+    int m_drawn = -1;
     bool m_hasFocus = false;
     bool m_focus = false;
     bool m_hover = false;

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 
 #include "toolkit/ToolClock.h"
@@ -16,7 +17,7 @@ constexpr int kFooter = 284;   // the line above the buttons
 constexpr int kLogTop = 126;
 const QColor kFace(0xec, 0xe9, 0xd8);
 
-// The product picture of the header band: a disc with the program's mark.
+// The product picture of the header band: a blue disc with a white speech bubble, the messaging client's mark.
 QPixmap logoPicture()
 {
     QPixmap pm(48, 48);
@@ -29,9 +30,17 @@ QPixmap logoPicture()
     p.setBrush(g);
     p.setPen(QPen(QColor(0x1f, 0x3f, 0x7f), 1.5));
     p.drawEllipse(QRectF(3, 3, 42, 42));
-    p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(16, 16), QPointF(32, 32));
-    p.drawLine(QPointF(32, 16), QPointF(16, 32));
+    QPainterPath bubble;
+    bubble.addRoundedRect(QRectF(12, 14, 24, 15), 5, 5);
+    QPolygonF tail;
+    tail << QPointF(17, 28) << QPointF(15, 35) << QPointF(24, 28);
+    bubble.addPolygon(tail);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPath(bubble.simplified());
+    p.setBrush(QColor(0x1f, 0x5a, 0xa8));
+    for (int i = 0; i < 3; ++i)
+        p.drawEllipse(QPointF(18 + i * 6, 21.5), 1.6, 1.6);
     return pm;
 }
 } // namespace

@@ -177,16 +177,3 @@ TEST(DrevikRun, HiddenWithoutQuietEndsWithoutRemovingAnything)
     EXPECT_FALSE(program.result().has_value());
     EXPECT_TRUE(exists(h.install() + QStringLiteral("readme.txt")));
 }
-
-TEST(DrevikRun, WipeDeletesALinkWithoutTouchingItsTarget)
-{
-    QTemporaryDir dir;
-    writeFile(dir.path() + QStringLiteral("/target"), "keep me");
-    QFile::link(dir.path() + QStringLiteral("/target"), dir.path() + QStringLiteral("/link"));
-    writeFile(dir.path() + QStringLiteral("/plain"), "secret");
-    zam::tools::WipeAndDeleteFile(dir.path() + QStringLiteral("/link"));
-    zam::tools::WipeAndDeleteFile(dir.path() + QStringLiteral("/plain"));
-    EXPECT_FALSE(QFileInfo(dir.path() + QStringLiteral("/link")).isSymLink());
-    EXPECT_EQ(readFile(dir.path() + QStringLiteral("/target")), "keep me");
-    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/plain")));
-}

@@ -63,6 +63,7 @@ TEST(DrevikWindow, ButtonLooksSheet)
     for (int k = 0; k < 5; ++k) {
         SkinButton b;
         b.resize(90, 23);
+        b.show();
         b.setPColor(QColor(0xec, 0xe9, 0xd8));
         b.setCaption(QString::fromUtf8(captions[k]));
         if (k == SkinButton::Disabled)
@@ -76,7 +77,7 @@ TEST(DrevikWindow, ButtonLooksSheet)
                           QPointF(5, 5), k == SkinButton::Pressed ? Qt::LeftButton : Qt::NoButton,
                           k == SkinButton::Pressed ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
             QCoreApplication::sendEvent(&b, &e);
-            EXPECT_EQ(b.look() == SkinButton::Normal, true);
+            EXPECT_EQ(b.drawnLook(), k);
             img = b.grab().toImage();
         }
         q.drawImage(10 + k * 100, 8, img);
@@ -141,4 +142,34 @@ TEST(DrevikWindow, ButtonReportsMouseOutOnTheFirstTick)
     QSignalSpy out(&b, &SkinButton::mouseOut);
     EXPECT_TRUE(out.wait(1000));
     EXPECT_FALSE(b.hoverTimerRunning());
+}
+
+TEST(DrevikWindow, MouseChoosesPressedAndHoverLooks)
+{
+    SkinButton b;
+    b.resize(80, 23);
+    b.show();
+    auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(10, 10), b.mapToGlobal(QPointF(10, 10)), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&b, &e);
+    };
+    send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(b.drawnLook(), SkinButton::Hover);
+    EXPECT_TRUE(b.hoverTimerRunning());
+    // Moving with only the right button held shows no pressed look; with the left one it does.
+    send(QEvent::MouseMove, Qt::NoButton, Qt::RightButton);
+    EXPECT_EQ(b.drawnLook(), SkinButton::Hover);
+    send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(b.drawnLook(), SkinButton::Pressed);
+    send(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
+    EXPECT_EQ(b.drawnLook(), SkinButton::Pressed);
+    send(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(b.drawnLook(), SkinButton::Normal);
+    // After the hover look was drawn once, a further move does not draw it again.
+    send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(b.drawnLook(), SkinButton::Normal);
+    b.setState(1);
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(&b, &out);
+    EXPECT_EQ(b.drawnLook(), SkinButton::Normal);
 }
