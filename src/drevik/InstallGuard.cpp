@@ -44,17 +44,17 @@ bool IsRemovableInstallFolder(const QString &folder, QString *reason)
     if (real == QLatin1String("/"))
         return refuse(QStringLiteral("the folder is the root folder"));
     // System folders, and the folders that hold homes or mounts, are never an installation of their own.
-    static const char *const system[] = {"/bin",  "/boot", "/dev",  "/etc",      "/home",      "/lib",  "/lib32",
-                                         "/lib64", "/media", "/mnt", "/opt",     "/proc",      "/root", "/run",
-                                         "/sbin", "/srv",  "/sys",  "/tmp",      "/usr",       "/var",  "/usr/bin",
-                                         "/usr/lib", "/usr/local", "/usr/local/bin", "/usr/share", "/var/tmp"};
+    static const char *const system[] = {
+        "/bin", "/boot", "/dev",     "/etc",     "/home",      "/lib",           "/lib32",     "/lib64",  "/media",
+        "/mnt", "/opt",  "/proc",    "/root",    "/run",       "/sbin",          "/srv",       "/sys",    "/tmp",
+        "/usr", "/var",  "/usr/bin", "/usr/lib", "/usr/local", "/usr/local/bin", "/usr/share", "/var/tmp"};
     for (const char *s : system)
         if (real == QLatin1String(s))
             return refuse(QStringLiteral("the folder is a system folder"));
     const QStandardPaths::StandardLocation user[] = {
-        QStandardPaths::HomeLocation,         QStandardPaths::DesktopLocation,
-        QStandardPaths::DocumentsLocation,    QStandardPaths::DownloadLocation,
-        QStandardPaths::ApplicationsLocation, QStandardPaths::GenericDataLocation,
+        QStandardPaths::HomeLocation,          QStandardPaths::DesktopLocation,
+        QStandardPaths::DocumentsLocation,     QStandardPaths::DownloadLocation,
+        QStandardPaths::ApplicationsLocation,  QStandardPaths::GenericDataLocation,
         QStandardPaths::GenericConfigLocation, QStandardPaths::GenericCacheLocation};
     for (auto loc : user)
         if (isAtOrAbove(real, QStandardPaths::writableLocation(loc)))

@@ -12,8 +12,8 @@ namespace zam::drevik {
 namespace {
 constexpr int kWidth = 493;
 constexpr int kHeight = 330;
-constexpr int kBand = 58;      // the header band
-constexpr int kFooter = 284;   // the line above the buttons
+constexpr int kBand = 58;    // the header band
+constexpr int kFooter = 284; // the line above the buttons
 constexpr int kLogTop = 126;
 const QColor kFace(0xec, 0xe9, 0xd8);
 

@@ -169,9 +169,8 @@ UninstallRun::Result UninstallRun::run()
 void UninstallRun::saveData()
 {
     const QString title = titleFolder(m_env.script.Title);
-    const QString target = m_env.documents.isEmpty()
-                               ? QString()
-                               : (title.isEmpty() ? m_env.documents : m_env.documents + title + u'/');
+    const QString target =
+        m_env.documents.isEmpty() ? QString() : (title.isEmpty() ? m_env.documents : m_env.documents + title + u'/');
     if (target.isEmpty())
         return;
     for (const QString &entry : m_env.script.SaveList) {

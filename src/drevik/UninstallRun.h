@@ -20,7 +20,7 @@ struct UninstallEnvironment
     QString selfFile;      // the running uninstaller (never stopped; deleted with the folder at the end)
     // Special folders, each ending in "/": the machine's and the user's menu, the desktop, documents, app data.
     QString commonPrograms, userPrograms, desktop, documents, appData;
-    QString reportHost;    // host[:port] of the uninstall report
+    QString reportHost; // host[:port] of the uninstall report
     QString version = QStringLiteral("1.0.0.1010");
     Switches switches;
     RemovalScript script;

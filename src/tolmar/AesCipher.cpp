@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
 
 #include "base/Gbk.h"
 #include "toolkit/ToolPaths.h"
@@ -21,12 +22,28 @@ QString tempNameFor(const QString &plainFile)
     return tools::GetFolderPart(QFileInfo(plainFile).absoluteFilePath()) + u'~' + name;
 }
 
-bool replaceTarget(const QString &temp, const QString &target)
+// Runs body from the source file into a temporary file beside it; when body succeeds the temporary file replaces
+// the target (CipherFile, or the source itself when that is empty), else it is dropped and the target stays.
+bool transformFile(const QString &source, const QString &target, const std::function<bool(QFile &, QFile &)> &body)
 {
-    QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
-    tools::ForceDeleteFile(target);
-    if (QFile::rename(temp, target))
-        return true;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QString temp = tempNameFor(source);
+    QFile out(temp);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    bool ok = body(in, out);
+    in.close();
+    ok = out.flush() && ok;
+    out.close();
+    const QString dest = target.isEmpty() ? source : target;
+    if (ok) {
+        QFile::setPermissions(dest, QFile::permissions(dest) | QFile::WriteOwner);
+        tools::ForceDeleteFile(dest);
+        if (QFile::rename(temp, dest))
+            return true;
+    }
     tools::ForceDeleteFile(temp);
     return false;
 }
@@ -126,33 +143,16 @@ bool AesCipher::EncryptFile(const QString &PlainFile, const QString &CipherFile)
 {
     if (!m_keyed || tools::GetFileLength(PlainFile) <= 0)
         return false;
-    QFile in(PlainFile);
-    const QString temp = tempNameFor(PlainFile);
-    QFile out(temp);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    bool ok = true;
-    for (;;) {
-        const QByteArray piece = in.read(kPiece);
-        // The last piece (shorter than a whole piece, or empty after an exact multiple) carries the count byte.
-        const bool last = piece.size() < kPiece || in.atEnd();
-        if (last) {
-            ok = out.write(EncryptBytes(piece, true)) >= 0;
-            break;
+    return transformFile(PlainFile, CipherFile, [this](QFile &in, QFile &out) {
+        for (;;) {
+            const QByteArray piece = in.read(kPiece);
+            // The last piece (shorter than a whole piece, or empty after an exact multiple) carries the count byte.
+            if (piece.size() < kPiece || in.atEnd())
+                return out.write(EncryptBytes(piece, true)) >= 0;
+            if (out.write(EncryptBytes(piece, false)) < 0)
+                return false;
         }
-        if (out.write(EncryptBytes(piece, false)) < 0) {
-            ok = false;
-            break;
-        }
-    }
-    in.close();
-    ok = out.flush() && ok;
-    out.close();
-    if (!ok) {
-        tools::ForceDeleteFile(temp);
-        return false;
-    }
-    return replaceTarget(temp, CipherFile.isEmpty() ? PlainFile : CipherFile);
+    });
 }
 
 bool AesCipher::DecryptFile(const QString &PlainFile, const QString &CipherFile) const
@@ -160,35 +160,21 @@ bool AesCipher::DecryptFile(const QString &PlainFile, const QString &CipherFile)
     const qint64 n = tools::GetFileLength(PlainFile);
     if (!m_keyed || n <= 0 || n % 16 != 0)
         return false;
-    QFile in(PlainFile);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const QString temp = tempNameFor(PlainFile);
-    QFile out(temp);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    bool ok = true;
-    while (ok && !in.atEnd()) {
-        const QByteArray piece = in.read(kPiece);
-        QByteArray plain = DecryptBytes(piece, false);
-        if (in.atEnd()) {
-            const int c = static_cast<unsigned char>(plain.at(plain.size() - 1));
-            if (c > 15) {
-                ok = false;
-                break;
+    return transformFile(PlainFile, CipherFile, [this](QFile &in, QFile &out) {
+        while (!in.atEnd()) {
+            const QByteArray piece = in.read(kPiece);
+            QByteArray plain = DecryptBytes(piece, false);
+            if (in.atEnd()) {
+                const int c = static_cast<unsigned char>(plain.at(plain.size() - 1));
+                if (c > 15)
+                    return false;
+                plain.truncate(plain.size() - 16 + c);
             }
-            plain.truncate(plain.size() - 16 + c);
+            if (out.write(plain) < 0)
+                return false;
         }
-        ok = out.write(plain) >= 0;
-    }
-    in.close();
-    ok = out.flush() && ok;
-    out.close();
-    if (!ok) {
-        tools::ForceDeleteFile(temp);
-        return false;
-    }
-    return replaceTarget(temp, CipherFile.isEmpty() ? PlainFile : CipherFile);
+        return true;
+    });
 }
 
 } // namespace zam::tolmar

@@ -19,10 +19,12 @@ namespace {
 const QString kMain = QStringLiteral("Main");
 
 const char *const kOptionDefaults[][2] = {
-    {"ShowHintOnOnline", "False"},      {"ShowHintOnOffline", "False"},     {"DontShowHintOnBusy", "True"},
-    {"PlaySoundOnOnline", "False"},     {"PlaySoundOnOffline", "False"},    {"PlaySoundOnGetMessage", "True"},
-    {"PlaySoundOnGetSystemMessage", "True"}, {"FlashCaptionOnOnline", "True"}, {"FlashImageOnGetMessage", "True"},
-    {"ShowShakeWindow", "True"},        {"ShowCustomMessage", "True"},      {"ShowFileTransCompleted", "True"},
+    {"ShowHintOnOnline", "False"},           {"ShowHintOnOffline", "False"},
+    {"DontShowHintOnBusy", "True"},          {"PlaySoundOnOnline", "False"},
+    {"PlaySoundOnOffline", "False"},         {"PlaySoundOnGetMessage", "True"},
+    {"PlaySoundOnGetSystemMessage", "True"}, {"FlashCaptionOnOnline", "True"},
+    {"FlashImageOnGetMessage", "True"},      {"ShowShakeWindow", "True"},
+    {"ShowCustomMessage", "True"},           {"ShowFileTransCompleted", "True"},
 };
 
 QString attribute(const QString &file, const QString &element, const QString &name)
@@ -36,8 +38,7 @@ void setAttribute(const QString &file, const QString &element, const QString &na
 }
 } // namespace
 
-ConfigWizardForm::ConfigWizardForm(const WizardEnvironment &env, const AesCipher &cipher,
-                                   const WizardFileNames &names)
+ConfigWizardForm::ConfigWizardForm(const WizardEnvironment &env, const AesCipher &cipher, const WizardFileNames &names)
     : m_env(env)
     , m_cipher(cipher)
     , m_names(names)
@@ -71,10 +72,11 @@ void ConfigWizardForm::MigrateIfNeeded()
         return;
     MigrateHintAndSoundConfig(path(QStringLiteral("XML\\HintAndSoundConfig.XML")));
     MigrateUserFolders(path(QStringLiteral("Users\\")));
-    const QString home = tools::ProfileIni(path(QStringLiteral("Online.ini"))).ReadValue(kMain, QStringLiteral("HomePath"));
+    const QString home =
+        tools::ProfileIni(path(QStringLiteral("Online.ini"))).ReadValue(kMain, QStringLiteral("HomePath"));
     if (home == QLatin1String(kAutoStartOffHomePath))
-        setAttribute(path(QStringLiteral("XML\\ClientConfig.xml")), QStringLiteral("AutoStart"), QStringLiteral("Value"),
-                     QStringLiteral("False"));
+        setAttribute(path(QStringLiteral("XML\\ClientConfig.xml")), QStringLiteral("AutoStart"),
+                     QStringLiteral("Value"), QStringLiteral("False"));
     marker.WriteValue(kMain, m_env.programName, QLatin1String(kMigrationMarker));
 }
 
@@ -94,8 +96,9 @@ void ConfigWizardForm::MigrateUserFolders(const QString &folder)
     for (const QFileInfo &user : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (user.isSymLink())
             continue;
-        MigrateHintAndSoundConfig(tools::ResolveInstallPath(
-            m_env.programFolder, user.filePath().mid(m_env.programFolder.size()) + QStringLiteral("/HintAndSoundConfig.XML")));
+        MigrateHintAndSoundConfig(
+            tools::ResolveInstallPath(m_env.programFolder, user.filePath().mid(m_env.programFolder.size()) +
+                                                               QStringLiteral("/HintAndSoundConfig.XML")));
     }
 }
 
@@ -286,7 +289,8 @@ QString ConfigWizardForm::ReportBody() const
         m_env.clock->now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("&ACT=9&CID=") +
         tools::GetMachineId() + QStringLiteral("&PID=") + (home.size() > 1 ? home.at(1) : QString()) +
         QStringLiteral("&LGS=") + m_settings.LoginServerAddress + QStringLiteral("&LGP=") + m_settings.LoginServerPort +
-        QStringLiteral("&LGU=") + attribute(path(m_names.LoginNameXmlName), QStringLiteral("LoginName"), QStringLiteral("Value")) +
+        QStringLiteral("&LGU=") +
+        attribute(path(m_names.LoginNameXmlName), QStringLiteral("LoginName"), QStringLiteral("Value")) +
         QStringLiteral("&ATT=") + m_settings.Title + QStringLiteral("&UDS=") + m_settings.Server +
         QStringLiteral("&UDP=") + m_settings.HomePath;
     return tools::UrlEncodeReportText(tools::MaskReportWords(body));
@@ -301,8 +305,7 @@ void ConfigWizardForm::SendWizardReport()
     tools::WaitUntil(50, *m_env.clock);
     if (answer != QLatin1String("404") || m_settings.Server == m_names.ReportHost || m_settings.Server.isEmpty())
         return;
-    const QString host =
-        m_settings.Port.isEmpty() ? m_settings.Server : m_settings.Server + u':' + m_settings.Port;
+    const QString host = m_settings.Port.isEmpty() ? m_settings.Server : m_settings.Server + u':' + m_settings.Port;
     tools::HttpRequest(QStringLiteral("POST"), QStringLiteral("http://") + host + script, body);
     tools::WaitUntil(50, *m_env.clock);
 }

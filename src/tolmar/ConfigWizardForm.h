@@ -41,7 +41,7 @@ struct ServerSettings
 
 struct WizardEnvironment
 {
-    QString programFolder;                   // ending in "/"
+    QString programFolder;                          // ending in "/"
     QString programName = QStringLiteral("Tolmar"); // the executable's name without extension: the marker's key
     QString version = QStringLiteral("1.0.0.1008");
     tools::ToolClock *clock = nullptr;

@@ -34,7 +34,8 @@ QList<NetworkAdapter> SysNetworkAdapters::adapters()
         }
         out.append(a);
     }
-    std::sort(out.begin(), out.end(), [](const NetworkAdapter &x, const NetworkAdapter &y) { return x.index < y.index; });
+    std::sort(out.begin(), out.end(),
+              [](const NetworkAdapter &x, const NetworkAdapter &y) { return x.index < y.index; });
     return out;
 }
 

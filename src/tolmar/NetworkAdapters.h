@@ -9,8 +9,8 @@ namespace zam::tolmar {
 
 struct NetworkAdapter
 {
-    int index = 0;       // the system's interface index
-    QString deviceId;    // "PCI\<slot>" for an adapter on the PCI bus, else the bus name or empty
+    int index = 0;         // the system's interface index
+    QString deviceId;      // "PCI\<slot>" for an adapter on the PCI bus, else the bus name or empty
     QStringList addresses; // IPv4 and IPv6 texts
 };
 

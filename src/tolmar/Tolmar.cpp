@@ -8,8 +8,7 @@ namespace zam::tolmar {
 
 QString TolmarLockFile(const QString &programFolder)
 {
-    const QByteArray key =
-        QCryptographicHash::hash(programFolder.toUtf8(), QCryptographicHash::Md5).toHex().left(12);
+    const QByteArray key = QCryptographicHash::hash(programFolder.toUtf8(), QCryptographicHash::Md5).toHex().left(12);
     return QDir::tempPath() + QStringLiteral("/Tolmar-") + QString::fromLatin1(key) + QStringLiteral(".lock");
 }
 

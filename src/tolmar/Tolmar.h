@@ -13,7 +13,11 @@ class Tolmar
 public:
     Tolmar(const WizardEnvironment &env, const QString &commandLine);
     // The names to use instead of the deciphered ones (tests point the report at a loopback server).
-    void overrideNames(const WizardFileNames &names) { m_names = names; m_overridden = true; }
+    void overrideNames(const WizardFileNames &names)
+    {
+        m_names = names;
+        m_overridden = true;
+    }
     // 0 after a pass, 2 when another instance runs (nothing read or written).
     int exec();
 

@@ -44,7 +44,9 @@ void WipeAndDeleteFile(const QString &path)
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
             const QByteArray zeros(64 * 1024, '\0');
             for (qint64 done = 0; done < st.st_size;) {

@@ -45,8 +45,7 @@ bool DeleteRegistryKey(registry::Root root, const QString &key)
     IniFile ini(registry::storeFileName());
     bool changed = false;
     for (const QString &s : ini.sections()) {
-        if (s.compare(section, Qt::CaseInsensitive) == 0 ||
-            s.startsWith(section + u'\\', Qt::CaseInsensitive)) {
+        if (s.compare(section, Qt::CaseInsensitive) == 0 || s.startsWith(section + u'\\', Qt::CaseInsensitive)) {
             ini.eraseSection(s);
             changed = true;
         }

@@ -31,8 +31,8 @@ DrevikHarness::DrevikHarness()
     const QString i = m_install;
     writeFile(i + QStringLiteral("Drevik"), "#!/bin/sh\n");
     writeFile(i + QStringLiteral("Zamtrel"), "#!/bin/sh\n# the main program\n");
-    QFile::setPermissions(i + QStringLiteral("Zamtrel"), QFile::permissions(i + QStringLiteral("Zamtrel")) |
-                                                             QFile::ExeOwner);
+    QFile::setPermissions(i + QStringLiteral("Zamtrel"),
+                          QFile::permissions(i + QStringLiteral("Zamtrel")) | QFile::ExeOwner);
     writeFile(i + QStringLiteral("bin/Helper.exe"), "helper");
     writeFile(i + QStringLiteral("bin/codec.DLL"), "component");
     writeFile(i + QStringLiteral("bin/kept.dll"), "kept component");
@@ -50,15 +50,19 @@ DrevikHarness::DrevikHarness()
     writeFile(root() + QStringLiteral("Desktop/Zamtrel.desktop"), desktopEntry(i + QStringLiteral("Zamtrel")));
     writeFile(root() + QStringLiteral("Desktop/Other.desktop"), desktopEntry(QStringLiteral("/usr/bin/other")));
     writeFile(root() + QStringLiteral("Escape.desktop"), desktopEntry(i + QStringLiteral("Zamtrel")));
-    writeFile(root() + QStringLiteral("User/Maker/Zamtrel/Zamtrel.desktop"), desktopEntry(i + QStringLiteral("Zamtrel")));
-    writeFile(root() + QStringLiteral("Common/Maker/Zamtrel/Zamtrel.desktop"), desktopEntry(i + QStringLiteral("Zamtrel")));
-    writeFile(root() + QStringLiteral("Common/Maker/Zamtrel/Other.desktop"), desktopEntry(QStringLiteral("/usr/bin/o")));
+    writeFile(root() + QStringLiteral("User/Maker/Zamtrel/Zamtrel.desktop"),
+              desktopEntry(i + QStringLiteral("Zamtrel")));
+    writeFile(root() + QStringLiteral("Common/Maker/Zamtrel/Zamtrel.desktop"),
+              desktopEntry(i + QStringLiteral("Zamtrel")));
+    writeFile(root() + QStringLiteral("Common/Maker/Zamtrel/Other.desktop"),
+              desktopEntry(QStringLiteral("/usr/bin/o")));
     QDir().mkpath(root() + QStringLiteral("Docs"));
     QDir().mkpath(root() + QStringLiteral("AppData"));
 
     using zam::registry::Root;
     zam::tools::WriteRegistryValue(Root::CurrentUser, QStringLiteral("Software\\Zamtrel"), QStringLiteral("A"), "1");
-    zam::tools::WriteRegistryValue(Root::CurrentUser, QStringLiteral("Software\\Zamtrel\\Sub"), QStringLiteral("B"), "2");
+    zam::tools::WriteRegistryValue(Root::CurrentUser, QStringLiteral("Software\\Zamtrel\\Sub"), QStringLiteral("B"),
+                                   "2");
     zam::tools::WriteRegistryValue(Root::CurrentUser, QStringLiteral("Software\\Other"), QStringLiteral("C"), "3");
     zam::tools::WriteRegistryValue(Root::LocalMachine, QStringLiteral("SOFTWARE\\Halvern"), QStringLiteral("V"), "4");
     zam::tools::WriteRegistryValue(Root::LocalMachine, QStringLiteral("SOFTWARE\\Halvern"), QStringLiteral("W"), "5");
@@ -79,13 +83,15 @@ DrevikHarness::~DrevikHarness()
 
 void DrevikHarness::writeScript(bool fback)
 {
-    const QString text = QStringLiteral("[Main]\r\nTitle=Zamtrel 企业版\r\nGLink=Maker\\Zamtrel,..\\..\r\n"
-                                        "DLink=Zamtrel,,Other,../Escape\r\nFBack=") +
-                         (fback ? u'1' : u'0') +
-                         QStringLiteral("\r\nSave1=Users\\\r\n"
-                                        "Save2=readme.txt\r\nSave3=..\\Other\\keep.txt\r\n"
-                                        "Reg1=HKCU,Software\\Zamtrel,\r\nReg2=HKLM,SOFTWARE\\Halvern,V\r\n"
-                                        "Reg3=HKCU,,\r\nReg4=HKCU\\Software\\Other\r\nExp1=bin\\\\kept.dll\r\n");
+    const QString text =
+        QStringLiteral("[Main]\r\nTitle=Zamtrel 企业版\r\nGLink=Maker\\Zamtrel,..\\..\r\n"
+                       "DLink=Zamtrel,,Other,../Escape\r\nFBack=") +
+        (fback ? u'1' : u'0') +
+        QStringLiteral(
+            "\r\nSave1=Users\\\r\n"
+            "Save2=readme.txt\r\nSave3=..\\Other\\keep.txt\r\n"
+            "Reg1=HKCU,Software\\Zamtrel,\r\nReg2=HKLM,SOFTWARE\\Halvern,V\r\n"
+            "Reg3=HKCU,,\r\nReg4=HKCU\\Software\\Other\r\nReg5=hklm,SOFTWARE\\Halvern,W\r\nExp1=bin\\\\kept.dll\r\n");
     writeFile(m_install + QStringLiteral("Drevik.ini"), zam::gbkEncode(text));
 }
 

@@ -18,8 +18,8 @@ TEST(DrevikConfig, SwitchesAreFoundAnywhereInAnyCase)
         const char *line;
         bool hidden, quiet, wipe;
     } cases[] = {
-        {"", false, false, false},        {"/q", false, true, false},     {"\"/Q\"", false, true, false},
-        {"/HQ", true, false, false},      {"/h /q /f", true, true, true}, {"x/Fy", false, false, true},
+        {"", false, false, false},   {"/q", false, true, false},     {"\"/Q\"", false, true, false},
+        {"/HQ", true, false, false}, {"/h /q /f", true, true, true}, {"x/Fy", false, false, true},
     };
     for (const Case &c : cases) {
         const Switches s = Switches::parse(QString::fromLatin1(c.line));
@@ -72,10 +72,10 @@ TEST(DrevikConfig, RefusesFoldersThatAreNoInstallation)
     QFile::link(good, dir.path() + QStringLiteral("/Linked"));
     EXPECT_TRUE(IsRemovableInstallFolder(good + u'/'));
     QString reason;
-    for (const QString &bad : {QStringLiteral("/"), QStringLiteral("/usr"), QStringLiteral("/etc/"), QDir::homePath(),
-                               QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                               dir.path() + QStringLiteral("/Bare"), dir.path() + QStringLiteral("/Linked"),
-                               dir.path() + QStringLiteral("/Missing")}) {
+    for (const QString &bad :
+         {QStringLiteral("/"), QStringLiteral("/usr"), QStringLiteral("/etc/"), QDir::homePath(),
+          QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), dir.path() + QStringLiteral("/Bare"),
+          dir.path() + QStringLiteral("/Linked"), dir.path() + QStringLiteral("/Missing")}) {
         reason.clear();
         EXPECT_FALSE(IsRemovableInstallFolder(bad, &reason)) << bad.toStdString();
         EXPECT_FALSE(reason.isEmpty()) << bad.toStdString();

@@ -41,7 +41,11 @@ TEST(DrevikRun, QuietRunSavesDataRemovesOnlyItsOwnAndReports)
     Drevik program(h.environment(), QStringLiteral("/Q /F"));
     Boxes boxes;
     boxes.attach(program.form());
+    bool visible = false;
+    h.processes.onStop = [&](const QString &) { visible = program.form().isVisible(); };
     EXPECT_EQ(program.exec(), 0);
+    // "/Q" alone: the window shows while the run goes on by itself.
+    EXPECT_TRUE(visible);
     ASSERT_EQ(program.result(), UninstallRun::Result::Done);
     EXPECT_TRUE(boxes.questions.isEmpty());
     EXPECT_TRUE(boxes.infos.isEmpty());
@@ -176,4 +180,30 @@ TEST(DrevikRun, HiddenWithoutQuietEndsWithoutRemovingAnything)
     EXPECT_EQ(program.exec(), 0);
     EXPECT_FALSE(program.result().has_value());
     EXPECT_TRUE(exists(h.install() + QStringLiteral("readme.txt")));
+}
+
+TEST(DrevikRun, HiddenAndQuietRunWithoutAWindowAndKeepAnExistingProductId)
+{
+    DrevikHarness h;
+    const QString idFile = h.root() + QStringLiteral("AppData/Halvern/Products.xml");
+    const QByteArray idXml =
+        "<?xml version=\"1.0\"?>\n<Products><GUID> 11111111-2222-3333-4444-555555555555 </GUID></Products>";
+    writeFile(idFile, idXml);
+    Drevik program(h.environment(), QStringLiteral("/h/q"));
+    Boxes boxes;
+    boxes.attach(program.form());
+    bool visible = true;
+    h.processes.onStop = [&](const QString &) { visible = program.form().isVisible(); };
+    EXPECT_EQ(program.exec(), 0);
+    EXPECT_EQ(program.result(), UninstallRun::Result::Done);
+    EXPECT_FALSE(visible);
+    EXPECT_TRUE(boxes.questions.isEmpty());
+    EXPECT_TRUE(boxes.infos.isEmpty());
+    // Hidden saves without asking.
+    EXPECT_TRUE(exists(h.root() + QStringLiteral("Docs/Zamtrel 企业版/readme.txt")));
+    EXPECT_EQ(readFile(idFile), idXml);
+    const QList<QJsonObject> gets = h.server.entries(QStringLiteral("get"));
+    ASSERT_EQ(gets.size(), 1);
+    EXPECT_TRUE(
+        gets[0].value("query").toString().contains(QStringLiteral("&UID=11111111-2222-3333-4444-555555555555&")));
 }

@@ -93,8 +93,8 @@ TEST(DrevikWindow, ButtonAccessKeys)
     {
         const char *caption;
         QChar key;
-    } cases[] = {{"卸载(&U)", u'U'}, {"a&&b", QChar()}, {"&1", QChar()}, {"end&", QChar()}, {"&&&x", u'X'},
-                 {"& y", QChar()}, {"", QChar()}};
+    } cases[] = {{"卸载(&U)", u'U'}, {"a&&b", QChar()}, {"&1", QChar()}, {"end&", QChar()},
+                 {"&&&x", u'X'},     {"& y", QChar()},  {"", QChar()}};
     for (const Case &c : cases)
         EXPECT_EQ(CaptionAccessKey(QString::fromUtf8(c.caption)), c.key) << c.caption;
 }

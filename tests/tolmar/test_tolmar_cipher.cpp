@@ -39,7 +39,8 @@ TEST(TolmarCipher, TextsPadToWholeBlocksAndComeBack)
     EXPECT_TRUE(c.EncryptText(QString()).isEmpty());
     EXPECT_TRUE(c.DecryptText(QStringLiteral("zz")).isEmpty());
     // A NUL ends the text.
-    EXPECT_EQ(c.DecryptText(c.EncryptText(QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"))), QStringLiteral("ab"));
+    EXPECT_EQ(c.DecryptText(c.EncryptText(QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"))),
+              QStringLiteral("ab"));
     // Lower case, blanks and line breaks between the digits do not matter; an odd digit at the end is ignored.
     const QString hex = c.EncryptText(QStringLiteral("server"));
     QString spaced;

@@ -15,10 +15,10 @@ using zam::tools::ProfileIni;
 using zam::tools::XmlNodeValue;
 
 namespace {
-const char *const kOptions[] = {"ShowHintOnOnline",     "ShowHintOnOffline",      "DontShowHintOnBusy",
-                                "PlaySoundOnOnline",    "PlaySoundOnOffline",     "PlaySoundOnGetMessage",
-                                "PlaySoundOnGetSystemMessage", "FlashCaptionOnOnline", "FlashImageOnGetMessage",
-                                "ShowShakeWindow",      "ShowCustomMessage",      "ShowFileTransCompleted"};
+const char *const kOptions[] = {
+    "ShowHintOnOnline",       "ShowHintOnOffline",     "DontShowHintOnBusy",          "PlaySoundOnOnline",
+    "PlaySoundOnOffline",     "PlaySoundOnGetMessage", "PlaySoundOnGetSystemMessage", "FlashCaptionOnOnline",
+    "FlashImageOnGetMessage", "ShowShakeWindow",       "ShowCustomMessage",           "ShowFileTransCompleted"};
 
 QByteArray optionsXml()
 {
@@ -114,14 +114,15 @@ protected:
 TEST_F(WizardFixture, FirstRunMigratesOnceAndARerunSkipsIt)
 {
     EXPECT_EQ(runTolmar(QString()), 0);
-    for (const QString &file :
-         {folder + QStringLiteral("XML/HintAndSoundConfig.XML"), folder + QStringLiteral("Users/alice/HintAndSoundConfig.XML")}) {
+    for (const QString &file : {folder + QStringLiteral("XML/HintAndSoundConfig.XML"),
+                                folder + QStringLiteral("Users/alice/HintAndSoundConfig.XML")}) {
         EXPECT_EQ(option(file, "ShowHintOnOnline"), QStringLiteral("False"));
         EXPECT_EQ(option(file, "DontShowHintOnBusy"), QStringLiteral("True"));
         EXPECT_EQ(option(file, "ShowFileTransCompleted"), QStringLiteral("True"));
     }
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("Users/bob/HintAndSoundConfig.XML")));
-    EXPECT_EQ(ProfileIni(folder + QStringLiteral("Drevik.ini")).ReadValue("Main", "Tolmar"), QStringLiteral("2014-09-11"));
+    EXPECT_EQ(ProfileIni(folder + QStringLiteral("Drevik.ini")).ReadValue("Main", "Tolmar"),
+              QStringLiteral("2014-09-11"));
     // Not the edition that switches the automatic start off.
     EXPECT_EQ(option(folder + QStringLiteral("XML/ClientConfig.XML"), "AutoStart"), QStringLiteral("True"));
 
@@ -132,7 +133,8 @@ TEST_F(WizardFixture, FirstRunMigratesOnceAndARerunSkipsIt)
 
 TEST_F(WizardFixture, MigrationOfTheEditionSwitchesAutomaticStartOff)
 {
-    ProfileIni(folder + QStringLiteral("Online.ini")).WriteValue("Main", "HomePath", QString::fromLatin1(kAutoStartOffHomePath));
+    ProfileIni(folder + QStringLiteral("Online.ini"))
+        .WriteValue("Main", "HomePath", QString::fromLatin1(kAutoStartOffHomePath));
     ProfileIni(folder + QStringLiteral("Drevik.ini")).WriteValue("Main", "Tolmar", QStringLiteral("2014-09-10"));
     QDir(folder + QStringLiteral("Users")).removeRecursively();
     runTolmar(QString());
@@ -148,10 +150,12 @@ TEST_F(WizardFixture, InitChoosesTheServerByTheFirstMatchingAddress)
                        "<Config><LoginServer Address=\"\" Port=\"8000\"/></Config>");
     // The PCI adapter's addresses come first; the virtual adapter is left out while a PCI one exists.
     adapters.list = {{3, QStringLiteral("VIRTUAL\\VETH0"), {QStringLiteral("192.168.1.5")}},
-                     {2, QStringLiteral("pci\\0000:00:03.0"), {QStringLiteral("fe80::1"), QStringLiteral("10.1.2.3"),
-                                                              QStringLiteral("192.168.1.5")}}};
+                     {2,
+                      QStringLiteral("pci\\0000:00:03.0"),
+                      {QStringLiteral("fe80::1"), QStringLiteral("10.1.2.3"), QStringLiteral("192.168.1.5")}}};
     EXPECT_EQ(runTolmar(QStringLiteral("  /init ")), 0);
-    EXPECT_EQ(ProfileIni(folder + QStringLiteral("Online.ini")).ReadValue("Main", "Server"), QStringLiteral("B.example"));
+    EXPECT_EQ(ProfileIni(folder + QStringLiteral("Online.ini")).ReadValue("Main", "Server"),
+              QStringLiteral("B.example"));
     EXPECT_EQ(XmlNodeValue(folder + QStringLiteral("XML/ServerConfig.XML"), true, true, 0, "LoginServer", "Address"),
               QStringLiteral("B.example"));
 
@@ -172,9 +176,15 @@ TEST_F(WizardFixture, InitChoosesTheServerByTheFirstMatchingAddress)
 
 TEST_F(WizardFixture, EntriesPassAlignsTheSettingsAndReportsOnce)
 {
-    writeEntries({{QStringLiteral("Other"), QStringLiteral("10.9.9.9"), QStringLiteral("x"), {}, QStringLiteral("y"), {}, {}},
-                  {QStringLiteral("企业版"), QStringLiteral("10.0.0.1"), QStringLiteral("upd.example"), QStringLiteral("8080"),
-                   QStringLiteral("Products.Gov.Client"), QStringLiteral("im.example"), {}}});
+    writeEntries(
+        {{QStringLiteral("Other"), QStringLiteral("10.9.9.9"), QStringLiteral("x"), {}, QStringLiteral("y"), {}, {}},
+         {QStringLiteral("企业版"),
+          QStringLiteral("10.0.0.1"),
+          QStringLiteral("upd.example"),
+          QStringLiteral("8080"),
+          QStringLiteral("Products.Gov.Client"),
+          QStringLiteral("im.example"),
+          {}}});
     EXPECT_EQ(runTolmar(QString()), 0);
     const ProfileIni engine(folder + QStringLiteral("Online.ini"));
     EXPECT_EQ(engine.ReadValue("Main", "Server"), QStringLiteral("upd.example"));
@@ -203,8 +213,13 @@ TEST_F(WizardFixture, EntriesPassAlignsTheSettingsAndReportsOnce)
     EXPECT_EQ(f.value("CID").toString().size(), 36);
 
     // The login server changed, so the entry no longer matches; with it matching again nothing differs: no report.
-    writeEntries({{QStringLiteral("企业版"), QStringLiteral("im.example"), QStringLiteral("upd.example"), {},
-                   QStringLiteral("Products.Gov.Client"), {}, {}}});
+    writeEntries({{QStringLiteral("企业版"),
+                   QStringLiteral("im.example"),
+                   QStringLiteral("upd.example"),
+                   {},
+                   QStringLiteral("Products.Gov.Client"),
+                   {},
+                   {}}});
     runTolmar(QString());
     EXPECT_EQ(server.entries(QStringLiteral("report")).size(), 1);
 }
@@ -215,13 +230,30 @@ TEST_F(WizardFixture, AFailedReportIsSentOnceMoreToTheUpdateServer)
     ASSERT_TRUE(down.start(QStringLiteral("127.0.0.2"), m_dir.path() + QStringLiteral("/down"),
                            m_dir.path() + QStringLiteral("/down.log"), true));
     names.ReportHost = down.host();
-    writeEntries({{QStringLiteral("T"), QStringLiteral("10.0.0.1"), QStringLiteral("127.0.0.1"),
-                   QString::number(server.port()), QStringLiteral("a.b.c"), {}, {}}});
+    writeEntries({{QStringLiteral("T"),
+                   QStringLiteral("10.0.0.1"),
+                   QStringLiteral("127.0.0.1"),
+                   QString::number(server.port()),
+                   QStringLiteral("a.b.c"),
+                   {},
+                   {}}});
     runTolmar(QString());
     EXPECT_EQ(down.entries(QStringLiteral("post")).size(), 1);
     ASSERT_EQ(server.entries(QStringLiteral("report")).size(), 1);
     EXPECT_EQ(server.entries(QStringLiteral("report"))[0].value("fields").toObject().value("PID").toString(),
               QStringLiteral("b"));
+}
+
+TEST_F(WizardFixture, UnreadableEntriesOrUnknownLoginServerChangeNothing)
+{
+    zamtest::writeFile(folder + QStringLiteral("XML/ServerEntries.xml"), "<Servers><Server><TT>");
+    EXPECT_EQ(runTolmar(QString()), 0);
+    writeEntries(
+        {{QStringLiteral("T"), QStringLiteral("10.9.9.9"), QStringLiteral("u"), {}, QStringLiteral("p"), {}, {}}});
+    EXPECT_EQ(runTolmar(QString()), 0);
+    EXPECT_EQ(ProfileIni(folder + QStringLiteral("Online.ini")).ReadValue("Main", "Server"),
+              QStringLiteral("old.example"));
+    EXPECT_TRUE(server.entries(QStringLiteral("report")).isEmpty());
 }
 
 TEST_F(WizardFixture, ASecondInstanceEndsAtOnce)
@@ -247,9 +279,9 @@ TEST(TolmarRules, CommandLineRuleValuesAndPatterns)
     {
         const char *address, *pattern;
         bool match;
-    } cases[] = {{"10.1.2.3", "*.*.*.*", true},   {"10.1.2.3", "10.1.2.3", true}, {"10.1.2.3", "010.1.2.3", false},
-                 {"10.1.2.3", "10.1.*", false},   {"fe80::1", "*.*.*.*", false},  {"", "*.*.*.*", false},
-                 {"10.1.2.3", "", false},         {"10.1.2.3", "11.*.*.*", false}};
+    } cases[] = {{"10.1.2.3", "*.*.*.*", true}, {"10.1.2.3", "10.1.2.3", true}, {"10.1.2.3", "010.1.2.3", false},
+                 {"10.1.2.3", "10.1.*", false}, {"fe80::1", "*.*.*.*", false},  {"", "*.*.*.*", false},
+                 {"10.1.2.3", "", false},       {"10.1.2.3", "11.*.*.*", false}};
     for (const Case &c : cases)
         EXPECT_EQ(ConfigWizardForm::MatchAddressPattern(QString::fromLatin1(c.address), QString::fromLatin1(c.pattern)),
                   c.match)
