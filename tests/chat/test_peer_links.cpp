@@ -360,15 +360,13 @@ TEST(PeerLinks, BoxesOfTransmittersReceiveOnTheirLinksThreads)
     } seenA, seenB; // before the peers: their links may still deliver while the peers go
     Peer a("alice"), b("bob");
     auto record = [](Seen &seen) {
-        return [&seen](TZamtrelPtoPBox *, uint8_t code, const QByteArray &) {
+        return [&seen](uint32_t, uint8_t code, const QByteArray &) {
             std::lock_guard lock(seen.mutex);
             seen.codes << code;
             seen.onMain = seen.onMain || isMainThread();
-            return true;
         };
     };
-    a.host.core.PeerLinks.OnTransmitterFrame = record(seenA);
-    b.host.core.PeerLinks.OnTransmitterFrame = record(seenB);
+    Registrations transmitters;
     TZamtrelPtoPBox *ab = TZamtrelPtoPBox::Create("bob", &a.host, true, false);
     TZamtrelPtoPBox *ba = nullptr;
     ASSERT_TRUE(pumpUntil(a, b, [&] {
@@ -377,6 +375,8 @@ TEST(PeerLinks, BoxesOfTransmittersReceiveOnTheirLinksThreads)
                !ab->ConnectThreadRunning() && !ba->ConnectThreadRunning();
     }));
     EXPECT_FALSE(ba->AttachToUser);
+    transmitters += a.host.core.PeerLinks.Frames.Register(ab->BoxID, 65, record(seenA));
+    transmitters += b.host.core.PeerLinks.Frames.Register(ba->BoxID, 65, record(seenB));
     const QByteArray block = MessageFrameWriter(65).u32(1).bytes(QByteArray(100, 'x')).frame();
     for (int i = 0; i < 3; ++i) {
         ab->Send(block);
@@ -411,4 +411,66 @@ TEST(PeerLinks, UserBoxFollowsTheDomainPrefixAndAFreedBoxReportsTheRelay)
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(seen, lmServerRelay);
     EXPECT_EQ(host.core.Users.FriendList.Find("corp+bob")->PtoPBox, nullptr);
+}
+
+namespace {
+
+// A transmitter as the transfer and media parts write them: it knows its box by id and registers for the frames it
+// serves; its tokens go with it.
+class TestTransmitter
+{
+public:
+    TestTransmitter(TPeerFrameRegistry &frames, uint32_t boxId)
+    {
+        for (uint8_t code : {uint8_t(65), uint8_t(66)})
+            m_frames += frames.Register(boxId, code, [this](uint32_t, uint8_t c, const QByteArray &payload) {
+                std::lock_guard lock(m_mutex);
+                m_got << QStringLiteral("%1:%2").arg(c).arg(QString::fromLatin1(payload));
+            });
+    }
+    QStringList got()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_got;
+    }
+
+private:
+    std::mutex m_mutex;
+    QStringList m_got;
+    Registrations m_frames; // last member: unregistered before the rest goes
+};
+
+} // namespace
+
+TEST(PeerLinks, ATransmittersFramesReachItThroughTheFrameTable)
+{
+    Peer a("alice"), b("bob");
+    TZamtrelPtoPBox *ab = TZamtrelPtoPBox::Create("bob", &a.host, true, false);
+    TZamtrelPtoPBox *ba = nullptr;
+    ASSERT_TRUE(pumpUntil(a, b, [&] {
+        ba = b.host.core.Boxes.FindByPeer("alice", ab->BoxID, false);
+        return ba && ab->LinkMode() != lmServerRelay && ba->LinkMode() != lmServerRelay &&
+               !ab->ConnectThreadRunning() && !ba->ConnectThreadRunning();
+    }));
+    TPeerFrameRegistry &frames = b.host.core.PeerLinks.Frames;
+    auto transmitter = std::make_unique<TestTransmitter>(frames, ba->BoxID);
+    // Another box's transmitter sees nothing of this box.
+    auto other = std::make_unique<TestTransmitter>(frames, ba->BoxID + 1);
+    // One handler per box and code.
+    EXPECT_THROW((void)frames.Register(ba->BoxID, 65, [](uint32_t, uint8_t, const QByteArray &) {}),
+                 DuplicateRegistration);
+
+    ab->Send(MessageFrameWriter(65).bytes("one").frame());
+    ab->Send(MessageFrameWriter(67).bytes("nobody's").frame());
+    ab->Send(MessageFrameWriter(66).bytes("two").frame());
+    ASSERT_TRUE(waitFor([&] { return transmitter->got().size() == 2; }));
+    EXPECT_EQ(transmitter->got(), (QStringList{"65:one", "66:two"}));
+    EXPECT_TRUE(other->got().isEmpty());
+
+    // A transmitter that went is no longer served, and its slot is free for the next one.
+    transmitter.reset();
+    EXPECT_FALSE(frames.Has(ba->BoxID, 65));
+    auto next = std::make_unique<TestTransmitter>(frames, ba->BoxID);
+    ab->Send(MessageFrameWriter(66).bytes("three").frame());
+    ASSERT_TRUE(waitFor([&] { return next->got().contains("66:three"); }));
 }

@@ -383,3 +383,19 @@ TEST(UserCaptions, FixedWhateverTheLanguage)
     EXPECT_TRUE(SexCaption(3).isEmpty());
     EXPECT_EQ(TZamtrelUser("x", nullptr, false).Sex, 2);
 }
+
+TEST(UserDirectory, ANewFriendListUpdatesTheUsersItKeepsInPlace)
+{
+    ChatTestHost host("me");
+    host.feed(cmd::FriendList, friendFrame(3, 0, {Friend("me"), Friend("bob", "1", "", "Bob"), Friend("carol")}, 1));
+    TZamtrelUser *bob = host.core.Users.FriendList.Find("bob");
+    ASSERT_NE(bob, nullptr);
+    EXPECT_EQ(bob->LoginState, 1);
+    host.feed(cmd::FriendList, friendFrame(2, 0, {Friend("me"), Friend("bob", "3", "", "Robert")}, 1));
+    // The same object, with the newer values; a user the new list leaves out is gone.
+    EXPECT_EQ(host.core.Users.FriendList.Find("bob"), bob);
+    EXPECT_EQ(bob->LoginState, 3);
+    EXPECT_EQ(bob->DisplayName, QStringLiteral("Robert"));
+    EXPECT_EQ(host.core.Users.FriendList.Count(), 2);
+    EXPECT_EQ(host.core.Users.FriendList.Find("carol"), nullptr);
+}

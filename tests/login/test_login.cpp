@@ -4,12 +4,14 @@
 #include "base/Digests.h"
 #include "base/Exception.h"
 #include "base/IniFile.h"
+#include "client/core/ZamtrelUser.h"
 #include "client/net/BlockingTCPServer.h"
 #include "client/protocol/CommandCodes.h"
 #include "client/protocol/MessageFrame.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <arpa/inet.h>
 #include <poll.h>
@@ -50,6 +52,55 @@ struct PortBlocker
             ::close(fd);
     }
     int fd = -1;
+};
+
+// A port below the system's ephemeral range (32768 and up) is never handed out for a port-0 bind or an outgoing
+// connection, so other tests running at the same time cannot take it between our check and the client's bind. Gives
+// a port p where p and p + 1 are free now.
+int quietPortPair()
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int p = 20000 + int(QRandomGenerator::global()->bounded(12000));
+        bool free = true;
+        for (int q : {p, p + 1}) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in sa{};
+            sa.sin_family = AF_INET;
+            sa.sin_port = htons(uint16_t(q));
+            free = free && ::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0;
+            ::close(fd);
+        }
+        if (free)
+            return p;
+    }
+    return ProxyProcess::freePort();
+}
+
+// A port that refuses connections for as long as it lives: bound, never listening, so nobody else can listen there.
+struct DeadPort
+{
+    DeadPort()
+    {
+        for (int attempt = 0; attempt < 200 && fd < 0; ++attempt) {
+            fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in sa{};
+            sa.sin_family = AF_INET;
+            sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            port = 20000 + int(QRandomGenerator::global()->bounded(12000));
+            sa.sin_port = htons(uint16_t(port));
+            if (::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
+                ::close(fd);
+                fd = -1;
+            }
+        }
+    }
+    ~DeadPort()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd = -1;
+    int port = 0;
 };
 
 } // namespace
@@ -234,7 +285,9 @@ TEST_F(Login, RefusedByTheClientItself)
 
 TEST_F(Login, ConnectFailuresBecomeEvents)
 {
-    const int deadPort = ProxyProcess::freePort();
+    DeadPort dead;
+    ASSERT_GE(dead.fd, 0);
+    const int deadPort = dead.port;
     struct Case
     {
         const char *name;
@@ -302,7 +355,7 @@ TEST_F(Login, ARedirectMovesTheLoginToTheNamedServer)
 
 TEST_F(Login, PeerListenersOpenFromTheConfiguredPort)
 {
-    const int first = ProxyProcess::freePort();
+    const int first = quietPortPair();
     PortBlocker taken(first);
     ASSERT_GE(taken.fd, 0);
     // Port 80 is held here, so the client cannot have it whatever its privileges.
@@ -511,4 +564,33 @@ TEST_F(Login, ANewAttemptTakesTheLinkOnlyAfterTheCancelledOneLeftIt)
     EXPECT_EQ(StallingProxy::read(second, 10).mid(3, 5), QByteArray("\x01\x7f\x00\x00\x03", 5));
     ::shutdown(second, SHUT_RDWR);
     client->CancelLogin();
+}
+
+TEST_F(Login, TwoClientsInOneProcessKeepTheirOwnFolders)
+{
+    addUser(fake, "bob", "pw-bob", "Bob");
+    makeClient();
+    loginAlice();
+    ASSERT_TRUE(client->Logined());
+    TZamtrelClient second(settingsFor("127.0.0.1", fake.port()), false);
+    bool secondIn = false;
+    second.OnLoginResult = [&](QObject *, TZamtrelLoginResultType t, const QString &) { secondIn = t == rtLoginOK; };
+    second.Login("bob", "pw-bob", 1, {});
+    ASSERT_TRUE(waitFor([&] { return secondIn; }, 15000));
+
+    // The second login does not move the first client's folders.
+    const QString alicePath = client->UserContext().UserPath();
+    const QString bobPath = second.UserContext().UserPath();
+    EXPECT_TRUE(alicePath.endsWith(QStringLiteral("/alice/"), Qt::CaseInsensitive)) << alicePath.toStdString();
+    EXPECT_TRUE(bobPath.endsWith(QStringLiteral("/bob/"), Qt::CaseInsensitive)) << bobPath.toStdString();
+    EXPECT_TRUE(client->Settings().UserPersonalConfigFile().startsWith(alicePath));
+    EXPECT_TRUE(second.Settings().UserStrangersFile().startsWith(bobPath));
+
+    // What each client's users write lands in that client's folder.
+    ASSERT_TRUE(waitFor([&] { return client->Users().FindExisting("alice") && second.Users().FindExisting("bob"); }));
+    client->Users().FindExisting("alice")->MarkSNSUpdateSeen();
+    const QString seen = QStringLiteral("UserInformations/SNSUpdateTime.ini");
+    EXPECT_TRUE(QFile::exists(alicePath + seen));
+    EXPECT_FALSE(QFile::exists(bobPath + seen));
+    second.Logout();
 }

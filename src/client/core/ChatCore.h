@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/MainThread.h"
+
 #include "client/core/ChatMessages.h"
 #include "client/core/Housekeeping.h"
 #include "client/core/PeerLinks.h"
@@ -32,6 +34,6 @@ public:
     TChatMessages Messages;
     TPeerLinks PeerLinks;
     THousekeeping Housekeeping;
-    // Expires with the core: callbacks queued from other threads check it.
-    std::shared_ptr<int> Alive = std::make_shared<int>(0);
+    // Released with the core: the context of calls other threads post to it.
+    zam::SyncGate Gate;
 };

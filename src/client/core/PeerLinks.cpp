@@ -12,6 +12,7 @@
 #include "client/protocol/CommandDispatcher.h"
 #include "client/protocol/MessageFrame.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <QTimer>
 
@@ -26,12 +27,6 @@ uint32_t boundBoxId(const TRecvThread *connection)
     return uint32_t(reinterpret_cast<uintptr_t>(connection->Data));
 }
 
-bool isTransmitterCode(uint8_t code)
-{
-    return code == 65 || code == 66 || code == 76 || code == 82 || code == 83 || (code >= 215 && code <= 224) ||
-           (code >= 229 && code <= 234);
-}
-
 } // namespace
 
 TPeerLinks::TPeerLinks(IZamtrelChatHost &host)
@@ -41,7 +36,7 @@ TPeerLinks::TPeerLinks(IZamtrelChatHost &host)
 
 void TPeerLinks::RegisterHandlers(CommandIndex &index)
 {
-    index.Register(cmd::PeerOffer, [this](const QByteArray &p) { HandlePeerOffer(p); });
+    m_frameHandlers += index.Register(cmd::PeerOffer, [this](const QByteArray &p) { HandlePeerOffer(p); });
 }
 
 void TPeerLinks::BindListener(TBlockingTCPServer &listener)
@@ -64,10 +59,7 @@ void TPeerLinks::BindListener(TBlockingTCPServer &listener)
             return;
         }
         std::shared_ptr<TRecvThread> keep = connection->sharedSelf();
-        runOnMainThread([this, keep, alive = std::weak_ptr<int>(m_host.Chat().Alive)] {
-            if (alive.lock())
-                ListenerDisconnect(keep.get());
-        });
+        runOnMainThread([this, keep] { ListenerDisconnect(keep.get()); }, m_host.Chat().Gate);
     };
 }
 
@@ -77,8 +69,8 @@ void TPeerLinks::ListenerConnect(TBlockingTCPServer *listener, TRecvThread *conn
     m_unbound.push_back({listener, connection->sharedSelf(), GetTickCount()});
     // The housekeeping sweeps too, but it runs only once the friend list is there.
     QTimer::singleShot(std::chrono::milliseconds(HelloTimeout + 500), m_host.EventSender(),
-                       [this, core = std::weak_ptr<int>(m_host.Chat().Alive)] {
-                           if (core.lock())
+                       [this, core = m_host.Chat().Gate.watch()] {
+                           if (core.alive())
                                DropIdleConnections();
                        });
     // Anyone can connect: a listener holds only so many connections that have not said who they are.
@@ -231,12 +223,7 @@ bool TPeerLinks::dispatchChat(TZamtrelPtoPBox *box, uint8_t code, const QByteArr
         HandleLinkTest(payload);
         return true;
     default:
-        if (isTransmitterCode(code)) {
-            if (OnTransmitterFrame)
-                OnTransmitterFrame(box, code, payload);
-            return true;
-        }
-        return false;
+        return Frames.Deliver(box->BoxID, code, payload);
     }
 }
 
@@ -272,29 +259,33 @@ void TPeerLinks::ListenerReceive(TRecvThread *connection)
 void TPeerLinks::deliverOffMain(TZamtrelPtoPBox *box, const std::weak_ptr<TPtoPBoxShared> &alive, uint8_t code,
                                 const QByteArray &payload, bool ownLink)
 {
-    if (isTransmitterCode(code)) {
+    {
         auto shared = alive.lock();
-        if (shared && shared->alive && OnTransmitterFrame)
-            OnTransmitterFrame(box, code, payload);
-        return;
+        if (!shared || !shared->alive())
+            return;
+        // The box itself is the main thread's: its id comes from the shared state.
+        if (Frames.Deliver(shared->boxId, code, payload))
+            return;
     }
     if (code == cmd::LinkHello || code == cmd::LinkWelcome)
         return; // the link is bound already
     // Chat notices and link tests are the main thread's, in the order they came.
-    runOnMainThread([this, box, alive, code, payload, ownLink, core = std::weak_ptr<int>(m_host.Chat().Alive)] {
-        auto shared = alive.lock();
-        if (!core.lock() || !shared || !shared->alive)
-            return;
-        try {
-            if (!dispatchChat(box, code, payload))
-                qCWarning(lcClient).noquote()
-                    << (ownLink ? QStringLiteral("点对点连接的TCPClient组件收到未知的数据协议类型：")
-                                : QStringLiteral("点对点连接的TCPServer组件收到未知的数据协议类型：")) +
-                           QString::number(code);
-        } catch (const std::exception &e) {
-            qCWarning(lcClient) << "direct-link frame" << code << "failed:" << e.what();
-        }
-    });
+    runOnMainThread(
+        [this, box, alive, code, payload, ownLink] {
+            auto shared = alive.lock();
+            if (!shared || !shared->alive())
+                return;
+            try {
+                if (!dispatchChat(box, code, payload))
+                    qCWarning(lcClient).noquote()
+                        << (ownLink ? QStringLiteral("点对点连接的TCPClient组件收到未知的数据协议类型：")
+                                    : QStringLiteral("点对点连接的TCPServer组件收到未知的数据协议类型：")) +
+                               QString::number(code);
+            } catch (const std::exception &e) {
+                qCWarning(lcClient) << "direct-link frame" << code << "failed:" << e.what();
+            }
+        },
+        m_host.Chat().Gate);
 }
 
 void TPeerLinks::listenerReceiveOffMain(TRecvThread *connection)
@@ -315,7 +306,7 @@ void TPeerLinks::listenerReceiveOffMain(TRecvThread *connection)
         return; // only a bound connection delivers off the main thread
     const bool ok = cutFrames(*connection, [&](uint8_t code, const QByteArray &payload) {
         auto shared = alive.lock();
-        if (!shared || !shared->alive)
+        if (!shared || !shared->alive())
             return false;
         deliverOffMain(box, alive, code, payload, false);
         return true;
@@ -348,7 +339,7 @@ void TPeerLinks::OwnLinkReceive(TZamtrelPtoPBox *box, const std::weak_ptr<TPtoPB
     bool refused = false;
     const bool ok = cutFrames(buffer, [&](uint8_t code, const QByteArray &payload) {
         auto shared = alive.lock();
-        if (!shared || !shared->alive)
+        if (!shared || !shared->alive())
             return false;
         // Off the main thread the box may be going: only its shared state is read until the frame is handed on.
         const bool bound = shared->boundOwnLink.load() == link && shared->linkMode.load() == lmConnected;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/Registration.h"
+#include "client/core/PeerFrameRegistry.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -51,10 +54,11 @@ public:
     static constexpr int MaxUnboundConnections = 32;
     static constexpr uint32_t HelloTimeout = 10000;
 
-    // Frames of the transfer and media codes on a direct link (box, code, payload); unset drops them.
-    std::function<bool(TZamtrelPtoPBox *box, uint8_t code, const QByteArray &payload)> OnTransmitterFrame;
+    // Where transmitters register for the frames of their boxes' direct links.
+    TPeerFrameRegistry Frames;
 
 private:
+    zam::Registrations m_frameHandlers;
     // Cuts the buffer into frames and hands each to handle; a malformed length ends the link.
     template <typename Handle> bool cutFrames(zam::StreamReceiver &buffer, Handle &&handle);
     bool dispatchChat(TZamtrelPtoPBox *box, uint8_t code, const QByteArray &payload);

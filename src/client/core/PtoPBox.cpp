@@ -1,5 +1,7 @@
 #include "client/core/PtoPBox.h"
 
+#include <QCoreApplication>
+
 #include "base/Logging.h"
 #include "base/MainThread.h"
 #include "base/TickClock.h"
@@ -23,6 +25,7 @@ TZamtrelPtoPBox *TZamtrelPtoPBox::Create(const QString &ALoginName, IZamtrelChat
     TChatCore &chat = AClient->Chat();
     std::unique_ptr<TZamtrelPtoPBox> box(new TZamtrelPtoPBox);
     box->BoxID = chat.Boxes.NewBoxId();
+    box->m_shared->boxId = box->BoxID;
     TZamtrelPtoPBox *raw = box.get();
     chat.Boxes.Add(std::move(box));
     // A box for the own account stays bare: nobody talks to themselves through it.
@@ -67,7 +70,7 @@ TZamtrelPtoPBox::~TZamtrelPtoPBox()
     } catch (const std::exception &e) {
         qCWarning(lcClient) << "link-mode handler of a freed box failed:" << e.what();
     }
-    m_shared->alive = false;
+    m_shared->gate.release();
     m_shared->boundOwnLink = nullptr;
     if (Client) {
         for (const QString &name : {LoginName, m_userName}) {
@@ -207,11 +210,13 @@ void TZamtrelPtoPBox::StartConnectThread()
     m_connectThread = thread;
     std::weak_ptr<TPtoPBoxShared> alive = m_shared;
     thread->onEnded = [this, alive, thread] {
-        runOnMainThread([this, alive, thread] {
-            auto shared = alive.lock();
-            if (shared && shared->alive)
-                connectThreadEnded(thread);
-        });
+        runOnMainThread(
+            [this, alive, thread] {
+                auto shared = alive.lock();
+                if (shared && shared->alive())
+                    connectThreadEnded(thread);
+            },
+            m_shared->gate);
     };
     TTryConnectThread::Start(thread);
 }
@@ -241,18 +246,18 @@ void TZamtrelPtoPBox::bindOwnLink(const std::shared_ptr<TBlockingTCPClient> &lin
     link->OnDisconnect = [this, alive](TBlockingTCPClient *sender) {
         auto run = [this, alive, sender] {
             auto shared = alive.lock();
-            if (shared && shared->alive)
+            if (shared && shared->alive())
                 ownLinkDisconnected(sender);
         };
         if (isMainThread())
             run();
         else
-            runOnMainThread(run);
+            runOnMainThread(run, m_shared->gate);
     };
     IZamtrelChatHost *client = Client;
     link->OnReceive = [this, alive, client](TBlockingTCPClient *sender, TBlockingTCPClientRecvThread *recv, int) {
         auto shared = alive.lock();
-        if (!shared || !shared->alive)
+        if (!shared || !shared->alive())
             return;
         client->Chat().PeerLinks.OwnLinkReceive(this, alive, sender, *recv);
     };

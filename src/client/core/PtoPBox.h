@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/MainThread.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -27,7 +29,11 @@ enum : uint8_t {
 struct TPtoPBoxShared
 {
     std::atomic<uint8_t> linkMode{lmServerRelay};
-    std::atomic<bool> alive{true};
+    // The box's id, for receive threads that must not read the box itself.
+    std::atomic<uint32_t> boxId{0};
+    // Released when the box goes: callbacks of other threads carry it (or check alive()) before they touch the box.
+    zam::SyncGate gate;
+    bool alive() const { return !gate.isReleased(); }
     // The own link once the peer's welcome bound it; before that the link carries nothing but the welcome.
     std::atomic<const zam::TBlockingTCPClient *> boundOwnLink{nullptr};
 };

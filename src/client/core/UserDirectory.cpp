@@ -21,9 +21,9 @@ using namespace zam;
 
 struct TUserDirectory::UserFiles
 {
-    UserFiles()
+    explicit UserFiles(const TUserContext &context)
     {
-        const QString folder = TZamtrelClientFolders::GetUserInformationsPath();
+        const QString folder = context.UserInformationsPath();
         seenTimes.load(folder + QStringLiteral("SNSUpdateTime.ini"));
         const QStringList names = QDir(folder).entryList(QDir::Files);
         cached = QSet<QString>(names.begin(), names.end());
@@ -55,12 +55,14 @@ TUserDirectory::TUserDirectory(IZamtrelChatHost &host)
 
 void TUserDirectory::RegisterHandlers(CommandIndex &index)
 {
-    index.Register(cmd::FriendList, [this](const QByteArray &p) { HandleFriendList(p); });
-    index.Register(cmd::UserStateChanged, [this](const QByteArray &p) { HandleUserStateChanged(p); });
-    index.Register(cmd::DeleteFriend, [this](const QByteArray &p) { HandleFriendRemoved(p); });
-    index.Register(cmd::Blacklist, [this](const QByteArray &p) { HandleBlacklist(p); });
-    index.Register(cmd::AddedBlacklist, [this](const QByteArray &p) { HandleAddedBlacklist(p); });
-    index.Register(cmd::RemoveFromBlacklist, [this](const QByteArray &p) { HandleRemovedBlacklist(p); });
+    m_frameHandlers += index.Register(cmd::FriendList, [this](const QByteArray &p) { HandleFriendList(p); });
+    m_frameHandlers +=
+        index.Register(cmd::UserStateChanged, [this](const QByteArray &p) { HandleUserStateChanged(p); });
+    m_frameHandlers += index.Register(cmd::DeleteFriend, [this](const QByteArray &p) { HandleFriendRemoved(p); });
+    m_frameHandlers += index.Register(cmd::Blacklist, [this](const QByteArray &p) { HandleBlacklist(p); });
+    m_frameHandlers += index.Register(cmd::AddedBlacklist, [this](const QByteArray &p) { HandleAddedBlacklist(p); });
+    m_frameHandlers +=
+        index.Register(cmd::RemoveFromBlacklist, [this](const QByteArray &p) { HandleRemovedBlacklist(p); });
 }
 
 QString TUserDirectory::StripRemarkMarker(const QString &value)
@@ -188,7 +190,7 @@ void TUserDirectory::SendGetBlacklists()
 void TUserDirectory::fireUserInformationReady(TZamtrelUser *user)
 {
     if (m_currentUser && user)
-        fireClientEvent(m_host.EventSender(), m_host.Events().OnUserInformationReady, user);
+        fireEvent(m_host.EventSender(), m_host.Events().OnUserInformationReady, user);
 }
 
 void TUserDirectory::fireRemovedUser(const QString &loginName)
@@ -244,7 +246,13 @@ void TUserDirectory::HandleFriendList(const QByteArray &payload)
     const int count = r.u16();
     const int last = r.u8();
     if (first == 0) {
-        FriendList.Clear();
+        // A new list: the users of the last one are kept aside and updated in place when they come again, so what
+        // points at them stays valid; those not in the new list go when it is complete.
+        m_previousFriends.Clear();
+        while (FriendList.Count() > 0) {
+            const QString name = FriendList.At(0)->LoginName;
+            m_previousFriends.Add(FriendList.Take(name));
+        }
         m_currentUser = nullptr;
     }
     QStringList lines = gbkDecode(r.restBytes()).split(QLatin1Char('\n'));
@@ -252,7 +260,7 @@ void TUserDirectory::HandleFriendList(const QByteArray &payload)
         if (l.endsWith(QLatin1Char('\r')))
             l.chop(1);
     }
-    const UserFiles files;
+    const UserFiles files(*m_host.UserContext());
     for (int i = 0; i < count; ++i) {
         const int at = i * LinesPerFriend;
         if (at + LinesPerFriend > lines.size()) {
@@ -270,6 +278,10 @@ void TUserDirectory::HandleFriendList(const QByteArray &payload)
             m_host.SetOwnLoginName(name);
             TZamtrelClientFolders::SetCurrentLoginName(name);
         }
+        if (std::unique_ptr<TZamtrelUser> known = m_previousFriends.Take(name)) {
+            known->UpdateFrom(*user);
+            user = std::move(known);
+        }
         TZamtrelUser *added = FriendList.Add(std::move(user));
         FindUser(name, false);
         const QString head = added->GetHeadImageFileName();
@@ -282,6 +294,7 @@ void TUserDirectory::HandleFriendList(const QByteArray &payload)
 
 void TUserDirectory::friendListComplete()
 {
+    m_previousFriends.Clear();
     TZamtrelUser *me = GetMyUser();
     if (!me) {
         // A list without the own entry: the own user is made from what the login knows, so nothing downstream
@@ -299,7 +312,7 @@ void TUserDirectory::friendListComplete()
     if (!m_host.EnterpriseMode())
         loadStrangers();
     try {
-        fireClientEvent(m_host.EventSender(), m_host.Events().OnGettedFriendList);
+        fireEvent(m_host.EventSender(), m_host.Events().OnGettedFriendList);
     } catch (const std::exception &e) {
         qCWarning(lcClient) << "friend list handler failed:" << e.what();
     }
@@ -394,7 +407,7 @@ void TUserDirectory::HandleBlacklist(const QByteArray &payload)
     if (Blacklist.Count() >= total) {
         for (int i = 0; i < Blacklist.Count(); ++i)
             Blacklist.At(i)->LoadCachedInformation();
-        fireClientEvent(m_host.EventSender(), m_host.Events().OnGettedBlacklists);
+        fireEvent(m_host.EventSender(), m_host.Events().OnGettedBlacklists);
     }
 }
 
@@ -412,7 +425,7 @@ void TUserDirectory::HandleAddedBlacklist(const QByteArray &payload)
     }
     if (StrangerList.Remove(name))
         fireRemovedUser(name);
-    fireClientEvent(m_host.EventSender(), m_host.Events().OnAddedBlacklists, name);
+    fireEvent(m_host.EventSender(), m_host.Events().OnAddedBlacklists, name);
     fireUserInformationReady(user);
 }
 
@@ -433,6 +446,7 @@ void TUserDirectory::ClearConnection()
         for (int i = 0; i < kept->Count(); ++i)
             kept->At(i)->PtoPBox = nullptr;
     }
+    m_previousFriends.Clear();
     FriendList.Clear();
     Blacklist.Clear();
     StrangerList.Clear();
@@ -442,6 +456,7 @@ void TUserDirectory::ClearConnection()
 void TUserDirectory::Clear()
 {
     m_currentUser = nullptr;
+    m_previousFriends.Clear();
     FriendList.Clear();
     BranchUserList.Clear();
     AddrBookUserList.Clear();

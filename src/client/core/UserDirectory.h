@@ -1,6 +1,9 @@
 #pragma once
 
+#include "base/Registration.h"
+
 #include "client/core/UserList.h"
+#include "client/core/UserRef.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,7 +17,7 @@ class CommandIndex;
 
 // The client's users: the friend, branch, address-book, black, stranger and temporary lists, the lookup of a login
 // name across them, the friend list and blacklist frames and the presence frames.
-class TUserDirectory
+class TUserDirectory : public IUserLookup
 {
 public:
     explicit TUserDirectory(IZamtrelChatHost &host);
@@ -34,7 +37,7 @@ public:
     TZamtrelUser *FindUser(const QString &LoginName, bool AddAsStranger);
     TZamtrelUser *GetMyUser() const;
     // The user of that name in any list, temporary ones included; never makes one.
-    TZamtrelUser *FindExisting(const QString &LoginName) const;
+    TZamtrelUser *FindExisting(const QString &LoginName) const override;
     // The own user once the friend list is complete; nil before.
     TZamtrelUser *GetCurrentUser() const { return m_currentUser; }
 
@@ -77,6 +80,7 @@ public:
     static QString StripRemarkMarker(const QString &value);
 
 private:
+    zam::Registrations m_frameHandlers;
     void fireUserInformationReady(TZamtrelUser *user);
     void fireRemovedUser(const QString &loginName);
     void requestBasicInformation(const QString &loginName);
@@ -89,6 +93,8 @@ private:
     void loadStrangers();
 
     IZamtrelChatHost &m_host;
+    // The users of the friend list being replaced, until the new list is complete.
+    TZamtrelUserList m_previousFriends;
     TZamtrelUser *m_currentUser = nullptr;
     uint8_t m_state = 0;
     QString m_leaveMessage;

@@ -76,11 +76,6 @@ void TZamtrelChatPart::FreeConnection()
     Core.ConnectionLost();
 }
 
-void TZamtrelChatPart::ListenerOpened(TBlockingTCPServer &listener)
-{
-    Core.PeerLinks.BindListener(listener);
-}
-
 void TZamtrelChatPart::ClientDestroying()
 {
     Core.Housekeeping.Stop();

@@ -20,16 +20,16 @@ public:
     // --- connection scope (TZamtrelClientPart) ---
     void StopConnectionThreads() override;
     void FreeConnection() override;
-    void ListenerOpened(zam::TBlockingTCPServer &listener) override;
     void ClientDestroying() override;
 
     // --- the parts' host (IZamtrelChatHost) ---
     TZamtrelClientEvents &Events() override { return client; }
     QObject *EventSender() const override { return &client; }
-    void RemovedUser(const QString &loginName) override { client.fireOnRemovedUser(loginName); }
+    void RemovedUser(const QString &loginName) override { client.fireOnRemovedUser(loginName, *UserContext()); }
+    std::shared_ptr<const TUserContext> UserContext() const override { return client.UserContextPtr(); }
     TChatCore &Chat() override { return Core; }
     QString OwnLoginName() const override { return client.OwnLoginName; }
-    void SetOwnLoginName(const QString &name) override { client.OwnLoginName = name; }
+    void SetOwnLoginName(const QString &name) override { TZamtrelClient::assign(client.OwnLoginName, name); }
     QString DomainPrefix() const override;
     bool IsOnline() const override { return client.LoggedIn && client.Connected(); }
     void SendServerFrame(const QByteArray &frame) override;

@@ -110,6 +110,7 @@ TZamtrelClient::~TZamtrelClient()
 {
     // No worker may call into a client that is going away: end every synchronised wait, then join the threads.
     m_gate->release();
+    m_transmitters.Clear();
     for (TZamtrelClientPart *part : std::vector<TZamtrelClientPart *>(m_parts))
         part->ClientDestroying();
     m_serverLink->OnDisconnect = nullptr;
@@ -215,6 +216,58 @@ void TZamtrelClient::ServerLinkDisconnect(TBlockingTCPClient *)
         runOnMainThread([this] { m_login->LinkLost(); }, this);
 }
 
+TPeerFrameRegistry &TZamtrelClient::PeerFrames()
+{
+    return m_chat->Core.PeerLinks.Frames;
+}
+
+void TZamtrelClient::setLoginFlag(LoginFlag which, bool value)
+{
+    static const char *const names[] = {"logging in", "registering", "logged in"};
+    TLoginFlag &flag = which == LoginFlag::LoggingIn     ? LoggingIn
+                       : which == LoginFlag::Registering ? Registering
+                                                         : LoggedIn;
+    if (flag.m_value.exchange(value) != value)
+        qCDebug(lcClient) << names[int(which)] << (value ? "set" : "cleared");
+}
+
+std::shared_ptr<const TUserContext> TZamtrelClient::UserContextPtr() const
+{
+    return m_userContext ? m_userContext : std::make_shared<const TUserContext>(LoginName);
+}
+
+void TZamtrelClient::setUserContext(const QString &loginName)
+{
+    m_userContext = std::make_shared<const TUserContext>(loginName);
+    m_settings->SetUserContext(m_userContext);
+}
+
+const IUserLookup &TZamtrelClient::Users() const
+{
+    return m_chat->Core.Users;
+}
+
+TZamtrelPtoPBox *TZamtrelClient::FindBox(uint32_t boxId)
+{
+    return m_chat->Core.Boxes.FindById(boxId);
+}
+
+zam::Registration TZamtrelClient::AddHousekeepingStep(const QString &name, int periodSeconds,
+                                                      std::function<void()> step)
+{
+    return m_chat->Core.Housekeeping.AddStep(name, periodSeconds, std::move(step));
+}
+
+THousekeeping &TZamtrelClient::Housekeeping()
+{
+    return m_chat->Core.Housekeeping;
+}
+
+void TZamtrelClient::bindPeerListener(TBlockingTCPServer &listener)
+{
+    m_chat->Core.PeerLinks.BindListener(listener);
+}
+
 void TZamtrelClient::teardownConnection()
 {
     {
@@ -228,6 +281,8 @@ void TZamtrelClient::teardownConnection()
             qCWarning(lcClient) << "stopping a connection thread failed:" << e.what();
         }
     }
+    // The transmitters go before the boxes and users they refer to.
+    m_transmitters.Clear();
     for (TZamtrelClientPart *part : std::vector<TZamtrelClientPart *>(m_parts)) {
         try {
             part->FreeConnection();

@@ -68,10 +68,10 @@ TZamtrelLogin::TZamtrelLogin(TZamtrelClient &owner)
     : TZamtrelClientPart(owner)
 {
     CommandIndex &index = client.Commands();
-    index.Register(cmd::ServerRedirect, [this](const QByteArray &p) { handleServerRedirect(p); });
-    index.Register(cmd::ServerHello, [this](const QByteArray &p) { handleServerHello(p); });
-    index.Register(cmd::LoginResult, [this](const QByteArray &p) { handleLoginResult(p); });
-    index.Register(cmd::Dropped, [this](const QByteArray &p) { handleDropped(p); });
+    m_frameHandlers += index.Register(cmd::ServerRedirect, [this](const QByteArray &p) { handleServerRedirect(p); });
+    m_frameHandlers += index.Register(cmd::ServerHello, [this](const QByteArray &p) { handleServerHello(p); });
+    m_frameHandlers += index.Register(cmd::LoginResult, [this](const QByteArray &p) { handleLoginResult(p); });
+    m_frameHandlers += index.Register(cmd::Dropped, [this](const QByteArray &p) { handleDropped(p); });
 }
 
 TZamtrelLogin::~TZamtrelLogin()
@@ -157,8 +157,8 @@ void TZamtrelLogin::Login(const QString &ALoginName, const QString &APassword, i
     if (!AKeepSavedPassword && client.Settings().HasSavedPassword())
         client.Settings().ClearSavedPassword();
     client.Settings().ForgetHasSavedPassword();
-    client.LoginName = name;
-    client.OwnLoginName = name;
+    client.assign(client.LoginName, name);
+    client.assign(client.OwnLoginName, name);
     Password = APassword;
     LoginState = ALoginState;
     LeaveMessage = (ALoginState == 2 || ALoginState == 3) ? ALeaveMessage.trimmed() : QString();
@@ -187,8 +187,8 @@ void TZamtrelLogin::AutoLogin()
         throw Exception(QStringLiteral("并未保存登录密码，不能自动登录"));
     if (!saved.ok())
         throw Exception(settings::savedPasswordUnreadableText());
-    client.LoginName = settings.LoginName().trimmed();
-    client.OwnLoginName = client.LoginName;
+    client.assign(client.LoginName, settings.LoginName().trimmed());
+    client.assign(client.OwnLoginName, client.LoginName);
     Password = saved.password;
     IsReconnect = false;
     RememberPassword = false;
@@ -222,7 +222,7 @@ void TZamtrelLogin::startLogin(bool autoLoginAttempt)
     if (client.LoggedIn && client.Connected())
         Logout();
     AutoLoginAttempt = autoLoginAttempt;
-    client.LoggingIn = true;
+    client.setLoginFlag(TZamtrelClient::LoginFlag::LoggingIn, true);
     client.fire(client.OnLoginStateChanged);
     try {
         if (client.Connected()) {
@@ -231,16 +231,16 @@ void TZamtrelLogin::startLogin(bool autoLoginAttempt)
             StartConnectThread(cpLogin);
         }
     } catch (const std::exception &e) {
-        client.LoggingIn = false;
-        client.LoggedIn = false;
+        client.setLoginFlag(TZamtrelClient::LoginFlag::LoggingIn, false);
+        client.setLoginFlag(TZamtrelClient::LoginFlag::LoggedIn, false);
         client.fire(client.OnLoginFailed, e);
     }
 }
 
 void TZamtrelLogin::AbortAttempt()
 {
-    client.LoggingIn = false;
-    client.Registering = false;
+    client.setLoginFlag(TZamtrelClient::LoginFlag::LoggingIn, false);
+    client.setLoginFlag(TZamtrelClient::LoginFlag::Registering, false);
     terminateConnectThread();
     // Also ends a direct connect still waiting for its server, so the next attempt need not wait for it.
     client.ServerLink().Disconnect();
@@ -266,7 +266,7 @@ void TZamtrelLogin::CancelLogin()
 void TZamtrelLogin::CancelReconnect()
 {
     terminateReconnectThread();
-    client.LoggedIn = false;
+    client.setLoginFlag(TZamtrelClient::LoginFlag::LoggedIn, false);
     client.fire(client.OnLoginStateChanged);
 }
 
@@ -279,8 +279,9 @@ void TZamtrelLogin::Logout()
             qCWarning(lcClient) << "logging out:" << e.what();
         }
     }
-    client.LoggedIn = false;
-    client.FirstLogin = true;
+    client.Transmitters().Clear();
+    client.setLoginFlag(TZamtrelClient::LoginFlag::LoggedIn, false);
+    client.assign(client.FirstLogin, true);
     client.ServerLink().Disconnect();
 }
 
@@ -486,11 +487,11 @@ void TZamtrelLogin::reportConnectFailure(const std::shared_ptr<ConnectJob> &job,
             if (m_reconnectJob && m_reconnectJob->Attempts < m_reconnectJob->times)
                 return;
         }
-        client.LoggingIn = false;
-        client.LoggedIn = false;
+        client.setLoginFlag(TZamtrelClient::LoginFlag::LoggingIn, false);
+        client.setLoginFlag(TZamtrelClient::LoginFlag::LoggedIn, false);
         client.fire(client.OnLoginFailed, error);
     } else {
-        client.Registering = false;
+        client.setLoginFlag(TZamtrelClient::LoginFlag::Registering, false);
         client.fireOnRegFailed(error);
     }
 }
@@ -502,8 +503,8 @@ void TZamtrelLogin::connectThreadEnded(const std::shared_ptr<ConnectJob> &job)
     if (m_connectJob != job)
         return;
     m_connectJob.reset();
-    client.LoggingIn = false;
-    client.Registering = false;
+    client.setLoginFlag(TZamtrelClient::LoginFlag::LoggingIn, false);
+    client.setLoginFlag(TZamtrelClient::LoginFlag::Registering, false);
 }
 
 // --- frames ---------------------------------------------------------------------------------------------------------
@@ -526,7 +527,7 @@ void TZamtrelLogin::handleServerHello(const QByteArray &payload)
 {
     MessageFrameReader r(payload);
     r.skip(4);
-    client.ServerWorkMode = r.u8();
+    client.assign(client.ServerWorkMode, r.u8());
     const QByteArray key = r.bytes(8);
     std::copy(key.begin(), key.end(), HelloKey.begin());
     {
@@ -585,7 +586,7 @@ void TZamtrelLogin::handleLoginResult(const QByteArray &payload)
         ServerUrlText = r.s8();
         NetDiskAddress = r.ipv4();
         NetDiskPort = r.u16();
-        client.OwnLoginName = r.s8();
+        client.assign(client.OwnLoginName, r.s8());
         ServerID = r.s8();
         DomainPrefix = r.s8();
         MaxSendFileSizeMB = r.u32();
@@ -609,9 +610,10 @@ void TZamtrelLogin::handleLoginResult(const QByteArray &payload)
 
     auto &settings = client.Settings();
     if (loggedIn) {
-        client.FirstLogin = !client.LoggedIn;
-        client.LoggedIn = true;
+        client.assign(client.FirstLogin, !client.LoggedIn);
+        client.setLoginFlag(TZamtrelClient::LoginFlag::LoggedIn, true);
         TZamtrelClientFolders::SetCurrentLoginName(client.OwnLoginName);
+        client.setUserContext(client.OwnLoginName);
         openListeners();
         try {
             client.SendFrame(MessageFrameWriter(cmd::GetRelayPort).u8(1)); // 1: ask for the relay port
@@ -638,7 +640,7 @@ void TZamtrelLogin::handleLoginResult(const QByteArray &payload)
             qCWarning(lcClient) << "login settings not saved:" << e.what();
         }
     } else {
-        client.LoggedIn = false;
+        client.setLoginFlag(TZamtrelClient::LoginFlag::LoggedIn, false);
         RememberPassword = false;
         try {
             settings.SetAutoLogin(false);
@@ -655,10 +657,10 @@ void TZamtrelLogin::handleLoginResult(const QByteArray &payload)
         } catch (const std::exception &e) {
             qCWarning(lcClient) << "login settings not saved:" << e.what();
         }
-        client.LoggingIn = false;
+        client.setLoginFlag(TZamtrelClient::LoginFlag::LoggingIn, false);
         client.ServerLink().Disconnect();
     }
-    client.LoggingIn = false;
+    client.setLoginFlag(TZamtrelClient::LoginFlag::LoggingIn, false);
     IsReconnect = false;
     client.fire(client.OnLoginResult, result, message);
 }
@@ -688,8 +690,7 @@ bool TZamtrelLogin::openListener(int port, const QString &key)
     listener->OnClientConnect = [](TBlockingTCPServer *, TRecvThread *) {};
     TBlockingTCPServer &ref = *listener;
     m_listeners[key] = std::move(listener);
-    for (TZamtrelClientPart *part : std::vector<TZamtrelClientPart *>(client.m_parts))
-        part->ListenerOpened(ref);
+    client.bindPeerListener(ref);
     return true;
 }
 
@@ -733,8 +734,8 @@ void TZamtrelLogin::LinkLost()
 {
     if (m_switchingServer)
         return;
-    client.LoggingIn = false;
-    client.Registering = false;
+    client.setLoginFlag(TZamtrelClient::LoginFlag::LoggingIn, false);
+    client.setLoginFlag(TZamtrelClient::LoginFlag::Registering, false);
     client.Registration().ClearRegistrationState();
     try {
         client.fire(client.OnDisconnected);
@@ -750,7 +751,7 @@ void TZamtrelLogin::LinkLost()
             exists = m_reconnectJob != nullptr;
         }
         if (exists)
-            client.LoggedIn = false;
+            client.setLoginFlag(TZamtrelClient::LoginFlag::LoggedIn, false);
         else
             startReconnectThread();
     }
@@ -835,7 +836,7 @@ void TZamtrelLogin::runReconnect(std::shared_ptr<ReconnectJob> job)
         qCWarning(lcClient) << "reconnection ended:" << e.what();
         runOnMainThreadBlocking(gate, [this] {
             if (!client.Connected() && client.LoggedIn) {
-                client.LoggedIn = false;
+                client.setLoginFlag(TZamtrelClient::LoginFlag::LoggedIn, false);
                 client.fire(client.OnLoginStateChanged);
             }
         });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Registration.h"
+
 #include "client/core/ZamtrelClient.h"
 
 #include <QBuffer>
@@ -62,6 +64,7 @@ public:
     void ClearRegistrationState();
 
 private:
+    zam::Registrations m_frameHandlers;
     void handleRegisterCodeImage(const QByteArray &payload);
     void handleRegisterResult(const QByteArray &payload);
     void handleServerList(const QByteArray &payload);

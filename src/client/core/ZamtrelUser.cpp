@@ -30,11 +30,25 @@ void LoadStateCaptions(const QString &LanguageFile)
 }
 
 TZamtrelUser::TZamtrelUser(const QString &ALoginName, IZamtrelChatHost *AClient, bool readSeenTime)
-    : LoginName(ALoginName)
-    , Client(AClient)
 {
+    LoginName = ALoginName;
+    Client = AClient;
     if (readSeenTime)
-        SNSSeenTime = zam::settings::LoadSNSSeenTime(LoginName);
+        SNSSeenTime = zam::settings::LoadSNSSeenTime(*userContext(), LoginName);
+}
+
+std::shared_ptr<const TUserContext> TZamtrelUser::userContext() const
+{
+    return Client ? Client->UserContext() : TUserContext::Current();
+}
+
+void TZamtrelUser::UpdateFrom(const TZamtrelUser &fresh)
+{
+    IZamtrelChatHost *client = Client;
+    TZamtrelPtoPBox *box = PtoPBox;
+    static_cast<TZamtrelUserFields &>(*this) = fresh;
+    Client = client;
+    PtoPBox = box;
 }
 
 QString TZamtrelUser::GetCaption() const
@@ -58,8 +72,7 @@ QString TZamtrelUser::GetHeadImageFileName() const
     const QString hash = TZamtrelClientFolders::SafeHashName(HeadImageHashValue);
     if (HeadImageFileType > 2 || hash.isEmpty())
         return {};
-    const QString name =
-        TZamtrelClientFolders::GetHeadImagesPath() + hash + QLatin1String(extensions[HeadImageFileType]);
+    const QString name = userContext()->HeadImagesPath() + hash + QLatin1String(extensions[HeadImageFileType]);
     if (QFile::exists(name)) {
         const QString digest = zam::MD5DigestToHex(zam::MD5OfFile(name));
         if (digest.compare(hash, Qt::CaseInsensitive) != 0)
@@ -72,7 +85,7 @@ void TZamtrelUser::MarkSNSUpdateSeen()
 {
     SNSUpdateSeen = true;
     SNSSeenTime = SNSUpdateTime;
-    zam::settings::SaveSNSSeenTime(LoginName, SNSSeenTime);
+    zam::settings::SaveSNSSeenTime(*userContext(), LoginName, SNSSeenTime);
 }
 
 void TZamtrelUser::SetCardFields(const QString &ADisplayName, const QString &ACompany, const QString &ABranch,
@@ -92,7 +105,7 @@ void TZamtrelUser::LoadCachedInformation()
 {
     zam::settings::TUserInfoCacheFields f;
     f.HeadImageFileType = HeadImageFileType;
-    if (!zam::settings::LoadUserInfoCache(LoginName, f))
+    if (!zam::settings::LoadUserInfoCache(*userContext(), LoginName, f))
         return;
     if (!f.DisplayName.isEmpty())
         DisplayName = f.DisplayName;

@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// The local folder tree of the protocol client. The functions are static so that other units reach the user's folders
-// without a client; every function creates its folder when missing and returns it with a trailing "/".
+// The local folder tree of the protocol client. The path functions here are those of the process-wide last login, for
+// code that runs without a client; the client and its parts use the TUserContext of their own login instead. Every
+// function creates its folder when missing and returns it with a trailing "/".
 class TZamtrelClientFolders
 {
 public:

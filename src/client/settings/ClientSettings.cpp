@@ -87,6 +87,16 @@ QString TZamtrelClientSettings::StrangersFile()
     return TZamtrelClientFolders::GetUserPath() + QStringLiteral("Strangers.XML");
 }
 
+QString TZamtrelClientSettings::UserPersonalConfigFile() const
+{
+    return m_userContext ? m_userContext->UserPath() + QStringLiteral("PersonalConfig.XML") : PersonalConfigFile();
+}
+
+QString TZamtrelClientSettings::UserStrangersFile() const
+{
+    return m_userContext ? m_userContext->UserPath() + QStringLiteral("Strangers.XML") : StrangersFile();
+}
+
 void TZamtrelClientSettings::SetAutostartEntry(std::unique_ptr<AutostartEntry> entry)
 {
     m_autostart = std::move(entry);

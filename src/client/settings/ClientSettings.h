@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/settings/UserContext.h"
+
 #include "client/settings/AutostartEntry.h"
 #include "client/settings/SavedPasswordStore.h"
 #include "client/settings/SettingsXml.h"
@@ -61,8 +63,12 @@ public:
     static QString ClientConfigFile(); // writable copy; reading falls back to the seed
     static QString ServerConfigFile();
     static QString DeviceSettingsFile(); // read only
-    static QString PersonalConfigFile(); // in the current user's folder
+    static QString PersonalConfigFile(); // in the folder of the process-wide last login
     static QString StrangersFile();
+    // The folders of the client's own login; the personal files are read and written there once it is set.
+    void SetUserContext(std::shared_ptr<const TUserContext> context) { m_userContext = std::move(context); }
+    QString UserPersonalConfigFile() const;
+    QString UserStrangersFile() const;
 
     // Machine-wide settings. Loading raises zam::Exception when a file cannot be read or an element is missing or
     // holds no valid value; the caller retries.
@@ -210,6 +216,7 @@ private:
 
     QString m_ProxyPasswordKey;
     std::unique_ptr<AutostartEntry> m_autostart;
+    std::shared_ptr<const TUserContext> m_userContext;
     std::shared_ptr<SavedPasswordStore> m_store;
 };
 

@@ -37,7 +37,7 @@ void readBool(const SettingsXmlFile &file, const QString &name, bool &field)
 
 SettingsXmlFile TZamtrelClientSettings::openPersonalConfig() const
 {
-    const QString path = PersonalConfigFile();
+    const QString path = UserPersonalConfigFile();
     SettingsXmlFile file;
     if (QFileInfo::exists(path)) {
         if (file.load(path))
@@ -121,7 +121,7 @@ QStringList TZamtrelClientSettings::LoadStrangerNames() const
 {
     SettingsXmlFile file;
     QStringList names;
-    const QString path = StrangersFile();
+    const QString path = UserStrangersFile();
     if (!file.load(path)) {
         if (QFileInfo::exists(path))
             reportReset(path, file.errorString());
@@ -138,7 +138,7 @@ QStringList TZamtrelClientSettings::LoadStrangerNames() const
 
 void TZamtrelClientSettings::SaveStrangerNames(const QStringList &names)
 {
-    const QString path = StrangersFile();
+    const QString path = UserStrangersFile();
     SettingsXmlFile file;
     if (QFileInfo::exists(path) && !file.load(path))
         reportReset(path, file.errorString());
