@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTimer>
 
 #include "DrevikHarness.h"
@@ -206,4 +207,30 @@ TEST(DrevikRun, HiddenAndQuietRunWithoutAWindowAndKeepAnExistingProductId)
     ASSERT_EQ(gets.size(), 1);
     EXPECT_TRUE(
         gets[0].value("query").toString().contains(QStringLiteral("&UID=11111111-2222-3333-4444-555555555555&")));
+}
+
+TEST(DrevikProgram, TheRealProgramRemovesItsScratchInstallationQuietly)
+{
+    QTemporaryDir dir;
+    const QString install = dir.path() + QStringLiteral("/Product/");
+    ASSERT_TRUE(QDir().mkpath(install + QStringLiteral("data")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAM_DREVIK_PROGRAM), install + QStringLiteral("Drevik")));
+    writeFile(install + QStringLiteral("Drevik.ini"), "[Main]\r\nTitle=Scratch\r\n");
+    writeFile(install + QStringLiteral("data/file.txt"), "data");
+    writeFile(dir.path() + QStringLiteral("/neighbour.txt"), "stays");
+    QProcess p;
+    p.start(install + QStringLiteral("Drevik"), {QStringLiteral("/Q"), QStringLiteral("/H")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(install));
+    EXPECT_EQ(readFile(dir.path() + QStringLiteral("/neighbour.txt")), "stays");
+
+    // Without its configuration file the program refuses and removes nothing.
+    const QString bare = dir.path() + QStringLiteral("/Bare/");
+    QDir().mkpath(bare);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAM_DREVIK_PROGRAM), bare + QStringLiteral("Drevik")));
+    p.start(bare + QStringLiteral("Drevik"), {QStringLiteral("/Q")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(QFileInfo::exists(bare + QStringLiteral("Drevik")));
 }

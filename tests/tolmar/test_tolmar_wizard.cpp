@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "OnlineHarness.h"
@@ -293,4 +294,27 @@ TEST(TolmarRules, RealAdaptersCanBeListed)
     SysNetworkAdapters sys;
     for (const NetworkAdapter &a : sys.adapters())
         EXPECT_GT(a.index, 0);
+}
+
+TEST(TolmarProgram, TheRealProgramMigratesOnceWithoutAWindow)
+{
+    QTemporaryDir dir;
+    const QString install = dir.path() + QStringLiteral("/Product/");
+    QDir().mkpath(install);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAM_TOLMAR_PROGRAM), install + QStringLiteral("Tolmar")));
+    zamtest::writeFile(install + QStringLiteral("XML/HintAndSoundConfig.XML"), optionsXml());
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    e.remove(QStringLiteral("DISPLAY"));
+    e.insert(QStringLiteral("ZAM_CONFIG_DIR"), dir.path() + QStringLiteral("/config"));
+    p.setProcessEnvironment(e);
+    p.start(install + QStringLiteral("Tolmar"), {QStringLiteral("/INIT")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(ProfileIni(install + QStringLiteral("Drevik.ini")).ReadValue("Main", "Tolmar"),
+              QStringLiteral("2014-09-11"));
+    EXPECT_EQ(XmlNodeValue(install + QStringLiteral("XML/HintAndSoundConfig.XML"), true, true, 0,
+                           QStringLiteral("ShowShakeWindow"), QStringLiteral("Value")),
+              QStringLiteral("True"));
 }
