@@ -25,8 +25,8 @@ template <typename T> void put(QByteArray &b, T v)
 }
 } // namespace
 
-FakeDiskUpload::FakeDiskUpload(zam::TBlockingTCPClient &link, const QString &path, uint32_t dir,
-                               const QString &mission, std::vector<FakeDiskUpload *> &registry)
+FakeDiskUpload::FakeDiskUpload(zam::TBlockingTCPClient &link, const QString &path, uint32_t dir, const QString &mission,
+                               std::vector<FakeDiskUpload *> &registry)
     : m_link(link)
     , m_file(path)
     , m_mission(mission)
@@ -103,8 +103,8 @@ void FakeDiskUpload::sendBlock(quint64 offset)
 }
 
 std::unique_ptr<INetWorkDiskUpload> FakeDiskUploadFactory::CreateUpload(zam::TBlockingTCPClient &link,
-                                                                       const QString &fileName, uint32_t directoryId,
-                                                                       const QString &missionId)
+                                                                        const QString &fileName, uint32_t directoryId,
+                                                                        const QString &missionId)
 {
     return std::make_unique<FakeDiskUpload>(link, fileName, directoryId, missionId, live);
 }

@@ -48,8 +48,8 @@ private:
 class FakeDiskUploadFactory : public zam::disk::INetWorkDiskUploadFactory
 {
 public:
-    std::unique_ptr<zam::disk::INetWorkDiskUpload> CreateUpload(zam::TBlockingTCPClient &link,
-                                                                const QString &fileName, uint32_t directoryId,
+    std::unique_ptr<zam::disk::INetWorkDiskUpload> CreateUpload(zam::TBlockingTCPClient &link, const QString &fileName,
+                                                                uint32_t directoryId,
                                                                 const QString &missionId) override;
     void HandleUploadAnswer(const QByteArray &payload) override;
     void HandleDataBlock(const QByteArray &) override { ++dataBlocks; }

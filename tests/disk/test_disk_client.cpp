@@ -235,6 +235,18 @@ TEST_F(DiskClientTest, BrowsesThreeLevelsWithPagingAndServesListedFoldersFromCac
     EXPECT_EQ(client->Tree().FileCount(), 41);
 }
 
+TEST_F(DiskClientTest, FullSizePagesOfALargeFolder)
+{
+    const uint32_t many = mkdir(0, "many");
+    cmd({{"op", "mkdirs"}, {"parent", int(many)}, {"count", 5000}, {"prefix", "子目录 "}});
+    ASSERT_TRUE(login());
+    ASSERT_TRUE(open(client->RootDirectory()));
+    auto *dir = child(client->RootDirectory(), "many");
+    ASSERT_TRUE(dir && open(dir));
+    ASSERT_EQ(dir->Directories.size(), 5000u);
+    EXPECT_EQ(dir->Directories[4999]->Name, "子目录 4999");
+}
+
 TEST_F(DiskClientTest, CreateRenameDeleteBatches)
 {
     const uint32_t f1 = addFile(0, "one", 100);
@@ -289,7 +301,8 @@ TEST_F(DiskClientTest, AnswersNamingTheRootOrTheShownFolderFreeNeither)
 
     QString deleted;
     client->OnDeleteResult = [&](auto *, const QString &list) { deleted = list; };
-    cmd({{"op", "raw"}, {"hex", QString::fromLatin1(MakeFrame(cmdDelete, "D0\nD" + QByteArray::number(a) + "\nF\nD").toHex())}});
+    cmd({{"op", "raw"},
+         {"hex", QString::fromLatin1(MakeFrame(cmdDelete, "D0\nD" + QByteArray::number(a) + "\nF\nD").toHex())}});
     ASSERT_TRUE(waitFor([&] { return !deleted.isEmpty(); }));
     EXPECT_EQ(client->CurrentDirectory(), db);
     EXPECT_EQ(client->Tree().FindDirectory(b), db);
@@ -347,8 +360,9 @@ TEST_F(DiskClientTest, MalformedAndShortFramesAreDroppedWithoutHarm)
 {
     ASSERT_TRUE(login());
     // A short login-sized answer, a short listing, a short rename, an unknown command, then a frame split in two.
-    QByteArray junk = MakeFrame(cmdList, "\x05" "ab") + MakeFrame(cmdRename, "\x00\x01") +
-                      MakeFrame(cmdUsedSpace, "\x01");
+    QByteArray junk = MakeFrame(cmdList, "\x05"
+                                         "ab") +
+                      MakeFrame(cmdRename, "\x00\x01") + MakeFrame(cmdUsedSpace, "\x01");
     cmd({{"op", "raw"}, {"hex", QString::fromLatin1(junk.toHex())}});
     cmd({{"op", "raw"}, {"hex", "2a0500ffff"}});
     bool used = false;

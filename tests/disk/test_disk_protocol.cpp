@@ -27,8 +27,8 @@ TEST(DiskProtocol, DownloadAddressBuckets)
         const char *bucket;
     } cases[] = {{12345, "20000"}, {9999, "10000"}, {10000, "20000"}, {0, "10000"}, {4294967295u, "4294970000"}};
     for (const auto &c : cases) {
-        const QString expected = "http://h/d/" + zam::StringToMD5Hex(c.bucket) + "/" +
-                                 zam::StringToMD5Hex(QString::number(c.id)) + ".ZIP";
+        const QString expected =
+            "http://h/d/" + zam::StringToMD5Hex(c.bucket) + "/" + zam::StringToMD5Hex(QString::number(c.id)) + ".ZIP";
         EXPECT_EQ(DownloadUrl("http://h/d", c.id), expected) << c.id;
     }
 }
@@ -54,7 +54,9 @@ TEST(DiskProtocol, SmallFramesAndTheirLengths)
     EXPECT_EQ(nd.size(), 7 + 4);
     EXPECT_EQ(nd.mid(7), zam::gbkEncode("新建"));
     const QByteArray rn = RenameFrame(1, 9, "b");
-    EXPECT_EQ(rn, QByteArray("\x05\x09\x00\x01\x09\x00\x00\x00" "b", 9));
+    EXPECT_EQ(rn, QByteArray("\x05\x09\x00\x01\x09\x00\x00\x00"
+                             "b",
+                             9));
     EXPECT_TRUE(MakeFrame(3, QByteArray(MaxFrameSize - 2, 'x')).isEmpty());
 }
 
@@ -94,7 +96,10 @@ TEST(DiskProtocol, ListingRecordsAndWhereReadingStops)
 
 TEST(DiskProtocol, ShortPayloadsAreRefused)
 {
-    EXPECT_FALSE(ParseListingPage(QByteArray("\x05" "ab", 3)).has_value());
+    EXPECT_FALSE(ParseListingPage(QByteArray("\x05"
+                                             "ab",
+                                             3))
+                     .has_value());
     EXPECT_FALSE(ParseLoginAnswer({}).has_value());
     EXPECT_FALSE(ParseLoginAnswer(QByteArray("\x00\x01", 2)).has_value());
     const auto rejected = ParseLoginAnswer(QByteArray("\x03", 1));
@@ -113,10 +118,19 @@ TEST(DiskProtocol, RemoteNamesStayInsideTheFolder)
         QString name;
         bool ok;
     } cases[] = {
-        {"report.doc", true},   {"报告 1.txt", true},     {"..", false},       {".", false},
-        {"", false},            {"../evil", false},       {"a/b", false},      {"/etc/passwd", false},
-        {"..\\evil", false},    {"a\\b", false},          {QString("a") + QChar(0) + "b", false},
-        {"link", false},        {"..hidden", true},
+        {"report.doc", true},
+        {"报告 1.txt", true},
+        {"..", false},
+        {".", false},
+        {"", false},
+        {"../evil", false},
+        {"a/b", false},
+        {"/etc/passwd", false},
+        {"..\\evil", false},
+        {"a\\b", false},
+        {QString("a") + QChar(0) + "b", false},
+        {"link", false},
+        {"..hidden", true},
     };
     for (const auto &c : cases) {
         const QString path = SafeLocalPath(dir.path(), c.name);

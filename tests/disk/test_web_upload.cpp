@@ -25,10 +25,14 @@ TEST(WebUploadVerdict, SuccessOnlyForTrueAsBooleanOrLowercaseText)
         bool parsed;
         bool success;
     } cases[] = {
-        {R"({"success":true})", true, true},       {R"({"success":"true","reason":"r"})", true, true},
-        {R"({"success":"TRUE"})", true, false},    {R"({"success":false})", true, false},
-        {R"({"reason":"x"})", true, false},        {"not json", false, false},
-        {"[1,2]", false, false},                   {"", false, false},
+        {R"({"success":true})", true, true},
+        {R"({"success":"true","reason":"r"})", true, true},
+        {R"({"success":"TRUE"})", true, false},
+        {R"({"success":false})", true, false},
+        {R"({"reason":"x"})", true, false},
+        {"not json", false, false},
+        {"[1,2]", false, false},
+        {"", false, false},
     };
     for (const auto &c : cases) {
         bool success = !c.success;
@@ -78,7 +82,8 @@ protected:
     QJsonObject last()
     {
         QNetworkAccessManager http;
-        QNetworkReply *reply = http.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/last").arg(web->port()))));
+        QNetworkReply *reply =
+            http.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/last").arg(web->port()))));
         waitFor([&] { return reply->isFinished(); }, 10000);
         const QJsonObject o = QJsonDocument::fromJson(reply->readAll()).object();
         delete reply;
@@ -114,10 +119,8 @@ TEST_F(WebUploadTest, EveryFailureFormCompletesOnceWithFailure)
     {
         const char *path;
         QString reason;
-    } cases[] = {{"/upper", "no"},
-                 {"/false", "磁盘已满"},
-                 {"/nonjson", TUpLoadFile::invalidReplyText()},
-                 {"/error", {}}};
+    } cases[] = {
+        {"/upper", "no"}, {"/false", "磁盘已满"}, {"/nonjson", TUpLoadFile::invalidReplyText()}, {"/error", {}}};
     for (const auto &c : cases) {
         const Result r = post(c.path, file);
         EXPECT_EQ(r.calls, 1) << c.path;

@@ -63,6 +63,8 @@ TZamtrelNetWorkDiskClient::TZamtrelNetWorkDiskClient(QObject *parent)
     : QObject(parent)
     , m_current(m_tree.Root())
 {
+    // A whole frame (up to 64 KiB) must fit in the receive buffer before it can be taken.
+    m_link.SetReceiveBufferSize(4 * MaxFrameSize);
     m_link.OnConnect = [this](TBlockingTCPClient *link) { link->Send(m_loginFrame); };
     m_link.OnDisconnect = [this](TBlockingTCPClient *) { linkClosed(); };
     m_link.OnReceive = [this](TBlockingTCPClient *, TBlockingTCPClientRecvThread *recv, int) { processReceived(recv); };
@@ -237,7 +239,8 @@ void TZamtrelNetWorkDiskClient::freeUpload(INetWorkDiskUpload *upload)
     // Freed after the current event: the upload may be the one calling.
     std::shared_ptr<INetWorkDiskUpload> gone(std::move(*it));
     m_uploads.erase(it);
-    QMetaObject::invokeMethod(this, [gone] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [gone] {}, Qt::QueuedConnection);
 }
 
 void TZamtrelNetWorkDiskClient::CancelUpload(const QString &missionId)
@@ -301,8 +304,7 @@ void TZamtrelNetWorkDiskClient::downloadFinished(TZamtrelNWDFileDownloader *d, b
         event(this, d);
     // Freed after this event: the downloader's own completion is still on the stack.
     QMetaObject::invokeMethod(
-        this,
-        [this, d] { std::erase_if(m_downloads, [d](const auto &x) { return x.get() == d; }); },
+        this, [this, d] { std::erase_if(m_downloads, [d](const auto &x) { return x.get() == d; }); },
         Qt::QueuedConnection);
 }
 

@@ -80,7 +80,8 @@ public:
     std::function<void(TZamtrelNetWorkDiskClient *, TZamtrelNetWorkDiskDirectory *)> OnRenamedDir;
     std::function<void(TZamtrelNetWorkDiskClient *, TZamtrelNetWorkDiskFile *)> OnRenamedFile;
     std::function<void(TZamtrelNetWorkDiskClient *, const QString &list)> OnDeleteResult;
-    std::function<void(TZamtrelNetWorkDiskClient *, TZamtrelNetWorkDiskFile *, const QString &missionId)> OnUploadedFile;
+    std::function<void(TZamtrelNetWorkDiskClient *, TZamtrelNetWorkDiskFile *, const QString &missionId)>
+        OnUploadedFile;
     std::function<void(TZamtrelNetWorkDiskClient *, const QString &missionId)> OnUploadFileAborted;
     std::function<void(TZamtrelNetWorkDiskClient *, INetWorkDiskUpload *, qint64 transmitted)> OnUploadingFile;
     std::function<void(TZamtrelNetWorkDiskClient *)> OnGettedUsedSpaceSize;

@@ -96,7 +96,8 @@ void TFileStreamTransmitter::Start()
         m_link->OnDisconnect = [this, attempt](TBlockingTCPClient *) {
             // The node went away in the middle: the mission may try again.
             if (attempt == m_attempt && m_link)
-                QMetaObject::invokeMethod(this, [this] { stop(-1, failedText()); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { stop(-1, failedText()); }, Qt::QueuedConnection);
         };
     }
     // The digest of a large file takes a while: it runs on the worker, with the connect.
@@ -267,7 +268,8 @@ void TFileStreamTransmitter::releaseLink()
     link->OnDisconnect = nullptr;
     link->Disconnect();
     link->OnReceive = nullptr;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [link] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [link] {}, Qt::QueuedConnection);
 }
 
 } // namespace zam::upload

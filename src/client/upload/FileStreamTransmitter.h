@@ -26,8 +26,8 @@ public:
     static constexpr uint32_t MaxReplySize = 1 << 20;
 
     // Reads the file's size at once (0 when it cannot be read).
-    TFileStreamTransmitter(const QString &host, int port, int blockSize, const QString &sender,
-                           const QString &fileName, const QString &receiver, QObject *parent = nullptr);
+    TFileStreamTransmitter(const QString &host, int port, int blockSize, const QString &sender, const QString &fileName,
+                           const QString &receiver, QObject *parent = nullptr);
     ~TFileStreamTransmitter() override;
 
     const QString FileName;

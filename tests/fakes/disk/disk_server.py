@@ -4,6 +4,7 @@
 Prints one line "<tcp port> <http port>", then serves until stdin closes. Every stdin line is a JSON command and gets
 one JSON line back:
   {"op":"mkdir","parent":P,"name":S}            -> {"id":N}
+  {"op":"mkdirs","parent":P,"count":N,"prefix":S} -> {}   (N folders named prefix + number)
   {"op":"addfile","dir":D,"name":S,"size":N}    -> {"id":N}   (content: byte i = (i * 7 + id) % 256)
   {"op":"config", ...}                          quota_mib, used, page_bytes, silent, full, http_delay_ms, users {name: pw}
   {"op":"close"}                                closes every client connection
@@ -256,6 +257,11 @@ def command(c):
         with lock:
             dirs[i] = [c["parent"], c["name"], 45000.25]
         return {"id": i}
+    if op == "mkdirs":
+        with lock:
+            for k in range(c["count"]):
+                dirs[new_id()] = [c["parent"], "%s%d" % (c["prefix"], k), 45000.25]
+        return {}
     if op == "addfile":
         i = c.get("id") or new_id()
         write_content(i, c["size"])
