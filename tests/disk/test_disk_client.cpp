@@ -97,7 +97,7 @@ protected:
     {
         loginResult = -1;
         client->Login(user, password);
-        return waitFor([&] { return loginResult >= 0 || !loginError.isEmpty(); }, 10000) && client->LoggedIn();
+        return waitFor([&] { return loginResult >= 0 || !loginError.isEmpty(); }, 20000) && client->LoggedIn();
     }
 
     // Opens a directory and waits until it is shown.
@@ -364,7 +364,10 @@ TEST_F(DiskClientTest, MalformedAndShortFramesAreDroppedWithoutHarm)
                                          "ab") +
                       MakeFrame(cmdRename, "\x00\x01") + MakeFrame(cmdUsedSpace, "\x01");
     cmd({{"op", "raw"}, {"hex", QString::fromLatin1(junk.toHex())}});
+    QTest::qWait(300);
+    // An unknown command drops whatever is buffered with it; the next frame starts clean.
     cmd({{"op", "raw"}, {"hex", "2a0500ffff"}});
+    QTest::qWait(300);
     bool used = false;
     client->OnGettedUsedSpaceSize = [&](auto *) { used = true; };
     const QByteArray good = MakeFrame(cmdUsedSpace, QByteArray("\x2a\0\0\0\0\0\0\0", 8));

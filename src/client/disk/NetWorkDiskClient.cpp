@@ -65,7 +65,11 @@ TZamtrelNetWorkDiskClient::TZamtrelNetWorkDiskClient(QObject *parent)
 {
     // A whole frame (up to 64 KiB) must fit in the receive buffer before it can be taken.
     m_link.SetReceiveBufferSize(4 * MaxFrameSize);
-    m_link.OnConnect = [this](TBlockingTCPClient *link) { link->Send(m_loginFrame); };
+    m_link.OnConnect = [this](TBlockingTCPClient *link) {
+        // The wait for the answer counts from here, before the login frame leaves.
+        m_connectedTick = GetTickCount();
+        link->Send(m_loginFrame);
+    };
     m_link.OnDisconnect = [this](TBlockingTCPClient *) { linkClosed(); };
     m_link.OnReceive = [this](TBlockingTCPClient *, TBlockingTCPClientRecvThread *recv, int) { processReceived(recv); };
     m_link.OnSended = [this](TBlockingTCPClient *, int) { m_lastSendTick = GetTickCount(); };
@@ -152,7 +156,6 @@ void TZamtrelNetWorkDiskClient::connectDone(const QString &error)
         return;
     }
     m_awaitingAnswer = true;
-    m_connectedTick = GetTickCount();
 }
 
 void TZamtrelNetWorkDiskClient::loginFailed(const QString &error)

@@ -144,7 +144,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_connectAbandoned;
     uint64_t m_loginSerial = 0;
     bool m_awaitingAnswer = false;
-    uint32_t m_connectedTick = 0;
+    std::atomic<uint32_t> m_connectedTick{0}; // set on the connect thread
 
     // Watchdog, on the main thread: a timer polls the tick clock so that an injected clock drives it.
     QTimer m_timer;
