@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include "FakeDiskUpload.h"
+#include "ProxyProcess.h"
 #include "PyFake.h"
 #include "base/Gbk.h"
 #include "base/TickClock.h"
@@ -509,4 +510,32 @@ TEST_F(DiskClientTest, ServerClosingEndsTheSessionAndANewLoginOfAnotherUserDrops
     ASSERT_TRUE(login("bob", "pw"));
     EXPECT_EQ(client->Tree().DirectoryCount(), 1);
     EXPECT_EQ(client->CurrentDirectory(), client->RootDirectory());
+}
+
+TEST_F(DiskClientTest, LinkAndDownloadGoThroughTheUsersHttpProxy)
+{
+    if (!ProxyProcess::available("tinyproxy"))
+        GTEST_SKIP() << "tinyproxy is not installed";
+    ProxyProcess proxy;
+    ASSERT_TRUE(startTinyproxy(proxy, "puser", "ppass")) << proxy.output().toStdString();
+    const uint32_t id = addFile(0, "via proxy.bin", 3 * 1024 * 1024 + 5);
+    client->Link().Proxy().SetProxyType(zam::ptHttp);
+    client->Link().Proxy().SetAddress("127.0.0.1");
+    client->Link().Proxy().SetPort(proxy.port());
+    client->Link().Proxy().SetUsername("puser");
+    client->Link().Proxy().SetPassword("ppass");
+    ASSERT_TRUE(login()) << loginError.toStdString();
+    QTemporaryDir dir;
+    bool done = false, ok = false;
+    client->OnDownloadFileCompleted = [&](auto *, auto *) { done = ok = true; };
+    client->OnDownloadFileAborted = [&](auto *, TZamtrelNWDFileDownloader *d) {
+        done = true;
+        ADD_FAILURE() << d->ErrorText().toStdString();
+    };
+    client->DownloadFile(id, dir.filePath("p.bin"));
+    ASSERT_TRUE(waitFor([&] { return done; }, 30000));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(md5OfFile(dir.filePath("p.bin")), cmd({{"op", "file"}, {"id", int(id)}}).value("md5").toString());
+    // The proxy saw the download as well as the tunnel.
+    EXPECT_TRUE(proxy.output().contains("GET") || proxy.output().contains("Request")) << proxy.output().toStdString();
 }
