@@ -45,8 +45,8 @@ std::optional<TBlockFrame> ParseDataBlock(const QByteArray &payload, bool withDi
 {
     auto frame = parsed([&] {
         MessageFrameReader r(payload);
-        r.s8Bytes();
         TBlockFrame f;
+        f.name = r.s8();
         f.transfer = r.u32();
         f.index = r.u32();
         f.data = r.restBytes();
@@ -76,8 +76,8 @@ std::optional<TAckFrame> ParseBlockAck(const QByteArray &payload)
 {
     return parsed([&] {
         MessageFrameReader r(payload);
-        r.s8Bytes();
         TAckFrame f;
+        f.name = r.s8();
         f.transfer = r.u32();
         f.index = r.u32();
         return f;

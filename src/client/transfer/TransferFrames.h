@@ -16,6 +16,7 @@ inline constexpr int DigestSize = 16;
 
 struct TBlockFrame
 {
+    QString name;          // through the relay: the sending user, as the server put it
     uint32_t transfer = 0; // the receiver's id
     uint32_t index = 0;
     QByteArray data;
@@ -28,6 +29,7 @@ std::optional<TBlockFrame> ParseDataBlock(const QByteArray &payload, bool withDi
 
 struct TAckFrame
 {
+    QString name;
     uint32_t transfer = 0; // the sender's id
     uint32_t index = 0;
 };
