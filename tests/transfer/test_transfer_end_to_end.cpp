@@ -1,5 +1,6 @@
 #include "FakeServer.h"
 #include "ProxyProcess.h"
+#include "chat/ClockDriver.h"
 #include "common/TestUtil.h"
 #include "settings/SettingsFixture.h"
 
@@ -7,8 +8,10 @@
 #include "base/Gbk.h"
 #include "base/TickClock.h"
 #include "client/core/SendFileRequestInfo.h"
+#include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
 #include "client/core/ZamtrelUser.h"
+#include "client/transfer/FileKey.h"
 #include "client/transfer/FileTransferPart.h"
 #include "client/transfer/PtoPFileTransmitter.h"
 
@@ -86,7 +89,8 @@ protected:
     void SetUp() override
     {
         SettingsFixture::SetUp();
-        setTickClock(std::make_shared<ManualTickClock>(5000, true));
+        clock = std::make_shared<ManualTickClock>(5000, true);
+        setTickClock(clock);
         ASSERT_TRUE(fake.isRunning());
         for (const char *n : {"alice", "bob"})
             ASSERT_TRUE(fake.command({{"cmd", "add_user"}, {"login", n}, {"password", "pw"}}).value("ok").toBool());
@@ -149,7 +153,23 @@ protected:
         return {s, r};
     }
 
+    // Moves protocol time on while the main thread serves both clients' housekeeping.
+    bool advance(uint32_t ms, const std::function<bool()> &until = {})
+    {
+        return driveClock(
+            *clock, ms,
+            [this] {
+                std::vector<THousekeeping *> out;
+                for (Side *s : {&a, &b})
+                    if (s->client)
+                        out.push_back(&s->client->Housekeeping());
+                return out;
+            },
+            until);
+    }
+
     FakeServer fake;
+    std::shared_ptr<ManualTickClock> clock;
     Side a, b;
     QTemporaryDir source;
 };
@@ -325,4 +345,75 @@ TEST_F(TransferEndToEnd, TheSameFileTwiceToOneUserIsRefusedAnEmptyFileCompletesA
         EXPECT_EQ(e.message(),
                   QStringLiteral("未能发送文件：") + big + QStringLiteral("\r\r已存在一个相同的文件传输任务"));
     }
+}
+
+TEST_F(TransferEndToEnd, AFileAbove4GiBResumesNearItsEnd)
+{
+    ASSERT_TRUE(fake.command({{"cmd", "chat_config"}, {"refuse_direct", true}}).value("ok").toBool());
+    loginBoth();
+    // A sparse 5 GiB file with a tail of known bytes; the receiver already holds all but its last 64 KiB.
+    const qint64 size = (qint64(5) << 30) + 4097;
+    const qint64 held = size - 4097 - 64 * 1024;
+    const QString path = source.filePath("huge.img");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(size));
+        ASSERT_TRUE(f.seek(size - 100 * 1024));
+        QByteArray tail(100 * 1024, '\0');
+        QRandomGenerator(9).fillRange(reinterpret_cast<quint32 *>(tail.data()), tail.size() / 4);
+        f.write(tail);
+    }
+    const QString key = transfer::FileKeyText(transfer::FileKeyDigest(path));
+    {
+        // The partial files of the earlier attempt: the same bytes up to `held`, and the resume position.
+        QFile data(QDir(b.resume.path()).filePath(key + ".DATA"));
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(data.resize(held));
+        QFile src(path);
+        ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+        src.seek(size - 100 * 1024);
+        data.seek(size - 100 * 1024);
+        data.write(src.read(held - (size - 100 * 1024)));
+        QFile rsum(QDir(b.resume.path()).filePath(key + ".RSUM"));
+        ASSERT_TRUE(rsum.open(QIODevice::WriteOnly));
+        QByteArray raw(8, '\0');
+        qToLittleEndian<qint64>(held, raw.data());
+        rsum.write(raw);
+    }
+    Outcome sent, got;
+    auto [s, r] = sendAndAccept(path, sent, got);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(b.offers.back()->FileSize, size);
+    ASSERT_TRUE(waitFor([&] { return sent.completed == 1 && got.completed == 1; }, 60000))
+        << got.failed.join(";").toStdString();
+    EXPECT_EQ(r->ResumePosition, held);
+    EXPECT_LE(relayedBlocks(), 17 + 2);
+    const QString target = b.inbox.filePath("huge.img");
+    EXPECT_EQ(QFileInfo(target).size(), size);
+    QFile a1(path), b1(target);
+    ASSERT_TRUE(a1.open(QIODevice::ReadOnly) && b1.open(QIODevice::ReadOnly));
+    a1.seek(size - 100 * 1024);
+    b1.seek(size - 100 * 1024);
+    EXPECT_EQ(a1.read(100 * 1024), b1.read(100 * 1024));
+}
+
+TEST_F(TransferEndToEnd, ATransferThatHearsNothingForThirtySecondsFailsOnBothSides)
+{
+    ASSERT_TRUE(fake.command({{"cmd", "chat_config"}, {"refuse_direct", true}}).value("ok").toBool());
+    ASSERT_TRUE(fake.command({{"cmd", "transfer_config"}, {"block_codes", QJsonArray{65}}}).value("ok").toBool());
+    loginBoth();
+    const QString path = makeFile(source.filePath("t.bin"), 100000, 8);
+    Outcome sent, got;
+    auto [s, r] = sendAndAccept(path, sent, got);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(waitFor([&] { return s->Running() && r->Running(); }));
+    advance(20000);
+    EXPECT_TRUE(sent.failed.isEmpty());
+    EXPECT_TRUE(advance(20000, [&] { return sent.failed.size() == 1 && got.failed.size() == 1; }));
+    EXPECT_EQ(sent.failed, QStringList{QStringLiteral("连接已断开")});
+    EXPECT_EQ(got.failed, QStringList{QStringLiteral("连接已断开")});
+    // Ended transmitters are freed two minutes later.
+    const uint32_t sid = s->ID, rid = r->ID;
+    EXPECT_TRUE(advance(130000, [&] { return !a.files->Find(sid) && !b.files->Find(rid); }));
 }
