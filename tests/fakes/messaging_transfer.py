@@ -178,6 +178,14 @@ def on_file_answer(server, session, payload):
     start_push(server, session, offerer, answerer)
 
 
+@handler(18)
+def on_head_image_answer(server, session, payload):
+    r = PayloadReader(payload)
+    offerer = r.u32()
+    if r.u8() == 1:
+        start_push(server, session, offerer, r.u32())
+
+
 @handler(20)
 def on_block_ack(server, session, payload):
     r = PayloadReader(payload)
