@@ -24,6 +24,7 @@ public:
     // Transmitters that ended are freed this long after their end, unless their owner freed them first.
     static constexpr uint32_t PurgeAfter = 120000;
 
+    // Lives inside the client's lifetime: made after it, freed before it (it frees its transmitters on the way out).
     TFileTransferPart(IZamtrelPartHost &host, zam::CommandIndex &commands);
     ~TFileTransferPart();
     TFileTransferPart(const TFileTransferPart &) = delete;

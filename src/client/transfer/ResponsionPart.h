@@ -22,6 +22,7 @@ class CommandIndex;
 class TResponsionPart
 {
 public:
+    // Lives inside the client's lifetime: made after it, freed before it (it frees its transmitters on the way out).
     TResponsionPart(IZamtrelPartHost &host, zam::CommandIndex &commands);
     ~TResponsionPart();
     TResponsionPart(const TResponsionPart &) = delete;
