@@ -1,6 +1,10 @@
 #pragma once
 
 #include "client/media/AudioDevices.h"
+#include "client/media/InputReplay.h"
+#include "client/media/ScreenSource.h"
+
+#include <QString>
 
 #include <memory>
 #include <vector>
@@ -69,6 +73,24 @@ public:
     std::unique_ptr<zam::media::IAudioOutput> MakeAudioOutput() override
     {
         return std::make_unique<FakeAudioOutput>(audio);
+    }
+    // The desktop of remote assistance: the X server of the test when it names one, else none.
+    QString display;
+    std::unique_ptr<zam::media::IScreenSource> MakeScreenSource(QString *whyNot) override
+    {
+        if (display.isEmpty()) {
+            *whyNot = QStringLiteral("no X display");
+            return nullptr;
+        }
+        return std::make_unique<zam::media::TX11ScreenSource>(display);
+    }
+    std::unique_ptr<zam::media::IInputReplayer> MakeInputReplayer(QString *whyNot) override
+    {
+        if (display.isEmpty()) {
+            *whyNot = QStringLiteral("no X display");
+            return nullptr;
+        }
+        return std::make_unique<zam::media::TXTestInputReplayer>(display);
     }
     // Speaks into the microphone of the running call (as the device would, on the main thread).
     void Speak(const std::vector<int16_t> &samples)

@@ -1,5 +1,4 @@
-#include "FakeMediaDevices.h"
-#include "RelayMediaHost.h"
+#include "MediaTestClient.h"
 
 #include "base/Exception.h"
 #include "client/media/AudioTransmitter.h"
@@ -19,52 +18,6 @@
 using namespace zam::media;
 
 namespace {
-
-void pump(const std::function<bool()> &until = [] { return false; }, int ms = 300)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms && !(until && until()))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-std::vector<int16_t> tone(int samples)
-{
-    std::vector<int16_t> out(static_cast<size_t>(samples));
-    for (int i = 0; i < samples; ++i)
-        out[size_t(i)] = int16_t(9000 * std::sin(2 * std::numbers::pi * 440 * i / 8000.0));
-    return out;
-}
-
-// One client of the test: a host on the relay, its fake devices, its calls, and what its events reported.
-struct Client
-{
-    Client(RelayWorld &world, const QString &login)
-        : host(world, login)
-        , calls(host, devices, [this] { return online; })
-    {
-        auto &e = host.events;
-        e.OnGettedAudioTransmiteRequest = [this](QObject *, const QString &n) { requests << n; };
-        e.OnGettedAudioTransmiteResponse = [this](QObject *, const QString &n, bool a) {
-            responses << n + (a ? ":yes" : ":no");
-        };
-        e.OnGettedCancelAudioTransmite = [this](QObject *, const QString &n) { ends << n + ":cancel"; };
-        e.OnGettedStopAudioTransmite = [this](QObject *, const QString &n, bool s) {
-            ends << n + (s ? ":stopped" : ":stop");
-        };
-        e.OnGettedAudioTransmiteConnectted = [this](QObject *, const QString &n) { connected << n; };
-        e.OnCalculatedWaveInVolume = [this](QObject *, const QString &, int v) { inLevels.push_back(v); };
-        e.OnCalculatedWaveOutVolume = [this](QObject *, const QString &, int v) { outLevels.push_back(v); };
-    }
-    bool devicesClosed() const { return !devices.audio->inputOpen && !devices.audio->outputOpen; }
-
-    bool online = true;
-    RelayMediaHost host;
-    FakeMediaDevices devices;
-    TMediaCalls calls;
-    QStringList requests, responses, ends, connected;
-    std::vector<int> inLevels, outLevels;
-};
 
 class AudioCall : public ::testing::Test
 {

@@ -2,6 +2,8 @@
 
 #include "base/Logging.h"
 #include "client/media/GsmCodec.h"
+#include "client/media/InputReplay.h"
+#include "client/media/ScreenSource.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -124,6 +126,40 @@ void TQtAudioOutput::Flush()
         return;
     m_sink->stop();
     m_io = m_sink->start();
+}
+
+std::unique_ptr<IScreenSource> TQtMediaDevices::MakeScreenSource(QString *whyNot)
+{
+    const QString reason = RemoteControlUnavailableReason();
+    if (!reason.isEmpty()) {
+        if (whyNot)
+            *whyNot = reason;
+        return nullptr;
+    }
+    try {
+        return std::make_unique<TX11ScreenSource>();
+    } catch (const std::exception &e) {
+        if (whyNot)
+            *whyNot = QString::fromUtf8(e.what());
+        return nullptr;
+    }
+}
+
+std::unique_ptr<IInputReplayer> TQtMediaDevices::MakeInputReplayer(QString *whyNot)
+{
+    const QString reason = RemoteControlUnavailableReason();
+    if (!reason.isEmpty()) {
+        if (whyNot)
+            *whyNot = reason;
+        return nullptr;
+    }
+    try {
+        return std::make_unique<TXTestInputReplayer>();
+    } catch (const std::exception &e) {
+        if (whyNot)
+            *whyNot = QString::fromUtf8(e.what());
+        return nullptr;
+    }
 }
 
 } // namespace zam::media

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -40,13 +41,20 @@ public:
     virtual void Flush() = 0;
 };
 
-// Makes the devices of a call: the desktop's (Qt Multimedia) or a test's fakes.
+class IScreenSource;
+class IInputReplayer;
+
+// Makes the devices of a call: the desktop's (Qt Multimedia, X11) or a test's fakes.
 class IMediaDevices
 {
 public:
     virtual ~IMediaDevices() = default;
     virtual std::unique_ptr<IAudioInput> MakeAudioInput() = 0;
     virtual std::unique_ptr<IAudioOutput> MakeAudioOutput() = 0;
+    // The shared screen and the replay of the viewer's input; nil (with the reason) where the desktop does not allow
+    // them (no X server, Wayland).
+    virtual std::unique_ptr<IScreenSource> MakeScreenSource(QString *whyNot) = 0;
+    virtual std::unique_ptr<IInputReplayer> MakeInputReplayer(QString *whyNot) = 0;
 };
 
 // Microphone over QAudioSource. The device is the one at `deviceIndex` of QMediaDevices::audioInputs(), else the
@@ -93,6 +101,8 @@ public:
     }
     std::unique_ptr<IAudioInput> MakeAudioInput() override { return std::make_unique<TQtAudioInput>(m_microphone); }
     std::unique_ptr<IAudioOutput> MakeAudioOutput() override { return std::make_unique<TQtAudioOutput>(m_speaker); }
+    std::unique_ptr<IScreenSource> MakeScreenSource(QString *whyNot) override;
+    std::unique_ptr<IInputReplayer> MakeInputReplayer(QString *whyNot) override;
 
 private:
     int m_microphone, m_speaker;

@@ -29,6 +29,7 @@ TMediaCalls::TMediaCalls(IMediaHost &host, IMediaDevices &devices, std::function
     m_tokens += host.RegisterServerFrame(code::AudioStop, [this](const QByteArray &p) { onAudioStop(p); });
     m_tokens += host.RegisterServerFrame(code::AudioConnected, [this](const QByteArray &p) { onAudioConnected(p); });
     m_tokens += host.RegisterServerFrame(code::AudioData, [this](const QByteArray &p) { onAudioData(p); });
+    registerRemote();
 }
 
 TMediaCalls::~TMediaCalls()
@@ -36,6 +37,15 @@ TMediaCalls::~TMediaCalls()
     m_tokens.clear();
     for (const auto &[login, id] : m_audio)
         m_host.Transmitters().Remove(id);
+    for (const auto &[login, id] : m_remote)
+        m_host.Transmitters().Remove(id);
+}
+
+uint32_t TMediaCalls::newId()
+{
+    while (m_host.Transmitters().Find(m_nextId))
+        ++m_nextId;
+    return m_nextId++;
 }
 
 TAudioTransmitter *TMediaCalls::FindAudio(const QString &loginName) const
@@ -55,9 +65,7 @@ TAudioTransmitter *TMediaCalls::makeAudio(const QString &loginName, bool isReque
         else if (wasRequester)
             fireEvent(m_host.EventSender(), m_host.Events().OnGettedCancelAudioTransmite, loginName);
     }
-    while (m_host.Transmitters().Find(m_nextId))
-        ++m_nextId;
-    const uint32_t id = m_nextId++;
+    const uint32_t id = newId();
     auto *t = static_cast<TAudioTransmitter *>(m_host.Transmitters().Add(
         std::make_unique<TAudioTransmitter>(m_host, m_devices, id, loginName, isRequester)));
     m_audio[key(loginName)] = id;

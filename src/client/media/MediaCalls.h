@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 namespace zam::media {
@@ -12,6 +13,8 @@ namespace zam::media {
 class IMediaHost;
 class IMediaDevices;
 class TAudioTransmitter;
+class TRemoteControlTransmitter;
+struct RemoteInputRecord;
 
 // The client's media calls: the transmitters of each kind by the peer's login name (compared without regard to case),
 // the handlers of their server frames, and the call methods the chat window uses. The transmitters themselves are
@@ -37,6 +40,23 @@ public:
     TAudioTransmitter *FindAudio(const QString &loginName) const;
     int AudioCount() const { return int(m_audio.size()); }
 
+    void RequestRemoteControlTransmite(const QString &LoginName);
+    void AcceptRemoteControlTransmite(const QString &LoginName);
+    void RefuseRemoteControlTransmite(const QString &LoginName);
+    void CancelRemoteControlTransmite(const QString &LoginName);
+    void StopRemoteControlTransmite(const QString &LoginName);
+    void StartSendRemoteControlScreen(const QString &LoginName);
+    void RequestControlRemoteControlTransmite(const QString &LoginName);
+    void AcceptRemoteControlTransmiteControl(const QString &LoginName);
+    void RefuseRemoteControlTransmiteControl(const QString &LoginName);
+    void CancelControlRemoteControlTransmite(const QString &LoginName);
+    void AcceptBeControlled(const QString &LoginName);
+    void RefuseBeControlled(const QString &LoginName);
+    void SendRemoteControlInput(const QString &LoginName, const RemoteInputRecord &record);
+
+    TRemoteControlTransmitter *FindRemote(const QString &loginName) const;
+    int RemoteCount() const { return int(m_remote.size()); }
+
 private:
     TAudioTransmitter *makeAudio(const QString &loginName, bool isRequester);
     void removeAudio(const QString &loginName);
@@ -50,10 +70,17 @@ private:
     void onAudioConnected(const QByteArray &payload);
     void onAudioData(const QByteArray &payload);
 
+    void registerRemote();
+    uint32_t newId();
+    TRemoteControlTransmitter *makeRemote(const QString &loginName, bool isRequester);
+    void removeRemote(const QString &loginName);
+    void onRemoteFrame(uint8_t code, const QByteArray &payload);
+
     IMediaHost &m_host;
     IMediaDevices &m_devices;
     std::function<bool()> m_online;
-    std::map<QString, uint32_t> m_audio; // lower-case login → transmitter id
+    std::map<QString, uint32_t> m_audio;  // lower-case login → transmitter id
+    std::map<QString, uint32_t> m_remote; // lower-case login → transmitter id
     uint32_t m_nextId;
     zam::Registrations m_tokens;
 };
