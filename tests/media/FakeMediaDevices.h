@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/media/AudioDevices.h"
+#include "client/media/CameraDevice.h"
 #include "client/media/InputReplay.h"
 #include "client/media/ScreenSource.h"
 
@@ -62,9 +63,47 @@ private:
     std::shared_ptr<FakeAudioState> m_s;
 };
 
+struct FakeCameraState
+{
+    bool running = false;
+    bool present = true;
+    int started = 0;
+    zam::media::ICamera *camera = nullptr;
+};
+
+class FakeCamera : public zam::media::ICamera
+{
+public:
+    explicit FakeCamera(std::shared_ptr<FakeCameraState> s)
+        : m_s(std::move(s))
+    {
+        m_s->camera = this;
+    }
+    ~FakeCamera() override
+    {
+        if (m_s->camera == this)
+            m_s->camera = nullptr;
+    }
+    bool Start() override { return m_s->present && (m_s->running = true, ++m_s->started, true); }
+    void Stop() override { m_s->running = false; }
+    bool IsRunning() const override { return m_s->running; }
+
+private:
+    std::shared_ptr<FakeCameraState> m_s;
+};
+
 class FakeMediaDevices : public zam::media::IMediaDevices
 {
 public:
+    std::shared_ptr<FakeCameraState> camera = std::make_shared<FakeCameraState>();
+    std::unique_ptr<zam::media::ICamera> MakeCamera() override { return std::make_unique<FakeCamera>(camera); }
+    // Shows one picture to the running camera (as the device would, on the main thread).
+    void Film(const QByteArray &bgr)
+    {
+        if (camera->camera && camera->running && camera->camera->OnFrame)
+            camera->camera->OnFrame(bgr);
+    }
+
     std::shared_ptr<FakeAudioState> audio = std::make_shared<FakeAudioState>();
     std::unique_ptr<zam::media::IAudioInput> MakeAudioInput() override
     {

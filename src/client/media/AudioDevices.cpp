@@ -1,6 +1,7 @@
 #include "client/media/AudioDevices.h"
 
 #include "base/Logging.h"
+#include "client/media/CameraDevice.h"
 #include "client/media/GsmCodec.h"
 #include "client/media/InputReplay.h"
 #include "client/media/ScreenSource.h"
@@ -161,5 +162,7 @@ std::unique_ptr<IInputReplayer> TQtMediaDevices::MakeInputReplayer(QString *whyN
         return nullptr;
     }
 }
+
+std::unique_ptr<ICamera> TQtMediaDevices::MakeCamera() { return std::make_unique<TQtCamera>(m_camera); }
 
 } // namespace zam::media

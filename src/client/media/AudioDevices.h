@@ -43,6 +43,7 @@ public:
 
 class IScreenSource;
 class IInputReplayer;
+class ICamera;
 
 // Makes the devices of a call: the desktop's (Qt Multimedia, X11) or a test's fakes.
 class IMediaDevices
@@ -55,6 +56,7 @@ public:
     // them (no X server, Wayland).
     virtual std::unique_ptr<IScreenSource> MakeScreenSource(QString *whyNot) = 0;
     virtual std::unique_ptr<IInputReplayer> MakeInputReplayer(QString *whyNot) = 0;
+    virtual std::unique_ptr<ICamera> MakeCamera() = 0;
 };
 
 // Microphone over QAudioSource. The device is the one at `deviceIndex` of QMediaDevices::audioInputs(), else the
@@ -94,18 +96,20 @@ private:
 class TQtMediaDevices : public IMediaDevices
 {
 public:
-    TQtMediaDevices(int microphone = -1, int speaker = -1)
+    TQtMediaDevices(int microphone = -1, int speaker = -1, int camera = -1)
         : m_microphone(microphone)
         , m_speaker(speaker)
+        , m_camera(camera)
     {
     }
     std::unique_ptr<IAudioInput> MakeAudioInput() override { return std::make_unique<TQtAudioInput>(m_microphone); }
     std::unique_ptr<IAudioOutput> MakeAudioOutput() override { return std::make_unique<TQtAudioOutput>(m_speaker); }
     std::unique_ptr<IScreenSource> MakeScreenSource(QString *whyNot) override;
     std::unique_ptr<IInputReplayer> MakeInputReplayer(QString *whyNot) override;
+    std::unique_ptr<ICamera> MakeCamera() override;
 
 private:
-    int m_microphone, m_speaker;
+    int m_microphone, m_speaker, m_camera;
 };
 
 } // namespace zam::media

@@ -8,13 +8,19 @@
 #include "client/media/MediaCodes.h"
 #include "client/media/MediaFrames.h"
 #include "client/media/MediaHost.h"
+#include "client/media/VideoTransmitter.h"
 
 #include <QtEndian>
 
 namespace zam::media {
 
 namespace {
+
 QString key(const QString &loginName) { return loginName.toLower(); }
+
+// The negotiation frames of voice ('G'..'L') and video ('M'..'R') in the same order.
+enum Offset : uint8_t { Request = 0, Response = 1, Cancel = 2, Stop = 3, Connected = 4, Data = 5 };
+
 } // namespace
 
 TMediaCalls::TMediaCalls(IMediaHost &host, IMediaDevices &devices, std::function<bool()> online)
@@ -23,20 +29,23 @@ TMediaCalls::TMediaCalls(IMediaHost &host, IMediaDevices &devices, std::function
     , m_online(std::move(online))
     , m_nextId(zam::GetTickCount() | 0x40000000u)
 {
-    m_tokens += host.RegisterServerFrame(code::AudioRequest, [this](const QByteArray &p) { onAudioRequest(p); });
-    m_tokens += host.RegisterServerFrame(code::AudioResponse, [this](const QByteArray &p) { onAudioResponse(p); });
-    m_tokens += host.RegisterServerFrame(code::AudioCancel, [this](const QByteArray &p) { onAudioCancel(p); });
-    m_tokens += host.RegisterServerFrame(code::AudioStop, [this](const QByteArray &p) { onAudioStop(p); });
-    m_tokens += host.RegisterServerFrame(code::AudioConnected, [this](const QByteArray &p) { onAudioConnected(p); });
-    m_tokens += host.RegisterServerFrame(code::AudioData, [this](const QByteArray &p) { onAudioData(p); });
+    m_audio.requestEvent = &TZamtrelClientEvents::OnGettedAudioTransmiteRequest;
+    m_audio.cancelEvent = &TZamtrelClientEvents::OnGettedCancelAudioTransmite;
+    m_audio.stopEvent = &TZamtrelClientEvents::OnGettedStopAudioTransmite;
+    m_video.requestEvent = &TZamtrelClientEvents::OnGettedVideoTransmiteRequest;
+    m_video.cancelEvent = &TZamtrelClientEvents::OnGettedCancelVideoTransmite;
+    m_video.stopEvent = &TZamtrelClientEvents::OnGettedStopVideoTransmite;
+    registerKind<TAudioTransmitter>(m_audio, code::AudioRequest);
+    registerKind<TVideoTransmitter>(m_video, code::VideoRequest);
     registerRemote();
 }
 
 TMediaCalls::~TMediaCalls()
 {
     m_tokens.clear();
-    for (const auto &[login, id] : m_audio)
-        m_host.Transmitters().Remove(id);
+    for (CallKind *kind : {&m_audio, &m_video})
+        for (const auto &[login, id] : kind->calls)
+            m_host.Transmitters().Remove(id);
     for (const auto &[login, id] : m_remote)
         m_host.Transmitters().Remove(id);
 }
@@ -48,51 +57,58 @@ uint32_t TMediaCalls::newId()
     return m_nextId++;
 }
 
-TAudioTransmitter *TMediaCalls::FindAudio(const QString &loginName) const
+template <typename T> void TMediaCalls::registerKind(CallKind &kind, uint8_t firstCode)
 {
-    const auto it = m_audio.find(key(loginName));
-    return it == m_audio.end() ? nullptr : m_host.Transmitters().FindAs<TAudioTransmitter>(it->second);
+    for (uint8_t offset = Request; offset <= Data; ++offset)
+        m_tokens += m_host.RegisterServerFrame(uint8_t(firstCode + offset), [this, &kind, offset](const QByteArray &p) {
+            onFrame<T>(kind, offset, p);
+        });
 }
 
-TAudioTransmitter *TMediaCalls::makeAudio(const QString &loginName, bool isRequester)
+template <typename T> T *TMediaCalls::find(const CallKind &kind, const QString &loginName) const
+{
+    const auto it = kind.calls.find(key(loginName));
+    return it == kind.calls.end() ? nullptr : m_host.Transmitters().FindAs<T>(it->second);
+}
+
+template <typename T> T *TMediaCalls::make(CallKind &kind, const QString &loginName, bool isRequester)
 {
     // A new call with the same contact replaces the old one without a word to the peer.
-    if (TAudioTransmitter *old = FindAudio(loginName)) {
+    if (T *old = find<T>(kind, loginName)) {
         const bool wasRequester = old->IsRequester, wasAccepted = old->Accepted;
-        removeAudio(loginName);
+        remove(kind, loginName);
         if (wasRequester && wasAccepted)
-            fireEvent(m_host.EventSender(), m_host.Events().OnGettedStopAudioTransmite, loginName, true);
+            fireEvent(m_host.EventSender(), m_host.Events().*kind.stopEvent, loginName, true);
         else if (wasRequester)
-            fireEvent(m_host.EventSender(), m_host.Events().OnGettedCancelAudioTransmite, loginName);
+            fireEvent(m_host.EventSender(), m_host.Events().*kind.cancelEvent, loginName);
     }
     const uint32_t id = newId();
-    auto *t = static_cast<TAudioTransmitter *>(m_host.Transmitters().Add(
-        std::make_unique<TAudioTransmitter>(m_host, m_devices, id, loginName, isRequester)));
-    m_audio[key(loginName)] = id;
+    auto *t = static_cast<T *>(
+        m_host.Transmitters().Add(std::make_unique<T>(m_host, m_devices, id, loginName, isRequester)));
+    kind.calls[key(loginName)] = id;
     return t;
 }
 
-void TMediaCalls::removeAudio(const QString &loginName)
+void TMediaCalls::remove(CallKind &kind, const QString &loginName)
 {
-    const auto it = m_audio.find(key(loginName));
-    if (it == m_audio.end())
+    const auto it = kind.calls.find(key(loginName));
+    if (it == kind.calls.end())
         return;
     const uint32_t id = it->second;
-    m_audio.erase(it);
+    kind.calls.erase(it);
     m_host.Transmitters().Remove(id);
 }
 
-void TMediaCalls::endOtherAudio(const QString &keep)
+template <typename T> void TMediaCalls::endOthers(CallKind &kind, const QString &keep)
 {
     std::vector<QString> others;
-    for (const auto &[login, id] : m_audio)
+    for (const auto &[login, id] : kind.calls)
         if (login != key(keep))
             others.push_back(login);
     for (const QString &login : others) {
-        TAudioTransmitter *t = FindAudio(login);
+        T *t = find<T>(kind, login);
         if (!t)
             continue;
-        const QString name = t->LoginName;
         try {
             if (t->Connected)
                 t->SendStop();
@@ -103,113 +119,121 @@ void TMediaCalls::endOtherAudio(const QString &keep)
         } catch (const std::exception &) {
             // The link may be gone; the call ends here all the same.
         }
-        removeAudio(name);
+        remove(kind, login);
     }
 }
 
-void TMediaCalls::RequestAudioTransmite(const QString &LoginName)
+template <typename T> void TMediaCalls::request(CallKind &kind, const QString &loginName)
 {
     if (!m_online || !m_online())
         throw zam::Exception(QStringLiteral("必须先登录"));
-    makeAudio(LoginName, true)->SendRequest();
+    make<T>(kind, loginName, true)->SendRequest();
 }
 
-void TMediaCalls::AcceptAudioTransmite(const QString &LoginName)
+template <typename T> void TMediaCalls::accept(CallKind &kind, const QString &loginName)
 {
-    if (!FindAudio(LoginName))
+    if (!find<T>(kind, loginName))
         return;
-    endOtherAudio(LoginName);
-    if (TAudioTransmitter *t = FindAudio(LoginName))
+    endOthers<T>(kind, loginName);
+    if (T *t = find<T>(kind, loginName))
         t->SendResponse(true);
 }
 
-void TMediaCalls::RefuseAudioTransmite(const QString &LoginName)
+template <typename T> void TMediaCalls::refuse(CallKind &kind, const QString &loginName)
 {
-    if (TAudioTransmitter *t = FindAudio(LoginName)) {
+    if (T *t = find<T>(kind, loginName)) {
         t->SendResponse(false);
-        removeAudio(LoginName);
+        remove(kind, loginName);
     }
 }
 
-void TMediaCalls::CancelAudioTransmite(const QString &LoginName)
+template <typename T> void TMediaCalls::cancel(CallKind &kind, const QString &loginName)
 {
-    if (TAudioTransmitter *t = FindAudio(LoginName)) {
+    if (T *t = find<T>(kind, loginName)) {
         t->SendCancel();
-        removeAudio(LoginName);
+        remove(kind, loginName);
     }
 }
 
-void TMediaCalls::StopAudioTransmite(const QString &LoginName)
+template <typename T> void TMediaCalls::stop(CallKind &kind, const QString &loginName)
 {
-    if (TAudioTransmitter *t = FindAudio(LoginName)) {
+    if (T *t = find<T>(kind, loginName)) {
         t->SendStop();
-        removeAudio(LoginName);
+        remove(kind, loginName);
     }
 }
 
-void TMediaCalls::onAudioRequest(const QByteArray &payload)
+template <typename T> void TMediaCalls::onFrame(CallKind &kind, uint8_t offset, const QByteArray &payload)
 {
     const auto p = ParseMediaPayload(payload);
-    if (!p || p->sender.isEmpty() || m_host.IsBlacklisted(p->sender))
+    if (!p || p->sender.isEmpty())
         return;
-    makeAudio(p->sender, false);
-    fireEvent(m_host.EventSender(), m_host.Events().OnGettedAudioTransmiteRequest, p->sender);
-}
-
-void TMediaCalls::onAudioResponse(const QByteArray &payload)
-{
-    const auto p = ParseMediaPayload(payload);
-    TAudioTransmitter *t = p && p->fields.size() >= 1 ? FindAudio(p->sender) : nullptr;
-    // Only the answer to a request of ours counts.
-    if (!t || !t->IsRequester || t->Accepted)
+    const QString sender = p->sender;
+    if (offset == Request) {
+        if (m_host.IsBlacklisted(sender))
+            return;
+        make<T>(kind, sender, false);
+        fireEvent(m_host.EventSender(), m_host.Events().*kind.requestEvent, sender);
         return;
-    const bool accepted = uint8_t(p->fields[0]) == 1;
-    if (accepted)
-        endOtherAudio(p->sender);
-    if ((t = FindAudio(p->sender)))
-        t->HandleResponse(accepted);
-    if (!accepted)
-        removeAudio(p->sender);
-}
-
-void TMediaCalls::onAudioCancel(const QByteArray &payload)
-{
-    const auto p = ParseMediaPayload(payload);
-    TAudioTransmitter *t = p ? FindAudio(p->sender) : nullptr;
+    }
+    // Everything else belongs to the call with its sender, and is dropped without one.
+    T *t = find<T>(kind, sender);
     if (!t)
         return;
-    t->Cancelled = true;
-    t->Stop();
-    fireEvent(m_host.EventSender(), m_host.Events().OnGettedCancelAudioTransmite, p->sender);
-    removeAudio(p->sender);
+    switch (offset) {
+    case Response: {
+        // Only the answer to a request of ours counts.
+        if (!t->IsRequester || t->Accepted || p->fields.isEmpty())
+            return;
+        const bool accepted = uint8_t(p->fields[0]) == 1;
+        if (accepted)
+            endOthers<T>(kind, sender);
+        if ((t = find<T>(kind, sender)))
+            t->HandleResponse(accepted);
+        if (!accepted)
+            remove(kind, sender);
+        break;
+    }
+    case Cancel:
+        t->Cancelled = true;
+        t->Stop();
+        fireEvent(m_host.EventSender(), m_host.Events().*kind.cancelEvent, sender);
+        remove(kind, sender);
+        break;
+    case Stop:
+        t->Stopped = true;
+        t->Stop();
+        fireEvent(m_host.EventSender(), m_host.Events().*kind.stopEvent, sender, false);
+        remove(kind, sender);
+        break;
+    case Connected:
+        if (p->fields.size() >= 4 && m_host.KnowsUser(sender))
+            t->HandleConnected(qFromLittleEndian<uint32_t>(p->fields.constData()));
+        break;
+    case Data:
+        // Relayed stream frames: from the peer of a call with that name only.
+        if constexpr (std::is_same_v<T, TAudioTransmitter>)
+            t->HandleVoice(p->fields);
+        else
+            t->HandleChunk(p->fields);
+        break;
+    default:
+        break;
+    }
 }
 
-void TMediaCalls::onAudioStop(const QByteArray &payload)
-{
-    const auto p = ParseMediaPayload(payload);
-    TAudioTransmitter *t = p ? FindAudio(p->sender) : nullptr;
-    if (!t)
-        return;
-    t->Stopped = true;
-    t->Stop();
-    fireEvent(m_host.EventSender(), m_host.Events().OnGettedStopAudioTransmite, p->sender, false);
-    removeAudio(p->sender);
-}
+TAudioTransmitter *TMediaCalls::FindAudio(const QString &n) const { return find<TAudioTransmitter>(m_audio, n); }
+void TMediaCalls::RequestAudioTransmite(const QString &n) { request<TAudioTransmitter>(m_audio, n); }
+void TMediaCalls::AcceptAudioTransmite(const QString &n) { accept<TAudioTransmitter>(m_audio, n); }
+void TMediaCalls::RefuseAudioTransmite(const QString &n) { refuse<TAudioTransmitter>(m_audio, n); }
+void TMediaCalls::CancelAudioTransmite(const QString &n) { cancel<TAudioTransmitter>(m_audio, n); }
+void TMediaCalls::StopAudioTransmite(const QString &n) { stop<TAudioTransmitter>(m_audio, n); }
 
-void TMediaCalls::onAudioConnected(const QByteArray &payload)
-{
-    const auto p = ParseMediaPayload(payload);
-    TAudioTransmitter *t = p && p->fields.size() >= 4 ? FindAudio(p->sender) : nullptr;
-    if (t)
-        t->HandleConnected(qFromLittleEndian<uint32_t>(p->fields.constData()));
-}
-
-void TMediaCalls::onAudioData(const QByteArray &payload)
-{
-    // Relayed voice: taken only from the peer of a call with that name, and only once it is connected.
-    const auto p = ParseMediaPayload(payload);
-    if (TAudioTransmitter *t = p ? FindAudio(p->sender) : nullptr)
-        t->HandleVoice(p->fields);
-}
+TVideoTransmitter *TMediaCalls::FindVideo(const QString &n) const { return find<TVideoTransmitter>(m_video, n); }
+void TMediaCalls::RequestVideoTransmite(const QString &n) { request<TVideoTransmitter>(m_video, n); }
+void TMediaCalls::AcceptVideoTransmite(const QString &n) { accept<TVideoTransmitter>(m_video, n); }
+void TMediaCalls::RefuseVideoTransmite(const QString &n) { refuse<TVideoTransmitter>(m_video, n); }
+void TMediaCalls::CancelVideoTransmite(const QString &n) { cancel<TVideoTransmitter>(m_video, n); }
+void TMediaCalls::StopVideoTransmite(const QString &n) { stop<TVideoTransmitter>(m_video, n); }
 
 } // namespace zam::media

@@ -8,11 +8,15 @@
 #include <functional>
 #include <map>
 
+class QObject;
+struct TZamtrelClientEvents;
+
 namespace zam::media {
 
 class IMediaHost;
 class IMediaDevices;
 class TAudioTransmitter;
+class TVideoTransmitter;
 class TRemoteControlTransmitter;
 struct RemoteInputRecord;
 
@@ -38,7 +42,16 @@ public:
     void StopAudioTransmite(const QString &LoginName);
 
     TAudioTransmitter *FindAudio(const QString &loginName) const;
-    int AudioCount() const { return int(m_audio.size()); }
+    int AudioCount() const { return int(m_audio.calls.size()); }
+
+    void RequestVideoTransmite(const QString &LoginName);
+    void AcceptVideoTransmite(const QString &LoginName);
+    void RefuseVideoTransmite(const QString &LoginName);
+    void CancelVideoTransmite(const QString &LoginName);
+    void StopVideoTransmite(const QString &LoginName);
+
+    TVideoTransmitter *FindVideo(const QString &loginName) const;
+    int VideoCount() const { return int(m_video.calls.size()); }
 
     void RequestRemoteControlTransmite(const QString &LoginName);
     void AcceptRemoteControlTransmite(const QString &LoginName);
@@ -57,18 +70,29 @@ public:
     TRemoteControlTransmitter *FindRemote(const QString &loginName) const;
     int RemoteCount() const { return int(m_remote.size()); }
 
-private:
-    TAudioTransmitter *makeAudio(const QString &loginName, bool isRequester);
-    void removeAudio(const QString &loginName);
-    // Ends every voice call but the one with `keep`: stopped when connected, else cancelled or refused.
-    void endOtherAudio(const QString &keep);
+public:
+    // The calls of one kind (voice or video): transmitters by lower-case login name, and the events of the kind.
+    struct CallKind
+    {
+        std::map<QString, uint32_t> calls;
+        std::function<void(QObject *, const QString &)> TZamtrelClientEvents::*requestEvent;
+        std::function<void(QObject *, const QString &)> TZamtrelClientEvents::*cancelEvent;
+        std::function<void(QObject *, const QString &, bool)> TZamtrelClientEvents::*stopEvent;
+    };
 
-    void onAudioRequest(const QByteArray &payload);
-    void onAudioResponse(const QByteArray &payload);
-    void onAudioCancel(const QByteArray &payload);
-    void onAudioStop(const QByteArray &payload);
-    void onAudioConnected(const QByteArray &payload);
-    void onAudioData(const QByteArray &payload);
+private:
+    template <typename T> T *find(const CallKind &kind, const QString &loginName) const;
+    template <typename T> T *make(CallKind &kind, const QString &loginName, bool isRequester);
+    void remove(CallKind &kind, const QString &loginName);
+    // Ends every call of the kind but the one with `keep`: stopped when connected, else cancelled or refused.
+    template <typename T> void endOthers(CallKind &kind, const QString &keep);
+    template <typename T> void registerKind(CallKind &kind, uint8_t firstCode);
+    template <typename T> void request(CallKind &kind, const QString &loginName);
+    template <typename T> void accept(CallKind &kind, const QString &loginName);
+    template <typename T> void refuse(CallKind &kind, const QString &loginName);
+    template <typename T> void cancel(CallKind &kind, const QString &loginName);
+    template <typename T> void stop(CallKind &kind, const QString &loginName);
+    template <typename T> void onFrame(CallKind &kind, uint8_t offset, const QByteArray &payload);
 
     void registerRemote();
     uint32_t newId();
@@ -79,7 +103,8 @@ private:
     IMediaHost &m_host;
     IMediaDevices &m_devices;
     std::function<bool()> m_online;
-    std::map<QString, uint32_t> m_audio;  // lower-case login → transmitter id
+    CallKind m_audio;
+    CallKind m_video;
     std::map<QString, uint32_t> m_remote; // lower-case login → transmitter id
     uint32_t m_nextId;
     zam::Registrations m_tokens;
