@@ -123,8 +123,8 @@ void BM_XvidEncode320(benchmark::State &state)
     size_t i = 0;
     for (auto _ : state) {
         const QByteArray &pic = pictures[i++ % pictures.size()];
-        benchmark::DoNotOptimize(encoder.Encode(reinterpret_cast<const uint8_t *>(pic.constData()),
-                                                int(pic.size()), TXvidEncoder::StartQuant));
+        benchmark::DoNotOptimize(encoder.Encode(reinterpret_cast<const uint8_t *>(pic.constData()), int(pic.size()),
+                                                TXvidEncoder::StartQuant));
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }

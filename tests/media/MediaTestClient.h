@@ -17,7 +17,8 @@
 using zam::media::TMediaCalls;
 
 // Runs the event loop until the condition holds or the time is up.
-inline void pump(const std::function<bool()> &until = [] { return false; }, int ms = 300)
+inline void pump(
+    const std::function<bool()> &until = [] { return false; }, int ms = 300)
 {
     QElapsedTimer t;
     t.start();

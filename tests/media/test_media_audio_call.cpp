@@ -156,7 +156,8 @@ TEST_F(AudioCall, EveryEndOfACallClosesMicrophoneAndSpeaker)
         {"stop by the caller", [](AudioCall &t) { t.alice.calls.StopAudioTransmite("bob"); }},
         {"stop by the callee", [](AudioCall &t) { t.bob.calls.StopAudioTransmite("alice"); }},
         {"cancel by the caller", [](AudioCall &t) { t.alice.calls.CancelAudioTransmite("bob"); }},
-        {"link lost on both", [](AudioCall &t) {
+        {"link lost on both",
+         [](AudioCall &t) {
              t.alice.host.Transmitters().Clear();
              t.bob.host.Transmitters().Clear();
          }},

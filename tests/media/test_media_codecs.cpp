@@ -137,8 +137,8 @@ TEST(XvidCodec, LargerPictureThanTheBufferIsRefusedAndDecodingGoesOn)
 {
     TXvidEncoder big(640, 480);
     const QByteArray bigPicture = movingPicture(0, 640, 480);
-    const QByteArray hostile = big.Encode(reinterpret_cast<const uint8_t *>(bigPicture.constData()),
-                                          int(bigPicture.size()), 10);
+    const QByteArray hostile =
+        big.Encode(reinterpret_cast<const uint8_t *>(bigPicture.constData()), int(bigPicture.size()), 10);
     ASSERT_FALSE(hostile.isEmpty());
     TXvidDecoder decoder;
     QByteArray out;
@@ -148,8 +148,8 @@ TEST(XvidCodec, LargerPictureThanTheBufferIsRefusedAndDecodingGoesOn)
 
     TXvidEncoder normal;
     const QByteArray picture = movingPicture(3);
-    const QByteArray frame = normal.Encode(reinterpret_cast<const uint8_t *>(picture.constData()),
-                                           int(picture.size()), 10);
+    const QByteArray frame =
+        normal.Encode(reinterpret_cast<const uint8_t *>(picture.constData()), int(picture.size()), 10);
     ASSERT_TRUE(decoder.Decode(frame, out));
     EXPECT_GT(psnr(picture, out), 28.0);
     EXPECT_TRUE(normal.Encode(reinterpret_cast<const uint8_t *>(picture.constData()), 100, 10).isEmpty());
@@ -160,7 +160,9 @@ TEST(VideoCaptureQueue, QuantiserFollowsTheBacklogWithTheClock)
     zam::ManualTickClock clock(0, false);
     TVideoCaptureQueue queue(clock);
     const QByteArray picture(VideoFormat::FrameBytes, 'p');
-    const auto push = [&] { return queue.Push(reinterpret_cast<const uint8_t *>(picture.constData()), int(picture.size())); };
+    const auto push = [&] {
+        return queue.Push(reinterpret_cast<const uint8_t *>(picture.constData()), int(picture.size()));
+    };
 
     // Short queue: finer, but not before a second has passed since the last change.
     EXPECT_TRUE(push());

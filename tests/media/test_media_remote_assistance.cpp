@@ -146,8 +146,8 @@ TEST_F(RemoteAssistance, OnlyTheSharingUsersOwnGrantLetsTheViewerControl)
     EXPECT_EQ(ev.xbutton.window, w);
 
     // Someone else's input is not replayed, not even relayed under a call of Alice's.
-    carol.host.SendServerFrame(
-        MediaFrame(code::RcInputEvent, "alice", RemoteInputRecord::Mouse(RemoteInputRecord::MouseMove, 5, 5).ToPayload()));
+    carol.host.SendServerFrame(MediaFrame(code::RcInputEvent, "alice",
+                                          RemoteInputRecord::Mouse(RemoteInputRecord::MouseMove, 5, 5).ToPayload()));
     pump({}, 100);
     EXPECT_EQ(pointer(), QPoint(420, 320));
 

@@ -134,7 +134,8 @@ TEST_F(VideoCall, AcceptingOneCallRefusesAPendingRequestOfAThirdUserFirst)
     pump([&] { return bob.requests.size() == 2; });
     QStringList order;
     bob.host.events.OnGettedVideoTransmiteResponse = [&](QObject *, const QString &n, bool a) {
-        order << QString("response:%1:%2").arg(n).arg(a) + QString(" carol-left:%1").arg(bob.calls.FindVideo("carol") ? 1 : 0);
+        order << QString("response:%1:%2").arg(n).arg(a) +
+                     QString(" carol-left:%1").arg(bob.calls.FindVideo("carol") ? 1 : 0);
     };
     bob.calls.AcceptVideoTransmite("alice");
     const QStringList expected{"response:carol:0 carol-left:1", "response:alice:1 carol-left:0"};
@@ -147,8 +148,8 @@ TEST_F(VideoCall, StreamFramesFromAnyoneButThePeerAndBeforeTheCallAreIgnored)
 {
     TXvidEncoder encoder;
     const QByteArray picture = movingPicture(1);
-    const QByteArray encoded = encoder.Encode(reinterpret_cast<const uint8_t *>(picture.constData()),
-                                              int(picture.size()), 10);
+    const QByteArray encoded =
+        encoder.Encode(reinterpret_cast<const uint8_t *>(picture.constData()), int(picture.size()), 10);
     const auto chunkFrame = [&](const QString &to, int index) {
         const auto chunks = TVideoFrameSlots::Split(encoded, 1);
         const auto &c = chunks[size_t(index)];

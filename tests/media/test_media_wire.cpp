@@ -178,15 +178,15 @@ TEST(VideoFrameSlots, ChunksThatDoNotFitTheirFrameAreDropped)
     QByteArray frame;
     const QByteArray full(4096, 'x');
     const TVideoFrameSlots::Chunk cases[] = {
-        {8000, 2, 0, 101, full},                     // frame number past the reassembly
-        {8000, 2, 0, -1, full},                      // negative frame number
-        {40000, 10, 0, 1, full},                     // larger than a slot
-        {8000, 3, 0, 1, full},                       // count does not fit the size
-        {8000, 2, 2, 1, full},                       // index past the count
-        {8000, 2, 0, 1, QByteArray(100, 'x')},       // short chunk that is not the last
-        {8000, 2, 1, 1, full},                       // last chunk longer than the rest
-        {0, 0, 0, 1, QByteArray()},                  // empty
-        {4096, 1, 0, 1, QByteArray(5000, 'x')},      // longer than a chunk
+        {8000, 2, 0, 101, full},                // frame number past the reassembly
+        {8000, 2, 0, -1, full},                 // negative frame number
+        {40000, 10, 0, 1, full},                // larger than a slot
+        {8000, 3, 0, 1, full},                  // count does not fit the size
+        {8000, 2, 2, 1, full},                  // index past the count
+        {8000, 2, 0, 1, QByteArray(100, 'x')},  // short chunk that is not the last
+        {8000, 2, 1, 1, full},                  // last chunk longer than the rest
+        {0, 0, 0, 1, QByteArray()},             // empty
+        {4096, 1, 0, 1, QByteArray(5000, 'x')}, // longer than a chunk
     };
     for (const auto &c : cases)
         EXPECT_EQ(reassembly.Add(c, frame), TVideoFrameSlots::Result::Dropped)

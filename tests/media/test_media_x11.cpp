@@ -170,9 +170,9 @@ TEST(InputReplay, VirtualKeyTable)
     {
         uint32_t vk;
         unsigned long sym;
-    } cases[] = {{'A', XK_a}, {'Z', XK_z}, {'0', XK_0}, {0x0D, XK_Return}, {0x70, XK_F1}, {0x7B, XK_F12},
-                 {0x25, XK_Left}, {0x2E, XK_Delete}, {0x60, XK_KP_0}, {0xBE, XK_period}, {0x10, XK_Shift_L},
-                 {0x07, 0}, {0xFF, 0}};
+    } cases[] = {{'A', XK_a},        {'Z', XK_z},     {'0', XK_0},       {0x0D, XK_Return}, {0x70, XK_F1},
+                 {0x7B, XK_F12},     {0x25, XK_Left}, {0x2E, XK_Delete}, {0x60, XK_KP_0},   {0xBE, XK_period},
+                 {0x10, XK_Shift_L}, {0x07, 0},       {0xFF, 0}};
     for (const auto &c : cases)
         EXPECT_EQ(KeysymOfVirtualKey(c.vk), c.sym) << c.vk;
 }

@@ -41,7 +41,10 @@ TQtAudioInput::TQtAudioInput(int deviceIndex)
 {
 }
 
-TQtAudioInput::~TQtAudioInput() { Close(); }
+TQtAudioInput::~TQtAudioInput()
+{
+    Close();
+}
 
 bool TQtAudioInput::Open()
 {
@@ -85,7 +88,10 @@ TQtAudioOutput::TQtAudioOutput(int deviceIndex)
 {
 }
 
-TQtAudioOutput::~TQtAudioOutput() { Close(); }
+TQtAudioOutput::~TQtAudioOutput()
+{
+    Close();
+}
 
 bool TQtAudioOutput::Open()
 {
@@ -163,6 +169,9 @@ std::unique_ptr<IInputReplayer> TQtMediaDevices::MakeInputReplayer(QString *whyN
     }
 }
 
-std::unique_ptr<ICamera> TQtMediaDevices::MakeCamera() { return std::make_unique<TQtCamera>(m_camera); }
+std::unique_ptr<ICamera> TQtMediaDevices::MakeCamera()
+{
+    return std::make_unique<TQtCamera>(m_camera);
+}
 
 } // namespace zam::media

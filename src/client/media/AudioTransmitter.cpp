@@ -1,7 +1,6 @@
 #include "client/media/AudioTransmitter.h"
 
 #include "base/Logging.h"
-#include "base/MainThread.h"
 #include "base/TickClock.h"
 #include "client/core/ZamtrelClientEvents.h"
 #include "client/media/MediaCodes.h"
@@ -14,71 +13,43 @@
 namespace zam::media {
 
 namespace {
+const CallWire VoiceWire{code::AudioRequest,
+                         code::AudioResponse,
+                         code::AudioCancel,
+                         code::AudioStop,
+                         &TZamtrelClientEvents::OnSendedAudioTransmiteRequest,
+                         &TZamtrelClientEvents::OnGettedAudioTransmiteResponse,
+                         &TZamtrelClientEvents::OnGettedCancelAudioTransmite,
+                         &TZamtrelClientEvents::OnGettedStopAudioTransmite};
 // The play queue is emptied at most this often while voice keeps coming, so the delay cannot grow without bound.
 constexpr uint32_t FlushEveryMs = 10000;
 } // namespace
 
 TAudioTransmitter::TAudioTransmitter(IMediaHost &host, IMediaDevices &devices, uint32_t id, const QString &loginName,
                                      bool isRequester)
-    : LoginName(loginName)
-    , IsRequester(isRequester)
-    , m_host(host)
+    : TCallTransmitter(host, id, loginName, isRequester, VoiceWire)
     , m_devices(devices)
-    , m_id(id)
 {
 }
 
-TAudioTransmitter::~TAudioTransmitter() { Stop(); }
+TAudioTransmitter::~TAudioTransmitter()
+{
+    Stop();
+}
 
 void TAudioTransmitter::Stop()
 {
-    m_boxFrames.clear();
+    releaseBox();
     closeDevices();
     Connected = false;
-    if (m_boxId) {
-        m_host.CloseBox(m_boxId);
-        m_boxId = 0;
-    }
-}
-
-QByteArray TAudioTransmitter::negotiation(uint8_t c) const { return MediaFrame(c, LoginName); }
-
-void TAudioTransmitter::SendRequest()
-{
-    if (m_host.IsBlacklisted(LoginName))
-        return;
-    m_host.SendServerFrame(negotiation(code::AudioRequest));
-    fireEvent(m_host.EventSender(), m_host.Events().OnSendedAudioTransmiteRequest, LoginName);
 }
 
 void TAudioTransmitter::SendResponse(bool accept)
 {
-    m_host.SendServerFrame(MediaFrame(code::AudioResponse, LoginName, U8(accept ? 1 : 0)));
-    Accepted = accept;
-    Refused = !accept;
-    QPointer<TAudioTransmitter> alive(this);
-    fireEvent(m_host.EventSender(), m_host.Events().OnGettedAudioTransmiteResponse, LoginName, accept);
-    // The handler may have ended the call.
-    if (!accept || !alive)
+    if (!sendAnswer(accept))
         return;
     openDevices();
     openPeerLink();
-}
-
-void TAudioTransmitter::SendCancel()
-{
-    m_host.SendServerFrame(negotiation(code::AudioCancel));
-    Cancelled = true;
-    Stop();
-    fireEvent(m_host.EventSender(), m_host.Events().OnGettedCancelAudioTransmite, LoginName);
-}
-
-void TAudioTransmitter::SendStop()
-{
-    m_host.SendServerFrame(negotiation(code::AudioStop));
-    Stopped = true;
-    Stop();
-    fireEvent(m_host.EventSender(), m_host.Events().OnGettedStopAudioTransmite, LoginName, true);
 }
 
 void TAudioTransmitter::HandleResponse(bool accepted)
@@ -96,7 +67,7 @@ void TAudioTransmitter::HandleConnected(uint32_t announcedBoxId)
     if (!IsRequester || !Accepted || Connected)
         return;
     if (announcedBoxId)
-        bindBox(m_host.AttachPeerBox(LoginName, announcedBoxId));
+        bindVoiceBox(m_host.AttachPeerBox(LoginName, announcedBoxId));
     setConnected();
     fireEvent(m_host.EventSender(), m_host.Events().OnGettedAudioTransmiteConnectted, LoginName);
 }
@@ -108,28 +79,15 @@ void TAudioTransmitter::openPeerLink()
     // Waiting for the link runs the event loop: the call may have ended meanwhile.
     if (!alive || !Accepted)
         return;
-    bindBox(box);
-    m_host.SendServerFrame(MediaFrame(code::AudioConnected, LoginName, U32(m_boxId)));
+    bindVoiceBox(box);
+    m_host.SendServerFrame(MediaFrame(code::AudioConnected, LoginName, U32(BoxId())));
     setConnected();
     fireEvent(m_host.EventSender(), m_host.Events().OnGettedAudioTransmiteConnectted, LoginName);
 }
 
-void TAudioTransmitter::bindBox(uint32_t boxId)
+void TAudioTransmitter::bindVoiceBox(uint32_t boxId)
 {
-    m_boxId = boxId;
-    if (!boxId)
-        return;
-    // Voice on the call's own box arrives on the box's receive thread: hand a copy to the main thread, where the
-    // transmitter (the context) may be gone by then.
-    m_boxFrames += m_host.RegisterBoxFrame(boxId, code::AudioData, [this](const QByteArray &payload) {
-        const QByteArray copy = payload;
-        runOnMainThread(
-            [this, copy] {
-                if (auto parsed = ParseMediaPayload(copy))
-                    HandleVoice(parsed->fields);
-            },
-            this);
-    });
+    bindBox(boxId, {code::AudioData}, [this](uint8_t, const QByteArray &fields) { HandleVoice(fields); });
 }
 
 void TAudioTransmitter::setConnected()
@@ -187,9 +145,7 @@ void TAudioTransmitter::microphoneData(const std::vector<int16_t> &samples)
 
 void TAudioTransmitter::sendVoice(const QByteArray &block)
 {
-    const QByteArray frame = MediaFrame(code::AudioData, LoginName, block);
-    if (!m_boxId || !m_host.SendBoxFrame(m_boxId, frame))
-        m_host.SendServerFrame(frame);
+    sendOnBox(MediaFrame(code::AudioData, LoginName, block));
 }
 
 void TAudioTransmitter::HandleVoice(const QByteArray &block)

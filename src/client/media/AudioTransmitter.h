@@ -1,12 +1,8 @@
 #pragma once
 
-#include "base/Registration.h"
-#include "client/core/TransmitterRegistry.h"
 #include "client/media/AudioDevices.h"
+#include "client/media/CallTransmitter.h"
 #include "client/media/GsmCodec.h"
-
-#include <QObject>
-#include <QString>
 
 #include <memory>
 #include <vector>
@@ -22,30 +18,22 @@ class IMediaHost;
 // Against the call being misused: nothing is recorded, sent or played before the call is connected; voice is taken
 // only from this call's box or, relayed, from its peer; every end of the call (stop, cancel, refusal, lost link)
 // closes microphone and speaker.
-class TAudioTransmitter : public QObject, public ITransmitter
+class TAudioTransmitter : public TCallTransmitter
 {
 public:
     TAudioTransmitter(IMediaHost &host, IMediaDevices &devices, uint32_t id, const QString &loginName,
                       bool isRequester);
     ~TAudioTransmitter() override;
 
-    uint32_t TransmitterID() const override { return m_id; }
     void Stop() override;
 
-    const QString LoginName;
-    const bool IsRequester;
-    bool Accepted = false, Refused = false, Cancelled = false, Stopped = false, Connected = false;
     bool MicEnabled = true, SpeakerEnabled = true;
 
-    uint32_t BoxId() const { return m_boxId; }
     bool DevicesOpen() const { return m_input || m_output; }
     IAudioInput *Input() const { return m_input.get(); }
     IAudioOutput *Output() const { return m_output.get(); }
 
-    void SendRequest();
     void SendResponse(bool accept);
-    void SendCancel();
-    void SendStop();
 
     // Frames of the peer ('H', 'K', 'L'), already checked to come from it.
     void HandleResponse(bool accepted);
@@ -56,22 +44,17 @@ private:
     void openDevices();
     void closeDevices();
     void openPeerLink();
-    void bindBox(uint32_t boxId);
+    void bindVoiceBox(uint32_t boxId);
     void setConnected();
     void microphoneData(const std::vector<int16_t> &samples);
     void sendVoice(const QByteArray &block);
-    QByteArray negotiation(uint8_t code) const;
 
-    IMediaHost &m_host;
     IMediaDevices &m_devices;
-    const uint32_t m_id;
-    uint32_t m_boxId = 0;
     std::unique_ptr<IAudioInput> m_input;
     std::unique_ptr<IAudioOutput> m_output;
     std::unique_ptr<TGsmCodec> m_codec;
     std::vector<int16_t> m_recorded;
     uint32_t m_lastFlush = 0;
-    zam::Registrations m_boxFrames;
 };
 
 } // namespace zam::media

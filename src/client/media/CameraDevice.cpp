@@ -20,7 +20,10 @@ TQtCamera::TQtCamera(int deviceIndex)
 {
 }
 
-TQtCamera::~TQtCamera() { Stop(); }
+TQtCamera::~TQtCamera()
+{
+    Stop();
+}
 
 bool TQtCamera::Start()
 {
@@ -63,7 +66,10 @@ void TQtCamera::Stop()
     m_camera.reset();
 }
 
-bool TQtCamera::IsRunning() const { return m_camera && m_camera->isActive(); }
+bool TQtCamera::IsRunning() const
+{
+    return m_camera && m_camera->isActive();
+}
 
 QByteArray TQtCamera::ToCallPicture(const QVideoFrame &frame)
 {

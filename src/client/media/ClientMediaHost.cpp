@@ -13,7 +13,10 @@ TClientMediaHost::TClientMediaHost(TZamtrelClient &client)
 {
 }
 
-void TClientMediaHost::SendServerFrame(const QByteArray &frame) { m_client.SendServerFrame(frame); }
+void TClientMediaHost::SendServerFrame(const QByteArray &frame)
+{
+    m_client.SendServerFrame(frame);
+}
 
 zam::Registration TClientMediaHost::RegisterServerFrame(uint8_t code, FrameHandler handler)
 {
@@ -65,8 +68,17 @@ bool TClientMediaHost::KnowsUser(const QString &loginName) const
     return m_client.Users().FindExisting(loginName) != nullptr;
 }
 
-TTransmitterRegistry &TClientMediaHost::Transmitters() { return m_client.Transmitters(); }
-TZamtrelClientEvents &TClientMediaHost::Events() { return m_client.Events(); }
-QObject *TClientMediaHost::EventSender() { return m_client.EventSender(); }
+TTransmitterRegistry &TClientMediaHost::Transmitters()
+{
+    return m_client.Transmitters();
+}
+TZamtrelClientEvents &TClientMediaHost::Events()
+{
+    return m_client.Events();
+}
+QObject *TClientMediaHost::EventSender()
+{
+    return m_client.EventSender();
+}
 
 } // namespace zam::media

@@ -19,8 +19,8 @@ public:
     static constexpr int SamplesPerBlock = 320;
     static constexpr int BytesPerBlock = 65;
     static constexpr int BlocksPerVoiceFrame = 5;
-    static constexpr int VoiceFrameBytes = BytesPerBlock * BlocksPerVoiceFrame;       // 325
-    static constexpr int VoiceFrameSamples = SamplesPerBlock * BlocksPerVoiceFrame;   // 1600
+    static constexpr int VoiceFrameBytes = BytesPerBlock * BlocksPerVoiceFrame;     // 325
+    static constexpr int VoiceFrameSamples = SamplesPerBlock * BlocksPerVoiceFrame; // 1600
 
     TGsmCodec();
     ~TGsmCodec();

@@ -16,7 +16,10 @@ namespace zam::media {
 
 namespace {
 
-QString key(const QString &loginName) { return loginName.toLower(); }
+QString key(const QString &loginName)
+{
+    return loginName.toLower();
+}
 
 // The negotiation frames of voice ('G'..'L') and video ('M'..'R') in the same order.
 enum Offset : uint8_t { Request = 0, Response = 1, Cancel = 2, Stop = 3, Connected = 4, Data = 5 };
@@ -60,9 +63,8 @@ uint32_t TMediaCalls::newId()
 template <typename T> void TMediaCalls::registerKind(CallKind &kind, uint8_t firstCode)
 {
     for (uint8_t offset = Request; offset <= Data; ++offset)
-        m_tokens += m_host.RegisterServerFrame(uint8_t(firstCode + offset), [this, &kind, offset](const QByteArray &p) {
-            onFrame<T>(kind, offset, p);
-        });
+        m_tokens += m_host.RegisterServerFrame(
+            uint8_t(firstCode + offset), [this, &kind, offset](const QByteArray &p) { onFrame<T>(kind, offset, p); });
 }
 
 template <typename T> T *TMediaCalls::find(const CallKind &kind, const QString &loginName) const
@@ -83,8 +85,8 @@ template <typename T> T *TMediaCalls::make(CallKind &kind, const QString &loginN
             fireEvent(m_host.EventSender(), m_host.Events().*kind.cancelEvent, loginName);
     }
     const uint32_t id = newId();
-    auto *t = static_cast<T *>(
-        m_host.Transmitters().Add(std::make_unique<T>(m_host, m_devices, id, loginName, isRequester)));
+    auto *t =
+        static_cast<T *>(m_host.Transmitters().Add(std::make_unique<T>(m_host, m_devices, id, loginName, isRequester)));
     kind.calls[key(loginName)] = id;
     return t;
 }
@@ -222,18 +224,54 @@ template <typename T> void TMediaCalls::onFrame(CallKind &kind, uint8_t offset, 
     }
 }
 
-TAudioTransmitter *TMediaCalls::FindAudio(const QString &n) const { return find<TAudioTransmitter>(m_audio, n); }
-void TMediaCalls::RequestAudioTransmite(const QString &n) { request<TAudioTransmitter>(m_audio, n); }
-void TMediaCalls::AcceptAudioTransmite(const QString &n) { accept<TAudioTransmitter>(m_audio, n); }
-void TMediaCalls::RefuseAudioTransmite(const QString &n) { refuse<TAudioTransmitter>(m_audio, n); }
-void TMediaCalls::CancelAudioTransmite(const QString &n) { cancel<TAudioTransmitter>(m_audio, n); }
-void TMediaCalls::StopAudioTransmite(const QString &n) { stop<TAudioTransmitter>(m_audio, n); }
+TAudioTransmitter *TMediaCalls::FindAudio(const QString &n) const
+{
+    return find<TAudioTransmitter>(m_audio, n);
+}
+void TMediaCalls::RequestAudioTransmite(const QString &n)
+{
+    request<TAudioTransmitter>(m_audio, n);
+}
+void TMediaCalls::AcceptAudioTransmite(const QString &n)
+{
+    accept<TAudioTransmitter>(m_audio, n);
+}
+void TMediaCalls::RefuseAudioTransmite(const QString &n)
+{
+    refuse<TAudioTransmitter>(m_audio, n);
+}
+void TMediaCalls::CancelAudioTransmite(const QString &n)
+{
+    cancel<TAudioTransmitter>(m_audio, n);
+}
+void TMediaCalls::StopAudioTransmite(const QString &n)
+{
+    stop<TAudioTransmitter>(m_audio, n);
+}
 
-TVideoTransmitter *TMediaCalls::FindVideo(const QString &n) const { return find<TVideoTransmitter>(m_video, n); }
-void TMediaCalls::RequestVideoTransmite(const QString &n) { request<TVideoTransmitter>(m_video, n); }
-void TMediaCalls::AcceptVideoTransmite(const QString &n) { accept<TVideoTransmitter>(m_video, n); }
-void TMediaCalls::RefuseVideoTransmite(const QString &n) { refuse<TVideoTransmitter>(m_video, n); }
-void TMediaCalls::CancelVideoTransmite(const QString &n) { cancel<TVideoTransmitter>(m_video, n); }
-void TMediaCalls::StopVideoTransmite(const QString &n) { stop<TVideoTransmitter>(m_video, n); }
+TVideoTransmitter *TMediaCalls::FindVideo(const QString &n) const
+{
+    return find<TVideoTransmitter>(m_video, n);
+}
+void TMediaCalls::RequestVideoTransmite(const QString &n)
+{
+    request<TVideoTransmitter>(m_video, n);
+}
+void TMediaCalls::AcceptVideoTransmite(const QString &n)
+{
+    accept<TVideoTransmitter>(m_video, n);
+}
+void TMediaCalls::RefuseVideoTransmite(const QString &n)
+{
+    refuse<TVideoTransmitter>(m_video, n);
+}
+void TMediaCalls::CancelVideoTransmite(const QString &n)
+{
+    cancel<TVideoTransmitter>(m_video, n);
+}
+void TMediaCalls::StopVideoTransmite(const QString &n)
+{
+    stop<TVideoTransmitter>(m_video, n);
+}
 
 } // namespace zam::media

@@ -37,7 +37,7 @@ inline constexpr uint8_t VideoResponse = 'N';
 inline constexpr uint8_t VideoCancel = 'O';
 inline constexpr uint8_t VideoStop = 'P';
 inline constexpr uint8_t VideoConnected = 'Q';
-inline constexpr uint8_t VideoChunk = 'R'; // box
+inline constexpr uint8_t VideoChunk = 'R';    // box
 inline constexpr uint8_t VideoChunkAck = 'S'; // box
 
 } // namespace zam::media::code

@@ -24,7 +24,10 @@ std::optional<MediaPayload> ParseMediaPayload(const QByteArray &payload)
     }
 }
 
-QByteArray U8(uint8_t v) { return QByteArray(1, char(v)); }
+QByteArray U8(uint8_t v)
+{
+    return QByteArray(1, char(v));
+}
 
 QByteArray U32(uint32_t v)
 {

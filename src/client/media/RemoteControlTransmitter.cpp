@@ -2,7 +2,6 @@
 
 #include "base/Exception.h"
 #include "base/Logging.h"
-#include "base/MainThread.h"
 #include "base/TickClock.h"
 #include "client/core/ZamtrelClientEvents.h"
 #include "client/media/AudioDevices.h"
@@ -19,11 +18,22 @@
 namespace zam::media {
 
 namespace {
+const CallWire AssistanceWire{code::RcRequest,
+                              code::RcResponse,
+                              code::RcCancel,
+                              code::RcStop,
+                              &TZamtrelClientEvents::OnSendedRemoteControlTransmiteRequest,
+                              &TZamtrelClientEvents::OnGettedRemoteControlTransmiteResponse,
+                              &TZamtrelClientEvents::OnGettedCancelRemoteControlTransmite,
+                              &TZamtrelClientEvents::OnGettedStopRemoteControlTransmite};
 // A lost acknowledgement stalls the screen at most this long.
 constexpr uint32_t AckTimeoutMs = 3000;
 constexpr int TickMs = 10;
 
-template <typename T> T le(const QByteArray &b, int at) { return qFromLittleEndian<T>(b.constData() + at); }
+template <typename T> T le(const QByteArray &b, int at)
+{
+    return qFromLittleEndian<T>(b.constData() + at);
+}
 QByteArray le16(int16_t v)
 {
     QByteArray out(2, '\0');
@@ -34,65 +44,32 @@ QByteArray le16(int16_t v)
 
 TRemoteControlTransmitter::TRemoteControlTransmitter(IMediaHost &host, IMediaDevices &devices, uint32_t id,
                                                      const QString &loginName, bool isRequester)
-    : LoginName(loginName)
-    , IsRequester(isRequester)
-    , m_host(host)
+    : TCallTransmitter(host, id, loginName, isRequester, AssistanceWire)
     , m_devices(devices)
-    , m_id(id)
 {
     m_timer.setInterval(TickMs);
     QObject::connect(&m_timer, &QTimer::timeout, this, [this] { screenTick(); });
 }
 
-TRemoteControlTransmitter::~TRemoteControlTransmitter() { Stop(); }
+TRemoteControlTransmitter::~TRemoteControlTransmitter()
+{
+    Stop();
+}
 
 void TRemoteControlTransmitter::Stop()
 {
-    m_boxFrames.clear();
+    releaseBox();
     stopSendScreen();
     m_replayer.reset();
     m_localGrant = m_peerGrant = false;
     Connected = false;
     m_assembler.Reset();
-    if (m_boxId) {
-        m_host.CloseBox(m_boxId);
-        m_boxId = 0;
-    }
-}
-
-void TRemoteControlTransmitter::SendRequest()
-{
-    if (m_host.IsBlacklisted(LoginName))
-        return;
-    m_host.SendServerFrame(MediaFrame(code::RcRequest, LoginName));
-    fireEvent(m_host.EventSender(), m_host.Events().OnSendedRemoteControlTransmiteRequest, LoginName);
 }
 
 void TRemoteControlTransmitter::SendResponse(bool accept)
 {
-    m_host.SendServerFrame(MediaFrame(code::RcResponse, LoginName, U8(accept ? 1 : 0)));
-    Accepted = accept;
-    Refused = !accept;
-    QPointer<TRemoteControlTransmitter> alive(this);
-    fireEvent(m_host.EventSender(), m_host.Events().OnGettedRemoteControlTransmiteResponse, LoginName, accept);
-    if (accept && alive && !IsRequester)
+    if (sendAnswer(accept) && !IsRequester)
         openPeerLink();
-}
-
-void TRemoteControlTransmitter::SendCancel()
-{
-    m_host.SendServerFrame(MediaFrame(code::RcCancel, LoginName));
-    Cancelled = true;
-    Stop();
-    fireEvent(m_host.EventSender(), m_host.Events().OnGettedCancelRemoteControlTransmite, LoginName);
-}
-
-void TRemoteControlTransmitter::SendStop()
-{
-    m_host.SendServerFrame(MediaFrame(code::RcStop, LoginName));
-    Stopped = true;
-    Stop();
-    fireEvent(m_host.EventSender(), m_host.Events().OnGettedStopRemoteControlTransmite, LoginName, true);
 }
 
 void TRemoteControlTransmitter::openPeerLink()
@@ -101,8 +78,8 @@ void TRemoteControlTransmitter::openPeerLink()
     const uint32_t box = m_host.OpenPeerBox(LoginName);
     if (!alive || !Accepted)
         return;
-    bindBox(box);
-    m_host.SendServerFrame(MediaFrame(code::RcConnected, LoginName, U32(m_boxId)));
+    bindScreenBox(box);
+    m_host.SendServerFrame(MediaFrame(code::RcConnected, LoginName, U32(BoxId())));
     Connected = true;
     fireEvent(m_host.EventSender(), m_host.Events().OnGettedRemoteControlTransmiteConnectted, LoginName);
 }
@@ -119,36 +96,17 @@ void TRemoteControlTransmitter::HandleConnected(uint32_t announcedBoxId)
     if (!IsRequester || !Accepted || Connected)
         return;
     if (announcedBoxId)
-        bindBox(m_host.AttachPeerBox(LoginName, announcedBoxId));
+        bindScreenBox(m_host.AttachPeerBox(LoginName, announcedBoxId));
     Connected = true;
     fireEvent(m_host.EventSender(), m_host.Events().OnGettedRemoteControlTransmiteConnectted, LoginName);
 }
 
-void TRemoteControlTransmitter::bindBox(uint32_t boxId)
+void TRemoteControlTransmitter::bindScreenBox(uint32_t boxId)
 {
-    m_boxId = boxId;
-    if (!boxId)
-        return;
-    // The box's frames arrive on its receive thread; each goes to the main thread as a copy, and is dropped when the
-    // transmitter is gone by then.
-    const uint8_t codes[] = {code::RcCursorPos, code::RcInputEvent,  code::RcImageAck,
-                             code::RcImageChunk, code::RcImageHeader, code::RcScreenSize};
-    for (const uint8_t c : codes)
-        m_boxFrames += m_host.RegisterBoxFrame(boxId, c, [this, c](const QByteArray &payload) {
-            const QByteArray copy = payload;
-            runOnMainThread(
-                [this, c, copy] {
-                    if (auto parsed = ParseMediaPayload(copy))
-                        HandleBoxFrame(c, parsed->fields);
-                },
-                this);
-        });
-}
-
-void TRemoteControlTransmitter::sendOnBox(const QByteArray &frame)
-{
-    if (!m_boxId || !m_host.SendBoxFrame(m_boxId, frame))
-        m_host.SendServerFrame(frame);
+    bindBox(boxId,
+            {code::RcCursorPos, code::RcInputEvent, code::RcImageAck, code::RcImageChunk, code::RcImageHeader,
+             code::RcScreenSize},
+            [this](uint8_t c, const QByteArray &fields) { HandleBoxFrame(c, fields); });
 }
 
 // --- control -----------------------------------------------------------------------------------------------------
@@ -180,8 +138,7 @@ void TRemoteControlTransmitter::SendBeControlResponse(bool accept)
             m_localGrant = false;
         }
     }
-    fireEvent(m_host.EventSender(), m_host.Events().OnGettedRemoteControlTransmiteBeControlResponse, LoginName,
-              accept);
+    fireEvent(m_host.EventSender(), m_host.Events().OnGettedRemoteControlTransmiteBeControlResponse, LoginName, accept);
 }
 
 void TRemoteControlTransmitter::SendCancelControl()
@@ -204,8 +161,7 @@ void TRemoteControlTransmitter::HandleControlRequest()
 
 void TRemoteControlTransmitter::HandleControlResponse(bool accepted)
 {
-    fireEvent(m_host.EventSender(), m_host.Events().OnGettedRemoteControlTransmiteControlResponse, LoginName,
-              accepted);
+    fireEvent(m_host.EventSender(), m_host.Events().OnGettedRemoteControlTransmiteControlResponse, LoginName, accepted);
 }
 
 void TRemoteControlTransmitter::HandleBeControlResponse(bool accepted)
@@ -258,8 +214,8 @@ void TRemoteControlTransmitter::HandleBoxFrame(uint8_t c, const QByteArray &f)
         break;
     case code::RcImageHeader:
         if (f.size() >= 10)
-            handleImagePiece(m_assembler.AddHeader({le<int16_t>(f, 0), le<int16_t>(f, 2), le<int16_t>(f, 4),
-                                                    le<int16_t>(f, 6), le<int16_t>(f, 8)}));
+            handleImagePiece(m_assembler.AddHeader(
+                {le<int16_t>(f, 0), le<int16_t>(f, 2), le<int16_t>(f, 4), le<int16_t>(f, 6), le<int16_t>(f, 8)}));
         break;
     case code::RcImageChunk:
         if (f.size() >= 2)

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "base/Registration.h"
-#include "client/core/TransmitterRegistry.h"
+#include "client/media/CallTransmitter.h"
 #include "client/media/RemoteInputRecord.h"
 #include "client/media/ScreenImageAssembler.h"
 
-#include <QObject>
 #include <QPoint>
-#include <QString>
 #include <QTimer>
 
 #include <memory>
@@ -28,32 +25,24 @@ class TScreenChangeTracker;
 // transmitter); a grant frame received from the peer only tells a viewer that it may send input, and on the sharing
 // side it grants nothing. Input is replayed only on the sharing transmitter, only while its own grant stands, and only
 // from its box or relayed from its peer. Screen pieces are taken only by a connected viewer from its peer.
-class TRemoteControlTransmitter : public QObject, public ITransmitter
+class TRemoteControlTransmitter : public TCallTransmitter
 {
 public:
     TRemoteControlTransmitter(IMediaHost &host, IMediaDevices &devices, uint32_t id, const QString &loginName,
                               bool isRequester);
     ~TRemoteControlTransmitter() override;
 
-    uint32_t TransmitterID() const override { return m_id; }
     void Stop() override;
 
-    const QString LoginName;
-    const bool IsRequester;
-    bool Accepted = false, Refused = false, Cancelled = false, Stopped = false, Connected = false;
     // Sharing side: this side's user allowed the peer to control the desktop.
     bool ControlGranted() const { return m_localGrant; }
     // Viewing side: the sharing user allowed us to send input.
     bool MayControl() const { return m_peerGrant; }
     bool Sharing() const { return m_timer.isActive(); }
-    uint32_t BoxId() const { return m_boxId; }
     int ScreenWidth = 0, ScreenHeight = 0;
     QPoint CursorPos;
 
-    void SendRequest();
     void SendResponse(bool accept);
-    void SendCancel();
-    void SendStop();
     // Sharing side: starts sending the screen; raises with the reason when this desktop cannot be shared.
     void StartSendScreen();
     void SendControlRequest();
@@ -73,8 +62,7 @@ public:
 
 private:
     void openPeerLink();
-    void bindBox(uint32_t boxId);
-    void sendOnBox(const QByteArray &frame);
+    void bindScreenBox(uint32_t boxId);
     void screenTick();
     void sendScreenSize();
     void sendChangedArea();
@@ -82,10 +70,7 @@ private:
     void handleImagePiece(TScreenImageAssembler::Result result);
     void replay(const QByteArray &fields);
 
-    IMediaHost &m_host;
     IMediaDevices &m_devices;
-    const uint32_t m_id;
-    uint32_t m_boxId = 0;
     bool m_localGrant = false;
     bool m_peerGrant = false;
 
@@ -99,8 +84,6 @@ private:
 
     // Viewing side.
     TScreenImageAssembler m_assembler;
-
-    zam::Registrations m_boxFrames;
 };
 
 } // namespace zam::media

@@ -11,7 +11,10 @@ namespace zam::media::ScreenPicture {
 
 namespace {
 
-int rowBytes(int width) { return (width + 3) & ~3; }
+int rowBytes(int width)
+{
+    return (width + 3) & ~3;
+}
 
 const std::array<QRgb, 256> &palette()
 {
@@ -31,7 +34,10 @@ template <typename T> void put(QByteArray &out, int offset, T value)
     qToLittleEndian(value, out.data() + offset);
 }
 
-template <typename T> T get(const QByteArray &in, int offset) { return qFromLittleEndian<T>(in.constData() + offset); }
+template <typename T> T get(const QByteArray &in, int offset)
+{
+    return qFromLittleEndian<T>(in.constData() + offset);
+}
 
 } // namespace
 

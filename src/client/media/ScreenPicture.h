@@ -27,7 +27,10 @@ QByteArray ToBmp8(const QImage &screen, const QRect &rect);
 // u32 length + zlib stream (default level).
 QByteArray Pack(const QByteArray &bmp);
 // The whole way: area → BMP → packed.
-inline QByteArray PackArea(const QImage &screen, const QRect &rect) { return Pack(ToBmp8(screen, rect)); }
+inline QByteArray PackArea(const QImage &screen, const QRect &rect)
+{
+    return Pack(ToBmp8(screen, rect));
+}
 
 // Unpacks a received picture of the announced size. The announced length must be exactly the size of an 8-bit BMP of
 // width × height and the stream must inflate to exactly that length, the header must describe that picture; anything

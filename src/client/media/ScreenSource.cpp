@@ -98,7 +98,10 @@ TX11ScreenSource::~TX11ScreenSource()
     XCloseDisplay(d->display);
 }
 
-bool TX11ScreenSource::UsesSharedMemory() const { return d->shmImage != nullptr; }
+bool TX11ScreenSource::UsesSharedMemory() const
+{
+    return d->shmImage != nullptr;
+}
 
 QImage TX11ScreenSource::Grab()
 {

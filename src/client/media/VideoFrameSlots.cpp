@@ -4,7 +4,10 @@
 
 namespace zam::media {
 
-TVideoFrameSlots::TVideoFrameSlots() { Reset(); }
+TVideoFrameSlots::TVideoFrameSlots()
+{
+    Reset();
+}
 
 void TVideoFrameSlots::Reset()
 {

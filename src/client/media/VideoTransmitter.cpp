@@ -1,7 +1,6 @@
 #include "client/media/VideoTransmitter.h"
 
 #include "base/Logging.h"
-#include "base/MainThread.h"
 #include "base/TickClock.h"
 #include "client/core/ZamtrelClientEvents.h"
 #include "client/media/AudioDevices.h"
@@ -19,6 +18,15 @@ namespace zam::media {
 
 namespace {
 
+const CallWire VideoWire{code::VideoRequest,
+                         code::VideoResponse,
+                         code::VideoCancel,
+                         code::VideoStop,
+                         &TZamtrelClientEvents::OnSendedVideoTransmiteRequest,
+                         &TZamtrelClientEvents::OnGettedVideoTransmiteResponse,
+                         &TZamtrelClientEvents::OnGettedCancelVideoTransmite,
+                         &TZamtrelClientEvents::OnGettedStopVideoTransmite};
+
 QImage toImage(const QByteArray &bgr)
 {
     QImage img(reinterpret_cast<const uchar *>(bgr.constData()), VideoFormat::Width, VideoFormat::Height,
@@ -30,69 +38,39 @@ QImage toImage(const QByteArray &bgr)
 
 TVideoTransmitter::TVideoTransmitter(IMediaHost &host, IMediaDevices &devices, uint32_t id, const QString &loginName,
                                      bool isRequester)
-    : LoginName(loginName)
-    , IsRequester(isRequester)
-    , m_host(host)
+    : TCallTransmitter(host, id, loginName, isRequester, VideoWire)
     , m_devices(devices)
-    , m_id(id)
     , m_queue(zam::tickClock())
 {
     m_sendTimer.setInterval(10);
     QObject::connect(&m_sendTimer, &QTimer::timeout, this, [this] { sendTick(); });
 }
 
-TVideoTransmitter::~TVideoTransmitter() { Stop(); }
+TVideoTransmitter::~TVideoTransmitter()
+{
+    Stop();
+}
 
 void TVideoTransmitter::Stop()
 {
-    m_boxFrames.clear();
+    releaseBox();
     stopCapture();
     m_encoder.reset();
     m_decoder.reset();
     Connected = false;
-    if (m_boxId) {
-        m_host.CloseBox(m_boxId);
-        m_boxId = 0;
-    }
 }
 
-bool TVideoTransmitter::Capturing() const { return m_camera && m_camera->IsRunning(); }
-
-void TVideoTransmitter::SendRequest()
+bool TVideoTransmitter::Capturing() const
 {
-    if (m_host.IsBlacklisted(LoginName))
-        return;
-    m_host.SendServerFrame(MediaFrame(code::VideoRequest, LoginName));
-    fireEvent(m_host.EventSender(), m_host.Events().OnSendedVideoTransmiteRequest, LoginName);
+    return m_camera && m_camera->IsRunning();
 }
 
 void TVideoTransmitter::SendResponse(bool accept)
 {
-    m_host.SendServerFrame(MediaFrame(code::VideoResponse, LoginName, U8(accept ? 1 : 0)));
-    Accepted = accept;
-    Refused = !accept;
-    QPointer<TVideoTransmitter> alive(this);
-    fireEvent(m_host.EventSender(), m_host.Events().OnGettedVideoTransmiteResponse, LoginName, accept);
-    if (!accept || !alive)
+    if (!sendAnswer(accept))
         return;
     setUpCodec();
     openPeerLink();
-}
-
-void TVideoTransmitter::SendCancel()
-{
-    m_host.SendServerFrame(MediaFrame(code::VideoCancel, LoginName));
-    Cancelled = true;
-    Stop();
-    fireEvent(m_host.EventSender(), m_host.Events().OnGettedCancelVideoTransmite, LoginName);
-}
-
-void TVideoTransmitter::SendStop()
-{
-    m_host.SendServerFrame(MediaFrame(code::VideoStop, LoginName));
-    Stopped = true;
-    Stop();
-    fireEvent(m_host.EventSender(), m_host.Events().OnGettedStopVideoTransmite, LoginName, true);
 }
 
 void TVideoTransmitter::HandleResponse(bool accepted)
@@ -118,7 +96,7 @@ void TVideoTransmitter::openPeerLink()
     const uint32_t box = m_host.OpenPeerBox(LoginName);
     if (!alive || !Accepted)
         return;
-    bindBox(box);
+    bindVideoBox(box);
     sendConnected();
 }
 
@@ -128,7 +106,7 @@ void TVideoTransmitter::sendConnected()
         return;
     m_connectedSent = true;
     m_slots.Reset();
-    m_host.SendServerFrame(MediaFrame(code::VideoConnected, LoginName, U32(m_boxId)));
+    m_host.SendServerFrame(MediaFrame(code::VideoConnected, LoginName, U32(BoxId())));
 }
 
 void TVideoTransmitter::HandleConnected(uint32_t announcedBoxId)
@@ -137,9 +115,9 @@ void TVideoTransmitter::HandleConnected(uint32_t announcedBoxId)
     if (!Accepted || Connected)
         return;
     if (IsRequester && announcedBoxId)
-        bindBox(m_host.AttachPeerBox(LoginName, announcedBoxId));
+        bindVideoBox(m_host.AttachPeerBox(LoginName, announcedBoxId));
     Connected = true;
-    const bool direct = m_boxId != 0 && announcedBoxId != 0;
+    const bool direct = BoxId() != 0 && announcedBoxId != 0;
     QPointer<TVideoTransmitter> alive(this);
     fireEvent(m_host.EventSender(), m_host.Events().OnGettedVideoTransmiteConnectted, LoginName, direct, direct);
     if (!alive)
@@ -148,32 +126,14 @@ void TVideoTransmitter::HandleConnected(uint32_t announcedBoxId)
     sendConnected();
 }
 
-void TVideoTransmitter::bindBox(uint32_t boxId)
+void TVideoTransmitter::bindVideoBox(uint32_t boxId)
 {
-    m_boxId = boxId;
-    if (!boxId)
-        return;
-    for (const uint8_t c : {code::VideoChunk, code::VideoChunkAck})
-        m_boxFrames += m_host.RegisterBoxFrame(boxId, c, [this, c](const QByteArray &payload) {
-            const QByteArray copy = payload;
-            runOnMainThread(
-                [this, c, copy] {
-                    const auto parsed = ParseMediaPayload(copy);
-                    if (!parsed)
-                        return;
-                    if (c == code::VideoChunk)
-                        HandleChunk(parsed->fields);
-                    else
-                        HandleAck();
-                },
-                this);
-        });
-}
-
-void TVideoTransmitter::sendOnBox(const QByteArray &frame)
-{
-    if (!m_boxId || !m_host.SendBoxFrame(m_boxId, frame))
-        m_host.SendServerFrame(frame);
+    bindBox(boxId, {code::VideoChunk, code::VideoChunkAck}, [this](uint8_t c, const QByteArray &fields) {
+        if (c == code::VideoChunk)
+            HandleChunk(fields);
+        else
+            HandleAck();
+    });
 }
 
 void TVideoTransmitter::startCapture()
@@ -217,8 +177,8 @@ void TVideoTransmitter::sendTick()
     const auto picture = m_queue.Take();
     if (!picture)
         return;
-    const QByteArray encoded =
-        m_encoder->Encode(reinterpret_cast<const uint8_t *>(picture->constData()), int(picture->size()), m_queue.Quant());
+    const QByteArray encoded = m_encoder->Encode(reinterpret_cast<const uint8_t *>(picture->constData()),
+                                                 int(picture->size()), m_queue.Quant());
     if (encoded.isEmpty() || encoded.size() > TVideoFrameSlots::MaxFrameBytes)
         return;
     m_frameNumber = (m_frameNumber + 1) % 100;

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "base/Registration.h"
-#include "client/core/TransmitterRegistry.h"
+#include "client/media/CallTransmitter.h"
 #include "client/media/VideoCaptureQueue.h"
 #include "client/media/VideoFrameSlots.h"
 
-#include <QObject>
-#include <QString>
 #include <QTimer>
 
 #include <memory>
@@ -26,28 +23,20 @@ class TXvidDecoder;
 //
 // Safe forms as for voice: no picture is taken, sent or shown before the call is connected; chunks come only from
 // this call's box or, relayed, from its peer; every end of the call closes the camera.
-class TVideoTransmitter : public QObject, public ITransmitter
+class TVideoTransmitter : public TCallTransmitter
 {
 public:
     TVideoTransmitter(IMediaHost &host, IMediaDevices &devices, uint32_t id, const QString &loginName,
                       bool isRequester);
     ~TVideoTransmitter() override;
 
-    uint32_t TransmitterID() const override { return m_id; }
     void Stop() override;
 
-    const QString LoginName;
-    const bool IsRequester;
-    bool Accepted = false, Refused = false, Cancelled = false, Stopped = false, Connected = false;
     bool Capturing() const;
-    uint32_t BoxId() const { return m_boxId; }
     int FramesSent() const { return m_framesSent; }
     int Quant() const { return m_queue.Quant(); }
 
-    void SendRequest();
     void SendResponse(bool accept);
-    void SendCancel();
-    void SendStop();
 
     void HandleResponse(bool accepted);
     void HandleConnected(uint32_t announcedBoxId);
@@ -58,17 +47,13 @@ private:
     void setUpCodec();
     void openPeerLink();
     void sendConnected();
-    void bindBox(uint32_t boxId);
-    void sendOnBox(const QByteArray &frame);
+    void bindVideoBox(uint32_t boxId);
     void startCapture();
     void stopCapture();
     void cameraFrame(const QByteArray &bgr);
     void sendTick();
 
-    IMediaHost &m_host;
     IMediaDevices &m_devices;
-    const uint32_t m_id;
-    uint32_t m_boxId = 0;
     bool m_connectedSent = false;
     std::unique_ptr<ICamera> m_camera;
     std::unique_ptr<TXvidEncoder> m_encoder;
@@ -79,7 +64,6 @@ private:
     int m_credits = 1;
     int m_frameNumber = 0;
     int m_framesSent = 0;
-    zam::Registrations m_boxFrames;
 };
 
 } // namespace zam::media

@@ -68,7 +68,7 @@ QByteArray TXvidEncoder::Encode(const uint8_t *bgr, int length, int quant)
     xvid_enc_frame_t frame;
     std::memset(&frame, 0, sizeof frame);
     frame.version = ApiVersion;
-    frame.vol_flags = XVID_VOL_MPEGQUANT | XVID_VOL_QUARTERPEL | XVID_VOL_GMC;      // 0x0D
+    frame.vol_flags = XVID_VOL_MPEGQUANT | XVID_VOL_QUARTERPEL | XVID_VOL_GMC;        // 0x0D
     frame.vop_flags = XVID_VOP_TRELLISQUANT | XVID_VOP_CHROMAOPT | XVID_VOP_HQACPRED; // 0x98
     frame.motion = XVID_ME_ADVANCEDDIAMOND16;
     frame.input.csp = XVID_CSP_BGR;
@@ -90,7 +90,10 @@ TXvidDecoder::TXvidDecoder()
     create();
 }
 
-TXvidDecoder::~TXvidDecoder() { destroy(); }
+TXvidDecoder::~TXvidDecoder()
+{
+    destroy();
+}
 
 void TXvidDecoder::create()
 {
