@@ -1,10 +1,10 @@
 #include "MediaTestClient.h"
 
+#include "XDesktopTest.h"
 #include "base/Exception.h"
 #include "client/media/MediaCodes.h"
 #include "client/media/MediaFrames.h"
 #include "client/media/RemoteControlTransmitter.h"
-#include "common/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,25 +17,18 @@ using namespace zam::media;
 namespace {
 
 // Alice shares the desktop of a private X server with Bob; the test's own X connection plays Alice's user.
-class RemoteAssistance : public ::testing::Test
+class RemoteAssistance : public XDesktopTest
 {
 protected:
     void SetUp() override
     {
-        if (x.display.isEmpty())
-            GTEST_SKIP() << "no Xvfb";
-        dpy = XOpenDisplay(x.display.toLatin1().constData());
-        ASSERT_NE(dpy, nullptr);
+        XDesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         alice.devices.display = x.display;
         alice.watchRemote();
         bob.watchRemote();
     }
-    void TearDown() override
-    {
-        if (dpy)
-            XCloseDisplay(dpy);
-    }
-
     void connect()
     {
         alice.calls.RequestRemoteControlTransmite("bob");
@@ -46,38 +39,12 @@ protected:
         ASSERT_TRUE(alice.calls.FindRemote("bob") && alice.calls.FindRemote("bob")->Connected);
     }
 
-    Window patternWindow(const QRect &r)
-    {
-        const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), r.x(), r.y(), unsigned(r.width()),
-                                             unsigned(r.height()), 0, 0, 0xFF0000);
-        XSetWindowAttributes attrs;
-        attrs.override_redirect = True;
-        attrs.background_pixel = 0xFF0000;
-        XChangeWindowAttributes(dpy, w, CWOverrideRedirect | CWBackPixel, &attrs);
-        XSelectInput(dpy, w, ButtonPressMask);
-        XMapRaised(dpy, w);
-        XSync(dpy, False);
-        return w;
-    }
-
-    QPoint pointer()
-    {
-        Window root, child;
-        int rx = 0, ry = 0, wx = 0, wy = 0;
-        unsigned mask = 0;
-        XSync(dpy, False);
-        XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &rx, &ry, &wx, &wy, &mask);
-        return {rx, ry};
-    }
-
     bool pointerAt(QPoint p)
     {
         pump([&] { return pointer() == p; }, 1000);
         return pointer() == p;
     }
 
-    zamtest::XServer x{QStringLiteral("640x480x24")};
-    Display *dpy = nullptr;
     RelayWorld world;
     Client alice{world, "alice"}, bob{world, "bob"}, carol{world, "carol"};
 };
@@ -142,8 +109,8 @@ TEST_F(RemoteAssistance, OnlyTheSharingUsersOwnGrantLetsTheViewerControl)
     bob.calls.SendRemoteControlInput("alice", RemoteInputRecord::Mouse(RemoteInputRecord::LButtonUp, 420, 320));
     EXPECT_TRUE(pointerAt(QPoint(420, 320)));
     XEvent ev;
-    pump([&] { return XCheckTypedWindowEvent(dpy, w, ButtonPress, &ev); }, 2000);
-    EXPECT_EQ(ev.xbutton.window, w);
+    ASSERT_TRUE(waitForEvent(w, ButtonPress, &ev, 2000));
+    EXPECT_EQ(QPoint(ev.xbutton.x_root, ev.xbutton.y_root), QPoint(420, 320));
 
     // Someone else's input is not replayed, not even relayed under a call of Alice's.
     carol.host.SendServerFrame(MediaFrame(code::RcInputEvent, "alice",

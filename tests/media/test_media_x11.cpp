@@ -3,7 +3,7 @@
 #include "client/media/ScreenPicture.h"
 #include "client/media/ScreenSource.h"
 
-#include "common/XServer.h"
+#include "XDesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,79 +16,7 @@
 
 using namespace zam::media;
 
-namespace {
-
-// A private X server with a client connection of the test's own, which plays the user's desktop.
-class MediaX11 : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (x.display.isEmpty())
-            GTEST_SKIP() << "no Xvfb";
-        dpy = XOpenDisplay(x.display.toLatin1().constData());
-        ASSERT_NE(dpy, nullptr);
-    }
-    void TearDown() override
-    {
-        if (dpy)
-            XCloseDisplay(dpy);
-    }
-
-    // A window of four coloured quarters (colours the 8-bit picture keeps exactly).
-    Window patternWindow(const QRect &r)
-    {
-        const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), r.x(), r.y(), unsigned(r.width()),
-                                             unsigned(r.height()), 0, 0, 0);
-        XSetWindowAttributes attrs;
-        attrs.override_redirect = True;
-        XChangeWindowAttributes(dpy, w, CWOverrideRedirect, &attrs);
-        XSelectInput(dpy, w, ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask);
-        XMapRaised(dpy, w);
-        waitFor(w, Expose);
-        GC gc = XCreateGC(dpy, w, 0, nullptr);
-        const unsigned long colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
-        for (int i = 0; i < 4; ++i) {
-            XSetForeground(dpy, gc, colours[i]);
-            XFillRectangle(dpy, w, gc, (i % 2) * r.width() / 2, (i / 2) * r.height() / 2, unsigned(r.width() / 2),
-                           unsigned(r.height() / 2));
-        }
-        XFreeGC(dpy, gc);
-        XSync(dpy, False);
-        return w;
-    }
-
-    bool waitFor(Window w, int type, XEvent *out = nullptr)
-    {
-        QElapsedTimer t;
-        t.start();
-        XEvent ev;
-        while (t.elapsed() < 5000) {
-            XSync(dpy, False);
-            if (XCheckTypedWindowEvent(dpy, w, type, &ev)) {
-                if (out)
-                    *out = ev;
-                return true;
-            }
-            QThread::msleep(5);
-        }
-        return false;
-    }
-
-    QPoint pointer()
-    {
-        Window root, child;
-        int rx = 0, ry = 0, wx = 0, wy = 0;
-        unsigned mask = 0;
-        XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &rx, &ry, &wx, &wy, &mask);
-        return {rx, ry};
-    }
-
-    zamtest::XServer x{QStringLiteral("640x480x24")};
-    Display *dpy = nullptr;
-};
-
-} // namespace
+using MediaX11 = XDesktopTest;
 
 TEST_F(MediaX11, ViewerReceivesTheChangedRectangleOfAPatternWindow)
 {
@@ -138,16 +66,16 @@ TEST_F(MediaX11, ReplayedRecordsMoveThePointerClickAndType)
     ReplayInputRecord(RemoteInputRecord::Mouse(RemoteInputRecord::LButtonDown, 5, 5), replayer);
     ReplayInputRecord(RemoteInputRecord::Mouse(RemoteInputRecord::LButtonUp, 5, 5), replayer);
     XEvent ev;
-    ASSERT_TRUE(waitFor(w, ButtonPress, &ev));
+    ASSERT_TRUE(waitForEvent(w, ButtonPress, &ev));
     EXPECT_EQ(ev.xbutton.button, 1u);
     EXPECT_EQ(QPoint(ev.xbutton.x_root, ev.xbutton.y_root), QPoint(250, 170));
-    ASSERT_TRUE(waitFor(w, ButtonRelease));
+    ASSERT_TRUE(waitForEvent(w, ButtonRelease));
 
     XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
     XSync(dpy, False);
     ReplayInputRecord(RemoteInputRecord::Key(RemoteInputRecord::KeyDown, 'Q'), replayer);
     ReplayInputRecord(RemoteInputRecord::Key(RemoteInputRecord::KeyUp, 'Q'), replayer);
-    ASSERT_TRUE(waitFor(w, KeyPress, &ev));
+    ASSERT_TRUE(waitForEvent(w, KeyPress, &ev));
     EXPECT_EQ(XLookupKeysym(&ev.xkey, 0), KeySym(XK_q));
 }
 
