@@ -4,12 +4,15 @@
 #include "base/Logging.h"
 #include "base/MainThread.h"
 #include "base/TickClock.h"
+#include "client/contacts/FriendsPart.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelLogin.h"
 #include "client/core/ZamtrelRegistration.h"
+#include "client/info/InfoPart.h"
 #include "client/net/BlockingTCPClient.h"
 #include "client/net/BlockingTCPServer.h"
 #include "client/net/SocketException.h"
+#include "client/org/OrgPart.h"
 #include "client/settings/ClientSettings.h"
 
 #include <algorithm>
@@ -63,6 +66,10 @@ void TZamtrelClient::init(bool loadConfig)
     m_login = std::make_unique<TZamtrelLogin>(*this);
     m_registration = std::make_unique<TZamtrelRegistration>(*this);
     m_chat = std::make_unique<TZamtrelChatPart>(*this);
+    m_org = std::make_unique<TZamtrelOrgPart>(*this, m_chat->Core.Users, *m_chat);
+    m_info = std::make_unique<TZamtrelInfoPart>(*this, m_chat->Core.Users, *m_chat);
+    m_friends = std::make_unique<TZamtrelFriendsPart>(*this, m_chat->Core.Users, *m_chat);
+    m_org->OnHeadImageMissing = [this](const QString &loginName) { m_info->RequestHeadImage(loginName); };
     m_registration->DetectMediaDevices();
 
     if (loadConfig) {
@@ -116,6 +123,9 @@ TZamtrelClient::~TZamtrelClient()
     m_serverLink->OnDisconnect = nullptr;
     m_serverLink->OnConnect = nullptr;
     m_serverLink->Disconnect();
+    m_friends.reset();
+    m_info.reset();
+    m_org.reset();
     m_chat.reset();
     m_registration.reset();
     m_login.reset();

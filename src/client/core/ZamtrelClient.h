@@ -54,6 +54,9 @@ class TZamtrelRegistration;
 class TZamtrelChatPart;
 class TPeerFrameRegistry;
 class THousekeeping;
+class TZamtrelOrgPart;
+class TZamtrelInfoPart;
+class TZamtrelFriendsPart;
 
 // A login-state flag: anyone reads it (any thread), only the client's transition function writes it.
 class TLoginFlag
@@ -187,6 +190,12 @@ public:
     TZamtrelRegistration &Registration() { return *m_registration; }
     // Users, peer-link boxes, chat messages and housekeeping.
     TZamtrelChatPart &ChatPart() { return *m_chat; }
+    // Organisation branches and their members.
+    TZamtrelOrgPart &Org() { return *m_org; }
+    // User information, extended information and head images.
+    TZamtrelInfoPart &Info() { return *m_info; }
+    // Search, friend requests, remarks and account changes.
+    TZamtrelFriendsPart &Friends() { return *m_friends; }
 
     // Fire helpers for the parts (the client is the Sender).
     using TZamtrelClientEvents::fire;
@@ -230,4 +239,7 @@ private:
     std::unique_ptr<TZamtrelLogin> m_login;
     std::unique_ptr<TZamtrelRegistration> m_registration;
     std::unique_ptr<TZamtrelChatPart> m_chat;
+    std::unique_ptr<TZamtrelOrgPart> m_org;
+    std::unique_ptr<TZamtrelInfoPart> m_info;
+    std::unique_ptr<TZamtrelFriendsPart> m_friends;
 };
