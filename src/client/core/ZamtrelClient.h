@@ -57,6 +57,7 @@ class THousekeeping;
 class TZamtrelOrgPart;
 class TZamtrelInfoPart;
 class TZamtrelFriendsPart;
+class TZamtrelNoticesPart;
 
 // A login-state flag: anyone reads it (any thread), only the client's transition function writes it.
 class TLoginFlag
@@ -196,6 +197,8 @@ public:
     TZamtrelInfoPart &Info() { return *m_info; }
     // Search, friend requests, remarks and account changes.
     TZamtrelFriendsPart &Friends() { return *m_friends; }
+    // System messages, notices, faces and small server requests.
+    TZamtrelNoticesPart &Notices() { return *m_notices; }
 
     // Fire helpers for the parts (the client is the Sender).
     using TZamtrelClientEvents::fire;
@@ -242,4 +245,5 @@ private:
     std::unique_ptr<TZamtrelOrgPart> m_org;
     std::unique_ptr<TZamtrelInfoPart> m_info;
     std::unique_ptr<TZamtrelFriendsPart> m_friends;
+    std::unique_ptr<TZamtrelNoticesPart> m_notices;
 };
