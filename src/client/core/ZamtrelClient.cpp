@@ -10,6 +10,7 @@
 #include "client/core/ZamtrelRegistration.h"
 #include "client/info/InfoPart.h"
 #include "client/messages/NoticesPart.h"
+#include "client/messages/ServerRequestsPart.h"
 #include "client/net/BlockingTCPClient.h"
 #include "client/net/BlockingTCPServer.h"
 #include "client/net/SocketException.h"
@@ -71,6 +72,7 @@ void TZamtrelClient::init(bool loadConfig)
     m_info = std::make_unique<TZamtrelInfoPart>(*this, m_chat->Core.Users, *m_chat);
     m_friends = std::make_unique<TZamtrelFriendsPart>(*this, m_chat->Core.Users, *m_chat);
     m_notices = std::make_unique<TZamtrelNoticesPart>(*this);
+    m_serverRequests = std::make_unique<TZamtrelServerRequestsPart>(*this);
     m_org->OnHeadImageMissing = [this](const QString &loginName) { m_info->RequestHeadImage(loginName); };
     m_registration->DetectMediaDevices();
 
@@ -125,6 +127,7 @@ TZamtrelClient::~TZamtrelClient()
     m_serverLink->OnDisconnect = nullptr;
     m_serverLink->OnConnect = nullptr;
     m_serverLink->Disconnect();
+    m_serverRequests.reset();
     m_notices.reset();
     m_friends.reset();
     m_info.reset();

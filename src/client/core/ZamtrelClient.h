@@ -58,6 +58,7 @@ class TZamtrelOrgPart;
 class TZamtrelInfoPart;
 class TZamtrelFriendsPart;
 class TZamtrelNoticesPart;
+class TZamtrelServerRequestsPart;
 
 // A login-state flag: anyone reads it (any thread), only the client's transition function writes it.
 class TLoginFlag
@@ -199,6 +200,8 @@ public:
     TZamtrelFriendsPart &Friends() { return *m_friends; }
     // System messages, notices, faces and small server requests.
     TZamtrelNoticesPart &Notices() { return *m_notices; }
+    // Team quit and disband, SMS, custom messages, server procedures, the own offline answer, offline files.
+    TZamtrelServerRequestsPart &ServerRequests() { return *m_serverRequests; }
 
     // Fire helpers for the parts (the client is the Sender).
     using TZamtrelClientEvents::fire;
@@ -246,4 +249,5 @@ private:
     std::unique_ptr<TZamtrelInfoPart> m_info;
     std::unique_ptr<TZamtrelFriendsPart> m_friends;
     std::unique_ptr<TZamtrelNoticesPart> m_notices;
+    std::unique_ptr<TZamtrelServerRequestsPart> m_serverRequests;
 };
