@@ -4,6 +4,7 @@
 #include "base/Logging.h"
 #include "base/MainThread.h"
 #include "base/TickClock.h"
+#include "client/contacts/AddressBookPart.h"
 #include "client/contacts/FriendsPart.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelLogin.h"
@@ -73,6 +74,11 @@ void TZamtrelClient::init(bool loadConfig)
     m_friends = std::make_unique<TZamtrelFriendsPart>(*this, m_chat->Core.Users, *m_chat);
     m_notices = std::make_unique<TZamtrelNoticesPart>(*this);
     m_serverRequests = std::make_unique<TZamtrelServerRequestsPart>(*this);
+    m_addressBook = std::make_unique<TZamtrelAddressBookPart>(*this, m_chat->Core.Users, *m_chat);
+    m_addressBook->DownloadIcon = [this](const QString &fileName) { m_info->DownloadIcon(fileName); };
+    m_addressBook->ExecuteDBProcedure = [this](const QString &name, const QString &argument) {
+        m_serverRequests->ExecuteDBProcedure(name, argument);
+    };
     m_org->OnHeadImageMissing = [this](const QString &loginName) { m_info->RequestHeadImage(loginName); };
     m_registration->DetectMediaDevices();
 
@@ -127,6 +133,7 @@ TZamtrelClient::~TZamtrelClient()
     m_serverLink->OnDisconnect = nullptr;
     m_serverLink->OnConnect = nullptr;
     m_serverLink->Disconnect();
+    m_addressBook.reset();
     m_serverRequests.reset();
     m_notices.reset();
     m_friends.reset();

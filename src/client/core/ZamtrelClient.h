@@ -59,6 +59,7 @@ class TZamtrelInfoPart;
 class TZamtrelFriendsPart;
 class TZamtrelNoticesPart;
 class TZamtrelServerRequestsPart;
+class TZamtrelAddressBookPart;
 
 // A login-state flag: anyone reads it (any thread), only the client's transition function writes it.
 class TLoginFlag
@@ -202,6 +203,8 @@ public:
     TZamtrelNoticesPart &Notices() { return *m_notices; }
     // Team quit and disband, SMS, custom messages, server procedures, the own offline answer, offline files.
     TZamtrelServerRequestsPart &ServerRequests() { return *m_serverRequests; }
+    // Address book, system-message interfaces, web tabs, daily-news settings, relay port.
+    TZamtrelAddressBookPart &AddressBook() { return *m_addressBook; }
 
     // Fire helpers for the parts (the client is the Sender).
     using TZamtrelClientEvents::fire;
@@ -250,4 +253,5 @@ private:
     std::unique_ptr<TZamtrelFriendsPart> m_friends;
     std::unique_ptr<TZamtrelNoticesPart> m_notices;
     std::unique_ptr<TZamtrelServerRequestsPart> m_serverRequests;
+    std::unique_ptr<TZamtrelAddressBookPart> m_addressBook;
 };
