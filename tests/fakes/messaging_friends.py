@@ -28,19 +28,16 @@ Control commands:
 
 import threading
 
+import decoded_requests
 from messaging_server import PayloadReader, PayloadWriter, command, handler
+
+decoded_requests.add_listing("friends")
 
 
 def _state(server):
     if not hasattr(server, "friends"):
-        server.friends = {"requests": [], "page": 10, "delays": {}}
+        server.friends = {"page": 10, "delays": {}}
     return server.friends
-
-
-def _note(server, session, code, **fields):
-    with server.cond:
-        _state(server)["requests"].append(dict(session=session.id, code=code, **fields))
-        server.cond.notify_all()
 
 
 def _user(server, login):
@@ -62,13 +59,6 @@ def _state_of(u):
     return getattr(u, "state", 0) if u.session is not None else 0
 
 
-@command("friends_requests")
-def friends_requests(server, c):
-    sid = c.get("session")
-    with server.cond:
-        return {"requests": [r for r in _state(server)["requests"] if sid is None or r["session"] == sid]}
-
-
 @command("friends_config")
 def friends_config(server, c):
     st = _state(server)
@@ -83,7 +73,8 @@ def friends_config(server, c):
 def on_search(server, session, payload):
     r = PayloadReader(payload)
     kind, keyword, page, fuzzy, sex, area = r.u8(), r.s8(), r.u32(), r.u8(), r.u8(), r.s8()
-    _note(server, session, 13, type=kind, keyword=keyword, page=page, fuzzy=fuzzy, sex=sex, area=area)
+    decoded_requests.note(server, "friends", session, 13, type=kind, keyword=keyword, page=page, fuzzy=fuzzy,
+                          sex=sex, area=area)
     with server.cond:
         users = sorted(server.users.values(), key=lambda u: u.login)
 
@@ -108,7 +99,7 @@ def on_search(server, session, payload):
 def on_quick_search(server, session, payload):
     r = PayloadReader(payload)
     server_id, keyword = r.s8(), r.s8()
-    _note(server, session, 110, server_id=server_id, keyword=keyword)
+    decoded_requests.note(server, "friends", session, 110, server_id=server_id, keyword=keyword)
     with server.cond:
         users = sorted(server.users.values(), key=lambda u: u.login)
     key = keyword.strip().lower()
@@ -140,7 +131,7 @@ def on_quick_search(server, session, payload):
 def on_friend_request(server, session, payload):
     r = PayloadReader(payload)
     login, text, mutual = r.s8(), r.s8(), r.u8()
-    _note(server, session, 15, login=login, text=text, mutual=mutual)
+    decoded_requests.note(server, "friends", session, 15, login=login, text=text, mutual=mutual)
     me, target = _me(server, session), _session_of(server, login)
     if me is not None and target is not None:
         target.send(15, PayloadWriter().s8(me.login).s8(text).bytes())
@@ -150,7 +141,7 @@ def on_friend_request(server, session, payload):
 def on_friend_answer(server, session, payload):
     r = PayloadReader(payload)
     requester, accepted, text = r.s8(), r.u8(), r.s8()
-    _note(server, session, 16, login=requester, accepted=accepted, text=text)
+    decoded_requests.note(server, "friends", session, 16, login=requester, accepted=accepted, text=text)
     me, target = _me(server, session), _session_of(server, requester)
     if me is not None and target is not None:
         target.send(16, PayloadWriter().s8(me.login).u8(accepted).s8(text).bytes())
@@ -160,7 +151,7 @@ def on_friend_answer(server, session, payload):
 def on_remarks(server, session, payload):
     r = PayloadReader(payload)
     login, text = r.s8(), r.s8()
-    _note(server, session, 148, login=login, text=text)
+    decoded_requests.note(server, "friends", session, 148, login=login, text=text)
     session.send(148, PayloadWriter().s8(login).s8(text).bytes())
 
 
@@ -168,7 +159,7 @@ def on_remarks(server, session, payload):
 def on_change_watchword(server, session, payload):
     r = PayloadReader(payload)
     display, watchword = r.s8(), r.s8()
-    _note(server, session, 23, display=display, watchword=watchword)
+    decoded_requests.note(server, "friends", session, 23, display=display, watchword=watchword)
     me = _me(server, session)
     if me is None:
         return
@@ -184,7 +175,7 @@ def on_change_watchword(server, session, payload):
 def on_change_password(server, session, payload):
     r = PayloadReader(payload)
     old, new = r.s8(), r.s8()
-    _note(server, session, 25, old=old, new=new)
+    decoded_requests.note(server, "friends", session, 25, old=old, new=new)
     me = _me(server, session)
     if me is not None and me.password_md5 == old.lower():
         me.password_md5 = new.lower()
@@ -195,9 +186,9 @@ def on_change_password(server, session, payload):
 
 @handler(137)
 def on_query_user(server, session, payload):
-    _note(server, session, 137, login=PayloadReader(payload).s8())
+    decoded_requests.note(server, "friends", session, 137, login=PayloadReader(payload).s8())
 
 
 @handler(147)
 def on_stranger_info(server, session, payload):
-    _note(server, session, 147, login=PayloadReader(payload).s8())
+    decoded_requests.note(server, "friends", session, 147, login=PayloadReader(payload).s8())

@@ -32,22 +32,13 @@ Control commands:
 import struct
 
 import messaging_server as ms
+import decoded_requests
 from messaging_server import PayloadReader, PayloadWriter, command, handler
+
+decoded_requests.add_listing("info")
 
 EX_FIELDS = ["true_name", "sex", "company", "branch", "duty", "calling", "country", "province", "city", "tel",
              "mobile", "email", "post", "address", "url", "short_mobile", "office_id"]
-
-
-def _requests(server):
-    if not hasattr(server, "info_requests"):
-        server.info_requests = []
-    return server.info_requests
-
-
-def _note(server, session, code, **fields):
-    with server.cond:
-        _requests(server).append(dict(session=session.id, code=code, **fields))
-        server.cond.notify_all()
 
 
 def _user(server, login):
@@ -85,17 +76,9 @@ def parse_ex_text(text):
     return ex
 
 
-@command("info_requests")
-def info_requests(server, c):
-    sid = c.get("session")
-    with server.cond:
-        return {"requests": [r for r in _requests(server) if sid is None or r["session"] == sid]}
-
-
 @command("info_push")
 def info_push(server, c):
-    with server.cond:
-        session = server.sessions.get(c.get("session"))
+    session = decoded_requests.session_of_command(server, c)
     u = _user(server, c.get("login", ""))
     if session is None or u is None:
         return {"error": "no such session or user"}
@@ -119,7 +102,7 @@ def on_get_information(server, session, payload):
     r = PayloadReader(payload)
     explicit = r.u8()
     login = r.rest()
-    _note(server, session, 6, explicit=explicit, login=login)
+    decoded_requests.note(server, "info", session, 6, explicit=explicit, login=login)
     u = _user(server, login)
     if u is not None:
         session.send(7, information(u))
@@ -127,7 +110,7 @@ def on_get_information(server, session, payload):
 
 @handler(27)
 def on_reset_head_image(server, session, payload):
-    _note(server, session, 27, size=len(payload))
+    decoded_requests.note(server, "info", session, 27, size=len(payload))
     me = _user(server, session.state.get("user", ""))
     if me is None:
         return
@@ -141,7 +124,7 @@ def on_get_ex_information(server, session, payload):
     r = PayloadReader(payload)
     login = r.s8()
     version = r.u32()
-    _note(server, session, 41, login=login, version=version)
+    decoded_requests.note(server, "info", session, 41, login=login, version=version)
     u = _user(server, login)
     if u is None:
         return
@@ -157,7 +140,7 @@ def on_modify_ex_information(server, session, payload):
     secret = r.u8()
     text = r.rest()
     ex = parse_ex_text(text)
-    _note(server, session, 43, version=version, secret=secret, text=text, ex=ex)
+    decoded_requests.note(server, "info", session, 43, version=version, secret=secret, text=text, ex=ex)
     me = _user(server, session.state.get("user", ""))
     if me is None:
         return
@@ -170,7 +153,7 @@ def on_modify_ex_information(server, session, payload):
 @handler(152)
 def on_get_auto_answer(server, session, payload):
     login = PayloadReader(payload).rest()
-    _note(server, session, 152, login=login)
+    decoded_requests.note(server, "info", session, 152, login=login)
     u = _user(server, login)
     if u is None:
         return

@@ -22,26 +22,16 @@ Control commands:
 
 import struct
 
+import decoded_requests
 from messaging_server import PayloadReader, PayloadWriter, command, handler
+
+decoded_requests.add_listing("notices")
 
 
 def _state(server):
     if not hasattr(server, "notices"):
-        server.notices = {"requests": [], "unread": 0}
+        server.notices = {"unread": 0}
     return server.notices
-
-
-def _note(server, session, code, **fields):
-    with server.cond:
-        _state(server)["requests"].append(dict(session=session.id, code=code, **fields))
-        server.cond.notify_all()
-
-
-@command("notices_requests")
-def notices_requests(server, c):
-    sid = c.get("session")
-    with server.cond:
-        return {"requests": [r for r in _state(server)["requests"] if sid is None or r["session"] == sid]}
 
 
 @command("notices_config")
@@ -53,8 +43,7 @@ def notices_config(server, c):
 
 @command("notices_push")
 def notices_push(server, c):
-    with server.cond:
-        session = server.sessions.get(c.get("session"))
+    session = decoded_requests.session_of_command(server, c)
     if session is None:
         return {"error": "no such session"}
     code = int(c["code"])
@@ -90,20 +79,21 @@ def notices_push(server, c):
 @handler(168)
 def on_message_read(server, session, payload):
     r = PayloadReader(payload)
-    _note(server, session, 168, text=r.s8(), a=r.u32(), b=r.u32(), c=r.u32(), flag=r.u8(), size=len(payload) + 3)
+    decoded_requests.note(server, "notices", session, 168, text=r.s8(), a=r.u32(), b=r.u32(), c=r.u32(),
+                          flag=r.u8(), size=len(payload) + 3)
 
 
 @handler(162)
 def on_unread_count(server, session, payload):
     kind = PayloadReader(payload).u8()
-    _note(server, session, 162, kind=kind)
+    decoded_requests.note(server, "notices", session, 162, kind=kind)
     session.send(162, struct.pack("<h", _state(server)["unread"]))
 
 
 @handler(92)
 def on_notice(server, session, payload):
     r = PayloadReader(payload)
-    _note(server, session, 92, receiver=r.s8(), zero=r.u8(), text=r.s16())
+    decoded_requests.note(server, "notices", session, 92, receiver=r.s8(), zero=r.u8(), text=r.s16())
 
 
 @handler(69)
@@ -111,7 +101,7 @@ def on_please_send_face(server, session, payload):
     r = PayloadReader(payload)
     login = r.s8()
     face = r.take(32).decode("latin-1")
-    _note(server, session, 69, login=login, face=face, size=len(payload) + 3)
+    decoded_requests.note(server, "notices", session, 69, login=login, face=face, size=len(payload) + 3)
     me = session.state.get("user", "")
     target = server.users.get(login.lower())
     if target is not None and target.session is not None and target.session.open:
@@ -121,4 +111,4 @@ def on_please_send_face(server, session, payload):
 @handler(134)
 def on_face_file(server, session, payload):
     r = PayloadReader(payload)
-    _note(server, session, 134, login=r.s8(), face=r.rest())
+    decoded_requests.note(server, "notices", session, 134, login=r.s8(), face=r.rest())

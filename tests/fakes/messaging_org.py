@@ -32,20 +32,16 @@ Control commands:
 
 import struct
 
+import decoded_requests
 from messaging_server import MAX_FRAME, FRAME_HEADER, PayloadReader, PayloadWriter, command, handler
+
+decoded_requests.add_listing("org")
 
 
 def _org(server):
     if not hasattr(server, "org"):
-        server.org = {"branches": [], "members": [], "own_branches": [], "page": 0, "requests": []}
+        server.org = {"branches": [], "members": [], "own_branches": [], "page": 0}
     return server.org
-
-
-def _note(server, session, code, **fields):
-    org = _org(server)
-    with server.cond:
-        org["requests"].append(dict(session=session.id, code=code, **fields))
-        server.cond.notify_all()
 
 
 def branch_lines(b):
@@ -133,8 +129,7 @@ def org_generate(server, c):
 
 @command("org_push")
 def org_push(server, c):
-    with server.cond:
-        session = server.sessions.get(c.get("session"))
+    session = decoded_requests.session_of_command(server, c)
     if session is None:
         return {"error": "no such session"}
     code = int(c["code"])
@@ -161,25 +156,18 @@ def org_push(server, c):
     return {"ok": True}
 
 
-@command("org_requests")
-def org_requests(server, c):
-    sid = c.get("session")
-    with server.cond:
-        return {"requests": [r for r in _org(server)["requests"] if sid is None or r["session"] == sid]}
-
-
 @handler(209)
 def on_get_sub_branches(server, session, payload):
     r = PayloadReader(payload)
     server_id = r.s8()
     parent = r.u32()
-    _note(server, session, 209, server_id=server_id, parent=parent)
+    decoded_requests.note(server, "org", session, 209, server_id=server_id, parent=parent)
     send_paged(server, session, 209, children_of(server, parent), branch_lines)
 
 
 @handler(112)
 def on_get_own_branches(server, session, payload):
-    _note(server, session, 112, size=len(payload))
+    decoded_requests.note(server, "org", session, 112, size=len(payload))
     org = _org(server)
     own = [b for b in org["branches"] if b["id"] in org["own_branches"]]
     send_paged(server, session, 113, own, lambda b: [b["id"], b.get("parent", "0"), b.get("name", "")])
@@ -190,7 +178,7 @@ def on_get_members(server, session, payload):
     r = PayloadReader(payload)
     ids = r.s16()
     server_id = r.s8()
-    _note(server, session, 106, branch_ids=ids, server_id=server_id)
+    decoded_requests.note(server, "org", session, 106, branch_ids=ids, server_id=server_id)
     wanted = set(ids.split(","))
     members = [m for m in _org(server)["members"] if m.get("branch") in wanted]
     send_paged(server, session, 106, members, member_lines)

@@ -27,19 +27,16 @@ Control commands:
 
 import struct
 
+import decoded_requests
 from messaging_server import PayloadReader, PayloadWriter, command, handler
+
+decoded_requests.add_listing("sms")
 
 
 def _state(server):
     if not hasattr(server, "sms"):
-        server.sms = {"requests": [], "remain": 100, "sent": 0, "per_day": 1, "mode": 1, "procedures": {}}
+        server.sms = {"remain": 100, "sent": 0, "per_day": 1, "mode": 1, "procedures": {}}
     return server.sms
-
-
-def _note(server, session, code, **fields):
-    with server.cond:
-        _state(server)["requests"].append(dict(session=session.id, code=code, **fields))
-        server.cond.notify_all()
 
 
 def _me(server, session):
@@ -48,13 +45,6 @@ def _me(server, session):
 
 def _online(user):
     return user is not None and user.session is not None and user.session.open
-
-
-@command("sms_requests")
-def sms_requests(server, c):
-    sid = c.get("session")
-    with server.cond:
-        return {"requests": [r for r in _state(server)["requests"] if sid is None or r["session"] == sid]}
 
 
 @command("sms_config")
@@ -68,8 +58,7 @@ def sms_config(server, c):
 
 @command("sms_push")
 def sms_push(server, c):
-    with server.cond:
-        session = server.sessions.get(c.get("session"))
+    session = decoded_requests.session_of_command(server, c)
     if session is None:
         return {"error": "no such session"}
     w = PayloadWriter().s8(c.get("name", "")).s8(c.get("sender", ""))
@@ -80,12 +69,12 @@ def sms_push(server, c):
 
 @handler(120)
 def on_quit_team(server, session, payload):
-    _note(server, session, 120, team=PayloadReader(payload).s8())
+    decoded_requests.note(server, "sms", session, 120, team=PayloadReader(payload).s8())
 
 
 @handler(121)
 def on_disband_team(server, session, payload):
-    _note(server, session, 121, team=PayloadReader(payload).s8())
+    decoded_requests.note(server, "sms", session, 121, team=PayloadReader(payload).s8())
 
 
 @handler(253)
@@ -93,7 +82,7 @@ def on_sms(server, session, payload):
     r = PayloadReader(payload)
     receivers, text, mid, timed = r.s8(), r.s16(), r.u32(), r.u8()
     when = struct.unpack("<d", r.take(8))[0] if timed else None
-    _note(server, session, 253, receivers=receivers, text=text, id=mid, timed=timed, time=when,
+    decoded_requests.note(server, "sms", session, 253, receivers=receivers, text=text, id=mid, timed=timed, time=when,
           size=len(payload) + 3)
     st = _state(server)
     if st["remain"] <= 0:
@@ -117,7 +106,7 @@ def on_sms(server, session, payload):
 
 @handler(201)
 def on_quota(server, session, payload):
-    _note(server, session, 201, size=len(payload))
+    decoded_requests.note(server, "sms", session, 201, size=len(payload))
     st = _state(server)
     session.send(201, struct.pack("<BBII", int(st["per_day"]), int(st["mode"]), st["sent"], st["remain"]))
 
@@ -126,7 +115,7 @@ def on_quota(server, session, payload):
 def on_custom(server, session, payload):
     r = PayloadReader(payload)
     receiver, sender, content = r.s8(), r.s8(), r.s8()
-    _note(server, session, 248, receiver=receiver, sender=sender, content=content)
+    decoded_requests.note(server, "sms", session, 248, receiver=receiver, sender=sender, content=content)
     target = server.users.get(receiver.lower())
     if _online(target):
         target.session.send(254, PayloadWriter().s16(content).bytes())
@@ -136,7 +125,7 @@ def on_custom(server, session, payload):
 def on_procedure(server, session, payload):
     r = PayloadReader(payload)
     name, arg = r.s8(), r.s16()
-    _note(server, session, 255, name=name, arg=arg)
+    decoded_requests.note(server, "sms", session, 255, name=name, arg=arg)
     out = _state(server)["procedures"].get(name, "")
     session.send(255, PayloadWriter().s8(name).s16(arg).s16(out).bytes())
 
@@ -146,7 +135,7 @@ def on_offline_answer(server, session, payload):
     r = PayloadReader(payload)
     enabled = r.u8()
     text = r.rest() if enabled else ""
-    _note(server, session, 151, enabled=enabled, text=text, size=len(payload) + 3)
+    decoded_requests.note(server, "sms", session, 151, enabled=enabled, text=text, size=len(payload) + 3)
     me = _me(server, session)
     if me is not None:
         if enabled:

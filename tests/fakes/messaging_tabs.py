@@ -28,20 +28,17 @@ Control commands:
 import struct
 
 import messaging_requests
+import decoded_requests
 from messaging_server import PayloadReader, PayloadWriter, command, handler
+
+decoded_requests.add_listing("tabs")
 
 
 def _state(server):
     if not hasattr(server, "tabs"):
-        server.tabs = {"requests": [], "groups": [], "contacts": [], "tabs": [], "page": 50, "manage_result": 1,
+        server.tabs = {"groups": [], "contacts": [], "tabs": [], "page": 50, "manage_result": 1,
                        "message_id": 0, "raw_tabs": None}
     return server.tabs
-
-
-def _note(server, session, code, **fields):
-    with server.cond:
-        _state(server)["requests"].append(dict(session=session.id, code=code, **fields))
-        server.cond.notify_all()
 
 
 def _paged(session, code, items, page):
@@ -53,13 +50,6 @@ def _paged(session, code, items, page):
         first += len(chunk)
         if first >= total:
             return
-
-
-@command("tabs_requests")
-def tabs_requests(server, c):
-    sid = c.get("session")
-    with server.cond:
-        return {"requests": [r for r in _state(server)["requests"] if sid is None or r["session"] == sid]}
 
 
 @command("tabs_config")
@@ -75,8 +65,7 @@ def tabs_config(server, c):
 
 @command("tabs_push")
 def tabs_push(server, c):
-    with server.cond:
-        session = server.sessions.get(c.get("session"))
+    session = decoded_requests.session_of_command(server, c)
     if session is None:
         return {"error": "no such session"}
     code = int(c["code"])
@@ -93,7 +82,7 @@ def tabs_push(server, c):
 
 @handler(108)
 def on_get_groups(server, session, payload):
-    _note(server, session, 108, size=len(payload))
+    decoded_requests.note(server, "tabs", session, 108, size=len(payload))
     st = _state(server)
     groups = [[g["id"], g.get("parent", "0"), g.get("name", ""), str(g.get("total", 0))] for g in st["groups"]]
     _paged(session, 108, groups, st["page"])
@@ -102,7 +91,7 @@ def on_get_groups(server, session, payload):
 @handler(109)
 def on_get_contacts(server, session, payload):
     text = PayloadReader(payload).s16()
-    _note(server, session, 109, groups=text)
+    decoded_requests.note(server, "tabs", session, 109, groups=text)
     st = _state(server)
     wanted = set(text.split(","))
     contacts = [[x["id"], x.get("name", ""), x.get("mobile", ""), x.get("group", ""), x.get("tel", ""),
@@ -115,7 +104,7 @@ def on_get_contacts(server, session, payload):
 def on_manage(server, session, payload):
     r = PayloadReader(payload)
     modal, cmd, text = r.u8(), r.u8(), r.s16()
-    _note(server, session, 111, modal=modal, command=cmd, text=text)
+    decoded_requests.note(server, "tabs", session, 111, modal=modal, command=cmd, text=text)
     st = _state(server)
     st["message_id"] += 1
     session.send(111, struct.pack("<BBII", modal, cmd, int(st["manage_result"]), st["message_id"]))
@@ -124,12 +113,12 @@ def on_manage(server, session, payload):
 @handler(167)
 def on_options(server, session, payload):
     r = PayloadReader(payload)
-    _note(server, session, 167, login=r.s8(), id=r.s8(), a=r.u8(), b=r.u8())
+    decoded_requests.note(server, "tabs", session, 167, login=r.s8(), id=r.s8(), a=r.u8(), b=r.u8())
 
 
 @handler(161)
 def on_name_list(server, session, payload):
-    _note(server, session, 161, names=PayloadReader(payload).s16())
+    decoded_requests.note(server, "tabs", session, 161, names=PayloadReader(payload).s16())
 
 
 @handler(39)
