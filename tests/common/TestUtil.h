@@ -9,7 +9,8 @@
 namespace zamtest {
 
 // Runs the Qt event loop until pred holds or timeoutMs passes; returns pred().
-bool waitFor(const std::function<bool()> &pred, int timeoutMs = 5000);
+// Generous by default: CI runs many tests at once on few cores, and a passing wait returns as soon as it holds.
+bool waitFor(const std::function<bool()> &pred, int timeoutMs = 15000);
 
 // The repository's root folder.
 QString sourceDir();

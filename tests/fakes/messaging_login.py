@@ -20,8 +20,9 @@ Wire formats (payload = frame without its 3 header bytes; s8/s16 = GBK text with
 Control commands:
   add_user      login, password (plain), id?, display_name?, plus any further fields -> kept on the user
   users         -> {"users": [...]}
-  login_reply   result?, message?, redirect_address?, redirect_port?, silent?, fields? {name: value}
-                how the next logins are answered; result null (default) checks the user table (0 or 4)
+  login_reply   result?, message?, redirect_address?, redirect_port?, silent?, hang_up?, fields? {name: value}
+                how the next logins are answered; result null (default) checks the user table (0 or 4);
+                hang_up closes the connection on the login frame without an answer
   drop          session, reason, close?   frame 10 (and the connection closed when close is true)
   login_config  server_list?, server_list_extra?, web_lines? [..], register_code_kind?, register_code?
                 (hex for pictures, text for kind 1), permissions? [mobile, sms, limit, backup]
@@ -142,6 +143,9 @@ def on_login(server, session, payload):
     login = parse_login(payload)
     session.state["login"] = login
     reply = dict(_options(server)["reply"])
+    if reply.get("hang_up"):
+        session.close()
+        return
     if reply.get("silent"):
         return
     if reply.get("redirect_port"):

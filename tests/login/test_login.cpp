@@ -294,13 +294,12 @@ TEST_F(Login, ConnectFailuresBecomeEvents)
         QString address;
         int port;
         QJsonObject reply;
-        bool closeAfterLogin;
         QString failure;
     } cases[] = {
-        {"nobody listens", "127.0.0.1", deadPort, {}, false, "Failed:连接失败"},
-        {"empty server list", "", deadPort, {}, false, "Failed:Server address empty"},
-        {"no answer in time", "127.0.0.1", fake.port(), {{"silent", true}}, false, "Failed:等待服务器响应超时"},
-        {"server hangs up", "127.0.0.1", fake.port(), {{"silent", true}}, true, "Failed:连接已断开"},
+        {"nobody listens", "127.0.0.1", deadPort, {}, "Failed:连接失败"},
+        {"empty server list", "", deadPort, {}, "Failed:Server address empty"},
+        {"no answer in time", "127.0.0.1", fake.port(), {{"silent", true}}, "Failed:等待服务器响应超时"},
+        {"server hangs up", "127.0.0.1", fake.port(), {{"hang_up", true}}, "Failed:连接已断开"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,12 +309,6 @@ TEST_F(Login, ConnectFailuresBecomeEvents)
         events.clear();
         makeClient(settingsFor(c.address, c.port));
         client->Login("alice", "pw-alice", 1, {});
-        if (c.closeAfterLogin) {
-            ASSERT_TRUE(waitFor([&] { return !lastLogin(fake).isEmpty(); }));
-            const QJsonArray sessions = fake.command({{"cmd", "sessions"}}).value("sessions").toArray();
-            for (const auto &s : sessions)
-                fake.closeSession(s.toObject().value("id").toInt());
-        }
         ASSERT_TRUE(waitEvent("Failed:", 30000)) << events.join(' ').toStdString();
         EXPECT_TRUE(events.last().startsWith(c.failure)) << events.last().toStdString();
         EXPECT_FALSE(client->LoggingIn);

@@ -42,7 +42,8 @@ protected:
                                     "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket});
         ASSERT_TRUE(server.waitForStarted(5000));
         ASSERT_TRUE(zamtest::waitFor([&] { return QFile::exists(socket); }, 10000)) << server.readAll().constData();
-        // Qt's sound engine connects on first use, to the server named here.
+        // Qt's sound engine connects once, on first use, and never retries: the server must answer before that.
+        ASSERT_TRUE(zamtest::waitFor([&] { return serverAnswers(); }, 20000)) << server.readAll().constData();
         qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
         ASSERT_TRUE(zamtest::waitFor([] { return !QtMediaDevices().Microphones().isEmpty(); }, 10000));
     }
@@ -53,6 +54,16 @@ protected:
             server.terminate();
             server.waitForFinished(5000);
         }
+    }
+
+    bool serverAnswers()
+    {
+        QProcess pactl;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PULSE_SERVER", "unix:" + socket);
+        pactl.setProcessEnvironment(env);
+        pactl.start("pactl", {"info"});
+        return pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
     }
 
     // Streams the server has open, as "sink-inputs" or "source-outputs".

@@ -263,7 +263,8 @@ void TPeerLinks::deliverOffMain(TZamtrelPtoPBox *box, const std::weak_ptr<TPtoPB
         auto shared = alive.lock();
         if (!shared || !shared->alive())
             return;
-        if (Frames.Deliver(box->BoxID, code, payload))
+        // The box itself is the main thread's: its id comes from the shared state.
+        if (Frames.Deliver(shared->boxId, code, payload))
             return;
     }
     if (code == cmd::LinkHello || code == cmd::LinkWelcome)

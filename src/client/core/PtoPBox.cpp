@@ -25,6 +25,7 @@ TZamtrelPtoPBox *TZamtrelPtoPBox::Create(const QString &ALoginName, IZamtrelChat
     TChatCore &chat = AClient->Chat();
     std::unique_ptr<TZamtrelPtoPBox> box(new TZamtrelPtoPBox);
     box->BoxID = chat.Boxes.NewBoxId();
+    box->m_shared->boxId = box->BoxID;
     TZamtrelPtoPBox *raw = box.get();
     chat.Boxes.Add(std::move(box));
     // A box for the own account stays bare: nobody talks to themselves through it.

@@ -29,6 +29,8 @@ enum : uint8_t {
 struct TPtoPBoxShared
 {
     std::atomic<uint8_t> linkMode{lmServerRelay};
+    // The box's id, for receive threads that must not read the box itself.
+    std::atomic<uint32_t> boxId{0};
     // Released when the box goes: callbacks of other threads carry it (or check alive()) before they touch the box.
     zam::SyncGate gate;
     bool alive() const { return !gate.isReleased(); }

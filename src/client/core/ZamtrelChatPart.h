@@ -29,7 +29,7 @@ public:
     std::shared_ptr<const TUserContext> UserContext() const override { return client.UserContextPtr(); }
     TChatCore &Chat() override { return Core; }
     QString OwnLoginName() const override { return client.OwnLoginName; }
-    void SetOwnLoginName(const QString &name) override { client.OwnLoginName = name; }
+    void SetOwnLoginName(const QString &name) override { TZamtrelClient::assign(client.OwnLoginName, name); }
     QString DomainPrefix() const override;
     bool IsOnline() const override { return client.LoggedIn && client.Connected(); }
     void SendServerFrame(const QByteArray &frame) override;

@@ -2,21 +2,35 @@
 
 // The protocol client. The class itself holds only the server link, the login state and what every part shares; the
 // parts of the client (login and reconnection, registration and server lists, users, peer-link boxes, chat messages,
-// housekeeping...) keep their state and frame handlers in files and objects of their own and plug in like this:
+// housekeeping...) keep their state and frame handlers in files and objects of their own. How a new part plugs in:
 //
-//   - a part derives from TZamtrelClientPart and is owned by the client (a member such as `Users` or `Boxes`);
-//     its constructor registers its frame handlers: `client.Commands().Register(cmd::X, [this](auto &p) {...})`;
-//   - `client.AddPart(this)` (done by TZamtrelClientPart's constructor) puts it into the connection scope: on a lost
-//     link every part first gets StopConnectionThreads() (threads whose synchronised steps touch connection objects
-//     end before anything is freed), then FreeConnection() (free the boxes, messages, users... of the connection).
-//     Both run on the main thread: a thread that may be waiting for the main thread must be released (its own
-//     SyncGate) before it is joined;
-//   - `Logout` gives every part LoggingOut() before the link closes;
-//   - frames go out through SendFrame(), which scrambles them under the link's send lock in the order they leave;
-//   - request methods that need the server start with CheckLogined(), which raises "必须先登录".
+//   - Targets: one library per area under src/client (zam_client_net, _settings, _core, _history, _download; a new
+//     area gets its own folder and target in src/client/CMakeLists.txt). It links what it includes, never upwards.
+//   - Host: a new part takes an IZamtrelPartHost (PartHost.h), not the client: users by login name (TUserRef),
+//     boxes by id, SendServerFrame, the tables below, the transmitter registry, the login's TUserContext (its
+//     folders; never a process-wide one) and the events. Long-lived things hold keys (login name, box id,
+//     transmitter id) and look the object up each time; users and boxes go with the connection.
+//   - Registries hand back a zam::Registration token; the registration lasts as long as the token (keep tokens
+//     in a zam::Registrations member, declared last), and a second registration of a slot raises
+//     DuplicateRegistration:  Commands().Register(code, handler) for server frames (main thread);
+//     PeerFrames().Register(boxId, code, handler) for a box's direct-link frames (receive thread of a
+//     transmitter's box, main thread of a chat box); AddHousekeepingStep(name, seconds, step) (main thread).
+//   - Transmitters are owned by Transmitters() (by id): a lost link or a logout stops them all, then frees them.
+//   - Connection scope (TZamtrelClientPart): StopConnectionThreads(), then FreeConnection() on a lost link;
+//     LoggingOut() before a logout. All on the main thread.
 //
-// All handlers and events run on the main thread; worker threads hand over through runOnMainThreadBlocking with the
-// client's Gate(), which is released before the client goes away.
+// Threads: protocol handling and events run on the main thread, first in, first out per link. Receive threads post
+// copies of what they read (never a blocking round trip) and wait only under back-pressure; a nested event loop
+// (a modal dialog in a handler) never re-enters a link. Sends queue and return; each connection's writer thread
+// writes in order and ends the connection when the peer reads nothing for the send time-out. Work handed to the
+// main thread goes through runOnMainThread with a context: the receiver's QObject or its owner's SyncGate (the one
+// "still alive" token). runOnMainThreadBlocking is for the connect and reconnect steps (and the housekeeping
+// pacing) only. Events are fired with fireEvent: main thread only, one holder per event, and the one place that
+// catches and logs what a handler throws; several listeners of one event go through a bridge in the shell (see
+// ZamtrelClientEvents.h).
+//
+// Request methods that need the server start with CheckLogined(), which raises "必须先登录". The login flags are
+// read-only outside the client; the login and registration parts change them through setLoginFlag.
 
 #include "client/core/PartHost.h"
 #include "client/core/TransmitterRegistry.h"
@@ -73,6 +87,27 @@ public:
 private:
     friend class TZamtrelClient;
     std::atomic<bool> m_value{false};
+};
+
+// A value of the login state anyone reads (main thread) and only the client's login and registration parts write,
+// through the client's assign().
+template <typename T> class TReadOnly
+{
+public:
+    TReadOnly() = default;
+    explicit TReadOnly(T value)
+        : m_value(std::move(value))
+    {
+    }
+    TReadOnly(const TReadOnly &) = delete;
+    TReadOnly &operator=(const TReadOnly &) = delete;
+    operator const T &() const { return m_value; }
+    const T &get() const { return m_value; }
+    template <typename U> friend bool operator==(const TReadOnly &a, const U &b) { return a.m_value == b; }
+
+private:
+    friend class TZamtrelClient;
+    T m_value{};
 };
 
 // One part of the protocol client with connection-scoped state.
@@ -157,11 +192,11 @@ public:
     TLoginFlag LoggingIn;
     TLoginFlag Registering;
     TLoginFlag LoggedIn;
-    bool FirstLogin = true;
-    uint8_t ServerWorkMode = 0; // 1: enterprise mode
+    TReadOnly<bool> FirstLogin{true};
+    TReadOnly<uint8_t> ServerWorkMode{0}; // 1: enterprise mode
     // Login name as typed, and as the server spells it.
-    QString LoginName;
-    QString OwnLoginName;
+    TReadOnly<QString> LoginName;
+    TReadOnly<QString> OwnLoginName;
     // The folders of this client's login, made at each login (before the first one: those of the typed name).
     const TUserContext &UserContext() const { return *UserContextPtr(); }
     std::shared_ptr<const TUserContext> UserContextPtr() const override;
@@ -215,6 +250,7 @@ public:
 private:
     friend class TZamtrelLogin;
     friend class TZamtrelRegistration;
+    friend class TZamtrelChatPart;
     void init(bool loadConfig);
     // The server link's handlers.
     void ServerLinkConnect(zam::TBlockingTCPClient *Sender);
@@ -232,6 +268,10 @@ private:
     // The one place the login-state flags change (main thread); each change is logged.
     enum class LoginFlag { LoggingIn, Registering, LoggedIn };
     void setLoginFlag(LoginFlag which, bool value);
+    template <typename T, typename V> static void assign(TReadOnly<T> &field, V &&value)
+    {
+        field.m_value = std::forward<V>(value);
+    }
     // A login succeeded: the folders of that login become the client's and its stores'.
     void setUserContext(const QString &loginName);
 

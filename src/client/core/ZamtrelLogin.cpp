@@ -157,8 +157,8 @@ void TZamtrelLogin::Login(const QString &ALoginName, const QString &APassword, i
     if (!AKeepSavedPassword && client.Settings().HasSavedPassword())
         client.Settings().ClearSavedPassword();
     client.Settings().ForgetHasSavedPassword();
-    client.LoginName = name;
-    client.OwnLoginName = name;
+    client.assign(client.LoginName, name);
+    client.assign(client.OwnLoginName, name);
     Password = APassword;
     LoginState = ALoginState;
     LeaveMessage = (ALoginState == 2 || ALoginState == 3) ? ALeaveMessage.trimmed() : QString();
@@ -187,8 +187,8 @@ void TZamtrelLogin::AutoLogin()
         throw Exception(QStringLiteral("并未保存登录密码，不能自动登录"));
     if (!saved.ok())
         throw Exception(settings::savedPasswordUnreadableText());
-    client.LoginName = settings.LoginName().trimmed();
-    client.OwnLoginName = client.LoginName;
+    client.assign(client.LoginName, settings.LoginName().trimmed());
+    client.assign(client.OwnLoginName, client.LoginName);
     Password = saved.password;
     IsReconnect = false;
     RememberPassword = false;
@@ -281,7 +281,7 @@ void TZamtrelLogin::Logout()
     }
     client.Transmitters().Clear();
     client.setLoginFlag(TZamtrelClient::LoginFlag::LoggedIn, false);
-    client.FirstLogin = true;
+    client.assign(client.FirstLogin, true);
     client.ServerLink().Disconnect();
 }
 
@@ -527,7 +527,7 @@ void TZamtrelLogin::handleServerHello(const QByteArray &payload)
 {
     MessageFrameReader r(payload);
     r.skip(4);
-    client.ServerWorkMode = r.u8();
+    client.assign(client.ServerWorkMode, r.u8());
     const QByteArray key = r.bytes(8);
     std::copy(key.begin(), key.end(), HelloKey.begin());
     {
@@ -586,7 +586,7 @@ void TZamtrelLogin::handleLoginResult(const QByteArray &payload)
         ServerUrlText = r.s8();
         NetDiskAddress = r.ipv4();
         NetDiskPort = r.u16();
-        client.OwnLoginName = r.s8();
+        client.assign(client.OwnLoginName, r.s8());
         ServerID = r.s8();
         DomainPrefix = r.s8();
         MaxSendFileSizeMB = r.u32();
@@ -610,7 +610,7 @@ void TZamtrelLogin::handleLoginResult(const QByteArray &payload)
 
     auto &settings = client.Settings();
     if (loggedIn) {
-        client.FirstLogin = !client.LoggedIn;
+        client.assign(client.FirstLogin, !client.LoggedIn);
         client.setLoginFlag(TZamtrelClient::LoginFlag::LoggedIn, true);
         TZamtrelClientFolders::SetCurrentLoginName(client.OwnLoginName);
         client.setUserContext(client.OwnLoginName);

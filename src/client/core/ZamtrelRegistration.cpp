@@ -27,7 +27,8 @@ TZamtrelRegistration::TZamtrelRegistration(TZamtrelClient &owner)
 {
     RegisterCodeImage.open(QIODevice::ReadWrite);
     CommandIndex &index = client.Commands();
-    m_frameHandlers += index.Register(cmd::RegisterCodeImage, [this](const QByteArray &p) { handleRegisterCodeImage(p); });
+    m_frameHandlers +=
+        index.Register(cmd::RegisterCodeImage, [this](const QByteArray &p) { handleRegisterCodeImage(p); });
     m_frameHandlers += index.Register(cmd::RegisterResult, [this](const QByteArray &p) { handleRegisterResult(p); });
     m_frameHandlers += index.Register(cmd::GetServerList, [this](const QByteArray &p) { handleServerList(p); });
     m_frameHandlers += index.Register(cmd::GetServerList2, [this](const QByteArray &p) { handleServerList2(p); });

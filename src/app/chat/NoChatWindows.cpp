@@ -1,0 +1,21 @@
+#include "app/chat/NoChatWindows.h"
+
+#include "app/shell/MainRecords.h"
+#include "app/shell/ShellLogging.h"
+
+namespace zam::app {
+
+bool NoChatWindows::ShowTalkingForm(const QString &loginName, bool)
+{
+    qCInfo(lcShell) << "a chat with" << loginName << "was asked for; chat windows are not part of this build";
+    return false;
+}
+
+std::unique_ptr<TFace> NoChatWindows::ExecuteAddFaceDialog(QWidget *, const QString &fileName, const QString &,
+                                                           const QString &)
+{
+    qCInfo(lcShell) << "adding" << fileName << "as a face needs the face dialog, not part of this build";
+    return nullptr;
+}
+
+} // namespace zam::app

@@ -1,0 +1,385 @@
+#include "app/shell/MainForm.h"
+
+#include "app/chat/ChatServices.h"
+#include "app/dialogs/DialogServices.h"
+#include "app/settings/UserSettingsFile.h"
+#include "app/shell/ShellLogging.h"
+#include "base/Paths.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zam::app {
+
+namespace {
+
+QString g_failingStep;
+
+// The thirteen timers of the window, all stopped at creation; the parts that run them start them.
+const std::pair<const char *, int> kTimers[] = {
+    {"TimerForCheckDblClick", 1000},
+    {"TimerForFlashTrayIcon", 300},
+    {"TimerForShowSystemMessage", 200},
+    {"TimerForCheckLogoutTimeout", 10000},
+    {"TimerForLogining", 350},
+    {"TimerForHideMainForm", 100},
+    {"TimerForShowMainForm", 5000},
+    {"TimerForGetBranchOnlineStates", 300000},
+    {"TimerForGetBranchUsersOnlineStates", 10000},
+    {"TimerForShowSystemNotices", 5000},
+    {"TimerForHideUserCard", 800},
+    {"TimerForShowUserCard", 400},
+    {"TimerForreconnectgroup", 10000},
+};
+
+QString assetFile(const QString &relative)
+{
+    return paths::assetPath(relative);
+}
+
+} // namespace
+
+void TMainForm::SetFailingStepForTest(const QString &name)
+{
+    g_failingStep = name;
+}
+
+TMainForm::TMainForm(Environment env, QWidget *parent)
+    : TZamtrelSkinForm(parent)
+    , m_env(std::move(env))
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    createTimers();
+    runCreationSteps();
+}
+
+TMainForm::~TMainForm()
+{
+    // Destruction after the loop: log out when still connected; the missions and lists go with their owners.
+    try {
+        if (m_env.client.Connected())
+            m_env.client.Logout();
+    } catch (const std::exception &e) {
+        qCWarning(lcShell) << "logout at the end failed:" << e.what();
+    }
+}
+
+void TMainForm::createTimers()
+{
+    for (const auto &[name, interval] : kTimers) {
+        auto *t = new QTimer(this);
+        t->setObjectName(QLatin1String(name));
+        t->setInterval(interval);
+        m_timers[QLatin1String(name)] = t;
+    }
+    connect(Timer(QStringLiteral("TimerForFlashTrayIcon")), &QTimer::timeout, this, &TMainForm::flashTrayIcon);
+}
+
+void TMainForm::StartTrayFlashing()
+{
+    Timer(QStringLiteral("TimerForFlashTrayIcon"))->start();
+}
+
+void TMainForm::flashTrayIcon()
+{
+    const TrayFlashFrame frame = m_flasher.Tick(m_notRead, m_env.client.Logined() && m_env.client.Connected(), {});
+    if (frame.stop) {
+        Timer(QStringLiteral("TimerForFlashTrayIcon"))->stop();
+        if (m_tray)
+            m_tray->setIcon(windowIcon());
+        return;
+    }
+    if (!m_tray)
+        return;
+    if (frame.picture.isEmpty()) {
+        QPixmap empty(16, 16);
+        empty.fill(Qt::transparent);
+        m_tray->setIcon(QIcon(empty));
+        return;
+    }
+    const QString file = QFileInfo(frame.picture).isAbsolute() ? frame.picture : assetFile(frame.picture);
+    m_tray->setIcon(QFileInfo::exists(file) ? QIcon(file) : windowIcon());
+}
+
+QTimer *TMainForm::Timer(const QString &name) const
+{
+    const auto it = m_timers.find(name);
+    return it == m_timers.end() ? nullptr : it->second;
+}
+
+QStringList TMainForm::TimerNames() const
+{
+    QStringList names;
+    for (const auto &[name, interval] : kTimers)
+        names << QLatin1String(name);
+    return names;
+}
+
+void TMainForm::step(const QString &name, const std::function<void()> &body)
+{
+    m_steps << name;
+    try {
+        if (name == g_failingStep)
+            throw SettingsFileError(QStringLiteral("failing on purpose"));
+        body();
+    } catch (const std::exception &e) {
+        // A step that fails leaves the window without what it makes; the window still opens.
+        m_failedSteps << name;
+        qCWarning(lcShell) << "main window creation step" << name << "failed:" << e.what();
+    }
+}
+
+void TMainForm::runCreationSteps()
+{
+    step(QStringLiteral("tray icon"), [this] {
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            m_tray = new QSystemTrayIcon(windowIcon(), this);
+            auto *menu = new QMenu(this);
+            menu->addAction(m_openCaption.isEmpty() ? m_env.title : m_openCaption, this, &TMainForm::actOpenMainForm);
+            menu->addAction(QStringLiteral("退出(&X)"), this, &TMainForm::actQuit);
+            m_tray->setContextMenu(menu);
+            connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+                if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger)
+                    actOpenMainForm();
+            });
+        }
+        if (m_tray)
+            m_tray->hide();
+    });
+    step(QStringLiteral("loading animation"), [] {
+        // The animated picture is shown by the branch views while they load; here only its presence is checked.
+        if (!QFileInfo::exists(assetFile(QStringLiteral("Images/Logining.gif"))))
+            qCDebug(lcShell) << "no loading animation";
+    });
+    step(QStringLiteral("logo"), [this] {
+        m_logo = new QLabel(this);
+        const QString logo = assetFile(QStringLiteral("Images/Logo.gif"));
+        if (QFileInfo::exists(logo))
+            m_logo->setPixmap(QPixmap(logo));
+    });
+    step(QStringLiteral("group service configuration"),
+         [this] { m_groupServer = LoadGroupServerConfig(m_env.folders); });
+    step(QStringLiteral("update check"), [this] {
+        const QString online = m_env.programFolder + QStringLiteral("/Online");
+        if (QFileInfo(online).isExecutable()) {
+            // By absolute path with an argument list: nothing of it passes through a shell.
+            if (!m_env.startProgram ||
+                !m_env.startProgram(QFileInfo(online).absoluteFilePath(), {QStringLiteral("/S0"), QStringLiteral("/C"),
+                                                                           QStringLiteral("/Q"), QStringLiteral("/O")}))
+                qCWarning(lcShell) << "the update engine did not start";
+        } else {
+            qCInfo(lcShell) << "no update engine beside the program; the built-in check runs after login";
+        }
+        m_startUpdateCheckDone = true;
+    });
+    step(QStringLiteral("initial state"), [this] {
+        m_dockSide = 0;
+        setWindowTitle(m_env.title);
+        SetCustomCaption(m_env.title);
+        m_openCaption = QStringLiteral("打开 ") + m_env.title + QStringLiteral(" 主界面(&O)");
+        if (m_tray && m_tray->contextMenu() && !m_tray->contextMenu()->actions().isEmpty())
+            m_tray->contextMenu()->actions().first()->setText(m_openCaption);
+        m_style.ShowTree = true;
+    });
+    step(QStringLiteral("machine settings"), [this] { loadDefaultConfig(); });
+    step(QStringLiteral("lists"), [this] {
+        m_notRead = NotReadList();
+        m_missions.FreeAllNDMissions();
+    });
+    step(QStringLiteral("login defaults"), [this] { m_loginState = 1; });
+    step(QStringLiteral("language"), [this] {
+        const QString language = assetFile(QStringLiteral("Languages/简体中文.ini"));
+        if (QFileInfo::exists(language))
+            ApplyLanguage(language);
+    });
+    step(QStringLiteral("skin colour"), [this] {
+        if (m_defaults.UIMainColor != -1)
+            ChangeSkinColor(TColor(m_defaults.UIMainColor));
+    });
+    step(QStringLiteral("login panel"), [this] { buildLoginPanel(); });
+    step(QStringLiteral("layout"), [] { QCoreApplication::processEvents(); });
+    step(QStringLiteral("login at start"), [this] {
+        const QStringList &args = m_env.arguments;
+        if (args.size() > 1 && args.at(1).compare(QLatin1String("vomk://sso"), Qt::CaseInsensitive) == 0) {
+            qCInfo(lcShell) << "single sign-on start";
+            return;
+        }
+        if (m_env.client.CanAutoLogin())
+            m_env.client.AutoLogin();
+    });
+}
+
+void TMainForm::loadDefaultConfig()
+{
+    const QString previousSkin = SkinName();
+    m_defaults = LoadDefaultConfig(m_env.folders);
+    if (m_defaults.SkinName) {
+        try {
+            SetSkin(*m_defaults.SkinName);
+        } catch (const std::exception &e) {
+            qCWarning(lcShell) << "skin" << *m_defaults.SkinName << "not applied:" << e.what();
+            if (!previousSkin.isEmpty())
+                SetSkin(previousSkin);
+        }
+    }
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QSize area = screen ? screen->availableGeometry().size() : QSize(1024, 768);
+    // The skin's frame is the window's border: half of it on each side counts as off-screen slack.
+    const QMargins frame = contentsMargins();
+    const int borderX = (frame.left() + frame.right()) / 2;
+    const int borderY = (frame.top() + frame.bottom()) / 2;
+    CleanUpBounds(m_defaults, area, borderX, borderY);
+    const FormBounds &b = m_defaults.MainForm;
+    setGeometry(b.Left, b.Top, b.Width, b.Height);
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_defaults.AlwaysOnTop);
+    const DockDecision dock = CheckScreenEdgeDock(QRect(b.Left, b.Top, b.Width, b.Height), area, borderX, borderY);
+    m_dockSide = dock.DockSide;
+    if (m_dockSide != 0) {
+        setGeometry(dock.Geometry);
+        if (m_defaults.AutoHideMainForm)
+            Timer(QStringLiteral("TimerForHideMainForm"))->start();
+    }
+}
+
+void TMainForm::buildLoginPanel()
+{
+    // The login panel proper comes with the login work; until then the window shows where it will be.
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("pnlLogin"));
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(16, 24, 16, 16);
+    layout->setSpacing(8);
+    if (m_logo)
+        layout->addWidget(m_logo, 0, Qt::AlignHCenter);
+    auto *title = new QLabel(m_env.title, panel);
+    QFont big = title->font();
+    big.setPointSize(big.pointSize() + 6);
+    big.setBold(true);
+    title->setFont(big);
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+    layout->addSpacing(16);
+    layout->addWidget(new QLabel(QStringLiteral("用户名："), panel));
+    m_loginName = new QLineEdit(panel);
+    m_loginName->setObjectName(QStringLiteral("cbLoginName"));
+    layout->addWidget(m_loginName);
+    layout->addWidget(new QLabel(QStringLiteral("密码："), panel));
+    m_password = new QLineEdit(panel);
+    m_password->setObjectName(QStringLiteral("edPassword"));
+    m_password->setEchoMode(QLineEdit::Password);
+    layout->addWidget(m_password);
+    layout->addSpacing(8);
+    m_loginButton = new QPushButton(QStringLiteral("登录"), panel);
+    m_loginButton->setObjectName(QStringLiteral("btLogin"));
+    layout->addWidget(m_loginButton);
+    layout->addStretch(1);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(panel);
+    if (m_tray)
+        m_tray->show();
+}
+
+void TMainForm::actOpenMainForm()
+{
+    show();
+    raise();
+    activateWindow();
+    m_userHidden = false;
+    Timer(QStringLiteral("TimerForShowMainForm"))->stop();
+}
+
+void TMainForm::actClose()
+{
+    close();
+}
+
+void TMainForm::storeGeometry()
+{
+    if (isMaximized())
+        return;
+    const QRect g = geometry();
+    m_defaults.MainForm = {g.left(), g.top(), g.width(), g.height()};
+    try {
+        SaveDefaultConfig(m_env.folders, m_defaults);
+    } catch (const std::exception &e) {
+        qCWarning(lcShell) << "window settings not saved:" << e.what();
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    storeGeometry();
+    if (m_quitting) {
+        event->accept();
+        return;
+    }
+    // The close button only hides the window; the program stays in the tray.
+    event->ignore();
+    hide();
+    m_userHidden = true;
+}
+
+void TMainForm::closeChatWindowsAndWait()
+{
+    if (isVisible())
+        close();
+    m_env.chats.CloseAllTalkingForms();
+    // A chat window that refuses to close is waited for about ten seconds, then the program goes on regardless.
+    for (int pass = 1; pass <= 101 && m_env.chats.TalkingFormCount() > 0; ++pass) {
+        if (m_env.sleep)
+            m_env.sleep(100);
+        if (pass <= 100)
+            QCoreApplication::processEvents();
+    }
+}
+
+void TMainForm::finalClose()
+{
+    if (isVisible())
+        close();
+    m_quitting = true;
+    close();
+    if (m_tray)
+        m_tray->hide();
+    if (OnTerminate)
+        OnTerminate();
+}
+
+void TMainForm::actQuit()
+{
+    if (m_env.client.Connected() && m_env.chats.TalkingFormCount() > 0) {
+        if (!m_env.notices.Confirm(QStringLiteral("提示"),
+                                   QStringLiteral("确实要退出吗，此操作将会关闭所有的对话窗口！")))
+            return;
+        closeChatWindowsAndWait();
+    }
+    if (m_env.client.Connected())
+        m_env.client.Logout();
+    finalClose();
+}
+
+void TMainForm::QuitApplication()
+{
+    if (m_env.client.Connected() && m_env.chats.TalkingFormCount() > 0)
+        closeChatWindowsAndWait();
+    if (m_env.client.Connected())
+        m_env.client.Logout();
+    finalClose();
+}
+
+void TMainForm::SaveCustomFaces()
+{
+    m_faces.SaveCustomFaces(m_env.folders);
+}
+
+} // namespace zam::app

@@ -1,0 +1,174 @@
+#pragma once
+
+// The main window. It is created once by the hidden form, hidden and shown many times, and destroyed only when the
+// program ends. Its creation runs as a list of named steps, each guarded: a step that fails is logged and the next one
+// runs, so the window always opens. Closing it only hides it; the program ends through actQuit (the user, with a
+// question while chats are open) or QuitApplication (another process, without a question).
+//
+// The window reaches the client, the chat windows and the dialogs only through the interfaces in ShellServices.h,
+// ChatServices.h and DialogServices.h.
+
+#include "app/settings/FaceSettings.h"
+#include "app/settings/HotKeySettings.h"
+#include "app/settings/NoticeSettings.h"
+#include "app/settings/SettingsFolders.h"
+#include "app/settings/WindowSettings.h"
+#include "app/shell/MainRecords.h"
+#include "app/shell/NotReadList.h"
+#include "app/shell/ShellRequests.h"
+#include "app/shell/ShellServices.h"
+#include "controls/skin/ZamtrelSkinForm.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSystemTrayIcon;
+class QTimer;
+
+namespace zam::app {
+
+class IChatWindows;
+class IDialogs;
+
+class TMainForm : public TZamtrelSkinForm, public IMainWindowOps, public IShellServices
+{
+    Q_OBJECT
+public:
+    struct Environment
+    {
+        IShellClient &client;
+        IChatWindows &chats;
+        IDialogs &dialogs;
+        IUserNotices &notices;
+        SettingsFolders folders;
+        QString programFolder;
+        QString title;
+        QStringList arguments;
+        // Waiting in the quit sequences; tests pass a clock of their own.
+        std::function<void(int ms)> sleep;
+        // Starts a program by absolute path with an argument list; false when it cannot start.
+        std::function<bool(const QString &program, const QStringList &arguments)> startProgram;
+        // Global hot keys; none: the keys are kept in the file but not grabbed.
+        IHotKeyGrabber *hotKeys = nullptr;
+    };
+
+    explicit TMainForm(Environment env, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // The creation steps in the order they ran, and those that failed.
+    const QStringList &CreationSteps() const { return m_steps; }
+    const QStringList &FailedSteps() const { return m_failedSteps; }
+    // A step to fail on purpose (tests of the guard).
+    static void SetFailingStepForTest(const QString &name);
+
+    QTimer *Timer(const QString &name) const;
+    QStringList TimerNames() const;
+
+    void actOpenMainForm();
+    void actClose();
+    void actQuit();
+    void QuitApplication();
+    bool UserHiddenMainForm() const { return m_userHidden; }
+    // Set by the hidden form: ends the program once the window has been closed for good.
+    std::function<void()> OnTerminate;
+
+    // Options of the machine-wide file, as loaded and cleaned up.
+    DefaultOptions &Defaults() { return m_defaults; }
+    const GroupServerOptions &GroupServer() const { return m_groupServer; }
+    QString ActOpenMainFormCaption() const { return m_openCaption; }
+    void SetLocked(bool locked) { m_locked = locked; }
+
+    // When the friend list arrives: the user's files in their fixed order, each moved aside and reseeded once when
+    // broken; then the group file is written back and the loaded colour applied. Returns the files that stayed
+    // unreadable (the login goes on without them).
+    QStringList LoadUserSettings(const QString &userFolder);
+    const GroupOptions &Groups() const { return m_groups; }
+    const HintAndSoundOptions &HintAndSound() const { return m_hints; }
+    const QStringList &OfflineAutoResponses() const { return m_offlineReplies; }
+    const HotKeySlot &ReadMessageHotKey() const { return *m_readMessageKey; }
+    const HotKeySlot &CopyScreenHotKey() const { return *m_copyScreenKey; }
+    // The option setters of the chat windows and dialogs: each stores its option and writes its file.
+    void SetShowMainFormOnStart(bool value);
+    void SetTalkingFormAlwaysOnTop(bool value);
+    void SetCtrlEnterSendMessage(bool value);
+    void SetCopyScreenHideTalkForm(bool value);
+    void SetShowGroup(bool value);
+
+    // The unread queue; the tray blinks while it is not empty.
+    NotReadList &NotRead() { return m_notRead; }
+    void StartTrayFlashing();
+
+    // A grabbed hot key was pressed (1 read message, 2 screen capture); ignored while locked.
+    void HotKeyPressed(int id);
+
+    // IMainWindowOps
+    void ActivateMainForm() override { actOpenMainForm(); }
+    QWidget *Window() override { return this; }
+    bool Locked() const override { return m_locked; }
+
+    // IShellServices
+    const StyleOptions &Style() const override { return m_style; }
+    const SafeOptions &Safety() const override { return m_safe; }
+    const ReceiveFileOptions &ReceiveFile() const override { return m_receive; }
+    QString MainSkinName() const override { return SkinName(); }
+    TColor UIMainColor() const override { return TColor(m_defaults.UIMainColor); }
+    InputConfigFile &Faces() override { return m_faces; }
+    void SaveCustomFaces() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void runCreationSteps();
+    void step(const QString &name, const std::function<void()> &body);
+    void createTimers();
+    void buildLoginPanel();
+    void loadDefaultConfig();
+    void storeGeometry();
+    void closeChatWindowsAndWait();
+    void finalClose();
+
+    Environment m_env;
+    QStringList m_steps;
+    QStringList m_failedSteps;
+    std::map<QString, QTimer *> m_timers;
+    DefaultOptions m_defaults;
+    StyleOptions m_style;
+    SafeOptions m_safe;
+    ReceiveFileOptions m_receive;
+    GroupServerOptions m_groupServer;
+    InputConfigFile m_faces;
+    GroupOptions m_groups;
+    HintAndSoundOptions m_hints;
+    QStringList m_offlineReplies;
+    std::unique_ptr<IHotKeyGrabber> m_noHotKeys;
+    std::unique_ptr<HotKeySlot> m_readMessageKey;
+    std::unique_ptr<HotKeySlot> m_copyScreenKey;
+    NDMissionRegistry m_missions;
+    void flashTrayIcon();
+    void saveStyle();
+
+    NotReadList m_notRead;
+    TrayFlasher m_flasher;
+    SettingsFolders m_userFolders;
+    QString m_openCaption;
+    int m_dockSide = 0;
+    bool m_userHidden = false;
+    bool m_locked = false;
+    bool m_quitting = false;
+    bool m_startUpdateCheckDone = false;
+    int m_loginState = 1;
+    QSystemTrayIcon *m_tray = nullptr;
+    QLabel *m_logo = nullptr;
+    QLineEdit *m_loginName = nullptr;
+    QLineEdit *m_password = nullptr;
+    QPushButton *m_loginButton = nullptr;
+};
+
+} // namespace zam::app

@@ -1,0 +1,68 @@
+#pragma once
+
+// The shell side of the main program, for the chat windows and dialogs built against it, and the narrow view of the
+// protocol client the shell itself works through.
+//
+//   - IShellClient: what the shell reads and asks of TZamtrelClient. ShellClientAdapter implements it over the real
+//     client; tests give a fake, so start-up, requests and quit run without a server.
+//   - IUserNotices: the message boxes of the shell (titles "错误", "提示", "确认"), recorded by tests.
+//   - IShellServices: what the chat windows and dialogs read of the main window: its options, faces and unread queue.
+
+#include "gfx/VclColors.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace zam::app {
+
+struct TFace;
+class InputConfigFile;
+struct StyleOptions;
+struct SafeOptions;
+struct ReceiveFileOptions;
+
+class IShellClient
+{
+public:
+    virtual ~IShellClient() = default;
+    virtual bool Connected() const = 0;
+    virtual bool Logined() const = 0;
+    // Logged in, connected and the own user known: the state in which chats may be opened.
+    virtual bool ReadyForChats() const = 0;
+    virtual QString OwnLoginName() const = 0;
+    // The caption a user is shown with; nothing when the client has no user of that name.
+    virtual std::optional<QString> UserCaption(const QString &loginName) = 0;
+    virtual void RequestStrangerInfo(const QString &loginName) = 0;
+    virtual bool IsFriend(const QString &loginName) const = 0;
+    virtual bool EnterpriseMode() const = 0;
+    virtual void Logout() = 0;
+    // Automatic login at start: the option is on and a password is saved.
+    virtual bool CanAutoLogin() const = 0;
+    virtual void AutoLogin() = 0;
+};
+
+class IUserNotices
+{
+public:
+    virtual ~IUserNotices() = default;
+    virtual void Information(const QString &title, const QString &text) = 0;
+    // OK/Cancel question; true on OK.
+    virtual bool Confirm(const QString &title, const QString &text) = 0;
+};
+
+class IShellServices
+{
+public:
+    virtual ~IShellServices() = default;
+    virtual const StyleOptions &Style() const = 0;
+    virtual const SafeOptions &Safety() const = 0;
+    virtual const ReceiveFileOptions &ReceiveFile() const = 0;
+    virtual QString MainSkinName() const = 0;
+    virtual TColor UIMainColor() const = 0;
+    virtual InputConfigFile &Faces() = 0;
+    virtual void SaveCustomFaces() = 0;
+    virtual bool Locked() const = 0;
+};
+
+} // namespace zam::app

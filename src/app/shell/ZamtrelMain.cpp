@@ -1,0 +1,135 @@
+#include "app/chat/NoChatWindows.h"
+#include "app/dialogs/NoDialogs.h"
+#include "app/shell/QtUserNotices.h"
+#include "app/shell/ShellClientAdapter.h"
+#include "app/shell/ShellLogging.h"
+#include "app/shell/StartupArgs.h"
+#include "app/shell/TrueHiddenMainForm.h"
+#include "app/shell/X11HotKeys.h"
+#include "base/Paths.h"
+#include "client/core/ZamtrelClient.h"
+#include "client/settings/ClientFolders.h"
+#include "codepage/CodePageTable.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <csignal>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace zam::app {
+
+namespace {
+
+sigset_t terminationSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    return set;
+}
+
+// SIGTERM and SIGINT end the program like the quit message of another process: chats closed, logged out. They are
+// blocked before any thread starts, so every thread inherits the mask and the signals wait for the descriptor.
+void quitOnTerminate(TMainForm *form)
+{
+    const sigset_t set = terminationSignals();
+    const int fd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (fd < 0)
+        return;
+    auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, form);
+    QObject::connect(notifier, &QSocketNotifier::activated, form, [form, fd] {
+        signalfd_siginfo info;
+        while (::read(fd, &info, sizeof info) == sizeof info) {
+        }
+        form->QuitApplication();
+    });
+}
+
+bool startDetached(const QString &program, const QStringList &arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
+
+} // namespace
+
+int ZamtrelMain(int argc, char **argv)
+{
+    const sigset_t blocked = terminationSignals();
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zamtrel"));
+    QApplication::setOrganizationName(QStringLiteral("Zamtrel"));
+    // Closing the main window only hides it; the program ends through its quit sequences.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QString title = ReadApplicationTitle(paths::assetPath(QStringLiteral("VekConfig.ini")));
+    QApplication::setApplicationDisplayName(title);
+
+    const QStringList args = QApplication::arguments();
+    if (HasOSBootSwitch(args)) {
+        // Started with the desktop session: give it five seconds to settle.
+        for (int i = 0; i < 100; ++i) {
+            QThread::msleep(50);
+            QCoreApplication::processEvents();
+        }
+    }
+    InitCodePageTables();
+
+    std::unique_ptr<TZamtrelClient> client;
+    try {
+        client = std::make_unique<TZamtrelClient>();
+    } catch (const std::exception &e) {
+        QMessageBox::critical(nullptr, QStringLiteral("错误"),
+                              QStringLiteral("抱歉！程序启动时发生错误：") + QString::fromUtf8(e.what()) +
+                                  QStringLiteral(" 程序将立即终止。"));
+        return 1;
+    }
+    ShellClientAdapter shellClient(*client);
+    NoChatWindows chats;
+    NoDialogs dialogs;
+    QtUserNotices notices;
+    X11HotKeyGrabber hotKeys;
+
+    TMainForm::Environment env{shellClient,
+                               chats,
+                               dialogs,
+                               notices,
+                               SettingsFolders::Installed(),
+                               QCoreApplication::applicationDirPath(),
+                               title,
+                               args,
+                               [](int ms) { QThread::msleep(ulong(ms)); },
+                               startDetached,
+                               &hotKeys};
+    TTrueHiddenMainForm hidden(env, notices, QDBusConnection::sessionBus(),
+                               paths::dataPath(QStringLiteral("UserCache.ini")));
+    try {
+        hidden.Show();
+    } catch (const std::exception &e) {
+        QMessageBox::critical(nullptr, QStringLiteral("错误"),
+                              QStringLiteral("抱歉！程序启动时发生错误：") + QString::fromUtf8(e.what()) +
+                                  QStringLiteral(" 程序将立即终止。"));
+        return 1;
+    }
+    client->OnLoginResult = [&hidden, &client](QObject *, TZamtrelLoginResultType result, const QString &) {
+        if (result == rtLoginOK || result == rtCanUpdate)
+            hidden.LoginSucceeded(client->LoginName);
+    };
+    // The user's settings files are read when the friend list of a login is complete.
+    client->OnGettedFriendList = [&hidden](QObject *) {
+        hidden.MainForm()->LoadUserSettings(TZamtrelClientFolders::GetUserPath());
+    };
+    quitOnTerminate(hidden.MainForm());
+    const int rc = app.exec();
+    client->OnLoginResult = nullptr;
+    client->OnGettedFriendList = nullptr;
+    return rc;
+}
+
+} // namespace zam::app

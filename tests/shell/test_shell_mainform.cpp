@@ -1,0 +1,281 @@
+// The main window: creation steps in order and each guarded, its timers, hide on close, and the quit sequences with
+// and without the question. The window is rendered to ${build}/artifacts/shell/main-window.png.
+#include "SettingsFixture.h"
+#include "ShellFakes.h"
+
+#include "app/shell/MainForm.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace shelltest;
+
+class MainWindow : public SettingsFixture
+{
+protected:
+    std::unique_ptr<TMainForm> make(QStringList args = {"Zamtrel"})
+    {
+        TMainForm::Environment env{client,
+                                   chats,
+                                   dialogs,
+                                   ui,
+                                   folders,
+                                   tmp.path(),
+                                   QStringLiteral("Ostravo"),
+                                   std::move(args),
+                                   [this](int ms) { slept += ms; },
+                                   [this](const QString &program, const QStringList &a) {
+                                       started << program + QLatin1Char(' ') + a.join(QLatin1Char(' '));
+                                       return true;
+                                   }};
+        auto form = std::make_unique<TMainForm>(env);
+        form->OnTerminate = [this] { ++terminated; };
+        return form;
+    }
+
+    FakeClient client;
+    FakeChats chats;
+    FakeDialogs dialogs;
+    FakeUi ui;
+    int slept = 0;
+    int terminated = 0;
+    QStringList started;
+};
+
+TEST_F(MainWindow, CreationRunsItsStepsInOrder)
+{
+    auto form = make();
+    EXPECT_EQ(form->CreationSteps(),
+              QStringList({"tray icon", "loading animation", "logo", "group service configuration", "update check",
+                           "initial state", "machine settings", "lists", "login defaults", "language", "skin colour",
+                           "login panel", "layout", "login at start"}));
+    EXPECT_TRUE(form->FailedSteps().isEmpty()) << form->FailedSteps().join(", ").toStdString();
+    EXPECT_EQ(form->ActOpenMainFormCaption(), "打开 Ostravo 主界面(&O)");
+    EXPECT_EQ(form->windowTitle(), "Ostravo");
+    EXPECT_EQ(form->GroupServer().GroupServerPort, 8080);
+    EXPECT_EQ(form->geometry().width(), 258) << "a first start opens 258 wide";
+    EXPECT_EQ(client.autoLogins, 0);
+    EXPECT_TRUE(started.isEmpty()) << "no update engine beside the program";
+}
+
+TEST_F(MainWindow, AFailingStepIsLoggedAndTheWindowStillOpens)
+{
+    // A missing machine file, and a step that raises on purpose.
+    folders.SeedFolder = tmp.path() + "/no-seeds";
+    TMainForm::SetFailingStepForTest("language");
+    auto form = make();
+    TMainForm::SetFailingStepForTest(QString());
+    EXPECT_EQ(form->FailedSteps(), QStringList({"group service configuration", "machine settings", "language"}));
+    EXPECT_EQ(form->CreationSteps().last(), "login at start") << "the steps after a failure still run";
+    form->actOpenMainForm();
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(MainWindow, AutoLoginAtStartAndTheUpdateEngineByAbsolutePath)
+{
+    const QString online = tmp.filePath("Online");
+    zamtest::writeFile(online, "#!/bin/sh\n");
+    QFile::setPermissions(online, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    client.autoLogin = true;
+    auto form = make();
+    EXPECT_EQ(client.autoLogins, 1);
+    EXPECT_EQ(started, QStringList({online + " /S0 /C /Q /O"}));
+
+    client.autoLogins = 0;
+    auto sso = make({"Zamtrel", "vomk://sso", "dGlja2V0"});
+    EXPECT_EQ(client.autoLogins, 0) << "a single sign-on start does not log in with the saved password";
+}
+
+TEST_F(MainWindow, ThirteenTimersAllStopped)
+{
+    auto form = make();
+    const std::pair<const char *, int> expected[] = {
+        {"TimerForCheckDblClick", 1000},
+        {"TimerForFlashTrayIcon", 300},
+        {"TimerForShowSystemMessage", 200},
+        {"TimerForCheckLogoutTimeout", 10000},
+        {"TimerForLogining", 350},
+        {"TimerForHideMainForm", 100},
+        {"TimerForShowMainForm", 5000},
+        {"TimerForGetBranchOnlineStates", 300000},
+        {"TimerForGetBranchUsersOnlineStates", 10000},
+        {"TimerForShowSystemNotices", 5000},
+        {"TimerForHideUserCard", 800},
+        {"TimerForShowUserCard", 400},
+        {"TimerForreconnectgroup", 10000},
+    };
+    EXPECT_EQ(form->TimerNames().size(), 13);
+    for (const auto &[name, interval] : expected) {
+        QTimer *t = form->Timer(QLatin1String(name));
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_EQ(t->interval(), interval) << name;
+        EXPECT_FALSE(t->isActive()) << name;
+    }
+}
+
+TEST_F(MainWindow, ClosingHidesAndStoresTheBounds)
+{
+    auto form = make();
+    form->actOpenMainForm();
+    form->setGeometry(40, 50, 300, 500);
+    form->actClose();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->UserHiddenMainForm());
+    EXPECT_EQ(terminated, 0) << "the program keeps running";
+    const QByteArray saved = zamtest::readFile(folders.Machine("DefaultConfig.XML"));
+    EXPECT_TRUE(saved.contains("<MainFormLeft Value=\"40\"/>"));
+    EXPECT_TRUE(saved.contains("<MainFormWidth Value=\"300\"/>"));
+    form->actOpenMainForm();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->UserHiddenMainForm());
+
+    // Rendered for people to look at.
+    const QString dir = QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR")) + "/artifacts/shell";
+    QDir().mkpath(dir);
+    form->resize(258, 560);
+    EXPECT_TRUE(form->grab().save(dir + "/main-window.png"));
+}
+
+TEST_F(MainWindow, QuitAsksWhileChatsAreOpenAndCancelKeepsEverything)
+{
+    auto form = make();
+    form->actOpenMainForm();
+    client.logIn();
+    chats.count = 3;
+    ui.answer = false;
+    form->actQuit();
+    EXPECT_EQ(ui.questions, QStringList({"提示: 确实要退出吗，此操作将会关闭所有的对话窗口！"}));
+    EXPECT_EQ(chats.closeAllCalls, 0);
+    EXPECT_EQ(client.logouts, 0);
+    EXPECT_EQ(terminated, 0);
+    EXPECT_TRUE(form->isVisible());
+
+    ui.answer = true;
+    form->actQuit();
+    EXPECT_EQ(chats.closeAllCalls, 1);
+    EXPECT_EQ(chats.count, 0);
+    EXPECT_EQ(client.logouts, 1);
+    EXPECT_EQ(terminated, 1);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(MainWindow, QuitWithoutChatsAsksNothing)
+{
+    auto form = make();
+    client.logIn();
+    form->actQuit();
+    EXPECT_TRUE(ui.questions.isEmpty());
+    EXPECT_EQ(client.logouts, 1);
+    EXPECT_EQ(terminated, 1);
+}
+
+TEST_F(MainWindow, AChatWindowThatRefusesToCloseIsWaitedForAboutTenSeconds)
+{
+    auto form = make();
+    client.logIn();
+    chats.count = 1;
+    chats.refuseToClose = true;
+    form->QuitApplication();
+    EXPECT_TRUE(ui.questions.isEmpty()) << "the quit message asks nothing";
+    EXPECT_EQ(slept, 101 * 100);
+    EXPECT_EQ(client.logouts, 1);
+    EXPECT_EQ(terminated, 1);
+}
+
+TEST_F(MainWindow, QuitWhileOfflineOnlyEnds)
+{
+    auto form = make();
+    chats.count = 2;
+    form->QuitApplication();
+    EXPECT_EQ(chats.closeAllCalls, 0);
+    EXPECT_EQ(client.logouts, 0);
+    EXPECT_EQ(terminated, 1);
+}
+
+namespace {
+
+struct RecordingGrabber : IHotKeyGrabber
+{
+    bool Grab(int id, int modifiers, char16_t key) override
+    {
+        grabs << QStringLiteral("%1:%2:%3").arg(id).arg(modifiers).arg(QChar(key));
+        return true;
+    }
+    void Release(int) override {}
+    QStringList grabs;
+};
+
+} // namespace
+
+TEST_F(MainWindow, UserFilesAreLoadedInOrderAtLoginAndABrokenOneIsReseeded)
+{
+    RecordingGrabber grabber;
+    TMainForm::Environment env{client,    chats,       dialogs,    ui,      folders, tmp.path(),
+                               "Ostravo", {"Zamtrel"}, [](int) {}, nullptr, &grabber};
+    TMainForm form(env);
+    client.logIn();
+    const QString user = folders.UserFolder;
+
+    EXPECT_TRUE(form.LoadUserSettings(user + "/").isEmpty());
+    for (const QString &name :
+         {files::GroupConfig, files::StyleConfig, files::HotKeyConfig, files::HintAndSoundConfig,
+          files::ReceiveFileConfig, files::SafeConfig, files::InputConfig, files::OfflineAutoResponseConfig})
+        EXPECT_TRUE(QFile::exists(folders.User(name))) << name.toStdString();
+    EXPECT_EQ(grabber.grabs, QStringList({"1:3:X", "2:3:S"}));
+    EXPECT_EQ(form.Faces().DefaultFaceCount, 2);
+    EXPECT_EQ(form.Safety().RecvFileSafeLevel, 1);
+
+    // The user's own value survives the next login; a broken file is kept aside and its seed read instead.
+    writeUser(
+        files::StyleConfig,
+        QByteArray(seed(files::StyleConfig)).replace("<LVCaptionStyle Value=\"0\"", "<LVCaptionStyle Value=\"2\""));
+    writeUser(files::SafeConfig, "<SafeConfig><RecvFileSafeLevel Value=\"0\"/>");
+    EXPECT_TRUE(form.LoadUserSettings(user).isEmpty());
+    EXPECT_EQ(form.Style().LVCaptionStyle, 2);
+    EXPECT_EQ(form.Safety().RecvFileSafeLevel, 1);
+    EXPECT_TRUE(QFile::exists(folders.User(files::SafeConfig) + ".broken"));
+    EXPECT_EQ(grabber.grabs.size(), 2) << "unchanged keys are not grabbed again";
+
+    // A file that cannot be read even from its seed does not stop the login.
+    QTemporaryDir seeds;
+    for (const QString &name : QDir(folders.SeedFolder).entryList(QDir::Files))
+        QFile::copy(folders.Seed(name), seeds.filePath(name));
+    QFile::remove(seeds.filePath(files::HintAndSoundConfig));
+    QFile::remove(folders.User(files::HintAndSoundConfig));
+    folders.SeedFolder = seeds.path();
+    TMainForm::Environment env2{client,    chats,       dialogs,    ui,      folders, tmp.path(),
+                                "Ostravo", {"Zamtrel"}, [](int) {}, nullptr, nullptr};
+    TMainForm second(env2);
+    EXPECT_EQ(second.LoadUserSettings(user), QStringList({files::HintAndSoundConfig}));
+    EXPECT_EQ(second.Style().LVCaptionStyle, 2) << "the files after it were read";
+}
+
+TEST_F(MainWindow, OptionSettersWriteTheirFiles)
+{
+    auto form = make();
+    form->SetTalkingFormAlwaysOnTop(true); // before a login: kept, nothing written
+    EXPECT_FALSE(QFile::exists(folders.User(files::StyleConfig)));
+    form->LoadUserSettings(folders.UserFolder);
+    form->SetCtrlEnterSendMessage(true);
+    EXPECT_TRUE(user(files::StyleConfig).contains("<CtrlEnterSendMessage Value=\"True\"/>"));
+    EXPECT_TRUE(user(files::StyleConfig).contains("<TalkingFormAlwaysOnTop Value=\"False\"/>"))
+        << "the login read the user's own value";
+    form->SetShowMainFormOnStart(false);
+    EXPECT_TRUE(
+        zamtest::readFile(folders.Machine(files::DefaultConfig)).contains("<ShowMainFormOnStart Value=\"False\"/>"));
+}
+
+TEST_F(MainWindow, TheTrayFlashesWhileMessagesWaitAndStopsWhenTheyAreRead)
+{
+    auto form = make();
+    client.logIn();
+    form->NotRead().Add("bob", std::make_shared<int>(1));
+    form->StartTrayFlashing();
+    QTimer *timer = form->Timer("TimerForFlashTrayIcon");
+    EXPECT_TRUE(timer->isActive());
+    form->NotRead().Take("bob");
+    EXPECT_TRUE(zamtest::waitFor([&] { return !timer->isActive(); }, 2000));
+}
