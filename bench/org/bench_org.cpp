@@ -5,6 +5,7 @@
 
 #include "base/Gbk.h"
 #include "base/Paths.h"
+#include "client/assembly/ProtocolParts.h"
 #include "client/core/UserDirectory.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
@@ -136,6 +137,7 @@ struct Client
         s->SetPasswordStore(std::make_shared<settings::FilePasswordStore>(tmp.path() + "/config/pw.key"));
         s->SetAutostartEntry(std::make_unique<settings::AutostartEntry>("Zamtrel", "/opt/Zamtrel", tmp.path() + "/a"));
         client = std::make_unique<TZamtrelClient>(std::move(s), false);
+        parts = &TZamtrelProtocolParts::Attach(*client);
     }
     void feed(uint8_t code, const QList<QByteArray> &frames)
     {
@@ -148,11 +150,12 @@ struct Client
         feed(cmd::MoreBranchList, o.branchFrames);
         feed(cmd::GetMoreUserList, o.memberFrames);
     }
-    TZamtrelOrgPart &part() { return client->Org(); }
+    TZamtrelOrgPart &part() { return parts->Org(); }
     TUserDirectory &users() { return client->ChatPart().Core.Users; }
 
     QTemporaryDir tmp;
     std::unique_ptr<TZamtrelClient> client;
+    TZamtrelProtocolParts *parts = nullptr;
 };
 
 // The plain way: the same lines into a vector of records and a hash by id.

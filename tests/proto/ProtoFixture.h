@@ -5,6 +5,7 @@
 #include "FakeServer.h"
 #include "ProxyProcess.h"
 #include "base/TickClock.h"
+#include "client/assembly/ProtocolParts.h"
 #include "client/core/UserDirectory.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
@@ -23,6 +24,7 @@ protected:
     struct Side
     {
         std::unique_ptr<TZamtrelClient> client;
+        TZamtrelProtocolParts *parts = nullptr;
         int friendLists = 0;
         TUserDirectory &users() { return client->ChatPart().Core.Users; }
     };
@@ -61,6 +63,7 @@ protected:
         settings->SetUsePort80(false);
         settings->SetUsePort443(false);
         s.client = std::make_unique<TZamtrelClient>(std::move(settings), false);
+        s.parts = &TZamtrelProtocolParts::Attach(*s.client);
         s.client->OnGettedFriendList = [&s](QObject *) { ++s.friendLists; };
         s.client->Login(name, "pw", 1, {});
         ASSERT_TRUE(zamtest::waitFor([&] { return s.friendLists > 0; }, 20000)) << fake.log().toStdString();

@@ -44,7 +44,7 @@ protected:
             tabs = r;
         };
     }
-    TZamtrelAddressBookPart &book() { return a.client->AddressBook(); }
+    TZamtrelAddressBookPart &book() { return a.parts->AddressBook(); }
     TZamtrelUserList &contacts() { return a.users().AddrBookUserList; }
     bool waitEvent(const QString &e, int n = 1)
     {
@@ -189,7 +189,7 @@ TEST_F(AddressBookAgainstFake, WebTabsFetchTheirIconsIntoTheDownloadFolderAndAsk
     EXPECT_FALSE(tabs[1]->MustShow);
     EXPECT_EQ(tabs[0]->GetLocalFileName(a.client->UserContext()),
               a.client->UserContext().DownloadFilesPath() + "news.png");
-    EXPECT_EQ(a.client->Info().FileDownloader().FileName(), a.client->UserContext().DownloadFilesPath() + "mail.png");
+    EXPECT_EQ(a.parts->Info().FileDownloader().FileName(), a.client->UserContext().DownloadFilesPath() + "mail.png");
     EXPECT_EQ(requests("sms_requests", 1, 255).last().toObject().value("name").toString(), "GetWebTabAcounts");
 
     // No tabs: an empty list and no count request; a short text: no event.

@@ -73,7 +73,7 @@ protected:
         login(a, "alice");
         listen(*a.client, sa);
     }
-    TZamtrelFriendsPart &friends(Side &s) { return s.client->Friends(); }
+    TZamtrelFriendsPart &friends(Side &s) { return s.parts->Friends(); }
     QJsonArray sent(int code, int min = 1) { return requests("friends_requests", min, code); }
     bool waitEvent(Seen &s, const QString &e)
     {

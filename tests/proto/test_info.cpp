@@ -59,7 +59,7 @@ protected:
         c.OnHeadImageReady = [this](QObject *, TZamtrelUser *u) { events << "Head:" + u->LoginName; };
         c.OnDownloadFile = [this](QObject *, const QString &f) { events << "File:" + f; };
     }
-    TZamtrelInfoPart &info() { return a.client->Info(); }
+    TZamtrelInfoPart &info() { return a.parts->Info(); }
     TZamtrelUser *user(const QString &n) { return a.users().FindExisting(n); }
     bool waitEvent(const QString &e, int n = 1)
     {
@@ -243,7 +243,7 @@ TEST_F(InfoAgainstFake, OwnModificationReachesOthersWhoAskAgain)
 {
     loginAlice();
     login(b, "bob");
-    b.client->Info().RequestUserExInformation("alice", false);
+    b.parts->Info().RequestUserExInformation("alice", false);
     ASSERT_TRUE(waitFor([&] { return b.users().FindExisting("alice")->ExInfoLoaded; }));
 
     // Equal to what the own user holds: nothing is sent.

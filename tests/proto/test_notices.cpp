@@ -35,7 +35,7 @@ protected:
         };
         c.OnLoginStateChanged = [this](QObject *) { events << "State"; };
     }
-    TZamtrelNoticesPart &part() { return a.client->Notices(); }
+    TZamtrelNoticesPart &part() { return a.parts->Notices(); }
     void push(QJsonObject c)
     {
         c.insert("cmd", "notices_push");

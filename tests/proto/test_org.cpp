@@ -51,7 +51,7 @@ protected:
         c.OnUsersBranchReady = [this](QObject *) { events << "UsersBranch"; };
     }
 
-    TZamtrelOrgPart &org() { return a.client->Org(); }
+    TZamtrelOrgPart &org() { return a.parts->Org(); }
     TUserDirectory &users() { return a.users(); }
 
     void setOrg(const QJsonArray &branches, const QJsonArray &members = {}, int page = 0, const QJsonArray &own = {})

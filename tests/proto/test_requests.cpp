@@ -44,7 +44,7 @@ protected:
             };
         }
     }
-    TZamtrelServerRequestsPart &part(Side &s) { return s.client->ServerRequests(); }
+    TZamtrelServerRequestsPart &part(Side &s) { return s.parts->ServerRequests(); }
     QJsonArray sent(int code, int min = 1) { return requests("sms_requests", min, code); }
     bool seen(QStringList &log, const QString &e)
     {

@@ -58,7 +58,7 @@ void TZamtrelAddressBookPart::SendManageAddrBook(uint8_t Command, uint8_t Modal,
 void TZamtrelAddressBookPart::SendContactOptions(const TSysMsgInterface &Interface)
 {
     send(MessageFrameWriter(cmd::ContactOptions)
-             .s8(client.OwnLoginName)
+             .s8(client.OwnLogin())
              .s8(Interface.InterfaceID)
              .boolean(Interface.OptionA)
              .boolean(Interface.OptionB)

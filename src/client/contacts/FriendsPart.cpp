@@ -68,7 +68,7 @@ void TZamtrelFriendsPart::AddFriend(const QString &LoginName, const QString &Tag
 {
     client.CheckLogined();
     const QString name = LoginName.trimmed();
-    if (name.compare(client.OwnLoginName, Qt::CaseInsensitive) == 0)
+    if (name.compare(client.OwnLogin(), Qt::CaseInsensitive) == 0)
         throw Exception(QString::fromUtf8("不能添加自己"));
     if (m_users.FriendList.Contains(name))
         throw Exception(QString::fromUtf8("%1 已在列表中").arg(name));

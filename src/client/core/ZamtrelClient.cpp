@@ -4,18 +4,12 @@
 #include "base/Logging.h"
 #include "base/MainThread.h"
 #include "base/TickClock.h"
-#include "client/contacts/AddressBookPart.h"
-#include "client/contacts/FriendsPart.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelLogin.h"
 #include "client/core/ZamtrelRegistration.h"
-#include "client/info/InfoPart.h"
-#include "client/messages/NoticesPart.h"
-#include "client/messages/ServerRequestsPart.h"
 #include "client/net/BlockingTCPClient.h"
 #include "client/net/BlockingTCPServer.h"
 #include "client/net/SocketException.h"
-#include "client/org/OrgPart.h"
 #include "client/settings/ClientSettings.h"
 
 #include <algorithm>
@@ -69,17 +63,6 @@ void TZamtrelClient::init(bool loadConfig)
     m_login = std::make_unique<TZamtrelLogin>(*this);
     m_registration = std::make_unique<TZamtrelRegistration>(*this);
     m_chat = std::make_unique<TZamtrelChatPart>(*this);
-    m_org = std::make_unique<TZamtrelOrgPart>(*this, m_chat->Core.Users, *m_chat);
-    m_info = std::make_unique<TZamtrelInfoPart>(*this, m_chat->Core.Users, *m_chat);
-    m_friends = std::make_unique<TZamtrelFriendsPart>(*this, m_chat->Core.Users, *m_chat);
-    m_notices = std::make_unique<TZamtrelNoticesPart>(*this);
-    m_serverRequests = std::make_unique<TZamtrelServerRequestsPart>(*this);
-    m_addressBook = std::make_unique<TZamtrelAddressBookPart>(*this, m_chat->Core.Users, *m_chat);
-    m_addressBook->DownloadIcon = [this](const QString &fileName) { m_info->DownloadIcon(fileName); };
-    m_addressBook->ExecuteDBProcedure = [this](const QString &name, const QString &argument) {
-        m_serverRequests->ExecuteDBProcedure(name, argument);
-    };
-    m_org->OnHeadImageMissing = [this](const QString &loginName) { m_info->RequestHeadImage(loginName); };
     m_registration->DetectMediaDevices();
 
     if (loadConfig) {
@@ -133,12 +116,9 @@ TZamtrelClient::~TZamtrelClient()
     m_serverLink->OnDisconnect = nullptr;
     m_serverLink->OnConnect = nullptr;
     m_serverLink->Disconnect();
-    m_addressBook.reset();
-    m_serverRequests.reset();
-    m_notices.reset();
-    m_friends.reset();
-    m_info.reset();
-    m_org.reset();
+    // Adopted parts go first, newest first: they hold the users and links of the parts below.
+    while (!m_adoptedParts.empty())
+        m_adoptedParts.pop_back();
     m_chat.reset();
     m_registration.reset();
     m_login.reset();
@@ -147,6 +127,12 @@ TZamtrelClient::~TZamtrelClient()
 QString TZamtrelClient::CopyRight()
 {
     return QStringLiteral("Zamtrel 即时通讯客户端组件 版权所有");
+}
+
+TZamtrelClientPart *TZamtrelClient::AdoptPart(std::unique_ptr<TZamtrelClientPart> part)
+{
+    m_adoptedParts.push_back(std::move(part));
+    return m_adoptedParts.back().get();
 }
 
 void TZamtrelClient::AddPart(TZamtrelClientPart *part)

@@ -68,12 +68,6 @@ class TZamtrelRegistration;
 class TZamtrelChatPart;
 class TPeerFrameRegistry;
 class THousekeeping;
-class TZamtrelOrgPart;
-class TZamtrelInfoPart;
-class TZamtrelFriendsPart;
-class TZamtrelNoticesPart;
-class TZamtrelServerRequestsPart;
-class TZamtrelAddressBookPart;
 
 // A login-state flag: anyone reads it (any thread), only the client's transition function writes it.
 class TLoginFlag
@@ -181,6 +175,17 @@ public:
     void SendFrame(const QByteArray &frame);
     // Raises "必须先登录" unless logged in and connected.
     void CheckLogined() const;
+    // Parts of areas above the core (organisation, user information, contacts, messages...) are made by whoever
+    // assembles the client and handed over here: the client frees them first when it goes.
+    TZamtrelClientPart *AdoptPart(std::unique_ptr<TZamtrelClientPart> part);
+    // The adopted part of that type, or nil.
+    template <typename T> T *FindPart() const
+    {
+        for (const auto &part : m_adoptedParts)
+            if (T *found = dynamic_cast<T *>(part.get()))
+                return found;
+        return nullptr;
+    }
     void AddPart(TZamtrelClientPart *part);
     void RemovePart(TZamtrelClientPart *part);
 
@@ -228,18 +233,6 @@ public:
     TZamtrelRegistration &Registration() { return *m_registration; }
     // Users, peer-link boxes, chat messages and housekeeping.
     TZamtrelChatPart &ChatPart() { return *m_chat; }
-    // Organisation branches and their members.
-    TZamtrelOrgPart &Org() { return *m_org; }
-    // User information, extended information and head images.
-    TZamtrelInfoPart &Info() { return *m_info; }
-    // Search, friend requests, remarks and account changes.
-    TZamtrelFriendsPart &Friends() { return *m_friends; }
-    // System messages, notices, faces and small server requests.
-    TZamtrelNoticesPart &Notices() { return *m_notices; }
-    // Team quit and disband, SMS, custom messages, server procedures, the own offline answer, offline files.
-    TZamtrelServerRequestsPart &ServerRequests() { return *m_serverRequests; }
-    // Address book, system-message interfaces, web tabs, daily-news settings, relay port.
-    TZamtrelAddressBookPart &AddressBook() { return *m_addressBook; }
 
     // Fire helpers for the parts (the client is the Sender).
     using TZamtrelClientEvents::fire;
@@ -288,10 +281,5 @@ private:
     std::unique_ptr<TZamtrelLogin> m_login;
     std::unique_ptr<TZamtrelRegistration> m_registration;
     std::unique_ptr<TZamtrelChatPart> m_chat;
-    std::unique_ptr<TZamtrelOrgPart> m_org;
-    std::unique_ptr<TZamtrelInfoPart> m_info;
-    std::unique_ptr<TZamtrelFriendsPart> m_friends;
-    std::unique_ptr<TZamtrelNoticesPart> m_notices;
-    std::unique_ptr<TZamtrelServerRequestsPart> m_serverRequests;
-    std::unique_ptr<TZamtrelAddressBookPart> m_addressBook;
+    std::vector<std::unique_ptr<TZamtrelClientPart>> m_adoptedParts;
 };

@@ -121,7 +121,7 @@ void TZamtrelInfoPart::UploadHeadImage(const QString &FileName)
         qCWarning(lcClient) << "no head-image transfer available";
         return;
     }
-    HeadImageUploader(FileName, client.OwnLoginName);
+    HeadImageUploader(FileName, client.OwnLogin());
 }
 
 void TZamtrelInfoPart::HeadImageUploaded(const QString &FileName)

@@ -186,8 +186,8 @@ void TZamtrelOrgPart::HandleFriendMembers(const QByteArray &payload)
             qCWarning(lcClient) << "branch member without a name skipped";
             continue;
         }
-        if (name.compare(client.OwnLoginName, Qt::CaseInsensitive) == 0)
-            client.OwnLoginName = name;
+        if (name.compare(client.OwnLogin(), Qt::CaseInsensitive) == 0)
+            m_userHost.SetOwnLoginName(name);
         // The user already listed is updated in place, so what holds it (a view, a chat box) stays valid.
         TZamtrelUser *member = m_users.FriendList.Find(name);
         if (member)
