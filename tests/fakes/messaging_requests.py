@@ -2,7 +2,7 @@
 
 Wire formats (payload = frame without its 3 header bytes):
   28  media capabilities (in)  u8 video (1: camera present and shared), u8 audio (1: microphone present)
-  39  get web tabs       (in)  empty; not answered here
+  39  get web tabs       (in)  empty; answered by messaging_tabs.py when a test configured tabs
   46  get relay port     (in)  u8 1; (out) u16 relay port
 
 Every arrival of 28, 32, 39 and 46 is noted with the fake's monotonic time in milliseconds, so that a test can see

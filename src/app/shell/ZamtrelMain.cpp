@@ -7,6 +7,7 @@
 #include "app/shell/TrueHiddenMainForm.h"
 #include "app/shell/X11HotKeys.h"
 #include "base/Paths.h"
+#include "client/assembly/ProtocolParts.h"
 #include "client/core/ZamtrelClient.h"
 #include "client/settings/ClientFolders.h"
 #include "codepage/CodePageTable.h"
@@ -90,6 +91,8 @@ int ZamtrelMain(int argc, char **argv)
                                   QStringLiteral(" 程序将立即终止。"));
         return 1;
     }
+    // The organisation, user information, contacts and message parts of the client.
+    TZamtrelProtocolParts::Attach(*client);
     ShellClientAdapter shellClient(*client);
     NoChatWindows chats;
     NoDialogs dialogs;

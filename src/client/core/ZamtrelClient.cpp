@@ -117,6 +117,9 @@ TZamtrelClient::~TZamtrelClient()
     m_serverLink->OnDisconnect = nullptr;
     m_serverLink->OnConnect = nullptr;
     m_serverLink->Disconnect();
+    // Adopted parts go first, newest first: they hold the users and links of the parts below.
+    while (!m_adoptedParts.empty())
+        m_adoptedParts.pop_back();
     m_chat.reset();
     m_registration.reset();
     m_login.reset();
@@ -125,6 +128,12 @@ TZamtrelClient::~TZamtrelClient()
 QString TZamtrelClient::CopyRight()
 {
     return QStringLiteral("Zamtrel 即时通讯客户端组件 版权所有");
+}
+
+TZamtrelClientPart *TZamtrelClient::AdoptPart(std::unique_ptr<TZamtrelClientPart> part)
+{
+    m_adoptedParts.push_back(std::move(part));
+    return m_adoptedParts.back().get();
 }
 
 void TZamtrelClient::AddPart(TZamtrelClientPart *part)

@@ -178,6 +178,17 @@ public:
     void SendFrame(const QByteArray &frame);
     // Raises "必须先登录" unless logged in and connected.
     void CheckLogined() const;
+    // Parts of areas above the core (organisation, user information, contacts, messages...) are made by whoever
+    // assembles the client and handed over here: the client frees them first when it goes.
+    TZamtrelClientPart *AdoptPart(std::unique_ptr<TZamtrelClientPart> part);
+    // The adopted part of that type, or nil.
+    template <typename T> T *FindPart() const
+    {
+        for (const auto &part : m_adoptedParts)
+            if (T *found = dynamic_cast<T *>(part.get()))
+                return found;
+        return nullptr;
+    }
     void AddPart(TZamtrelClientPart *part);
     void RemovePart(TZamtrelClientPart *part);
 
@@ -273,4 +284,5 @@ private:
     std::unique_ptr<TZamtrelLogin> m_login;
     std::unique_ptr<TZamtrelRegistration> m_registration;
     std::unique_ptr<TZamtrelChatPart> m_chat;
+    std::vector<std::unique_ptr<TZamtrelClientPart>> m_adoptedParts;
 };

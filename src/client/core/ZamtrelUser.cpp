@@ -101,6 +101,20 @@ void TZamtrelUser::SetCardFields(const QString &ADisplayName, const QString &ACo
     Email = AEmail;
 }
 
+bool TZamtrelUser::SaveCachedInformation() const
+{
+    zam::settings::TUserInfoCacheFields f;
+    f.LoginName = LoginName;
+    f.DisplayName = DisplayName;
+    f.Remark = Remark;
+    f.RemarkTel = RemarkTel;
+    f.RemarkMobile = RemarkMobile;
+    f.Watchword = Watchword;
+    f.HeadImageHashValue = HeadImageHashValue;
+    f.HeadImageFileType = HeadImageFileType;
+    return zam::settings::SaveUserInfoCache(*userContext(), LoginName, f);
+}
+
 void TZamtrelUser::LoadCachedInformation()
 {
     zam::settings::TUserInfoCacheFields f;

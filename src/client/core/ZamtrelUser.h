@@ -101,6 +101,8 @@ public:
                        const QString &ADuty, const QString &ATel, const QString &AMobile, const QString &AEmail);
     // Fills the empty basic fields from the user-information cache of the current login.
     void LoadCachedInformation();
+    // Writes the basic fields to the user-information cache of the current login; false when it could not.
+    bool SaveCachedInformation() const;
     // Takes every value of a fresh copy read from a newer list; the object, its client and its chat box stay.
     void UpdateFrom(const TZamtrelUser &fresh);
 

@@ -36,6 +36,7 @@ inline constexpr uint8_t ChangePasswordResult = 26;    // in
 inline constexpr uint8_t ResetHeadImage = 27;          // out
 inline constexpr uint8_t MediaCapabilities = 28;       // out
 inline constexpr uint8_t UserHeadImageChanged = 29;    // in
+inline constexpr uint8_t MediaCapabilitiesChanged = 29; // in (a user's camera and microphone)
 inline constexpr uint8_t Heartbeat = 30;               // in and out
 inline constexpr uint8_t DeleteFriend = 31;            // in and out
 inline constexpr uint8_t GetBlacklists = 32;           // out

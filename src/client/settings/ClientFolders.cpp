@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QMutex>
+#include <algorithm>
 
 namespace {
 
@@ -149,4 +150,18 @@ QString TZamtrelClientFolders::SafeHashName(const QString &hash)
             return {};
     }
     return hash.toLower();
+}
+
+QString TZamtrelClientFolders::SafeBaseName(const QString &fileName)
+{
+    QString name = fileName.trimmed();
+    const int cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    name = name.mid(cut + 1).trimmed();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return {};
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20)
+            return {};
+    }
+    return name;
 }

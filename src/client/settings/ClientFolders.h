@@ -27,4 +27,7 @@ public:
     // A digest that names a cached file (head image, face, icon) as 32 lowercase hex digits; empty for anything else.
     // Such names come from the server or a peer, and "../x" must never reach a file operation.
     static QString SafeHashName(const QString &hash);
+    // The last part of a file name a server or peer sent (an icon, a picture), without any folder; empty when that
+    // leaves no usable name ("", ".", "..").
+    static QString SafeBaseName(const QString &fileName);
 };
