@@ -209,14 +209,18 @@ void TZamtrelPtoPBox::StartConnectThread()
     thread->hello = linkHello();
     m_connectThread = thread;
     std::weak_ptr<TPtoPBoxShared> alive = m_shared;
+    // Runs on the connect thread, which can outlive the box: it may read only the shared state it holds, never the box.
     thread->onEnded = [this, alive, thread] {
+        const std::shared_ptr<TPtoPBoxShared> held = alive.lock();
+        if (!held)
+            return;
         runOnMainThread(
             [this, alive, thread] {
                 auto shared = alive.lock();
                 if (shared && shared->alive())
                     connectThreadEnded(thread);
             },
-            m_shared->gate);
+            held->gate);
     };
     TTryConnectThread::Start(thread);
 }
