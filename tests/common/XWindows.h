@@ -27,9 +27,17 @@ inline QProcessEnvironment programEnvironment(const QString &display, const QStr
     return env;
 }
 
+// A window listed by XQueryTree can be gone by the time we ask about it (Qt makes and drops helper windows while it
+// starts); Xlib's default handler would end the test for that.
+inline int ignoreXErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 // The mapped top-level window (or a frame holding it) that carries the title; 0 when there is none.
 inline Window findWindowTitled(Display *dpy, const QByteArray &title)
 {
+    XSetErrorHandler(ignoreXErrors);
     Window root, parent, *kids = nullptr;
     unsigned n = 0;
     Window found = 0;

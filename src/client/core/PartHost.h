@@ -40,4 +40,21 @@ public:
     virtual QObject *EventSender() = 0;
     virtual QString OwnLogin() const = 0;
     virtual bool Online() const = 0;
+
+    // Peer-link boxes of a transfer, not any user's chat box (main thread; hosts without peer links keep the
+    // defaults and everything goes through the server relay). A new box to that user that starts negotiating a
+    // direct link at once: its id, or 0 when none can be made.
+    virtual uint32_t OpenPeerBox(const QString &loginName)
+    {
+        (void)loginName;
+        return 0;
+    }
+    // The own id of the box that negotiated with that user's box remoteBoxId, or 0.
+    virtual uint32_t FindPeerBox(const QString &loginName, uint32_t remoteBoxId)
+    {
+        (void)loginName;
+        (void)remoteBoxId;
+        return 0;
+    }
+    virtual void FreePeerBox(uint32_t boxId) { (void)boxId; }
 };

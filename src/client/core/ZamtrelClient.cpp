@@ -4,6 +4,7 @@
 #include "base/Logging.h"
 #include "base/MainThread.h"
 #include "base/TickClock.h"
+#include "client/core/PtoPBox.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelLogin.h"
 #include "client/core/ZamtrelRegistration.h"
@@ -250,6 +251,28 @@ const IUserLookup &TZamtrelClient::Users() const
 TZamtrelPtoPBox *TZamtrelClient::FindBox(uint32_t boxId)
 {
     return m_chat->Core.Boxes.FindById(boxId);
+}
+
+uint32_t TZamtrelClient::OpenPeerBox(const QString &loginName)
+{
+    if (!Online() || loginName.isEmpty())
+        return 0;
+    TZamtrelPtoPBox *box = TZamtrelPtoPBox::Create(loginName, m_chat.get(), true, false);
+    return box ? box->BoxID : 0;
+}
+
+uint32_t TZamtrelClient::FindPeerBox(const QString &loginName, uint32_t remoteBoxId)
+{
+    if (remoteBoxId == 0)
+        return 0;
+    TZamtrelPtoPBox *box = m_chat->Core.Boxes.FindByPeer(loginName, remoteBoxId, false);
+    return box ? box->BoxID : 0;
+}
+
+void TZamtrelClient::FreePeerBox(uint32_t boxId)
+{
+    if (TZamtrelPtoPBox *box = FindBox(boxId); box && !box->AttachToUser)
+        m_chat->Core.Boxes.Free(box);
 }
 
 zam::Registration TZamtrelClient::AddHousekeepingStep(const QString &name, int periodSeconds,

@@ -167,6 +167,9 @@ public:
     QObject *EventSender() override { return this; }
     QString OwnLogin() const override { return OwnLoginName; }
     bool Online() const override { return LoggedIn && Connected(); }
+    uint32_t OpenPeerBox(const QString &loginName) override;
+    uint32_t FindPeerBox(const QString &loginName, uint32_t remoteBoxId) override;
+    void FreePeerBox(uint32_t boxId) override;
     const zam::SyncGate &Gate() const { return *m_gate; }
     // The peer-link listeners opened after the login, keyed by their port as decimal text.
     const std::map<QString, std::unique_ptr<zam::TBlockingTCPServer>> &ListenServers() const;

@@ -47,6 +47,7 @@ struct TDownFile::Job
     TCompleteEvent onComplete;
     bool detached = false;
     int transferTimeout = 30000;
+    QNetworkProxy proxy{QNetworkProxy::DefaultProxy};
     int running = 0;
     // Main thread only: the workers to cancel and join on destruction.
     std::vector<QPointer<TThreadDown>> workers;
@@ -72,6 +73,7 @@ public:
     {
         QMutexLocker lock(&Job->mutex);
         Timeout = Job->transferTimeout;
+        Proxy = Job->proxy;
     }
 
     void cancel()
@@ -118,6 +120,7 @@ private:
             return;
         }
         QNetworkAccessManager http;
+        http.setProxy(Proxy);
         QNetworkRequest request{url};
         request.setTransferTimeout(Timeout);
         QNetworkReply *reply = http.get(request);
@@ -216,6 +219,7 @@ public:
     qint64 Position = 0;
     uint32_t LastProgressTick = 0;
     int Timeout = 30000;
+    QNetworkProxy Proxy;
 
 private:
     std::atomic<bool> m_cancelled{false};
@@ -279,6 +283,12 @@ int TDownFile::TransferTimeout() const
 {
     QMutexLocker lock(&d->mutex);
     return d->transferTimeout;
+}
+
+void TDownFile::SetProxy(const QNetworkProxy &proxy)
+{
+    QMutexLocker lock(&d->mutex);
+    d->proxy = proxy;
 }
 
 int TDownFile::RunningCount() const

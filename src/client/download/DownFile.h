@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QNetworkProxy>
 #include <QString>
 
 #include <functional>
@@ -35,6 +36,9 @@ public:
     // A download with no data for this long fails (default 30 s).
     void SetTransferTimeout(int ms);
     int TransferTimeout() const;
+
+    // The proxy of the downloads started after this call (default: the application's proxy).
+    void SetProxy(const QNetworkProxy &proxy);
 
     // Starts a download and returns at once; call on the main thread.
     void Download(const QString &URL, const QString &FileName);

@@ -1,0 +1,226 @@
+// Network-disk downloads of 256 MiB through the client compared with a plain socket GET of the same file from the same
+// loopback server, and listings of a folder of 10,000 entries: the client's parse into the cached tree beside a plain
+// split of the text, and the whole round trip through the loopback disk server.
+
+#include "client/disk/NetWorkDiskClient.h"
+#include "client/disk/NetWorkDiskDownloader.h"
+#include "client/disk/NetWorkDiskProtocol.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace zam::disk;
+
+namespace {
+
+constexpr qint64 DownloadBytes = 256LL * 1024 * 1024;
+constexpr int FolderEntries = 10000;
+
+// The loopback disk server of the tests, kept for the whole run.
+class DiskFake
+{
+public:
+    DiskFake()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start("python3", {QStringLiteral(ZAM_SOURCE_DIR "/tests/fakes/disk/disk_server.py")});
+        m_process.waitForStarted();
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
+        }
+        const QList<QByteArray> ports = m_process.readLine().trimmed().split(' ');
+        tcpPort = ports.value(0).toInt();
+        httpPort = ports.value(1).toInt();
+    }
+    ~DiskFake()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+    }
+    QJsonObject command(const QJsonObject &c)
+    {
+        m_process.write(QJsonDocument(c).toJson(QJsonDocument::Compact) + '\n');
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(120000)) {
+        }
+        return QJsonDocument::fromJson(m_process.readLine()).object();
+    }
+    int tcpPort = 0;
+    int httpPort = 0;
+
+private:
+    QProcess m_process;
+};
+
+DiskFake &fake()
+{
+    static DiskFake f;
+    return f;
+}
+
+bool spin(const std::function<bool()> &done, int ms = 120000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+std::unique_ptr<TZamtrelNetWorkDiskClient> loggedInClient()
+{
+    auto client = std::make_unique<TZamtrelNetWorkDiskClient>();
+    client->Link().SetHost("127.0.0.1");
+    client->Link().SetPort(fake().tcpPort);
+    bool answered = false;
+    client->OnLoginResult = [&](auto *, uint8_t) { answered = true; };
+    client->Login("alice", "secret");
+    spin([&] { return answered; });
+    client->OnLoginResult = nullptr;
+    return client;
+}
+
+uint32_t bigFile()
+{
+    static const uint32_t id =
+        uint32_t(fake()
+                     .command({{"op", "addfile"}, {"dir", 0}, {"name", "big.bin"}, {"size", DownloadBytes}})
+                     .value("id")
+                     .toInt());
+    return id;
+}
+
+void BM_DiskDownload(benchmark::State &state)
+{
+    const uint32_t id = bigFile();
+    auto client = loggedInClient();
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        bool done = false, ok = false;
+        client->OnDownloadFileCompleted = [&](auto *, auto *) { done = ok = true; };
+        client->OnDownloadFileAborted = [&](auto *, auto *) { done = true; };
+        client->DownloadFile(id, dir.filePath("big.bin"));
+        spin([&] { return done; });
+        if (!ok)
+            state.SkipWithError("download failed");
+    }
+    state.SetBytesProcessed(state.iterations() * DownloadBytes);
+}
+BENCHMARK(BM_DiskDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The plain baseline: one blocking socket, a hand-written GET, the body straight into a file.
+void BM_RawLoopbackGet(benchmark::State &state)
+{
+    const uint32_t id = bigFile();
+    const QUrl url(DownloadUrl(QStringLiteral("http://127.0.0.1:%1/disk").arg(fake().httpPort), id));
+    QTemporaryDir dir;
+    std::vector<char> buf(1 << 20);
+    for (auto _ : state) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(uint16_t(fake().httpPort));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        const QByteArray req = "GET " + url.path().toLatin1() + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+        ::send(fd, req.constData(), size_t(req.size()), 0);
+        QFile out(dir.filePath("raw.bin"));
+        out.open(QIODevice::WriteOnly);
+        qint64 body = 0;
+        bool inBody = false;
+        QByteArray head;
+        for (;;) {
+            const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+            if (n <= 0)
+                break;
+            if (inBody) {
+                out.write(buf.data(), n);
+                body += n;
+                continue;
+            }
+            head.append(buf.data(), n);
+            const qsizetype end = head.indexOf("\r\n\r\n");
+            if (end >= 0) {
+                inBody = true;
+                out.write(head.constData() + end + 4, head.size() - end - 4);
+                body += head.size() - end - 4;
+            }
+        }
+        ::close(fd);
+        out.close();
+        if (body != DownloadBytes)
+            state.SkipWithError("short body");
+    }
+    state.SetBytesProcessed(state.iterations() * DownloadBytes);
+}
+BENCHMARK(BM_RawLoopbackGet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+QByteArray folderText()
+{
+    QByteArray text;
+    for (int i = 0; i < FolderEntries; ++i)
+        text += "1\n" + QByteArray::number(100000 + i) + "\nfile " + QByteArray::number(i) + ".txt\n" +
+                QByteArray::number(i * 37) + "\n45001.25\n45002.75\n";
+    return text;
+}
+
+// Parse of a joined listing into the cached tree (emptying the folder first, as a new listing does).
+void BM_ListingIntoTree(benchmark::State &state)
+{
+    const QByteArray text = folderText();
+    TZamtrelNetWorkDiskTree tree;
+    for (auto _ : state) {
+        tree.FreeContent(tree.Root());
+        for (const ListingRecord &r : ParseListing(text))
+            tree.AddFile(tree.Root(), r.id, r.name, r.size, r.createTime, r.modifyTime);
+        benchmark::DoNotOptimize(tree.FileCount());
+    }
+    state.SetItemsProcessed(state.iterations() * FolderEntries);
+}
+BENCHMARK(BM_ListingIntoTree)->Unit(benchmark::kMillisecond);
+
+// The plain baseline: split the text at line ends and keep the lines.
+void BM_ListingSplitOnly(benchmark::State &state)
+{
+    const QByteArray text = folderText();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(text.split('\n'));
+    state.SetItemsProcessed(state.iterations() * FolderEntries);
+}
+BENCHMARK(BM_ListingSplitOnly)->Unit(benchmark::kMillisecond);
+
+// The whole round trip: request, pages from the loopback server, parse, event.
+void BM_ListingRoundTrip(benchmark::State &state)
+{
+    static const int folder = [] {
+        const int dir = fake().command({{"op", "mkdir"}, {"parent", 0}, {"name", "many"}}).value("id").toInt();
+        fake().command({{"op", "mkdirs"}, {"parent", dir}, {"count", FolderEntries}, {"prefix", "sub "}});
+        return dir;
+    }();
+    auto client = loggedInClient();
+    for (auto _ : state) {
+        int ready = 0;
+        client->OnDirectoryListReady = [&](auto *) { ++ready; };
+        client->ReloadRoot();
+        if (!spin([&] { return ready == 1; }, 20000))
+            state.SkipWithError("root listing did not come");
+        TZamtrelNetWorkDiskDirectory *many = client->Tree().FindDirectory(uint32_t(folder));
+        client->OpenDirectory(many);
+        spin([&] { return ready == 2; });
+        if (!many || many->Directories.size() != size_t(FolderEntries))
+            state.SkipWithError("listing incomplete");
+    }
+    state.SetItemsProcessed(state.iterations() * FolderEntries);
+}
+BENCHMARK(BM_ListingRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+} // namespace

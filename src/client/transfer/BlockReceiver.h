@@ -1,0 +1,78 @@
+#pragma once
+
+#include "client/transfer/BlockTable.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// The receiving half of the block stream: takes blocks in any order, keeps up to three in memory and writes them at
+// their offsets into the data file, and keeps the unbroken written prefix in the resume file (8 bytes, little-endian)
+// so that a cut transfer of the same file starts again there. Blocks may arrive on a link's receive thread while the
+// main thread asks for progress: every member is guarded.
+namespace zam::transfer {
+
+inline constexpr int ReceiveSlotCount = 3;
+
+// The resume position kept in a ".RSUM" file: exactly 8 bytes holding a value from 0 to fileSize; a file of another
+// length is reset to 8 zero bytes, a value outside the file means 0.
+int64_t ReadResumePosition(QFile *resume, int64_t fileSize);
+
+class TBlockReceiver
+{
+public:
+    enum class Result {
+        Dropped,  // not a block of this file (index or length wrong); not acknowledged
+        Repeated, // already had it; acknowledged again
+        Accepted, // new
+        Finished, // new, and now every block is here and written
+        Failed,   // a write failed (Error() says why); the transfer has failed
+    };
+
+    // data: opened read-write; resume: opened read-write or nil. Both stay owned by the caller.
+    TBlockReceiver(QFile *data, QFile *resume);
+
+    // Reads the resume position and builds the table. False for a size or block size no table can hold.
+    bool Start(int64_t fileSize, uint16_t blockSize);
+    Result Accept(uint32_t index, const QByteArray &data);
+    // Writes the blocks held in memory and the resume file; false on a write error.
+    bool Flush();
+
+    int64_t ResumePosition() const;
+    int64_t ReceivedBytes() const;
+    int64_t WrittenBytes() const;
+    bool Complete() const;
+    const TBlockTable &Table() const { return m_table; }
+    QString Error() const;
+
+private:
+    bool flushLocked();
+
+    mutable std::mutex m_mutex;
+    QFile *m_data;
+    QFile *m_resume;
+    TBlockTable m_table;
+    std::vector<uint8_t> m_done;
+    std::vector<uint8_t> m_written;
+    struct Slot
+    {
+        uint32_t index = 0;
+        QByteArray data;
+    };
+    std::array<Slot, ReceiveSlotCount> m_slots;
+    int m_slotCount = 0;
+    uint32_t m_writtenBlock = 0;
+    int64_t m_writtenBytes = 0;
+    int64_t m_resumePosition = 0;
+    int64_t m_received = 0;
+    uint32_t m_missing = 0;
+    QString m_error;
+};
+
+} // namespace zam::transfer

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "base/Registration.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class IZamtrelPartHost;
+class TPtoPFileTransmitter;
+class TSendFileRequestInfo;
+namespace zam {
+class CommandIndex;
+}
+
+// The chat file transfers of one client: sends and answers offers, routes the transfer frames of the server link
+// to their transmitters (by id, after checking the other party's name), and keeps the transmitters' watch in the
+// housekeeping. The transmitters live in the host's transmitter registry; callers hold their ids.
+class TFileTransferPart
+{
+public:
+    // Transmitters that ended are freed this long after their end, unless their owner freed them first.
+    static constexpr uint32_t PurgeAfter = 120000;
+
+    // Lives inside the client's lifetime: made after it, freed before it (it frees its transmitters on the way out).
+    TFileTransferPart(IZamtrelPartHost &host, zam::CommandIndex &commands);
+    ~TFileTransferPart();
+    TFileTransferPart(const TFileTransferPart &) = delete;
+    TFileTransferPart &operator=(const TFileTransferPart &) = delete;
+
+    // Offers a file (full path) to a user: raises "未能发送文件：…" when the same file is already being sent to
+    // that user, and the file system's text when it cannot be read. Set the transmitter's events, then call its
+    // SendRequest (done here when sendNow).
+    TPtoPFileTransmitter *SendFile(const QString &loginName, const QString &fileName, uint8_t fileKind,
+                                   bool sendNow = true);
+    // Accepts an offer into folder under the offered name (checked: a name that would land outside the folder
+    // raises with the reason, and the offer stays open). The answer goes out; the stream starts with the
+    // transmitter's Begin (done here when startNow; else set its events first).
+    TPtoPFileTransmitter *AcceptFile(const TSendFileRequestInfo &offer, const QString &folder, bool useResumeFiles,
+                                     const QString &resumeFolder, bool startNow = true);
+    // The same with a target path the user chose.
+    TPtoPFileTransmitter *AcceptFileAs(const TSendFileRequestInfo &offer, const QString &targetPath,
+                                       bool useResumeFiles, const QString &resumeFolder, bool startNow = true);
+    void RefuseFile(const TSendFileRequestInfo &offer);
+    // Aborts a transfer (either side; before the answer the offer is withdrawn) and frees it.
+    void Cancel(uint32_t id);
+    TPtoPFileTransmitter *Find(uint32_t id) const;
+    bool IsSending(const QString &loginName, const QString &fileName) const;
+
+    // The housekeeping steps, public for tests that drive the clock.
+    void CheckTimeouts();
+    void ReportProgress();
+    void PurgeEnded();
+
+private:
+    uint32_t newId() const;
+    template <typename Frame> TPtoPFileTransmitter *transmitterFor(const Frame &frame, bool receiver) const;
+    void handleOffer(const QByteArray &payload);
+    void handleAnswer(const QByteArray &payload);
+    void handleWithdrawn(const QByteArray &payload);
+    void handleAborted(const QByteArray &payload);
+    void handleBlock(const QByteArray &payload);
+    void handleAck(const QByteArray &payload);
+    void handleStart(const QByteArray &payload);
+    void handleDone(const QByteArray &payload);
+    void handleOfflineRequest(const QByteArray &payload);
+    bool takeOffer(const TSendFileRequestInfo &offer);
+
+    IZamtrelPartHost &m_host;
+    zam::Registrations m_registrations;
+    // Offers not yet answered, by the offering user (lower case) and the sender's id.
+    QHash<QString, std::shared_ptr<TSendFileRequestInfo>> m_offers;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+// Frame codes of the file, folder and stream transmitters. They live here rather than in the client's table because
+// only the transmitters speak them; the client hands the codes over through its command and peer-frame registries.
+namespace zam::cmd::transfer {
+
+inline constexpr uint8_t DataBlock = 65;      // 'A' block, on the peer link
+inline constexpr uint8_t BlockAck = 66;       // 'B' acknowledgement, on the peer link
+inline constexpr uint8_t StreamStart = 67;    // 'C' start, on the server link
+inline constexpr uint8_t StreamDone = 68;     // 'D' finished, on the server link
+inline constexpr uint8_t FileOffer = 61;      // '=' offer
+inline constexpr uint8_t FileAnswer = 62;     // '>' answer
+inline constexpr uint8_t OfferWithdrawn = 63; // '?' offer withdrawn
+inline constexpr uint8_t FileAborted = 64;    // '@' transfer aborted, either side
+inline constexpr uint8_t OfflineFileRequest = 169;
+
+} // namespace zam::cmd::transfer

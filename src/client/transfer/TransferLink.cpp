@@ -1,0 +1,60 @@
+#include "client/transfer/TransferLink.h"
+
+#include "base/Logging.h"
+#include "client/core/PartHost.h"
+#include "client/core/PtoPBox.h"
+#include "client/net/BlockingTCPClient.h"
+#include "client/net/BlockingTCPServer.h"
+
+std::shared_ptr<TTransferLink> TTransferLink::Capture(IZamtrelPartHost &host, uint32_t boxId)
+{
+    std::shared_ptr<TTransferLink> link(new TTransferLink(host));
+    if (TZamtrelPtoPBox *box = boxId ? host.FindBox(boxId) : nullptr) {
+        if (box->LinkMode() == lmConnected)
+            link->m_own = box->TCPClient;
+        else if (box->LinkMode() == lmAccepted)
+            link->m_accepted = box->AcceptedLink;
+    }
+    return link;
+}
+
+bool TTransferLink::Direct() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_own || m_accepted;
+}
+
+bool TTransferLink::Send(const QByteArray &frame)
+{
+    std::shared_ptr<zam::TBlockingTCPClient> own;
+    std::shared_ptr<zam::TRecvThread> accepted;
+    {
+        std::lock_guard lock(m_mutex);
+        own = m_own;
+        accepted = m_accepted;
+    }
+    try {
+        if (own && own->Connected()) {
+            own->Send(frame);
+            return true;
+        }
+        if (accepted && accepted->Connected()) {
+            accepted->Send(frame);
+            return true;
+        }
+    } catch (const std::exception &e) {
+        qCInfo(lcTransfer) << "direct link failed, the transfer goes on through the server:" << e.what();
+    }
+    if (own || accepted) {
+        std::lock_guard lock(m_mutex);
+        m_own.reset();
+        m_accepted.reset();
+    }
+    try {
+        m_host.SendServerFrame(frame);
+        return true;
+    } catch (const std::exception &e) {
+        qCInfo(lcTransfer) << "transfer frame not sent:" << e.what();
+        return false;
+    }
+}

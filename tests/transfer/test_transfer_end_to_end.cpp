@@ -1,0 +1,419 @@
+#include "FakeServer.h"
+#include "ProxyProcess.h"
+#include "chat/ClockDriver.h"
+#include "common/TestUtil.h"
+#include "settings/SettingsFixture.h"
+
+#include "base/Exception.h"
+#include "base/Gbk.h"
+#include "base/TickClock.h"
+#include "client/core/SendFileRequestInfo.h"
+#include "client/core/ZamtrelChatPart.h"
+#include "client/core/ZamtrelClient.h"
+#include "client/core/ZamtrelUser.h"
+#include "client/transfer/FileKey.h"
+#include "client/transfer/FileTransferPart.h"
+#include "client/transfer/PtoPFileTransmitter.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using namespace zam;
+using zamtest::FakeServer;
+using zamtest::waitFor;
+
+namespace {
+
+struct Side
+{
+    std::unique_ptr<TZamtrelClient> client;
+    std::unique_ptr<TFileTransferPart> files;
+    int friendLists = 0;
+    std::vector<std::shared_ptr<TSendFileRequestInfo>> offers;
+    QStringList withdrawn;
+    QTemporaryDir inbox;
+    QTemporaryDir resume;
+};
+
+struct Outcome
+{
+    int accepted = 0, refused = 0, canceled = 0, completed = 0;
+    QStringList failed;
+    void watch(TPtoPFileTransmitter *t)
+    {
+        t->OnAccepted = [this](TPtoPFileTransmitter *) { ++accepted; };
+        t->OnRefused = [this](TPtoPFileTransmitter *) { ++refused; };
+        t->OnCanceled = [this](TPtoPFileTransmitter *) { ++canceled; };
+        t->OnCompleted = [this](TPtoPFileTransmitter *) { ++completed; };
+        t->OnFailed = [this](TFastStreamTransmitter *, const QString &m) { failed << m; };
+    }
+};
+
+QByteArray md5File(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Md5);
+    h.addData(&f);
+    return h.result();
+}
+
+QString makeFile(const QString &path, qint64 size, quint32 seed)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    QRandomGenerator gen(seed);
+    QByteArray chunk(64 * 1024, '\0');
+    for (qint64 left = size; left > 0; left -= chunk.size()) {
+        gen.fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / 4);
+        f.write(chunk.constData(), std::min<qint64>(left, chunk.size()));
+    }
+    return path;
+}
+
+} // namespace
+
+// Two real clients logged in to the messaging fake, which relays the transfer frames; a direct link between them when
+// the fake passes the peer-link offers on with their addresses.
+class TransferEndToEnd : public SettingsFixture
+{
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        clock = std::make_shared<ManualTickClock>(5000, true);
+        setTickClock(clock);
+        ASSERT_TRUE(fake.isRunning());
+        for (const char *n : {"alice", "bob"})
+            ASSERT_TRUE(fake.command({{"cmd", "add_user"}, {"login", n}, {"password", "pw"}}).value("ok").toBool());
+    }
+    void TearDown() override
+    {
+        for (Side *s : {&a, &b}) {
+            s->files.reset();
+            s->client.reset();
+        }
+        setTickClock(std::make_shared<SystemTickClock>());
+        SettingsFixture::TearDown();
+    }
+
+    void login(Side &s, const QString &name)
+    {
+        auto settings = makeSettings();
+        settings->LoadClientConfig();
+        settings->SetLoginServerAddress("127.0.0.1");
+        settings->SetLoginServerPort(fake.port());
+        settings->SetMainListenPort(ProxyProcess::freePort());
+        settings->SetUsePort80(false);
+        settings->SetUsePort443(false);
+        s.client = std::make_unique<TZamtrelClient>(std::move(settings), false);
+        s.files = std::make_unique<TFileTransferPart>(*s.client, s.client->Commands());
+        s.client->OnGettedFriendList = [&s](QObject *) { ++s.friendLists; };
+        s.client->OnGettedSendFileRequest = [&s](QObject *, std::shared_ptr<TSendFileRequestInfo> info) {
+            s.offers.push_back(info);
+        };
+        s.client->OnCancelSendFile = [&s](QObject *, const QString &n, uint32_t id) {
+            s.withdrawn << n + "/" + QString::number(id);
+        };
+        const int before = s.friendLists;
+        s.client->Login(name, "pw", 1, {});
+        ASSERT_TRUE(waitFor([&] { return s.friendLists > before; }, 20000)) << fake.log().toStdString();
+    }
+
+    void loginBoth()
+    {
+        login(a, "alice");
+        login(b, "bob");
+    }
+
+    int relayedBlocks() { return fake.command({{"cmd", "transfer_log"}}).value("blocks").toInt(); }
+
+    // Alice offers the file, Bob accepts it into his inbox; both transmitters are returned watched.
+    std::pair<TPtoPFileTransmitter *, TPtoPFileTransmitter *> sendAndAccept(const QString &path, Outcome &sent,
+                                                                            Outcome &got, bool resumeFiles = true)
+    {
+        const size_t before = b.offers.size();
+        TPtoPFileTransmitter *s = a.files->SendFile("bob", path, 0, false);
+        sent.watch(s);
+        s->SendRequest();
+        if (!waitFor([&] { return b.offers.size() > before; }))
+            return {s, nullptr};
+        TPtoPFileTransmitter *r =
+            b.files->AcceptFile(*b.offers.back(), b.inbox.path(), resumeFiles, b.resume.path(), false);
+        got.watch(r);
+        r->Begin();
+        return {s, r};
+    }
+
+    // Moves protocol time on while the main thread serves both clients' housekeeping.
+    bool advance(uint32_t ms, const std::function<bool()> &until = {})
+    {
+        return driveClock(
+            *clock, ms,
+            [this] {
+                std::vector<THousekeeping *> out;
+                for (Side *s : {&a, &b})
+                    if (s->client)
+                        out.push_back(&s->client->Housekeeping());
+                return out;
+            },
+            until);
+    }
+
+    FakeServer fake;
+    std::shared_ptr<ManualTickClock> clock;
+    Side a, b;
+    QTemporaryDir source;
+};
+
+TEST_F(TransferEndToEnd, AFileThroughTheRelayArrivesByteForByte)
+{
+    ASSERT_TRUE(fake.command({{"cmd", "chat_config"}, {"refuse_direct", true}}).value("ok").toBool());
+    loginBoth();
+    const QString path = makeFile(source.filePath(QStringLiteral("报告 1.bin")), 3 * 1024 * 1024 + 123, 1);
+    Outcome sent, got;
+    auto [s, r] = sendAndAccept(path, sent, got);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(waitFor([&] { return sent.completed == 1 && got.completed == 1; }, 60000))
+        << sent.failed.join(";").toStdString() << got.failed.join(";").toStdString();
+    EXPECT_EQ(sent.accepted, 1);
+    const QString target = b.inbox.filePath(QStringLiteral("报告 1.bin"));
+    EXPECT_EQ(md5File(target), md5File(path));
+    EXPECT_GE(relayedBlocks(), (3 * 1024 * 1024 + 123) / 4096);
+    // The partial files are gone once the file is in place.
+    EXPECT_TRUE(QDir(b.resume.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(TransferEndToEnd, AFileOverADirectLinkArrivesByteForByte)
+{
+    loginBoth();
+    const QString path = makeFile(source.filePath("direct.bin"), 5 * 1024 * 1024 + 7, 2);
+    Outcome sent, got;
+    auto [s, r] = sendAndAccept(path, sent, got, false);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(waitFor([&] { return sent.completed == 1 && got.completed == 1; }, 60000))
+        << sent.failed.join(";").toStdString() << got.failed.join(";").toStdString();
+    EXPECT_EQ(md5File(b.inbox.filePath("direct.bin")), md5File(path));
+    EXPECT_TRUE(r->DirectLink());
+    EXPECT_EQ(relayedBlocks(), 0);
+    EXPECT_FALSE(QFile::exists(b.inbox.filePath("direct.bin.DATA")));
+}
+
+TEST_F(TransferEndToEnd, CancelFromEitherSideReachesTheOther)
+{
+    ASSERT_TRUE(fake.command({{"cmd", "chat_config"}, {"refuse_direct", true}}).value("ok").toBool());
+    // The blocks never arrive, so the transfers stay open until someone cancels.
+    ASSERT_TRUE(fake.command({{"cmd", "transfer_config"}, {"block_codes", QJsonArray{65}}}).value("ok").toBool());
+    loginBoth();
+    const QString path = makeFile(source.filePath("c.bin"), 100000, 3);
+    {
+        Outcome sent, got;
+        auto [s, r] = sendAndAccept(path, sent, got);
+        ASSERT_TRUE(r);
+        ASSERT_TRUE(waitFor([&] { return sent.accepted == 1; }));
+        a.files->Cancel(s->ID);
+        ASSERT_TRUE(waitFor([&] { return got.canceled == 1; }));
+        EXPECT_EQ(sent.canceled, 0); // the side that cancels hears nothing back
+        EXPECT_FALSE(b.files->Find(r->ID));
+    }
+    {
+        Outcome sent, got;
+        auto [s, r] = sendAndAccept(path, sent, got);
+        ASSERT_TRUE(r);
+        ASSERT_TRUE(waitFor([&] { return sent.accepted == 1; }));
+        const uint32_t senderId = s->ID;
+        b.files->Cancel(r->ID);
+        ASSERT_TRUE(waitFor([&] { return sent.canceled == 1; }));
+        EXPECT_FALSE(a.files->Find(senderId));
+        EXPECT_FALSE(QFile::exists(b.inbox.filePath("c.bin")));
+    }
+    {
+        // Withdrawn before the answer: the offer is gone on the other side.
+        const size_t before = b.offers.size();
+        TPtoPFileTransmitter *s = a.files->SendFile("bob", path, 0);
+        ASSERT_TRUE(waitFor([&] { return b.offers.size() > before; }));
+        const uint32_t id = s->ID;
+        a.files->Cancel(id);
+        ASSERT_TRUE(waitFor([&] { return b.withdrawn.size() == 1; }));
+        EXPECT_EQ(b.withdrawn.front(), "alice/" + QString::number(id));
+        EXPECT_THROW(b.files->AcceptFile(*b.offers.back(), b.inbox.path(), true, b.resume.path()), zam::Exception);
+    }
+}
+
+TEST_F(TransferEndToEnd, ACutTransferResumesToTheSameBytes)
+{
+    ASSERT_TRUE(fake.command({{"cmd", "chat_config"}, {"refuse_direct", true}}).value("ok").toBool());
+    loginBoth();
+    const qint64 size = 8 * 1024 * 1024 + 5;
+    const QString path = makeFile(source.filePath("r.bin"), size, 4);
+    qint64 cutAt = 0;
+    {
+        Outcome sent, got;
+        auto [s, r] = sendAndAccept(path, sent, got);
+        ASSERT_TRUE(r);
+        const QString key = s->FileKey; // the sender is freed when the abort reaches it
+        ASSERT_TRUE(waitFor([&] { return r->TransmitedBytes() > 256 * 1024; }, 30000));
+        b.files->Cancel(r->ID); // the cut
+        ASSERT_TRUE(waitFor([&] { return sent.canceled == 1; }));
+        EXPECT_FALSE(QFile::exists(b.inbox.filePath("r.bin")));
+        QFile rsum(QDir(b.resume.path()).filePath(key + ".RSUM"));
+        ASSERT_TRUE(rsum.open(QIODevice::ReadOnly));
+        const QByteArray raw = rsum.readAll();
+        ASSERT_EQ(raw.size(), 8);
+        cutAt = qFromLittleEndian<qint64>(raw.constData());
+        EXPECT_GT(cutAt, 0);
+        EXPECT_LT(cutAt, size);
+    }
+    const int blocksBefore = relayedBlocks();
+    Outcome sent, got;
+    auto [s, r] = sendAndAccept(path, sent, got);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(waitFor([&] { return sent.completed == 1 && got.completed == 1; }, 60000))
+        << got.failed.join(";").toStdString();
+    EXPECT_EQ(r->ResumePosition, cutAt);
+    EXPECT_EQ(md5File(b.inbox.filePath("r.bin")), md5File(path));
+    // Only the rest travelled again.
+    EXPECT_LE(relayedBlocks() - blocksBefore, int((size - cutAt) / 4096) + 1 + 10);
+}
+
+TEST_F(TransferEndToEnd, OfferedNamesThatLeaveTheFolderAreRefused)
+{
+    loginBoth();
+    const char *names[] = {"../evil.txt", "..\\evil.txt", "sub/evil.txt", "/etc/evil", ".."};
+    int n = 0;
+    for (const char *name : names) {
+        // A scripted peer: the offer as the server would pass it on from alice.
+        QByteArray payload;
+        payload += char(5);
+        payload += "alice";
+        payload += char(0);
+        const uint32_t id = 900 + n++;
+        payload += QByteArray(reinterpret_cast<const char *>(&id), 4);
+        const quint64 size = 10;
+        payload += QByteArray(reinterpret_cast<const char *>(&size), 8);
+        payload += QByteArray(16, 'k');
+        const QByteArray gbk = gbkEncode(QString::fromUtf8(name));
+        const quint16 len = quint16(gbk.size());
+        payload += QByteArray(reinterpret_cast<const char *>(&len), 2) + gbk;
+        payload += char(0);
+        const size_t before = b.offers.size();
+        ASSERT_TRUE(fake.command({{"cmd", "transfer_inject"},
+                                  {"to", "bob"},
+                                  {"code", 61},
+                                  {"payload", QString::fromLatin1(payload.toHex())}})
+                        .value("ok")
+                        .toBool());
+        ASSERT_TRUE(waitFor([&] { return b.offers.size() > before; }));
+        try {
+            b.files->AcceptFile(*b.offers.back(), b.inbox.path(), true, b.resume.path());
+            ADD_FAILURE() << name << " accepted";
+        } catch (const zam::Exception &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(name))) << e.message().toStdString();
+        }
+    }
+    EXPECT_TRUE(QDir(b.inbox.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+TEST_F(TransferEndToEnd, TheSameFileTwiceToOneUserIsRefusedAnEmptyFileCompletesAtOnce)
+{
+    ASSERT_TRUE(fake.command({{"cmd", "chat_config"}, {"refuse_direct", true}}).value("ok").toBool());
+    loginBoth();
+    const QString path = makeFile(source.filePath("empty.txt"), 0, 5);
+    Outcome sent, got;
+    auto [s, r] = sendAndAccept(path, sent, got);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(waitFor([&] { return sent.completed == 1 && got.completed == 1; }))
+        << sent.completed << got.completed << sent.failed.join(";").toStdString() << got.failed.join(";").toStdString();
+    QFileInfo info(b.inbox.filePath("empty.txt"));
+    EXPECT_TRUE(info.exists());
+    EXPECT_EQ(info.size(), 0);
+
+    const QString big = makeFile(source.filePath("twice.bin"), 10000, 6);
+    a.files->SendFile("bob", big, 0);
+    try {
+        a.files->SendFile("bob", big, 0);
+        ADD_FAILURE() << "second send accepted";
+    } catch (const zam::Exception &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("未能发送文件：") + big + QStringLiteral("\r\r已存在一个相同的文件传输任务"));
+    }
+}
+
+TEST_F(TransferEndToEnd, AFileAbove4GiBResumesNearItsEnd)
+{
+    ASSERT_TRUE(fake.command({{"cmd", "chat_config"}, {"refuse_direct", true}}).value("ok").toBool());
+    loginBoth();
+    // A sparse 5 GiB file with a tail of known bytes; the receiver already holds all but its last 64 KiB.
+    const qint64 size = (qint64(5) << 30) + 4097;
+    const qint64 held = size - 4097 - 64 * 1024;
+    const QString path = source.filePath("huge.img");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(size));
+        ASSERT_TRUE(f.seek(size - 100 * 1024));
+        QByteArray tail(100 * 1024, '\0');
+        QRandomGenerator(9).fillRange(reinterpret_cast<quint32 *>(tail.data()), tail.size() / 4);
+        f.write(tail);
+    }
+    const QString key = transfer::FileKeyText(transfer::FileKeyDigest(path));
+    {
+        // The partial files of the earlier attempt: the same bytes up to `held`, and the resume position.
+        QFile data(QDir(b.resume.path()).filePath(key + ".DATA"));
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(data.resize(held));
+        QFile src(path);
+        ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+        src.seek(size - 100 * 1024);
+        data.seek(size - 100 * 1024);
+        data.write(src.read(held - (size - 100 * 1024)));
+        QFile rsum(QDir(b.resume.path()).filePath(key + ".RSUM"));
+        ASSERT_TRUE(rsum.open(QIODevice::WriteOnly));
+        QByteArray raw(8, '\0');
+        qToLittleEndian<qint64>(held, raw.data());
+        rsum.write(raw);
+    }
+    Outcome sent, got;
+    auto [s, r] = sendAndAccept(path, sent, got);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(b.offers.back()->FileSize, size);
+    ASSERT_TRUE(waitFor([&] { return sent.completed == 1 && got.completed == 1; }, 60000))
+        << got.failed.join(";").toStdString();
+    EXPECT_EQ(r->ResumePosition, held);
+    EXPECT_LE(relayedBlocks(), 17 + 2);
+    const QString target = b.inbox.filePath("huge.img");
+    EXPECT_EQ(QFileInfo(target).size(), size);
+    QFile a1(path), b1(target);
+    ASSERT_TRUE(a1.open(QIODevice::ReadOnly) && b1.open(QIODevice::ReadOnly));
+    a1.seek(size - 100 * 1024);
+    b1.seek(size - 100 * 1024);
+    EXPECT_EQ(a1.read(100 * 1024), b1.read(100 * 1024));
+}
+
+TEST_F(TransferEndToEnd, ATransferThatHearsNothingForThirtySecondsFailsOnBothSides)
+{
+    ASSERT_TRUE(fake.command({{"cmd", "chat_config"}, {"refuse_direct", true}}).value("ok").toBool());
+    ASSERT_TRUE(fake.command({{"cmd", "transfer_config"}, {"block_codes", QJsonArray{65}}}).value("ok").toBool());
+    loginBoth();
+    const QString path = makeFile(source.filePath("t.bin"), 100000, 8);
+    Outcome sent, got;
+    auto [s, r] = sendAndAccept(path, sent, got);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(waitFor([&] { return s->Running() && r->Running(); }));
+    advance(20000);
+    EXPECT_TRUE(sent.failed.isEmpty());
+    EXPECT_TRUE(advance(20000, [&] { return sent.failed.size() == 1 && got.failed.size() == 1; }));
+    EXPECT_EQ(sent.failed, QStringList{QStringLiteral("连接已断开")});
+    EXPECT_EQ(got.failed, QStringList{QStringLiteral("连接已断开")});
+    // Ended transmitters are freed two minutes later.
+    const uint32_t sid = s->ID, rid = r->ID;
+    EXPECT_TRUE(advance(130000, [&] { return !a.files->Find(sid) && !b.files->Find(rid); }));
+}
