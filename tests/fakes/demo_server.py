@@ -4,11 +4,12 @@
   demo_server.py [--port N] [--users N] [--login NAME] [--password TEXT] [--port-file PATH]
 
 Prints {"ready": true, "port": N, ...} as its first line (and writes the port to --port-file), then serves until it is
-ended with SIGTERM or SIGINT. Loopback only.
+ended with SIGTERM or SIGINT, or until the process --watch-pid names has ended. Loopback only.
 """
 
 import argparse
 import json
+import os
 import signal
 import sys
 import threading
@@ -24,6 +25,7 @@ def main():
     p.add_argument("--password", default="demo")
     p.add_argument("--interval", type=float, default=3.0)
     p.add_argument("--port-file")
+    p.add_argument("--watch-pid", type=int, help="end when this process has ended")
     a = p.parse_args()
     ms.load_handler_modules()
     server = ms.Server(a.port)
@@ -38,7 +40,8 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: done.set())
     signal.signal(signal.SIGINT, lambda *_: done.set())
     while not done.wait(1.0):
-        pass
+        if a.watch_pid and not os.path.exists("/proc/%d" % a.watch_pid):
+            break
     server.listener.close()
 
 
