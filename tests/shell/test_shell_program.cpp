@@ -17,64 +17,13 @@
 #include <gtest/gtest.h>
 
 // Last: Xlib's macros clash with Qt names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "common/XWindows.h"
 
 namespace {
 
 QString program()
 {
     return QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR")) + "/apps/zamtrel/Zamtrel";
-}
-
-// A window listed by XQueryTree can be gone by the time we ask about it (Qt makes and drops helper windows while it
-// starts); Xlib's default handler would end the test for that.
-int ignoreXErrors(Display *, XErrorEvent *)
-{
-    return 0;
-}
-
-// Whether a mapped top-level window (or a frame holding it) carries the title.
-bool hasWindowTitled(Display *dpy, const QByteArray &title)
-{
-    XSetErrorHandler(ignoreXErrors);
-    Window root, parent, *kids = nullptr;
-    unsigned n = 0;
-    bool found = false;
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &kids, &n))
-        return false;
-    const Atom netName = XInternAtom(dpy, "_NET_WM_NAME", False);
-    for (unsigned i = 0; i < n && !found; ++i) {
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(dpy, kids[i], &a) || a.map_state != IsViewable)
-            continue;
-        XTextProperty p;
-        if (XGetTextProperty(dpy, kids[i], &p, netName) && p.value) {
-            found = QByteArray(reinterpret_cast<char *>(p.value), int(p.nitems)) == title;
-            XFree(p.value);
-        }
-    }
-    if (kids)
-        XFree(kids);
-    return found;
-}
-
-QImage screenshot(Display *dpy)
-{
-    const int screen = DefaultScreen(dpy);
-    const int w = DisplayWidth(dpy, screen);
-    const int h = DisplayHeight(dpy, screen);
-    XImage *x = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-    if (!x)
-        return {};
-    QImage shot(w, h, QImage::Format_RGB32);
-    for (int row = 0; row < h; ++row) {
-        auto *line = reinterpret_cast<QRgb *>(shot.scanLine(row));
-        for (int col = 0; col < w; ++col)
-            line[col] = 0xff000000u | (XGetPixel(x, col, row) & 0xffffffu);
-    }
-    XDestroyImage(x);
-    return shot;
 }
 
 } // namespace
@@ -91,12 +40,7 @@ TEST(ZamtrelProgram, StartsShowsItsWindowAndEndsOnTheQuitSignal)
 
     QTemporaryDir data;
     QProcess zamtrel;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", x.display);
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("ZAM_DATA_DIR", data.filePath("data"));
-    env.insert("ZAM_CONFIG_DIR", data.filePath("config"));
-    env.insert("ZAM_ASSET_DIR", zamtest::sourceDir() + "/assets");
+    QProcessEnvironment env = zamtest::programEnvironment(x.display, data.path());
     zamtrel.setProcessEnvironment(env);
     zamtrel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     zamtrel.start(program(), {});
@@ -104,12 +48,13 @@ TEST(ZamtrelProgram, StartsShowsItsWindowAndEndsOnTheQuitSignal)
 
     Display *dpy = XOpenDisplay(x.display.toLocal8Bit().constData());
     ASSERT_NE(dpy, nullptr);
-    EXPECT_TRUE(zamtest::waitFor([&] { return hasWindowTitled(dpy, "Ostravo"); }, 30000)) << "the main window shows";
+    EXPECT_TRUE(zamtest::waitFor([&] { return zamtest::hasWindowTitled(dpy, "Ostravo"); }, 30000))
+        << "the main window shows";
     EXPECT_TRUE(
         zamtest::waitFor([&] { return bus.interface()->isServiceRegistered(zam::app::kShellService).value(); }, 10000))
         << "the program is on the bus";
     QTest::qWait(800); // let it paint
-    const QImage shot = screenshot(dpy);
+    const QImage shot = zamtest::screenshot(dpy);
     const QString dir = QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR")) + "/artifacts/shell";
     QDir().mkpath(dir);
     EXPECT_TRUE(shot.save(dir + "/program-start.png"));

@@ -3,6 +3,8 @@
 #include "app/chat/ChatServices.h"
 #include "app/dialogs/DialogServices.h"
 #include "app/settings/UserSettingsFile.h"
+#include "app/shell/LoginPanel.h"
+#include "app/shell/NoLoginClient.h"
 #include "app/shell/ShellLogging.h"
 #include "base/Paths.h"
 
@@ -12,8 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -58,12 +62,18 @@ TMainForm::TMainForm(Environment env, QWidget *parent)
     , m_env(std::move(env))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    if (!m_env.login) {
+        m_noLogin = std::make_unique<NoLoginClient>();
+        m_env.login = m_noLogin.get();
+    }
+    m_login = m_env.login;
     createTimers();
     runCreationSteps();
 }
 
 TMainForm::~TMainForm()
 {
+    m_login->RemoveListener(m_loginListener);
     // Destruction after the loop: log out when still connected; the missions and lists go with their owners.
     try {
         if (m_env.client.Connected())
@@ -213,8 +223,18 @@ void TMainForm::runCreationSteps()
             qCInfo(lcShell) << "single sign-on start";
             return;
         }
-        if (m_env.client.CanAutoLogin())
-            m_env.client.AutoLogin();
+        if (m_env.client.CanAutoLogin()) {
+            if (m_loginPanel)
+                m_loginPanel->StoredPasswordLoginStarted();
+            try {
+                m_env.client.AutoLogin();
+            } catch (const std::exception &e) {
+                // A saved login the client cannot use leaves the login panel to the user.
+                qCWarning(lcShell) << "automatic login refused:" << e.what();
+                if (m_loginPanel)
+                    m_loginPanel->RefreshLoginState();
+            }
+        }
     });
 }
 
@@ -252,41 +272,155 @@ void TMainForm::loadDefaultConfig()
 
 void TMainForm::buildLoginPanel()
 {
-    // The login panel proper comes with the login work; until then the window shows where it will be.
-    auto *panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("pnlLogin"));
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(16, 24, 16, 16);
-    layout->setSpacing(8);
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("pnlMiddleClient"));
+    auto *logout = new QWidget(m_pages);
+    auto *layout = new QVBoxLayout(logout);
+    layout->setContentsMargins(0, 16, 0, 0);
     if (m_logo)
         layout->addWidget(m_logo, 0, Qt::AlignHCenter);
-    auto *title = new QLabel(m_env.title, panel);
-    QFont big = title->font();
-    big.setPointSize(big.pointSize() + 6);
-    big.setBold(true);
-    title->setFont(big);
-    layout->addWidget(title, 0, Qt::AlignHCenter);
-    layout->addSpacing(16);
-    layout->addWidget(new QLabel(QStringLiteral("用户名："), panel));
-    m_loginName = new QLineEdit(panel);
-    m_loginName->setObjectName(QStringLiteral("cbLoginName"));
-    layout->addWidget(m_loginName);
-    layout->addWidget(new QLabel(QStringLiteral("密码："), panel));
-    m_password = new QLineEdit(panel);
-    m_password->setObjectName(QStringLiteral("edPassword"));
-    m_password->setEchoMode(QLineEdit::Password);
-    layout->addWidget(m_password);
-    layout->addSpacing(8);
-    m_loginButton = new QPushButton(QStringLiteral("登录"), panel);
-    m_loginButton->setObjectName(QStringLiteral("btLogin"));
-    layout->addWidget(m_loginButton);
-    layout->addStretch(1);
+    m_loginPanel = new TLoginPanel(*m_login, m_env.notices, m_env.title, logout);
+    layout->addWidget(m_loginPanel, 1);
+    m_pages->addWidget(logout);
+    buildWorkArea();
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(panel);
+    outer->addWidget(m_pages);
+
+    LoginListener listener;
+    listener.stateChanged = [this] {
+        if (!m_login->Flags().loggedIn)
+            Timer(QStringLiteral("TimerForCheckLogoutTimeout"))->stop();
+        RefreshLoginState();
+    };
+    listener.result = [this](TZamtrelLoginResultType r, const QString &text) { loginResult(r, text); };
+    listener.failed = [this](const QString &text) {
+        Timer(QStringLiteral("TimerForLogining"))->stop();
+        RefreshLoginState();
+        m_loginPanel->LoginFailed(text);
+    };
+    listener.disconnected = [this] {
+        m_loginPanel->Disconnected();
+        m_pages->setCurrentIndex(0);
+        Timer(QStringLiteral("TimerForCheckLogoutTimeout"))->start();
+        Timer(QStringLiteral("TimerForGetBranchOnlineStates"))->stop();
+    };
+    listener.reconnectCountdown = [this](int seconds) {
+        Timer(QStringLiteral("TimerForLogining"))->stop();
+        Timer(QStringLiteral("TimerForCheckLogoutTimeout"))->stop();
+        m_pages->setCurrentIndex(0);
+        m_loginPanel->ReconnectCountdown(seconds);
+        if (m_tray)
+            m_tray->setIcon(windowIcon());
+    };
+    m_loginListener = m_login->AddListener(std::move(listener));
+    RefreshLoginState();
+    qCInfo(lcShell) << "login panel ready";
     if (m_tray)
         m_tray->show();
+}
+
+void TMainForm::buildWorkArea()
+{
+    m_workArea = new QWidget(m_pages);
+    m_workArea->setObjectName(QStringLiteral("pnlWorkArea"));
+    auto *layout = new QVBoxLayout(m_workArea);
+    layout->setContentsMargins(12, 12, 12, 12);
+    m_ownName = new QLabel(m_workArea);
+    m_ownName->setObjectName(QStringLiteral("spbDisplayName"));
+    QFont bold = m_ownName->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 2);
+    m_ownName->setFont(bold);
+    layout->addWidget(m_ownName);
+    m_workState = new QLabel(m_workArea);
+    m_workState->setObjectName(QStringLiteral("lblOwnState"));
+    layout->addWidget(m_workState);
+    layout->addStretch(1);
+    auto *logout = new QPushButton(QStringLiteral("注销(&L)"), m_workArea);
+    logout->setObjectName(QStringLiteral("actLogout"));
+    connect(logout, &QPushButton::clicked, this, &TMainForm::actLogout);
+    layout->addWidget(logout);
+    m_pages->addWidget(m_workArea);
+}
+
+bool TMainForm::WorkAreaShown() const
+{
+    return m_pages && m_pages->currentWidget() == m_workArea;
+}
+
+void TMainForm::RefreshLoginState()
+{
+    if (!m_loginPanel)
+        return;
+    const LoginFlags flags = m_login->Flags();
+    QTimer *logining = Timer(QStringLiteral("TimerForLogining"));
+    if (flags.loggingIn)
+        logining->start();
+    else
+        logining->stop();
+    m_loginPanel->RefreshLoginState();
+    const LoginPanelView view = ComputeLoginPanelView(flags);
+    const bool wasShown = WorkAreaShown();
+    m_pages->setCurrentIndex(view.workAreaShown ? 1 : 0);
+    if (view.workAreaShown && !wasShown)
+        qCInfo(lcShell) << "work area shown for" << m_env.client.OwnLoginName();
+    if (view.workAreaShown) {
+        m_env.chats.SetTalkingFormsEnabled(true);
+        ShowOwnState();
+    } else {
+        m_env.chats.SetTalkingFormsEnabled(false);
+        Timer(QStringLiteral("TimerForFlashTrayIcon"))->stop();
+        m_notRead = NotReadList();
+        if (m_tray) {
+            const QString offline = assetFile(QStringLiteral("Images/State/TrayIcon/Offline.ico"));
+            m_tray->setIcon(QFileInfo::exists(offline) ? QIcon(offline) : windowIcon());
+            m_tray->setToolTip(m_env.title + QStringLiteral(" - 未登录"));
+        }
+    }
+    if (m_tray && !m_tray->isVisible())
+        m_tray->show();
+}
+
+void TMainForm::ShowOwnState()
+{
+    const QString name = m_env.client.OwnLoginName();
+    QString caption = m_env.client.UserCaption(name).value_or(QString());
+    if (caption.isEmpty())
+        caption = name;
+    m_ownName->setText(caption);
+    m_workState->setText(QStringLiteral("已登录"));
+    if (m_tray)
+        m_tray->setToolTip(m_env.title + QStringLiteral(" - ") + caption);
+}
+
+void TMainForm::loginResult(TZamtrelLoginResultType result, const QString &text)
+{
+    Timer(QStringLiteral("TimerForLogining"))->stop();
+    // The box of a refusal runs a nested loop; the window is checked before it is touched again.
+    QPointer<TMainForm> self(this);
+    m_loginPanel->LoginResult(result, text);
+    if (!self)
+        return;
+    RefreshLoginState();
+}
+
+void TMainForm::actLogout()
+{
+    if (m_env.chats.TalkingFormCount() > 0) {
+        QPointer<TMainForm> self(this);
+        const bool ok = m_env.notices.Confirm(QStringLiteral("提示"),
+                                              QStringLiteral("确实要注销吗，此操作将会关闭所有的对话窗口！"));
+        if (!self || !ok)
+            return;
+        m_env.chats.CloseAllTalkingForms();
+    }
+    try {
+        m_login->Logout();
+    } catch (const std::exception &e) {
+        qCWarning(lcShell) << "logout failed:" << e.what();
+    }
 }
 
 void TMainForm::actOpenMainForm()

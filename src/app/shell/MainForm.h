@@ -13,6 +13,7 @@
 #include "app/settings/NoticeSettings.h"
 #include "app/settings/SettingsFolders.h"
 #include "app/settings/WindowSettings.h"
+#include "app/shell/LoginServices.h"
 #include "app/shell/MainRecords.h"
 #include "app/shell/NotReadList.h"
 #include "app/shell/ShellRequests.h"
@@ -28,6 +29,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QStackedWidget;
 class QSystemTrayIcon;
 class QTimer;
 
@@ -35,6 +37,7 @@ namespace zam::app {
 
 class IChatWindows;
 class IDialogs;
+class TLoginPanel;
 
 class TMainForm : public TZamtrelSkinForm, public IMainWindowOps, public IShellServices
 {
@@ -56,6 +59,8 @@ public:
         std::function<bool(const QString &program, const QStringList &arguments)> startProgram;
         // Global hot keys; none: the keys are kept in the file but not grabbed.
         IHotKeyGrabber *hotKeys = nullptr;
+        // The login side of the client; none: a window that never logs in.
+        ILoginClient *login = nullptr;
     };
 
     explicit TMainForm(Environment env, QWidget *parent = nullptr);
@@ -104,6 +109,16 @@ public:
     NotReadList &NotRead() { return m_notRead; }
     void StartTrayFlashing();
 
+    // The login panel while nobody is logged in; the work area while logged in and connected.
+    TLoginPanel *LoginPanel() const { return m_loginPanel; }
+    bool WorkAreaShown() const;
+    // Refreshes the login panel and every login-dependent control from the client's state.
+    void RefreshLoginState();
+    // The own name and state in the work area and the tray hint (after login and when the own user's data arrive).
+    void ShowOwnState();
+    // The logout command: asks first while chat windows are open.
+    void actLogout();
+
     // A grabbed hot key was pressed (1 read message, 2 screen capture); ignored while locked.
     void HotKeyPressed(int id);
 
@@ -129,6 +144,9 @@ private:
     void step(const QString &name, const std::function<void()> &body);
     void createTimers();
     void buildLoginPanel();
+    void buildWorkArea();
+    void loginResult(TZamtrelLoginResultType result, const QString &text);
+
     void loadDefaultConfig();
     void storeGeometry();
     void closeChatWindowsAndWait();
@@ -166,9 +184,14 @@ private:
     int m_loginState = 1;
     QSystemTrayIcon *m_tray = nullptr;
     QLabel *m_logo = nullptr;
-    QLineEdit *m_loginName = nullptr;
-    QLineEdit *m_password = nullptr;
-    QPushButton *m_loginButton = nullptr;
+    std::unique_ptr<ILoginClient> m_noLogin;
+    ILoginClient *m_login = nullptr;
+    int m_loginListener = 0;
+    QStackedWidget *m_pages = nullptr;
+    TLoginPanel *m_loginPanel = nullptr;
+    QWidget *m_workArea = nullptr;
+    QLabel *m_ownName = nullptr;
+    QLabel *m_workState = nullptr;
 };
 
 } // namespace zam::app

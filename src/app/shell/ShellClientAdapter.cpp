@@ -6,7 +6,198 @@
 #include "client/core/ZamtrelUser.h"
 #include "client/settings/ClientSettings.h"
 
+#include "client/core/ZamtrelLogin.h"
+
+#include <stdexcept>
+
 namespace zam::app {
+
+ShellClientAdapter::ShellClientAdapter(TZamtrelClient &client)
+    : m_client(client)
+{
+    m_client.OnLoginStateChanged = [this](QObject *) {
+        each([](LoginListener &l) {
+            if (l.stateChanged)
+                l.stateChanged();
+        });
+    };
+    m_client.OnLoginResult = [this](QObject *, TZamtrelLoginResultType r, const QString &text) {
+        each([&](LoginListener &l) {
+            if (l.result)
+                l.result(r, text);
+        });
+    };
+    m_client.OnLoginFailed = [this](QObject *, const std::exception &e) {
+        const QString text = exceptionText(e);
+        each([&](LoginListener &l) {
+            if (l.failed)
+                l.failed(text);
+        });
+    };
+    m_client.OnDisconnected = [this](QObject *) {
+        each([](LoginListener &l) {
+            if (l.disconnected)
+                l.disconnected();
+        });
+    };
+    m_client.OnReConnectExecute = [this](QObject *, int seconds) {
+        each([&](LoginListener &l) {
+            if (l.reconnectCountdown)
+                l.reconnectCountdown(seconds);
+        });
+    };
+}
+
+ShellClientAdapter::~ShellClientAdapter()
+{
+    m_client.OnLoginStateChanged = nullptr;
+    m_client.OnLoginResult = nullptr;
+    m_client.OnLoginFailed = nullptr;
+    m_client.OnDisconnected = nullptr;
+    m_client.OnReConnectExecute = nullptr;
+}
+
+template <typename F> void ShellClientAdapter::each(F f)
+{
+    // A listener may remove itself or another one while it runs: walk a copy of the keys.
+    std::vector<int> keys;
+    for (const auto &[key, listener] : m_listeners)
+        keys.push_back(key);
+    for (int key : keys) {
+        const auto it = m_listeners.find(key);
+        if (it != m_listeners.end()) {
+            LoginListener copy = it->second;
+            f(copy);
+        }
+    }
+}
+
+int ShellClientAdapter::AddListener(LoginListener listener)
+{
+    const int key = m_nextKey++;
+    m_listeners[key] = std::move(listener);
+    return key;
+}
+
+void ShellClientAdapter::RemoveListener(int key)
+{
+    m_listeners.erase(key);
+}
+
+LoginFlags ShellClientAdapter::Flags() const
+{
+    LoginFlags f;
+    f.loggingIn = m_client.LoggingIn;
+    f.registering = m_client.Registering;
+    f.loggedIn = m_client.Logined();
+    f.connected = m_client.Connected();
+    f.hasSavedPassword = m_client.Settings().HasSavedPassword();
+    f.reconnecting = m_client.Reconnecting();
+    f.lastLoginName = m_client.LoginName.get().isEmpty() ? m_client.Settings().LoginName() : m_client.LoginName.get();
+    return f;
+}
+
+QString ShellClientAdapter::SavedLoginName() const
+{
+    return m_client.Settings().LoginName();
+}
+
+int ShellClientAdapter::SavedLoginState() const
+{
+    return m_client.Settings().LoginState();
+}
+
+QString ShellClientAdapter::SavedLeaveText() const
+{
+    return m_client.Settings().LeaveMessage();
+}
+
+bool ShellClientAdapter::AutoLoginOption() const
+{
+    return m_client.Settings().AutoLogin();
+}
+
+void ShellClientAdapter::SetAutoLogin(bool on)
+{
+    m_client.Settings().SetAutoLogin(on);
+}
+
+QStringList ShellClientAdapter::RememberedLogins() const
+{
+    QStringList names;
+    for (const zam::settings::TLoginUser &u : m_client.Settings().RememberedLogins())
+        names << u.LoginName;
+    return names;
+}
+
+bool ShellClientAdapter::HasStoredPassword(const QString &loginName) const
+{
+    const auto &s = m_client.Settings();
+    if (s.HasSavedPassword() && s.LoginName().compare(loginName, Qt::CaseInsensitive) == 0)
+        return true;
+    for (const zam::settings::TLoginUser &u : s.RememberedLogins())
+        if (u.LoginName.compare(loginName, Qt::CaseInsensitive) == 0)
+            return !u.Password.isEmpty();
+    return false;
+}
+
+QString ShellClientAdapter::StateCaption(int state) const
+{
+    return LoginStateCaption(state);
+}
+
+void ShellClientAdapter::Login(const QString &name, const QString &password, int state, const QString &leave,
+                               bool savePassword)
+{
+    m_client.Login(name, password, state, leave, savePassword);
+}
+
+void ShellClientAdapter::LoginWithStoredPassword(const QString &name, int state, const QString &leave,
+                                                 bool savePassword)
+{
+    // The password is decrypted here and handed to the client only.
+    auto &s = m_client.Settings();
+    zam::settings::SavedPasswordResult stored;
+    if (s.HasSavedPassword() && s.LoginName().compare(name, Qt::CaseInsensitive) == 0) {
+        stored = s.ReadSavedPassword();
+    } else {
+        for (const zam::settings::TLoginUser &u : s.RememberedLogins())
+            if (u.LoginName.compare(name, Qt::CaseInsensitive) == 0 && !u.Password.isEmpty()) {
+                stored = s.DecryptPassword(u.Password);
+                break;
+            }
+    }
+    if (stored.status == zam::settings::SavedPasswordResult::NoPassword)
+        throw std::runtime_error("并未保存登录密码，不能自动登录");
+    if (!stored.ok())
+        throw std::runtime_error(stored.error.isEmpty() ? "保存的密码无法读取" : stored.error.toStdString());
+    m_client.Login(name, stored.password, state, leave, savePassword);
+}
+
+void ShellClientAdapter::CancelLogin()
+{
+    m_client.CancelLogin();
+}
+
+void ShellClientAdapter::Reconnect()
+{
+    m_client.Reconnect();
+}
+
+void ShellClientAdapter::CancelReconnect()
+{
+    m_client.CancelReconnect();
+}
+
+void ShellClientAdapter::ClearSavedPassword()
+{
+    m_client.Settings().ClearSavedPassword();
+}
+
+void ShellClientAdapter::RemoveLoginedUser(bool all, const QString &loginName)
+{
+    m_client.Settings().RemoveLoginedUser(all, loginName);
+}
 
 bool ShellClientAdapter::Connected() const
 {

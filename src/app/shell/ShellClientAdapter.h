@@ -1,19 +1,21 @@
 #pragma once
 
+#include "app/shell/LoginServices.h"
 #include "app/shell/ShellServices.h"
+
+#include <map>
 
 class TZamtrelClient;
 
 namespace zam::app {
 
-// IShellClient over the real protocol client, through its public members only.
-class ShellClientAdapter : public IShellClient
+// IShellClient and ILoginClient over the real protocol client, through its public members only. It takes the
+// client's login events and hands them to every listener.
+class ShellClientAdapter : public IShellClient, public ILoginClient
 {
 public:
-    explicit ShellClientAdapter(TZamtrelClient &client)
-        : m_client(client)
-    {
-    }
+    explicit ShellClientAdapter(TZamtrelClient &client);
+    ~ShellClientAdapter() override;
     bool Connected() const override;
     bool Logined() const override;
     bool ReadyForChats() const override;
@@ -26,8 +28,33 @@ public:
     bool CanAutoLogin() const override;
     void AutoLogin() override;
 
+    // ILoginClient
+    LoginFlags Flags() const override;
+    QString SavedLoginName() const override;
+    int SavedLoginState() const override;
+    QString SavedLeaveText() const override;
+    bool AutoLoginOption() const override;
+    void SetAutoLogin(bool on) override;
+    QStringList RememberedLogins() const override;
+    bool HasStoredPassword(const QString &loginName) const override;
+    QString StateCaption(int state) const override;
+    void Login(const QString &name, const QString &password, int state, const QString &leave,
+               bool savePassword) override;
+    void LoginWithStoredPassword(const QString &name, int state, const QString &leave, bool savePassword) override;
+    void CancelLogin() override;
+    void Reconnect() override;
+    void CancelReconnect() override;
+    void ClearSavedPassword() override;
+    void RemoveLoginedUser(bool all, const QString &loginName) override;
+    int AddListener(LoginListener listener) override;
+    void RemoveListener(int key) override;
+
 private:
+    template <typename F> void each(F f);
+
     TZamtrelClient &m_client;
+    std::map<int, LoginListener> m_listeners;
+    int m_nextKey = 1;
 };
 
 } // namespace zam::app

@@ -33,3 +33,38 @@ QString LoginIdentity(const QString &loginName)
 }
 
 } // namespace zam::app
+
+namespace zam::app {
+
+namespace {
+
+QString switchValue(const QStringList &arguments, const QString &name)
+{
+    const QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (arguments.at(i).startsWith(prefix))
+            return arguments.at(i).mid(prefix.size());
+    return {};
+}
+
+} // namespace
+
+std::optional<ServerSwitch> ParseServerSwitch(const QStringList &arguments)
+{
+    const QString value = switchValue(arguments, QStringLiteral("server"));
+    const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return std::nullopt;
+    bool ok = false;
+    const int port = value.mid(colon + 1).toInt(&ok);
+    if (!ok || port < 1 || port > 65535)
+        return std::nullopt;
+    return ServerSwitch{value.left(colon).trimmed(), port};
+}
+
+QString LoginSwitch(const QStringList &arguments)
+{
+    return switchValue(arguments, QStringLiteral("login")).trimmed();
+}
+
+} // namespace zam::app

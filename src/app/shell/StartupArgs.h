@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace zam::app {
 
 // "OSBOOT" after "-", "/" or "\" in any letter case: the program was started at logon and waits for the desktop.
@@ -14,5 +16,22 @@ QString ReadApplicationTitle(const QString &vekConfigPath);
 
 // The identity a login leaves on the hidden form: the login name without its prefix up to the first "-".
 QString LoginIdentity(const QString &loginName);
+
+} // namespace zam::app
+
+namespace zam::app {
+
+// "--server=HOST:PORT": the messaging server to log in to (it becomes the saved login server). Nothing when the
+// switch is missing or its port is not a number from 1 to 65535.
+struct ServerSwitch
+{
+    QString host;
+    int port = 0;
+};
+std::optional<ServerSwitch> ParseServerSwitch(const QStringList &arguments);
+
+// "--login=NAME": log in as that user at start, with the password from the environment variable ZAMTREL_PASSWORD
+// (never from the command line, which other users of the machine can read).
+QString LoginSwitch(const QStringList &arguments);
 
 } // namespace zam::app

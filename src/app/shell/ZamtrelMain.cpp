@@ -10,6 +10,7 @@
 #include "client/assembly/ProtocolParts.h"
 #include "client/core/ZamtrelClient.h"
 #include "client/settings/ClientFolders.h"
+#include "client/settings/ClientSettings.h"
 #include "codepage/CodePageTable.h"
 
 #include <QApplication>
@@ -93,6 +94,10 @@ int ZamtrelMain(int argc, char **argv)
     }
     // The organisation, user information, contacts and message parts of the client.
     TZamtrelProtocolParts::Attach(*client);
+    if (const auto server = ParseServerSwitch(args)) {
+        client->Settings().SetLoginServerAddress(server->host);
+        client->Settings().SetLoginServerPort(server->port);
+    }
     ShellClientAdapter shellClient(*client);
     NoChatWindows chats;
     NoDialogs dialogs;
@@ -109,7 +114,8 @@ int ZamtrelMain(int argc, char **argv)
                                args,
                                [](int ms) { QThread::msleep(ulong(ms)); },
                                startDetached,
-                               &hotKeys};
+                               &hotKeys,
+                               &shellClient};
     TTrueHiddenMainForm hidden(env, notices, QDBusConnection::sessionBus(),
                                paths::dataPath(QStringLiteral("UserCache.ini")));
     try {
@@ -120,17 +126,30 @@ int ZamtrelMain(int argc, char **argv)
                                   QStringLiteral(" 程序将立即终止。"));
         return 1;
     }
-    client->OnLoginResult = [&hidden, &client](QObject *, TZamtrelLoginResultType result, const QString &) {
+    LoginListener identity;
+    identity.result = [&hidden, &client](TZamtrelLoginResultType result, const QString &) {
         if (result == rtLoginOK || result == rtCanUpdate)
             hidden.LoginSucceeded(client->LoginName);
     };
+    const int identityKey = shellClient.AddListener(std::move(identity));
+    const QString loginSwitch = LoginSwitch(args);
+    if (!loginSwitch.isEmpty() && !client->Logined() && !client->LoggingIn) {
+        const QString password = qEnvironmentVariable("ZAMTREL_PASSWORD");
+        try {
+            client->Login(loginSwitch, password, 1, QString());
+        } catch (const std::exception &e) {
+            qCWarning(lcShell) << "login at start refused:" << e.what();
+        }
+    }
     // The user's settings files are read when the friend list of a login is complete.
     client->OnGettedFriendList = [&hidden](QObject *) {
         hidden.MainForm()->LoadUserSettings(TZamtrelClientFolders::GetUserPath());
+        if (hidden.MainForm()->WorkAreaShown())
+            hidden.MainForm()->ShowOwnState();
     };
     quitOnTerminate(hidden.MainForm());
     const int rc = app.exec();
-    client->OnLoginResult = nullptr;
+    shellClient.RemoveListener(identityKey);
     client->OnGettedFriendList = nullptr;
     return rc;
 }

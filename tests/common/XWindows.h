@@ -1,0 +1,86 @@
+#pragma once
+
+// Looking at a private X server from a test: top-level windows by title, and the whole screen as an image.
+
+#include "common/TestUtil.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QProcessEnvironment>
+#include <QString>
+
+// Last: Xlib's macros clash with Qt names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace zamtest {
+
+// The environment of the real program on a private X server, with its data and settings in dataDir.
+inline QProcessEnvironment programEnvironment(const QString &display, const QString &dataDir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("ZAM_DATA_DIR", dataDir + "/data");
+    env.insert("ZAM_CONFIG_DIR", dataDir + "/config");
+    env.insert("ZAM_ASSET_DIR", sourceDir() + "/assets");
+    return env;
+}
+
+// A window listed by XQueryTree can be gone by the time we ask about it (Qt makes and drops helper windows while it
+// starts); Xlib's default handler would end the test for that.
+inline int ignoreXErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+// The mapped top-level window (or a frame holding it) that carries the title; 0 when there is none.
+inline Window findWindowTitled(Display *dpy, const QByteArray &title)
+{
+    XSetErrorHandler(ignoreXErrors);
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &kids, &n))
+        return 0;
+    const Atom netName = XInternAtom(dpy, "_NET_WM_NAME", False);
+    for (unsigned i = 0; i < n && !found; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(dpy, kids[i], &a) || a.map_state != IsViewable)
+            continue;
+        XTextProperty p;
+        if (XGetTextProperty(dpy, kids[i], &p, netName) && p.value) {
+            if (QByteArray(reinterpret_cast<char *>(p.value), int(p.nitems)) == title)
+                found = kids[i];
+            XFree(p.value);
+        }
+    }
+    if (kids)
+        XFree(kids);
+    return found;
+}
+
+inline bool hasWindowTitled(Display *dpy, const QByteArray &title)
+{
+    return findWindowTitled(dpy, title) != 0;
+}
+
+inline QImage screenshot(Display *dpy)
+{
+    const int screen = DefaultScreen(dpy);
+    const int w = DisplayWidth(dpy, screen);
+    const int h = DisplayHeight(dpy, screen);
+    XImage *x = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    if (!x)
+        return {};
+    QImage shot(w, h, QImage::Format_RGB32);
+    for (int row = 0; row < h; ++row) {
+        auto *line = reinterpret_cast<QRgb *>(shot.scanLine(row));
+        for (int col = 0; col < w; ++col)
+            line[col] = 0xff000000u | (XGetPixel(x, col, row) & 0xffffffu);
+    }
+    XDestroyImage(x);
+    return shot;
+}
+
+} // namespace zamtest

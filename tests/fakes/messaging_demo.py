@@ -1,0 +1,142 @@
+"""A sample organisation for the demo run of the messaging fake (scripts/run); inert until asked for.
+
+Control command:
+  demo   users? (default 300), online? (share online, default 0.3), seed?, login? ("demo"), password? ("demo"),
+         interval? (seconds between state changes, default 3)
+         -> {"ok": true, "users": n, "login", "bot"}
+Fills the user table with people with Chinese names in branches, some of them online (sessions of their own inside
+the fake), changes their states now and then, and adds the bot "xiaozhu" (小助手), which answers every chat message
+it gets. Everyone is everyone's friend (the presence module), so the demo login sees them all.
+"""
+
+import random
+import struct
+import threading
+import time
+
+import messaging_login
+import messaging_presence
+from messaging_server import PayloadReader, PayloadWriter, command, log
+
+SURNAMES = [("王", "wang"), ("李", "li"), ("张", "zhang"), ("刘", "liu"), ("陈", "chen"), ("杨", "yang"),
+            ("黄", "huang"), ("赵", "zhao"), ("吴", "wu"), ("周", "zhou"), ("徐", "xu"), ("孙", "sun"), ("马", "ma"),
+            ("朱", "zhu"), ("胡", "hu"), ("郭", "guo"), ("何", "he"), ("林", "lin"), ("罗", "luo"), ("高", "gao")]
+GIVEN = [("伟", "wei"), ("芳", "fang"), ("娜", "na"), ("敏", "min"), ("静", "jing"), ("丽", "li"), ("强", "qiang"),
+         ("磊", "lei"), ("军", "jun"), ("洋", "yang"), ("勇", "yong"), ("艳", "yan"), ("杰", "jie"), ("涛", "tao"),
+         ("明", "ming"), ("超", "chao"), ("秀英", "xiuying"), ("霞", "xia"), ("平", "ping"), ("刚", "gang"),
+         ("建华", "jianhua"), ("志强", "zhiqiang"), ("晓燕", "xiaoyan"), ("海燕", "haiyan"), ("建国", "jianguo")]
+BRANCHES = ["总经理办公室", "研发中心", "市场部", "销售部", "财务部", "人力资源部", "客户服务部", "行政部"]
+LEAVES = {2: ["离开", "就餐", "会议"], 3: ["忙碌", "电话"]}
+BOT = "xiaozhu"
+
+
+class VirtualSession:
+    """The connection of a demo user that is online without a client: frames sent to it are answered by `on_frame`
+    or dropped."""
+
+    def __init__(self, server, login, on_frame=None):
+        self.server = server
+        self.state = {"user": login}
+        self.open = True
+        self.id = -1
+        self.on_frame = on_frame
+
+    def send(self, code, payload=b""):
+        if self.on_frame is not None:
+            try:
+                self.on_frame(code, payload)
+            except Exception as e:  # a malformed frame must not stop the demo
+                log("demo: frame %d not answered: %s" % (code, e))
+
+    def send_bytes(self, data):
+        pass
+
+    def close(self):
+        self.open = False
+
+
+def _bot_answer(server, code, payload):
+    if code != 58:
+        return
+    r = PayloadReader(payload)
+    receiver = r.s8()
+    sender = r.s8()
+    r.u32()
+    stamp = r.take(8)
+    font = r.s8()
+    text = r.s16()
+    peer = server.users.get(sender.lower())
+    if peer is None or peer.session is None or not peer.session.open or receiver.lower() != BOT:
+        return
+
+    def reply():
+        time.sleep(0.6)
+        answer = "收到：" + text if text.strip() else "你好！我是小助手。"
+        frame = (PayloadWriter().s8(sender).s8(BOT).u32(random.randint(1, 0x7FFFFFFF)).bytes() + stamp +
+                 PayloadWriter().s8(font).s16(answer).u8(0).bytes())
+        peer.session.send(58, frame)
+
+    threading.Thread(target=reply, daemon=True).start()
+
+
+def _names(rng, count):
+    seen = set()
+    out = []
+    while len(out) < count:
+        s, sp = rng.choice(SURNAMES)
+        g, gp = rng.choice(GIVEN)
+        login = sp + gp
+        n = 1
+        while login in seen:
+            n += 1
+            login = "%s%s%d" % (sp, gp, n)
+        seen.add(login)
+        out.append((login, s + g))
+    return out
+
+
+def _add(server, login, password, display, **extra):
+    user = messaging_login.User(login, password, 1000 + len(server.users), display, **extra)
+    with server.cond:
+        server.users[login.lower()] = user
+    return user
+
+
+def _change_states(server, online, interval, rng):
+    while True:
+        time.sleep(interval)
+        user = rng.choice(online)
+        if user.session is None:
+            continue
+        state = rng.choice([1, 1, 1, 2, 3, 4])
+        user.state = state
+        user.leave = rng.choice(LEAVES[state]) if state in LEAVES else ""
+        messaging_presence.broadcast_state(server, user)
+
+
+@command("demo")
+def demo(server, c):
+    rng = random.Random(c.get("seed", 7))
+    count = int(c.get("users", 300))
+    share = float(c.get("online", 0.3))
+    login = c.get("login", "demo")
+    _add(server, login, c.get("password", "demo"), "演示用户", branch="1", watchword="欢迎使用")
+    bot = _add(server, BOT, "bot-%d" % rng.randint(0, 1 << 30), "小助手", branch="1", watchword="给我发消息试试")
+    bot.session = VirtualSession(server, BOT, lambda code, payload: _bot_answer(server, code, payload))
+    bot.state = 1
+    online = []
+    for i, (name, display) in enumerate(_names(rng, count)):
+        branch = str(1 + i % len(BRANCHES))
+        user = _add(server, name, "pw-%d" % rng.randint(0, 1 << 30), display, branch=branch,
+                    email=name + "@example.org")
+        if rng.random() < share:
+            user.session = VirtualSession(server, name)
+            user.state = rng.choice([1, 1, 1, 2, 3, 4])
+            user.leave = rng.choice(LEAVES[user.state]) if user.state in LEAVES else ""
+            online.append(user)
+    if online and c.get("interval", 3) > 0:
+        threading.Thread(target=_change_states, args=(server, online, float(c.get("interval", 3)), rng),
+                         daemon=True).start()
+    log("demo organisation: %d users, %d online" % (count, len(online)))
+    return {"ok": True, "users": count + 2, "online": len(online) + 1, "login": login, "bot": BOT,
+            "branches": BRANCHES}

@@ -1,0 +1,123 @@
+// The real program under a private X server against the demo server: the user types the demo login into the login
+// panel (keys through XTest), the main window shows the logged-in work area. Screens are saved to
+// ${build}/artifacts/login/.
+#include "common/TestUtil.h"
+#include "common/XServer.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// Last: Xlib's macros clash with Qt names.
+#include "common/XWindows.h"
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+QString buildDir()
+{
+    return QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR"));
+}
+
+void key(Display *dpy, KeySym sym)
+{
+    const KeyCode code = XKeysymToKeycode(dpy, sym);
+    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    XFlush(dpy);
+    QTest::qWait(30);
+}
+
+void typeText(Display *dpy, const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        key(dpy, XStringToKeysym(QByteArray(1, *c).constData()));
+}
+
+// The demo server; its first line names its port.
+struct DemoServer
+{
+    DemoServer()
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start("python3", {zamtest::sourceDir() + "/tests/fakes/demo_server.py", "--users", "300"});
+        if (!process.waitForStarted(5000))
+            return;
+        QByteArray line;
+        zamtest::waitFor(
+            [&] {
+                line += process.readAllStandardOutput();
+                return line.contains('\n');
+            },
+            15000);
+        port = QJsonDocument::fromJson(line.left(line.indexOf('\n'))).object().value("port").toInt();
+    }
+    ~DemoServer()
+    {
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
+    }
+    QProcess process;
+    int port = 0;
+};
+
+} // namespace
+
+TEST(LoginEndToEnd, TheDemoLoginTypedIntoTheLoginPanelShowsTheWorkArea)
+{
+    zamtest::XServer x(QStringLiteral("800x600x24"));
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    DemoServer demo;
+    ASSERT_GT(demo.port, 0);
+
+    QTemporaryDir data;
+    QProcess zamtrel;
+    QProcessEnvironment env = zamtest::programEnvironment(x.display, data.path());
+    env.insert("QT_LOGGING_RULES", "zamtrel.shell.info=true");
+    zamtrel.setProcessEnvironment(env);
+    zamtrel.start(buildDir() + "/apps/zamtrel/Zamtrel", {QStringLiteral("--server=127.0.0.1:%1").arg(demo.port)});
+    ASSERT_TRUE(zamtrel.waitForStarted(5000));
+    QByteArray log;
+    const auto logged = [&](const QByteArray &what) {
+        log += zamtrel.readAllStandardError();
+        return log.contains(what);
+    };
+
+    Display *dpy = XOpenDisplay(x.display.toLocal8Bit().constData());
+    ASSERT_NE(dpy, nullptr);
+    Window main = 0;
+    ASSERT_TRUE(zamtest::waitFor([&] { return (main = zamtest::findWindowTitled(dpy, "Ostravo")) != 0; }, 30000))
+        << "the main window shows";
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("login panel ready"); }, 15000)) << log.toStdString();
+    QTest::qWait(500);
+    XSetInputFocus(dpy, main, RevertToParent, CurrentTime);
+    XFlush(dpy);
+    QTest::qWait(300);
+
+    const QString dir = buildDir() + "/artifacts/login";
+    QDir().mkpath(dir);
+    typeText(dpy, "demo");
+    key(dpy, XK_Return); // on to the password
+    typeText(dpy, "demo");
+    QTest::qWait(300);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-login-panel.png"));
+    key(dpy, XK_Return);
+
+    EXPECT_TRUE(zamtest::waitFor([&] { return logged("work area shown for \"demo\""); }, 30000)) << log.toStdString();
+    QTest::qWait(800); // let it paint
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-logged-in.png"));
+    XCloseDisplay(dpy);
+
+    zamtrel.terminate();
+    EXPECT_TRUE(zamtrel.waitForFinished(15000));
+    if (zamtrel.state() != QProcess::NotRunning)
+        zamtrel.kill();
+}
