@@ -5,6 +5,10 @@
 
 #include "toolkit/ToolPaths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace zam::tools {
 
 bool StopProgramAndServices(ProcessControl &processes, ServiceControl &services, const QString &program,
@@ -35,21 +39,30 @@ void KillProcessesInFolder(ProcessControl &processes, ServiceControl &services, 
 
 void WipeAndDeleteFile(const QString &path)
 {
-    const qint64 n = GetFileLength(path);
-    if (n <= 0)
-        return;
-    QFile f(path);
-    if (f.open(QIODevice::ReadWrite)) {
-        const QByteArray zeros(64 * 1024, '\0');
-        for (qint64 done = 0; done < n;) {
-            const qint64 chunk = qMin<qint64>(zeros.size(), n - done);
-            if (f.write(zeros.constData(), chunk) != chunk)
-                break;
-            done += chunk;
+    // The zeros go into this very file: a symbolic link is opened without following it (the open fails and the
+    // link alone is deleted), so a link that points out of the installation never has its target wiped.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st
+        {
+        };
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            const QByteArray zeros(64 * 1024, '\0');
+            for (qint64 done = 0; done < st.st_size;) {
+                const qint64 chunk = qMin<qint64>(zeros.size(), st.st_size - done);
+                if (::write(fd, zeros.constData(), size_t(chunk)) != chunk)
+                    break;
+                done += chunk;
+            }
+            ::fsync(fd);
         }
-        f.close();
+        ::close(fd);
+    } else if (!QFileInfo(path).isSymLink()) {
+        return;
     }
-    ForceDeleteFile(path);
+    if (QFileInfo(path).isSymLink() || GetFileLength(path) > 0)
+        ForceDeleteFile(path);
 }
 
 } // namespace zam::tools

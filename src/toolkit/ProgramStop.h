@@ -23,7 +23,7 @@ void KillProcessesInFolder(ProcessControl &processes, ServiceControl &services, 
                            const QString &except, StoppedServices *stopped = nullptr);
 
 // Overwrites the file's bytes with zeros (its length unchanged) and deletes it; errors are ignored. Nothing for an
-// empty or missing file.
+// empty or missing file. A symbolic link is deleted without touching what it points to.
 void WipeAndDeleteFile(const QString &path);
 
 } // namespace zam::tools

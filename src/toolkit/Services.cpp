@@ -7,6 +7,7 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -137,6 +138,22 @@ bool SystemdServiceControl::startService(const QString &name)
     return r.isValid();
 }
 
+bool SystemdServiceControl::removeService(const QString &name)
+{
+    const QString path = unitPathOf(name);
+    if (path.isEmpty())
+        return false;
+    const QString fragment =
+        unitProperty(path, QStringLiteral("org.freedesktop.systemd1.Unit"), QStringLiteral("FragmentPath")).toString();
+    QDBusInterface manager(kService, kPath, kManager, bus());
+    manager.call(QStringLiteral("DisableUnitFiles"), QStringList{name}, false);
+    const bool removed = !fragment.isEmpty() && QFile::remove(fragment);
+    manager.call(QStringLiteral("Reload"));
+    if (!removed)
+        qCWarning(lcTools) << "cannot remove the unit file of" << name << fragment;
+    return removed;
+}
+
 QString MemoryServiceControl::serviceOf(const QString &program)
 {
     const QString target = canonical(program);
@@ -165,6 +182,18 @@ bool MemoryServiceControl::startService(const QString &name)
             s.running = true;
             return true;
         }
+    return false;
+}
+
+bool MemoryServiceControl::removeService(const QString &name)
+{
+    log.append(QStringLiteral("remove ") + name);
+    for (qsizetype i = 0; i < services.size(); ++i) {
+        if (services[i].name == name) {
+            services.removeAt(i);
+            return true;
+        }
+    }
     return false;
 }
 

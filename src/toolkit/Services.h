@@ -21,6 +21,13 @@ public:
     virtual bool startService(const QString &name) = 0;
     // True when the service manager answers.
     virtual bool available() = 0;
+    // Disables the (stopped) service and deletes its unit file, so it does not come back at the next start. The
+    // caller names only a service that serviceOf gave for one of its own programs. False when it could not be done.
+    virtual bool removeService(const QString &name)
+    {
+        (void)name;
+        return false;
+    }
 };
 
 // systemd's manager on the system bus.
@@ -31,6 +38,7 @@ public:
     bool stopService(const QString &name, int waitMs = 10000) override;
     bool startService(const QString &name) override;
     bool available() override;
+    bool removeService(const QString &name) override;
 };
 
 // A service manager in memory for tests: services are (name, program, running) records; every call is logged.
@@ -44,12 +52,13 @@ public:
         bool running = true;
     };
     QList<Service> services;
-    QStringList log; // "stop <name>", "start <name>"
+    QStringList log; // "stop <name>", "start <name>", "remove <name>"
 
     QString serviceOf(const QString &program) override;
     bool stopService(const QString &name, int waitMs = 10000) override;
     bool startService(const QString &name) override;
     bool available() override { return true; }
+    bool removeService(const QString &name) override;
 };
 
 } // namespace zam::tools

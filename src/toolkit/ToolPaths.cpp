@@ -239,6 +239,13 @@ void DeleteFilesAndFolder(const QStringList &files, const QString &folder, bool 
         QDir().rmdir(folder);
 }
 
+void RemoveFolderContents(const QString &folder)
+{
+    if (folder.isEmpty() || QFileInfo(folder).isSymLink() || !QFileInfo(folder).isDir())
+        return;
+    removeTree(folder);
+}
+
 qint64 ShellOpenFile(const QString &path, const QStringList &arguments)
 {
     const QFileInfo info(path);

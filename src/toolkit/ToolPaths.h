@@ -58,6 +58,10 @@ QStringList ListFilesInFolder(const QString &folder, const QString &extension = 
 // itself when removeFolder. Nothing at all when the list is empty.
 void DeleteFilesAndFolder(const QStringList &files, const QString &folder, bool removeFolder);
 
+// Deletes everything below folder (links removed, never followed) and keeps the folder itself. Nothing when folder
+// is itself a link.
+void RemoveFolderContents(const QString &folder);
+
 // Starts the program detached with the arguments (a text split like a command line), when it is an existing
 // executable file; its working folder is its own folder. Returns the process id, 0 when nothing was started.
 qint64 ShellOpenFile(const QString &path, const QString &parameters = {});

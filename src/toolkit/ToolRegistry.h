@@ -12,6 +12,12 @@ namespace zam::tools {
 QString ReadRegistryValue(registry::Root root, const QString &key, const QString &valueName);
 bool WriteRegistryValue(registry::Root root, const QString &key, const QString &valueName, const QString &value);
 
+// Deletes the key with every key below it and all their values. An empty key (which would name the whole root) is
+// refused: false, nothing deleted. A missing key counts as deleted.
+bool DeleteRegistryKey(registry::Root root, const QString &key);
+// Deletes one value of the key; a missing key or value counts as deleted. An empty key is refused.
+bool DeleteRegistryValue(registry::Root root, const QString &key, const QString &valueName);
+
 // Eight upper-case hexadecimal digits of the number's lowest 32 bits ("000000FF" for 255).
 QString NumberToHex8(quint64 number);
 

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QStringEncoder>
 
+#include "base/Gbk.h"
 #include "toolkit/ToolPaths.h"
 
 namespace zam::tools {
@@ -13,10 +14,19 @@ namespace {
 bool saveDocument(const QDomDocument &doc, const QString &path, const QString &encoding)
 {
     const QByteArray name = encoding.isEmpty() ? QByteArray("UTF-8") : encoding.toLatin1();
+    QSaveFile f(path);
+    // The Chinese code pages are written through our own GBK table (Qt may have no codec for them), so the bytes
+    // match the declaration.
+    const QByteArray lower = name.toLower();
+    if (lower == "gb2312" || lower == "gbk") {
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.write(gbkEncode(doc.toString(2)));
+        return f.commit();
+    }
     QStringEncoder encoder(name.constData());
     if (!encoder.isValid())
         encoder = QStringEncoder(QStringEncoder::Utf8);
-    QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
     f.write(encoder.encode(doc.toString(2)));

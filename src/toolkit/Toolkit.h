@@ -16,6 +16,7 @@
 // Headers:
 //   ToolClock.h        pauses and time (WaitUntil)
 //   ToolPaths.h        files, folders, paths, lists of files, starting programs
+//   DesktopEntries.h   the program of a .desktop file (shortcuts and menu groups), paths inside a folder
 //   ProfileIni.h       INI values with the tool programs' reading rules (over zam::IniFile)
 //   ToolRegistry.h     registry values (over zam::registry), machine id, GUID text
 //   ToolXml.h          XML element and attribute values
@@ -29,6 +30,7 @@
 //   CabinetExtractor.h cabinet extraction through libmspack, members kept inside the output folder
 
 #include "toolkit/CabinetExtractor.h"
+#include "toolkit/DesktopEntries.h"
 #include "toolkit/FileDownloader.h"
 #include "toolkit/HttpRequest.h"
 #include "toolkit/Processes.h"

@@ -27,9 +27,17 @@ QString program()
     return QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR")) + "/apps/zamtrel/Zamtrel";
 }
 
+// A window listed by XQueryTree can be gone by the time we ask about it (Qt makes and drops helper windows while it
+// starts); Xlib's default handler would end the test for that.
+int ignoreXErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 // Whether a mapped top-level window (or a frame holding it) carries the title.
 bool hasWindowTitled(Display *dpy, const QByteArray &title)
 {
+    XSetErrorHandler(ignoreXErrors);
     Window root, parent, *kids = nullptr;
     unsigned n = 0;
     bool found = false;
