@@ -1,5 +1,6 @@
 #include "app/chat/ChatView.h"
 #include "app/chat/MessageBlocks.h"
+#include "app/chat/WaitingFaces.h"
 #include "controls/web/RecordingHtmlView.h"
 
 #include <QJsonArray>
@@ -110,4 +111,29 @@ TEST(ChatLinks, KeywordsInOrderWithTheirArguments)
         EXPECT_EQ(view.DispatchCommand(c.link), !c.call.isEmpty()) << c.link.toStdString();
         EXPECT_EQ(calls, c.call.isEmpty() ? QStringList() : QStringList{c.call}) << c.link.toStdString();
     }
+}
+
+TEST(WaitingFaces, ArrivalPointsEveryPlaceholderAtTheFile)
+{
+    zam::RecordingHtmlView pageA, pageB;
+    TChatView a(pageA), b(pageB);
+    a.PageReady();
+    b.PageReady();
+    TWaitingFaces waiting;
+    const QString md5 = QStringLiteral("abcdefabcdefabcdefabcdefabcdefab");
+    waiting.Add(&a, md5.toUpper(), QStringLiteral("f1"));
+    waiting.Add(&b, md5.toUpper(), QStringLiteral("f2"));
+    waiting.Add(&b, QStringLiteral("11111111111111111111111111111111"), QStringLiteral("f3"));
+    EXPECT_TRUE(waiting.IsWaiting(md5));
+
+    // A folder named like the MD5 does not count; the lower-case file name does.
+    EXPECT_EQ(waiting.Replace(QStringLiteral("/tmp/") + md5 + QStringLiteral("/other.png")), 0);
+    EXPECT_EQ(waiting.Replace(QStringLiteral("/tmp/faces/") + md5 + QStringLiteral(".png")), 2);
+    EXPECT_FALSE(waiting.IsWaiting(md5));
+    ASSERT_EQ(pageA.Scripts.size(), 2);
+    EXPECT_EQ(Parse(pageA.Scripts[0]).Args, (QJsonArray{"f1", "src", "file:///tmp/faces/" + md5 + ".png"}));
+
+    // A closed view takes its placeholders along.
+    waiting.RemoveView(&b);
+    EXPECT_EQ(waiting.Count(), 0);
 }
