@@ -1,5 +1,6 @@
 #include "app/chat/ChatHtml.h"
 
+#include "base/TextUtils.h"
 #include "controls/web/ZamtrelUrlScheme.h"
 
 #include <QDir>
@@ -12,29 +13,6 @@ namespace {
 
 const QString DefaultChatFont = QStringLiteral("宋体");
 constexpr qsizetype MaxFontNameLength = 64;
-
-void appendEscaped(QString &out, QChar c)
-{
-    switch (c.unicode()) {
-    case u'&':
-        out += QLatin1String("&amp;");
-        break;
-    case u'<':
-        out += QLatin1String("&lt;");
-        break;
-    case u'>':
-        out += QLatin1String("&gt;");
-        break;
-    case u'"':
-        out += QLatin1String("&quot;");
-        break;
-    case u'\'':
-        out += QLatin1String("&#39;");
-        break;
-    default:
-        out += c;
-    }
-}
 
 bool isControl(char16_t u)
 {
@@ -68,43 +46,37 @@ qsizetype nextLinkStart(const QString &text, qsizetype from)
 
 QString Text(const QString &text)
 {
-    QString out;
-    out.reserve(text.size() + text.size() / 8);
-    bool lastBlank = false;
+    QString plain;
+    plain.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        const char16_t u = c.unicode();
+        const char16_t u = text[i].unicode();
         if (u == u'\r' || u == u'\n') {
             if (u == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i;
-            out += QLatin1String("<br>");
-            lastBlank = false;
-            continue;
+            plain += QLatin1Char('\n');
+        } else if (u == u'\t') {
+            plain += QLatin1Char(' ');
+        } else if (!isControl(u) && u != 0x2028 && u != 0x2029) {
+            plain += text[i];
         }
-        if (u == u'\t' || u == u' ') {
-            // Every second blank of a run is kept as a non-breaking one, so runs of blanks show as typed.
-            out += lastBlank ? QLatin1String("&nbsp;") : QLatin1String(" ");
-            lastBlank = !lastBlank;
-            continue;
-        }
-        lastBlank = false;
-        if (isControl(u) || u == 0x2028 || u == 0x2029)
-            continue;
-        appendEscaped(out, c);
     }
+    QString out = HtmlEscape(plain);
+    out.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    // Every second blank of a run stays as a non-breaking one, so runs of blanks show as typed.
+    out.replace(QLatin1String("  "), QLatin1String(" &nbsp;"));
     return out;
 }
 
 QString Attr(const QString &text)
 {
+    const QString escaped = HtmlEscape(text);
     QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (isControl(u))
-            out += QStringLiteral("&#%1;").arg(int(u));
+    out.reserve(escaped.size());
+    for (QChar c : escaped) {
+        if (isControl(c.unicode()))
+            out += QStringLiteral("&#%1;").arg(int(c.unicode()));
         else
-            appendEscaped(out, c);
+            out += c;
     }
     return out;
 }
