@@ -288,3 +288,21 @@ TEST(ChatPage, BodyStyleQuotesTheBackground)
     }
     EXPECT_TRUE(page.contains(QLatin1String("<body id=\"chat\"")));
 }
+
+TEST(MessageBlock, SenderNames)
+{
+    struct Case
+    {
+        std::optional<QString> caption;
+        QString alias, name;
+    } cases[] = {
+        {QStringLiteral(" 李四 "), "", "李四"},
+        {QStringLiteral("  "), "", "li"},
+        {std::nullopt, "", "li"},
+        {QStringLiteral("李四"), "小李", "小李"},
+        {std::nullopt, "小李", "小李"},
+        {QStringLiteral("李四"), " ", "李四"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SenderDisplayName(QStringLiteral("li"), c.caption, c.alias), c.name) << c.name.toStdString();
+}

@@ -48,6 +48,14 @@ QString fontStyle(const QString &fontText)
 
 } // namespace
 
+QString SenderDisplayName(const QString &login, const std::optional<QString> &caption, const QString &alias)
+{
+    if (!alias.trimmed().isEmpty())
+        return alias;
+    const QString name = caption ? caption->trimmed() : QString();
+    return name.isEmpty() ? login : name;
+}
+
 QString MessageTimeText(const QDateTime &time, const QDateTime &now)
 {
     const QString clock = time.toString(QStringLiteral("HH:mm:ss"));

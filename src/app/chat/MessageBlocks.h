@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 // The HTML of what the chat view shows: message blocks, the team-share notice, the history rule, the page and its
 // body style. Pure functions: the chat view adds the ids, the clock and the faces and appends the result.
 namespace zam::app {
@@ -36,6 +38,10 @@ struct TMessageBlockContext
 };
 
 inline constexpr int MaxFontPointSize = 72;
+
+// The name a block shows for its sender: the member's alias in the team when it has one, else the user's caption
+// trimmed, else the login (unknown senders too).
+QString SenderDisplayName(const QString &login, const std::optional<QString> &caption, const QString &alias = {});
 
 // "HH:mm:ss" today, otherwise the short date and the time.
 QString MessageTimeText(const QDateTime &time, const QDateTime &now);
