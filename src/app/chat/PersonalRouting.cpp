@@ -1,0 +1,51 @@
+#include "app/chat/PersonalRouting.h"
+
+namespace zam::app {
+
+QString PeerOf(const TZamtrelMessage &message, const QString &ownLogin)
+{
+    return message.Sender.compare(ownLogin, Qt::CaseInsensitive) == 0 ? message.Receiver : message.Sender;
+}
+
+TPersonalRouter::TPersonalRouter(NotReadList &queue, TPersonalRouteHooks hooks)
+    : m_queue(queue)
+    , m_hooks(std::move(hooks))
+{
+}
+
+bool TPersonalRouter::Route(const TZamtrelMessage &message, bool failed, const void *client, const QString &ownLogin)
+{
+    if (m_hooks.Store)
+        m_hooks.Store(message);
+    const QString peer = PeerOf(message, ownLogin);
+    if (IRoutedChatWindow *window = m_hooks.FindWindow ? m_hooks.FindWindow(peer, client) : nullptr) {
+        if (!window->IsForeground() && m_hooks.Notify)
+            m_hooks.Notify(*window);
+        window->ShowPersonalMessage(message, failed);
+        return true;
+    }
+    const bool first = m_queue.EntryCount(peer) == 0;
+    if (first && m_hooks.StartItemFlash)
+        m_hooks.StartItemFlash(peer);
+    m_queue.Add(peer, std::make_shared<TNotReadMessage>(TNotReadMessage{message, failed, client}));
+    if (m_hooks.Queued)
+        m_hooks.Queued();
+    return false;
+}
+
+void TPersonalRouter::Inputting(const QString &peer, bool inputting, const void *client)
+{
+    if (IRoutedChatWindow *window = m_hooks.FindWindow ? m_hooks.FindWindow(peer, client) : nullptr)
+        window->ShowInputting(inputting);
+}
+
+bool TShakeThrottle::Accept(qint64 nowMs)
+{
+    if (m_shown && nowMs - m_lastMs < IntervalMs)
+        return false;
+    m_shown = true;
+    m_lastMs = nowMs;
+    return true;
+}
+
+} // namespace zam::app
