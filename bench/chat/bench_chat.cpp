@@ -23,6 +23,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QAbstractEventDispatcher>
 
 #include <arpa/inet.h>
 #include <malloc.h>
@@ -165,13 +167,18 @@ struct ChatPair
         return c;
     }
 
+    // Sleeps in the event loop until an event comes (a frame handed over by a receive thread), as the program's own
+    // loop does, so the waiting costs the receive threads and the fake no processor time; a timer wakes it now and
+    // then to check the deadline.
     static bool waitUntil(const std::function<bool()> &done, int ms = 20000)
     {
         QDeadlineTimer deadline(ms);
+        QTimer tick;
+        tick.start(50);
         while (!done()) {
             if (deadline.hasExpired())
                 return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
         return true;
     }
