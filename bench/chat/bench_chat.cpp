@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -24,7 +25,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QAbstractEventDispatcher>
 
 #include <arpa/inet.h>
 #include <malloc.h>

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kConversationSize = 10000; // alice and bob
-constexpr int kTeamShare = 5;        // one message in 5 goes to team 42
+constexpr int kTeamShare = 5;            // one message in 5 goes to team 42
 const char *const kColumns = "ID, TeamID, Sender, Receiver, SendDateTime, Font, Message, IsPrivateMessage, IsRead";
 const std::string kConversation = "TeamID IN ('-5', '-1') AND ((Sender = 'alice' AND Receiver = 'bob') OR "
                                   "(Sender = 'bob' AND Receiver = 'alice'))";
@@ -172,8 +172,8 @@ void BM_ConversationKeywordSearch(benchmark::State &state)
 {
     Fixture &f = fixture();
     SQLite::Statement plain(*f.plain, std::string("SELECT ") + kColumns +
-                                          " FROM Messages WHERE ID IN (SELECT ID FROM Messages WHERE " +
-                                          kConversation + ") ORDER BY ID");
+                                          " FROM Messages WHERE ID IN (SELECT ID FROM Messages WHERE " + kConversation +
+                                          ") ORDER BY ID");
     int found = 0;
     compare(
         state, [&] { found = int(f.store.SearchMessages("-1", "alice", "bob", false, "topic 3").size()); },

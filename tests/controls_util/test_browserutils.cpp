@@ -2,8 +2,8 @@
 
 #include <QImage>
 #include <QJSEngine>
-#include <QUrl>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "base/Paths.h"
 #include "common/TestUtil.h"

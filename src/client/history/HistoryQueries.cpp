@@ -2,7 +2,6 @@
 
 #include <SQLiteCpp/Statement.h>
 
-
 namespace zam::history {
 
 const char *const kMessageColumns =

@@ -53,7 +53,8 @@ void bindColumn(SQLite::Statement &q, int index, const SQLite::Column &c)
 
 QString text(const SQLite::Column &c)
 {
-    return QString::fromStdString(c.getString());
+    const char *t = c.getText();
+    return QString::fromUtf8(t, c.getBytes());
 }
 
 qint64 storedTime(const QDateTime &t)
@@ -231,7 +232,8 @@ TMessageSearchResult TZamtrelDBHistory::GetMessage(const QString &id)
         const qint64 key = id.trimmed().toLongLong(&ok);
         if (!ok)
             return r;
-        SQLite::Statement q(d, "SELECT Sender, Receiver, SendDateTime, Font, Message, IsRead FROM Messages WHERE ID = ?");
+        SQLite::Statement q(d,
+                            "SELECT Sender, Receiver, SendDateTime, Font, Message, IsRead FROM Messages WHERE ID = ?");
         q.bind(1, int64_t(key));
         if (!q.executeStep())
             return r;
@@ -296,13 +298,18 @@ void TZamtrelDBHistory::DeleteAllSystemMessages()
 
 namespace {
 
-// Reads a Messages row of kMessageColumns; false when its body cannot be deciphered.
-template <typename Decipher> bool readMessage(SQLite::Statement &q, TMessageSearchResult &r, Decipher decipher)
+// The deciphered body of a Messages row of kMessageColumns; false when it cannot be deciphered.
+template <typename Decipher> bool readBody(SQLite::Statement &q, QString &body, Decipher decipher)
 {
-    if (!decipher(text(q.getColumn(6)), r.Message)) {
-        qCWarning(lcHistory) << "skipping message" << q.getColumn(0).getInt64() << "whose body cannot be deciphered";
-        return false;
-    }
+    if (decipher(text(q.getColumn(6)), body))
+        return true;
+    qCWarning(lcHistory) << "skipping message" << q.getColumn(0).getInt64() << "whose body cannot be deciphered";
+    return false;
+}
+
+// Every field of a Messages row of kMessageColumns but the body.
+void readMessageFields(SQLite::Statement &q, TMessageSearchResult &r)
+{
     r.ID = q.getColumn(0).getInt64();
     r.TeamID = text(q.getColumn(1)).trimmed();
     r.Sender = text(q.getColumn(2));
@@ -311,6 +318,13 @@ template <typename Decipher> bool readMessage(SQLite::Statement &q, TMessageSear
     r.Font = text(q.getColumn(5));
     r.IsPrivateMessage = q.getColumn(7).getInt() != 0;
     r.IsRead = q.getColumn(8).getInt() != 0;
+}
+
+template <typename Decipher> bool readMessage(SQLite::Statement &q, TMessageSearchResult &r, Decipher decipher)
+{
+    if (!readBody(q, r.Message, decipher))
+        return false;
+    readMessageFields(q, r);
     return true;
 }
 
@@ -390,12 +404,14 @@ QList<TMessageSearchResult> TZamtrelDBHistory::SearchMessages(const QString &tea
         bindAll(q, cond.params);
         auto decipherer = [this](const QString &s, QString &out) { return decipher(s, out); };
         QList<TMessageSearchResult> items;
+        QString body;
         while (q.executeStep()) {
-            TMessageSearchResult r;
-            if (!readMessage(q, r, decipherer))
+            // Only the rows whose body holds the keyword are read whole.
+            if (!readBody(q, body, decipherer) || (!keyword.isEmpty() && !body.contains(keyword, Qt::CaseSensitive)))
                 continue;
-            if (keyword.isEmpty() || r.Message.contains(keyword, Qt::CaseSensitive))
-                items.append(std::move(r));
+            TMessageSearchResult &r = items.emplace_back();
+            readMessageFields(q, r);
+            r.Message = std::move(body);
         }
         return items;
     });
@@ -527,25 +543,28 @@ int TZamtrelDBHistory::ImportFrom(const QString &fileName, const ImportProgress 
                 report(true);
                 // Bodies are copied as stored: a backup of this user is enciphered under this user's key already.
                 // Files from before the private-message columns hold only public, read messages.
-                SQLite::Statement read(*source, version >= 1
-                                                    ? "SELECT TeamID, Sender, Receiver, SendDateTime, Font, Message, "
-                                                      "IsPrivateMessage, IsRead FROM Messages ORDER BY ID"
-                                                    : "SELECT TeamID, Sender, Receiver, SendDateTime, Font, Message, 0, 1 "
-                                                      "FROM Messages ORDER BY ID");
-                SQLite::Statement exists(own, "SELECT 1 FROM Messages WHERE SendDateTime IS ? AND Message IS ? LIMIT 1");
+                SQLite::Statement read(
+                    *source, version >= 1 ? "SELECT TeamID, Sender, Receiver, SendDateTime, Font, Message, "
+                                            "IsPrivateMessage, IsRead FROM Messages ORDER BY ID"
+                                          : "SELECT TeamID, Sender, Receiver, SendDateTime, Font, Message, 0, 1 "
+                                            "FROM Messages ORDER BY ID");
+                SQLite::Statement exists(own,
+                                         "SELECT 1 FROM Messages WHERE SendDateTime IS ? AND Message IS ? LIMIT 1");
                 SQLite::Statement insert(own, "INSERT INTO Messages (TeamID, Sender, Receiver, SendDateTime, Font, "
                                               "Message, IsPrivateMessage, IsRead) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
                 copyRows(read, exists, insert, 8, 3, 5);
             });
             guarded([&] {
-                SQLite::Statement read(*source, "SELECT MessageID, MessageType, PositionType, \"Left\", \"Top\", Width, "
-                                                "Height, Title, Content, Url, AutoCloseTime, SendDateTime "
-                                                "FROM SystemMessages ORDER BY ID");
-                SQLite::Statement exists(own,
-                                         "SELECT 1 FROM SystemMessages WHERE SendDateTime IS ? AND MessageID IS ? LIMIT 1");
-                SQLite::Statement insert(own, "INSERT INTO SystemMessages (MessageID, MessageType, PositionType, \"Left\", "
-                                              "\"Top\", Width, Height, Title, Content, Url, AutoCloseTime, SendDateTime) "
-                                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                SQLite::Statement read(*source,
+                                       "SELECT MessageID, MessageType, PositionType, \"Left\", \"Top\", Width, "
+                                       "Height, Title, Content, Url, AutoCloseTime, SendDateTime "
+                                       "FROM SystemMessages ORDER BY ID");
+                SQLite::Statement exists(
+                    own, "SELECT 1 FROM SystemMessages WHERE SendDateTime IS ? AND MessageID IS ? LIMIT 1");
+                SQLite::Statement insert(own,
+                                         "INSERT INTO SystemMessages (MessageID, MessageType, PositionType, \"Left\", "
+                                         "\"Top\", Width, Height, Title, Content, Url, AutoCloseTime, SendDateTime) "
+                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
                 copyRows(read, exists, insert, 12, 11, 0);
                 done = total - 1;
                 report(true);
