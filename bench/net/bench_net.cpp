@@ -38,8 +38,9 @@ void BM_DispatchFrames(benchmark::State &state)
         ++frames;
     }
     CommandIndex index;
+    Registrations tokens;
     qint64 sum = 0;
-    index.Register(58, [&](const QByteArray &p) { sum += p.size(); });
+    tokens += index.Register(58, [&](const QByteArray &p) { sum += p.size(); });
     CommandDispatcher d(index);
     for (auto _ : state) {
         int used = 0;

@@ -1,5 +1,6 @@
 #include "base/Digests.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 #include <QPromise>
@@ -158,12 +159,14 @@ void GetFileMD5DigestAsync(const QString &fileName, QObject *context,
         TMD5Digest d;
         // Stop reading early once the receiver is gone.
         const bool ok = GetFileMD5Digest(fileName, d, [&](qint64, qint64) { return !hasContext || !guard.isNull(); });
-        runOnMainThread([guard, hasContext, done, ok, d] {
-            if (hasContext && guard.isNull())
-                return;
-            if (done)
-                done(ok, d);
-        });
+        runOnMainThread(
+            [guard, hasContext, done, ok, d] {
+                if (hasContext && guard.isNull())
+                    return;
+                if (done)
+                    done(ok, d);
+            },
+            QCoreApplication::instance());
     });
 }
 

@@ -237,6 +237,25 @@ bool IniFile::readBool(const QString &section, const QString &key, bool defaultV
     return readInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
+QString IniFile::readProfileString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    // The profile routines hand over at most 2047 bytes of a value.
+    const QString v = gbkCut(readString(section, key), 2047).trimmed();
+    return v.isEmpty() || v == QLatin1String("Unknown") ? defaultValue : v;
+}
+
+bool IniFile::readProfileBool(const QString &section, const QString &key, bool defaultValue) const
+{
+    const QString v = readProfileString(section, key);
+    if (v.isEmpty())
+        return defaultValue;
+    if (v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    bool ok = false;
+    const double n = v.toDouble(&ok);
+    return ok && n != 0;
+}
+
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
     const QString cleanKey = key.trimmed();

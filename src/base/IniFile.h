@@ -40,6 +40,12 @@ public:
     QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
     int readInteger(const QString &section, const QString &key, int defaultValue = 0) const;
     bool readBool(const QString &section, const QString &key, bool defaultValue = false) const;
+    // The tool programs' reading rule: the value trimmed and cut to 2047 GBK bytes (never inside a character); a
+    // missing or empty value, or the text "Unknown", gives the default.
+    QString readProfileString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
+    // The tool programs' truth values: any non-zero number or the word True (any case) is true; a missing, empty or
+    // "Unknown" value gives the default, any other text false.
+    bool readProfileBool(const QString &section, const QString &key, bool defaultValue = false) const;
 
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);

@@ -1,5 +1,7 @@
 #include "base/MainThread.h"
 
+#include "base/Logging.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -57,6 +59,22 @@ void SyncGate::release()
     }
 }
 
+SyncGate::Watch SyncGate::watch() const
+{
+    Watch w;
+    w.m_state = d;
+    return w;
+}
+
+bool SyncGate::Watch::alive() const
+{
+    auto s = m_state.lock();
+    if (!s)
+        return false;
+    std::lock_guard lock(s->m);
+    return !s->released;
+}
+
 bool SyncGate::isReleased() const
 {
     std::lock_guard lock(d->m);
@@ -69,16 +87,46 @@ bool isMainThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+void runGuarded(const char *where, const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const std::exception &e) {
+        qCWarning(lcBase) << where << "failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcBase) << where << "failed";
+    }
+}
+
 void runOnMainThread(std::function<void()> fn, QObject *context)
+{
+    Q_ASSERT(context);
+    if (!QCoreApplication::instance() || !context)
+        return;
+    QMetaObject::invokeMethod(
+        context, [fn = std::move(fn)] { runGuarded("queued call", fn); }, Qt::QueuedConnection);
+}
+
+void runOnMainThread(std::function<void()> fn, const SyncGate &context)
 {
     auto *app = QCoreApplication::instance();
     if (!app)
         return;
-    if (context) {
-        QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
-    } else {
-        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
-    }
+    std::weak_ptr<SyncGate::State> gate = context.state();
+    QMetaObject::invokeMethod(
+        app,
+        [gate, fn = std::move(fn)] {
+            auto g = gate.lock();
+            if (!g)
+                return;
+            {
+                std::lock_guard lock(g->m);
+                if (g->released)
+                    return;
+            }
+            runGuarded("queued call", fn);
+        },
+        Qt::QueuedConnection);
 }
 
 namespace {
@@ -135,11 +183,8 @@ bool runOnMainThreadBlocking(const SyncGate &gate, std::function<void()> fn)
                     return;
                 c.phase = Call::Running;
             }
-            try {
-                fn();
-            } catch (...) {
-                // Exceptions never cross into the event loop; the caller's own handlers report what matters.
-            }
+            // Exceptions never cross into the event loop.
+            runGuarded("synchronised call", fn);
             std::lock_guard lock(c.m);
             c.phase = Call::Done;
             c.cv.notify_all();

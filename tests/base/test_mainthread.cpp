@@ -68,6 +68,6 @@ TEST(MainThread, QueuedCallIsDroppedWithItsContext)
     EXPECT_FALSE(ran);
 
     bool ran2 = false;
-    runOnMainThread([&] { ran2 = true; });
+    runOnMainThread([&] { ran2 = true; }, QCoreApplication::instance());
     EXPECT_TRUE(zamtest::waitFor([&] { return ran2; }));
 }

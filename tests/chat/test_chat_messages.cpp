@@ -62,9 +62,10 @@ protected:
     TZamtrelPtoPBox *boxOf(const QString &name) { return host.core.Users.FindUser(name, false)->GetPtoPBox(); }
 
     ManualClockScope clock;
-    ChatTestHost host{QStringLiteral("me")};
+    // The host's teardown reports pending messages failed into these lists: they must outlive it.
     QList<std::shared_ptr<TZamtrelMessage>> received, failed;
     QStringList shown;
+    ChatTestHost host{QStringLiteral("me")};
 };
 
 TEST_F(ChatMessages, SentMessageTravelsOnTheServerLinkUntilAcknowledged)

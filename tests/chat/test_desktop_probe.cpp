@@ -1,42 +1,13 @@
 #include "client/core/DesktopProbe.h"
-
-#include <QProcess>
-#include <QStandardPaths>
+#include "common/XServer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-namespace {
-
-// A private X server: Xvfb picks a free display number and writes it to the descriptor it is given.
-struct XServer
-{
-    XServer()
-    {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty())
-            return;
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-        if (!process.waitForStarted(5000))
-            return;
-        QByteArray out;
-        while (!out.contains('\n') && process.waitForReadyRead(10000))
-            out += process.readAllStandardOutput();
-        if (out.trimmed().isEmpty())
-            return;
-        display = ":" + QString::fromLatin1(out.trimmed());
-    }
-    ~XServer()
-    {
-        process.terminate();
-        process.waitForFinished(5000);
-    }
-    QProcess process;
-    QString display;
-};
-
-} // namespace
+// Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 TEST(DesktopProbe, AsksTheXServerAndStaysSilentWithoutOne)
 {
@@ -47,7 +18,7 @@ TEST(DesktopProbe, AsksTheXServerAndStaysSilentWithoutOne)
         EXPECT_FALSE(silent->IdleMilliseconds().has_value());
         EXPECT_EQ(silent->ForegroundWindow(), IDesktopProbe::Foreground::NoWindow);
     }
-    XServer x;
+    zamtest::XServer x;
     if (x.display.isEmpty()) {
         qputenv("DISPLAY", saved);
         GTEST_SKIP() << "no Xvfb";
@@ -60,6 +31,33 @@ TEST(DesktopProbe, AsksTheXServerAndStaysSilentWithoutOne)
         EXPECT_FALSE(probe->ScreenSaverRunning());
         EXPECT_EQ(probe->ForegroundWindow(), IDesktopProbe::Foreground::NoWindow);
     }
+    if (saved.isEmpty())
+        qunsetenv("DISPLAY");
+    else
+        qputenv("DISPLAY", saved);
+}
+
+// The window manager can name a window that has closed by the time we ask about it: that must not end the program.
+TEST(DesktopProbe, AnActiveWindowThatIsGoneIsNoWindow)
+{
+    zamtest::XServer x;
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    const QByteArray saved = qgetenv("DISPLAY");
+    qputenv("DISPLAY", x.display.toLatin1());
+    Display *dpy = XOpenDisplay(x.display.toLatin1().constData());
+    ASSERT_NE(dpy, nullptr);
+    const Window gone = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(dpy, gone);
+    const unsigned long id = gone;
+    XChangeProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char *>(&id), 1);
+    XSync(dpy, False);
+    {
+        auto probe = MakeDesktopProbe();
+        EXPECT_EQ(probe->ForegroundWindow(), IDesktopProbe::Foreground::NoWindow);
+    }
+    XCloseDisplay(dpy);
     if (saved.isEmpty())
         qunsetenv("DISPLAY");
     else

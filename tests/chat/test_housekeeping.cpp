@@ -176,3 +176,28 @@ TEST_F(Housekeeping, AutomaticAwayAndBusy)
     hk.AutoStateStep();
     EXPECT_TRUE(host.sent(cmd::ChangeLoginState).isEmpty());
 }
+
+TEST_F(Housekeeping, StepsAddedByOtherPartsRunAtTheirPeriodWhileTheirTokenLives)
+{
+    THousekeeping &hk = host.core.Housekeeping;
+    int purges = 0, checks = 0;
+    Registration purge = hk.AddStep("purge transmitters", 1, [&] { ++purges; });
+    Registration check = hk.AddStep("transmitter time-outs", 5, [&] { ++checks; });
+    // One step per name: a second one is an error, not an overwrite.
+    EXPECT_THROW((void)hk.AddStep("purge transmitters", 1, [] {}), DuplicateRegistration);
+    hk.Start();
+    run(60000, [&] { return checks >= 4; });
+    EXPECT_GE(checks, 4);
+    // Every pass runs the first, every fifth pass the second.
+    EXPECT_GE(purges, 5 * checks - 4);
+    EXPECT_LE(purges, 5 * checks + 5);
+
+    purge.reset();
+    EXPECT_FALSE(hk.HasStep("purge transmitters"));
+    const int purgesBefore = purges;
+    const int checksBefore = checks;
+    run(20000, [&] { return checks > checksBefore + 1; });
+    EXPECT_EQ(purges, purgesBefore);
+    EXPECT_GT(checks, checksBefore);
+    hk.Stop();
+}

@@ -1,8 +1,15 @@
 #include "ChatTestHost.h"
 
+#include "base/Exception.h"
 #include "base/Gbk.h"
 #include "client/core/PtoPBox.h"
 #include "client/protocol/CommandCodes.h"
+#include "client/settings/ClientFolders.h"
+#include "common/TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -33,12 +40,13 @@ struct Friend
     QString leave;
     QString display;
     QString remark;
+    QString hash = "hash";
 };
 
 QString lines(const Friend &f)
 {
     const QStringList l{f.name, f.state, f.leave,  f.display, "139",  "010", "a@b", "45000.5", "sign",
-                        "0",    "hash",  f.remark, "NONE",    "nOnE", "1",   "0",   "B1"};
+                        "0",    f.hash,  f.remark, "NONE",    "nOnE", "1",   "0",   "B1"};
     return l.join('\n');
 }
 
@@ -272,4 +280,122 @@ TEST_F(Users, StrangersAreKeptBetweenRunsUntilTheyBecomeFriends)
     host.feed(cmd::FriendList, friendFrame(3, 0, QList<Friend>{{"me"}, {"Bob"}, {"Wang"}}));
     EXPECT_EQ(host.strangers, QStringList{"zhao"});
     EXPECT_EQ(host.removed, QStringList{"Wang"});
+}
+
+// The head-image hash of a friend-list line names a file that the client deletes when its digest differs: a server
+// must not be able to name any other file with it.
+TEST_F(Users, HeadImageHashIsTakenOnlyAsADigest)
+{
+    TZamtrelClientFolders::SetCurrentLoginName("me");
+    const QString victim = TZamtrelClientFolders::GetUserPath() + "victim.JPG";
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+    }
+    struct Case
+    {
+        QString sent;
+        QString kept;
+    } cases[] = {
+        {"../victim", ""},
+        {"../../../../../../../../tmp/x", ""},
+        {"0123456789ABCDEF0123456789abcdeg", ""},
+        {"0123456789abcdef0123456789abcde", ""},
+        {"0123456789ABCDEF0123456789ABCDEF", "0123456789abcdef0123456789abcdef"},
+    };
+    QList<Friend> friends{{"me"}};
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        Friend f(QStringLiteral("h%1").arg(i));
+        f.hash = cases[i].sent;
+        friends.append(f);
+    }
+    host.feed(cmd::FriendList, friendFrame(friends.size(), 0, friends));
+    EXPECT_TRUE(QFile::exists(victim));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].sent.toStdString());
+        TZamtrelUser *u = host.core.Users.FriendList.Find(QStringLiteral("h%1").arg(i));
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->HeadImageHashValue, cases[i].kept);
+        // Even a hash set by hand never leaves the head-image folder.
+        u->HeadImageHashValue = cases[i].sent;
+        const QString name = u->GetHeadImageFileName();
+        EXPECT_TRUE(name.isEmpty() || name.startsWith(TZamtrelClientFolders::GetHeadImagesPath()))
+            << name.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(victim));
+    QFile::remove(victim);
+}
+
+// Organisation members and address-book contacts are not the connection's: a reconnect keeps them.
+TEST_F(Users, ALostLinkKeepsBranchAndAddressBookUsers)
+{
+    host.feed(cmd::FriendList, friendFrame(2, 0, QList<Friend>{{"me"}, {"bob"}}));
+    TUserDirectory &users = host.core.Users;
+    TZamtrelUser *member = users.BranchUserList.Add(std::make_unique<TZamtrelUser>("carol", &host));
+    TZamtrelUser *contact = users.AddrBookUserList.Add(std::make_unique<TZamtrelUser>("entry-7", &host));
+    member->GetPtoPBox();
+    users.FindUser("zhao", true);
+    users.FindUser("temp", false);
+    host.core.ConnectionLost();
+    EXPECT_EQ(users.FriendList.Count(), 0);
+    EXPECT_EQ(users.StrangerList.Count(), 0);
+    EXPECT_EQ(users.TempUserList.Count(), 0);
+    EXPECT_EQ(users.GetCurrentUser(), nullptr);
+    EXPECT_EQ(users.BranchUserList.Find("carol"), member);
+    EXPECT_EQ(users.AddrBookUserList.Find("entry-7"), contact);
+    EXPECT_EQ(member->PtoPBox, nullptr) << "its box went with the connection";
+    EXPECT_EQ(host.core.Boxes.Count(), 0);
+}
+
+TEST_F(Users, DeleteFriendNeedsTheServer)
+{
+    host.feed(cmd::FriendList, friendFrame(2, 0, QList<Friend>{{"me"}, {"bob"}}));
+    host.online = false;
+    try {
+        host.core.Users.DeleteFriend("bob");
+        ADD_FAILURE() << "deleted while offline";
+    } catch (const zam::Exception &e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("必须先登录"));
+    }
+    EXPECT_TRUE(host.core.Users.FriendList.Contains("bob"));
+    host.online = true;
+    host.clearSent();
+    host.core.Users.DeleteFriend("  bob ");
+    EXPECT_FALSE(host.core.Users.FriendList.Contains("bob"));
+    ASSERT_EQ(host.sent(cmd::DeleteFriend).size(), 1);
+    MessageFrameReader r(host.sent(cmd::DeleteFriend)[0]);
+    EXPECT_EQ(r.s8(), "bob");
+}
+
+TEST(UserCaptions, FixedWhateverTheLanguage)
+{
+    QTemporaryDir dir;
+    const QString language = dir.filePath("English.lng");
+    zamtest::writeFile(language, "[Captions]\nOnline=Online\nMale=Male\n");
+    LoadStateCaptions(language);
+    const char *const states[] = {"离线", "在线", "离开", "忙碌", "勿扰", "隐身"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(LoginStateCaption(i), QString::fromUtf8(states[i]));
+    EXPECT_EQ(SexCaption(0), QString::fromUtf8("男"));
+    EXPECT_EQ(SexCaption(1), QString::fromUtf8("女"));
+    EXPECT_EQ(SexCaption(2), QString::fromUtf8("未设置"));
+    EXPECT_TRUE(SexCaption(3).isEmpty());
+    EXPECT_EQ(TZamtrelUser("x", nullptr, false).Sex, 2);
+}
+
+TEST(UserDirectory, ANewFriendListUpdatesTheUsersItKeepsInPlace)
+{
+    ChatTestHost host("me");
+    host.feed(cmd::FriendList, friendFrame(3, 0, {Friend("me"), Friend("bob", "1", "", "Bob"), Friend("carol")}, 1));
+    TZamtrelUser *bob = host.core.Users.FriendList.Find("bob");
+    ASSERT_NE(bob, nullptr);
+    EXPECT_EQ(bob->LoginState, 1);
+    host.feed(cmd::FriendList, friendFrame(2, 0, {Friend("me"), Friend("bob", "3", "", "Robert")}, 1));
+    // The same object, with the newer values; a user the new list leaves out is gone.
+    EXPECT_EQ(host.core.Users.FriendList.Find("bob"), bob);
+    EXPECT_EQ(bob->LoginState, 3);
+    EXPECT_EQ(bob->DisplayName, QStringLiteral("Robert"));
+    EXPECT_EQ(host.core.Users.FriendList.Count(), 2);
+    EXPECT_EQ(host.core.Users.FriendList.Find("carol"), nullptr);
 }

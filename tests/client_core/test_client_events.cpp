@@ -148,3 +148,31 @@ TEST(ClientEvents, RemovedUserLosesItsCachedInformationAfterTheEvent)
     client.OnRemovedUser = nullptr;
     client.fireOnRemovedUser("nobody");
 }
+
+TEST(ClientEvents, AThrowingHandlerIsCaughtAndLoggedAtTheFireAndTheNextEventRuns)
+{
+    EventClient client;
+    int after = 0;
+    client.OnDisconnected = [](QObject *) { throw std::runtime_error("handler broke"); };
+    client.OnLoginStateChanged = [&](QObject *) { ++after; };
+    EXPECT_NO_THROW(client.fire(client.OnDisconnected));
+    client.fire(client.OnLoginStateChanged);
+    EXPECT_EQ(after, 1);
+}
+
+TEST(ClientEvents, ADialogThatBorrowsAnEventPutsTheOldHandlerBackWhileItsOwnRuns)
+{
+    EventClient client;
+    QStringList calls;
+    client.OnLoginStateChanged = [&](QObject *) { calls << "window"; };
+    // The borrowing dialog: saves the handler, installs its own, and restores the old one from inside its own call.
+    TNotifyEvent saved = client.OnLoginStateChanged;
+    client.OnLoginStateChanged = [&](QObject *s) {
+        calls << "dialog";
+        client.OnLoginStateChanged = saved;
+        saved(s);
+    };
+    client.fire(client.OnLoginStateChanged);
+    client.fire(client.OnLoginStateChanged);
+    EXPECT_EQ(calls, (QStringList{"dialog", "window", "window"}));
+}

@@ -9,6 +9,9 @@
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // Renders go to the build's artefacts folder; the test properties cannot carry more than one variable.
+    if (qEnvironmentVariableIsEmpty("ZAM_BUILD_DIR"))
+        qputenv("ZAM_BUILD_DIR", ZAM_TEST_BUILD_DIR);
     QStandardPaths::setTestModeEnabled(true);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);

@@ -20,6 +20,7 @@ Control commands:
   presence_config   friend_page? (friends per frame), heartbeat_silent? (no heartbeat answers)
 """
 
+import messaging_requests
 import messaging_server as ms
 from messaging_server import PayloadReader, PayloadWriter, command, handler
 
@@ -122,6 +123,7 @@ def on_heartbeat(server, session, payload):
 
 @handler(32)
 def on_get_blacklist(server, session, payload):
+    messaging_requests.note(server, session, 32, payload)
     session.send(33, PayloadWriter().u16(0).u16(0).u16(0).bytes())
 
 

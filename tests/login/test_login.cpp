@@ -4,6 +4,7 @@
 #include "base/Digests.h"
 #include "base/Exception.h"
 #include "base/IniFile.h"
+#include "client/core/ZamtrelUser.h"
 #include "client/net/BlockingTCPServer.h"
 #include "client/protocol/CommandCodes.h"
 #include "client/protocol/MessageFrame.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -413,4 +415,130 @@ TEST_F(Login, AConfigurationThatCannotBeReadStopsTheStart)
     // The file is back: the client starts.
     ASSERT_TRUE(zamtest::writeFile(assets + "/XML/ClientConfig.XML", seed("ClientConfig.XML")));
     EXPECT_NO_THROW(TZamtrelClient(makeSettings(), true));
+}
+
+namespace {
+
+// A SOCKS5 proxy that answers only when the test says so, to hold a connect attempt inside its handshake.
+struct StallingProxy
+{
+    StallingProxy()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+        ::listen(fd, 4);
+        socklen_t len = sizeof sa;
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len);
+        port = ntohs(sa.sin_port);
+    }
+    ~StallingProxy()
+    {
+        for (int c : accepted)
+            ::close(c);
+        ::close(fd);
+    }
+    // The next client, or -1 when none connects within ms (the event loop keeps running meanwhile).
+    int accept(int ms)
+    {
+        int got = -1;
+        waitFor(
+            [&] {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 0) == 1)
+                    got = ::accept(fd, nullptr, nullptr);
+                return got >= 0;
+            },
+            ms);
+        if (got >= 0)
+            accepted << got;
+        return got;
+    }
+    static QByteArray read(int c, int n)
+    {
+        QByteArray b(n, '\0');
+        int at = 0;
+        while (at < n) {
+            const ssize_t r = ::recv(c, b.data() + at, size_t(n - at), 0);
+            if (r <= 0)
+                break;
+            at += int(r);
+        }
+        return b.left(at);
+    }
+    int fd = -1;
+    int port = 0;
+    QList<int> accepted;
+};
+
+} // namespace
+
+// A cancelled attempt may still be inside a proxy handshake that reads the link's host; a new login must not change
+// the host under it, nor use the link before the old attempt has left it.
+TEST_F(Login, ANewAttemptTakesTheLinkOnlyAfterTheCancelledOneLeftIt)
+{
+    StallingProxy proxy;
+    makeClient(settingsFor("127.0.0.1", fake.port()));
+    TProxy settings;
+    settings.SetProxyType(ptSocks5);
+    settings.SetAddress("127.0.0.1");
+    settings.SetPort(proxy.port);
+    client->ServerLink().Proxy().Assign(settings);
+
+    client->Login("alice", "pw-alice", 1, {});
+    const int first = proxy.accept(5000);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(StallingProxy::read(first, 4), QByteArray("\x05\x02\x00\x02", 4));
+    client->CancelLogin();
+    client->Settings().SetLoginServerAddress("127.0.0.3");
+    client->Login("alice", "pw-alice", 1, {});
+    // The old attempt still waits for the proxy's answer: the new one stays off the link.
+    EXPECT_LT(proxy.accept(400), 0) << "a second attempt used the link while the first was inside Connect()";
+
+    // The old attempt goes on with the host it started with.
+    ASSERT_EQ(::send(first, "\x05\x00", 2, MSG_NOSIGNAL), 2);
+    const QByteArray request = StallingProxy::read(first, 10);
+    ASSERT_EQ(request.size(), 10);
+    EXPECT_EQ(request.mid(3, 5), QByteArray("\x01\x7f\x00\x00\x01", 5)) << request.toHex().constData();
+    ::shutdown(first, SHUT_RDWR);
+
+    // Once it left, the new attempt comes, for the new host.
+    const int second = proxy.accept(10000);
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(StallingProxy::read(second, 4), QByteArray("\x05\x02\x00\x02", 4));
+    ASSERT_EQ(::send(second, "\x05\x00", 2, MSG_NOSIGNAL), 2);
+    EXPECT_EQ(StallingProxy::read(second, 10).mid(3, 5), QByteArray("\x01\x7f\x00\x00\x03", 5));
+    ::shutdown(second, SHUT_RDWR);
+    client->CancelLogin();
+}
+
+TEST_F(Login, TwoClientsInOneProcessKeepTheirOwnFolders)
+{
+    addUser(fake, "bob", "pw-bob", "Bob");
+    makeClient();
+    loginAlice();
+    ASSERT_TRUE(client->Logined());
+    TZamtrelClient second(settingsFor("127.0.0.1", fake.port()), false);
+    bool secondIn = false;
+    second.OnLoginResult = [&](QObject *, TZamtrelLoginResultType t, const QString &) { secondIn = t == rtLoginOK; };
+    second.Login("bob", "pw-bob", 1, {});
+    ASSERT_TRUE(waitFor([&] { return secondIn; }, 15000));
+
+    // The second login does not move the first client's folders.
+    const QString alicePath = client->UserContext().UserPath();
+    const QString bobPath = second.UserContext().UserPath();
+    EXPECT_TRUE(alicePath.endsWith(QStringLiteral("/alice/"), Qt::CaseInsensitive)) << alicePath.toStdString();
+    EXPECT_TRUE(bobPath.endsWith(QStringLiteral("/bob/"), Qt::CaseInsensitive)) << bobPath.toStdString();
+    EXPECT_TRUE(client->Settings().UserPersonalConfigFile().startsWith(alicePath));
+    EXPECT_TRUE(second.Settings().UserStrangersFile().startsWith(bobPath));
+
+    // What each client's users write lands in that client's folder.
+    ASSERT_TRUE(waitFor([&] { return client->Users().FindExisting("alice") && second.Users().FindExisting("bob"); }));
+    client->Users().FindExisting("alice")->MarkSNSUpdateSeen();
+    const QString seen = QStringLiteral("UserInformations/SNSUpdateTime.ini");
+    EXPECT_TRUE(QFile::exists(alicePath + seen));
+    EXPECT_FALSE(QFile::exists(bobPath + seen));
+    second.Logout();
 }

@@ -2,6 +2,7 @@
 
 #include "ProxyProcess.h"
 #include "base/Digests.h"
+#include "client/core/ZamtrelUser.h"
 #include "client/protocol/CommandCodes.h"
 
 #include <QJsonArray>
@@ -171,4 +172,69 @@ TEST_F(Reconnect, DestroyingTheClientEndsItsThreads)
         waitFor([] { return false; }, 200);
         EXPECT_EQ(int(events.size()), before);
     }
+}
+
+namespace {
+
+// A transmitter as the transfer and media parts will write them, reporting what happens to it.
+class RecordingTransmitter : public ITransmitter
+{
+public:
+    RecordingTransmitter(uint32_t id, QStringList &log)
+        : m_id(id)
+        , m_log(log)
+    {
+    }
+    ~RecordingTransmitter() override { m_log << QStringLiteral("freed %1").arg(m_id); }
+    uint32_t TransmitterID() const override { return m_id; }
+    void Stop() override { m_log << QStringLiteral("stopped %1").arg(m_id); }
+
+private:
+    uint32_t m_id;
+    QStringList &m_log;
+};
+
+// What a chat window keeps: the login name, and the user looked up when it paints.
+struct WindowLikeHolder
+{
+    TUserRef user;
+    QString caption() const
+    {
+        TZamtrelUser *u = user.Get();
+        return u ? u->DisplayName : QString();
+    }
+};
+
+} // namespace
+
+TEST_F(Reconnect, AHolderOfAUserByNameAndTheTransmitterRegistryLiveThroughAReconnect)
+{
+    addUser(fake, "bob", "pw-bob", "Bob");
+    makeClient(reconnecting(5, 3));
+    loginAlice();
+    ASSERT_TRUE(waitFor([&] { return client->Users().FindExisting("bob") != nullptr; }, 10000));
+    WindowLikeHolder window{TUserRef(client->Users(), "bob")};
+    EXPECT_EQ(window.caption(), QStringLiteral("Bob"));
+
+    QStringList log;
+    client->Transmitters().Add(std::make_unique<RecordingTransmitter>(7, log));
+    client->Transmitters().Add(std::make_unique<RecordingTransmitter>(9, log));
+    EXPECT_THROW(client->Transmitters().Add(std::make_unique<RecordingTransmitter>(7, log)), DuplicateRegistration);
+    log.clear();
+    ASSERT_NE(client->Transmitters().FindAs<RecordingTransmitter>(9), nullptr);
+
+    events.clear();
+    closeAllSessions();
+    // The lost link empties the registry: every transmitter stops before any is freed.
+    ASSERT_TRUE(waitFor([&] { return countEvents("Disconnected") == 1; }, 20000));
+    EXPECT_EQ(client->Transmitters().Count(), 0);
+    EXPECT_EQ(log, (QStringList{"stopped 7", "stopped 9", "freed 7", "freed 9"}));
+    // Meanwhile the window finds no user, and nothing freed.
+    EXPECT_EQ(window.user.Get(), nullptr);
+    EXPECT_EQ(window.caption(), QString());
+
+    ASSERT_TRUE(waitFor([&] { return countEvents("Result:") == 1; }, 20000)) << events.join(' ').toStdString();
+    ASSERT_TRUE(waitFor([&] { return window.user.Get() != nullptr; }, 10000));
+    EXPECT_EQ(window.caption(), QStringLiteral("Bob"));
+    EXPECT_EQ(window.user.Get()->LoginName.toLower(), QStringLiteral("bob"));
 }

@@ -28,15 +28,17 @@ QByteArray rawHeader(uint8_t code, uint16_t length)
 struct Recorder
 {
     CommandIndex index;
+    Registrations tokens;
     QStringList log;
     Recorder()
     {
-        index.Register(1, [this](const QByteArray &p) { log << QStringLiteral("1:%1").arg(QString::fromLatin1(p)); });
-        index.Register(2, [this](const QByteArray &p) {
+        tokens += index.Register(
+            1, [this](const QByteArray &p) { log << QStringLiteral("1:%1").arg(QString::fromLatin1(p)); });
+        tokens += index.Register(2, [this](const QByteArray &p) {
             MessageFrameReader r(p);
             log << QStringLiteral("2:%1").arg(r.u32());
         });
-        index.Register(3, [](const QByteArray &) { throw std::runtime_error("handler failed"); });
+        tokens += index.Register(3, [](const QByteArray &) { throw std::runtime_error("handler failed"); });
     }
 };
 
@@ -127,4 +129,41 @@ TEST(Dispatcher, BadFramesCostOnlyThemselvesOrEndTheStream)
     const Feed f = feed(biggest, {int(biggest.size())});
     EXPECT_FALSE(f.malformed);
     EXPECT_EQ(f.log.size(), 1);
+}
+
+TEST(CommandIndex, OneHandlerPerCodeWhileItsTokenLives)
+{
+    CommandIndex index;
+    QStringList log;
+    {
+        Registration first = index.Register(9, [&](const QByteArray &) { log << "first"; });
+        EXPECT_TRUE(index.Has(9));
+        // A second handler for a taken code is an error; the first one stays.
+        EXPECT_THROW((void)index.Register(9, [&](const QByteArray &) { log << "second"; }), DuplicateRegistration);
+        index.Handler(9)({});
+        EXPECT_EQ(log, QStringList{"first"});
+    }
+    // The token went: the code is free again.
+    EXPECT_FALSE(index.Has(9));
+    Registration again = index.Register(9, [&](const QByteArray &) { log << "again"; });
+    index.Handler(9)({});
+    EXPECT_EQ(log, (QStringList{"first", "again"}));
+}
+
+TEST(CommandIndex, AHandlerMayDropItsOwnTokenWhileItRuns)
+{
+    CommandIndex index;
+    Registration token;
+    int calls = 0;
+    token = index.Register(4, [&](const QByteArray &) {
+        ++calls;
+        token.reset();
+    });
+    CommandDispatcher d(index);
+    const QByteArray two = MessageFrameWriter(4).frame() + MessageFrameWriter(4).frame();
+    int used = 0;
+    d.Dispatch(two.constData(), int(two.size()), &used);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(used, two.size());
+    EXPECT_FALSE(index.Has(4));
 }

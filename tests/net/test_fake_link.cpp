@@ -26,6 +26,7 @@ struct ServerLink
     TBlockingTCPClient link;
     TBotEncrypty scrambler;
     CommandIndex index;
+    Registrations tokens;
     CommandDispatcher dispatcher{index};
     QByteArray helloKey;
     int workMode = -1;
@@ -37,7 +38,7 @@ struct ServerLink
         dispatcher.Attach(link);
         link.OnBeforeSend = [this](TBlockingTCPClient *, char *b, int n) { scrambler.TransformFrame(b, n); };
         link.OnDisconnect = [this](TBlockingTCPClient *) { ++disconnects; };
-        index.Register(1, [this](const QByteArray &p) {
+        tokens += index.Register(1, [this](const QByteArray &p) {
             MessageFrameReader r(p);
             r.skip(4);
             workMode = r.u8();
@@ -45,7 +46,7 @@ struct ServerLink
             scrambler.SetKey(reinterpret_cast<const uint8_t *>(helloKey.constData()));
         });
         for (uint8_t code : {5, 7, 58})
-            index.Register(code, [this, code](const QByteArray &p) { handled.append({code, p}); });
+            tokens += index.Register(code, [this, code](const QByteArray &p) { handled.append({code, p}); });
         link.SetHost(QStringLiteral("127.0.0.1"));
         link.SetPort(port);
     }

@@ -122,8 +122,10 @@ TEST_F(ClientSettingsTest, MissingOrInvalidElementsFailTheLoadAndKeepTheOldValue
         writeClientConfig(from, to);
         EXPECT_THROW(s->LoadClientConfig(), zam::Exception);
     }
+    // A copy that is no XML at all no longer stops the client: it goes aside and the seed takes over.
     ASSERT_TRUE(zamtest::writeFile(clientFile(), "<ClientConfig><AutoConnect"));
-    EXPECT_THROW(s->LoadClientConfig(), zam::Exception);
+    EXPECT_NO_THROW(s->LoadClientConfig());
+    EXPECT_FALSE(QFile::exists(clientFile()));
     QFile::remove(clientFile());
     QFile::remove(assets + "/XML/ServerConfig.XML");
     EXPECT_THROW(s->LoadClientConfig(), zam::Exception);

@@ -152,6 +152,22 @@ TEST_F(UserInfoCacheTest, ExtendedInformation)
     EXPECT_EQ(older.Version, 3u);
     EXPECT_EQ(older.Sex, 1);
     EXPECT_EQ(older.Province, "keep");
+    // The reader completes such a file with the four empty elements.
+    SettingsXmlFile completed;
+    ASSERT_TRUE(completed.load(UserExInfoCacheFile("dave")));
+    for (const char *name : {"Sex", "Province", "ShortMobile", "OfficeID"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(completed.element(name).isNull());
+        EXPECT_TRUE(completed.element(name).text().isEmpty());
+    }
+    // An empty cached text is no value: what the field holds stays.
+    TUserExInfoCacheFields again;
+    again.Company = "known";
+    again.Province = "known too";
+    ASSERT_TRUE(LoadUserExInfoCache("dave", again));
+    EXPECT_EQ(again.Company, "known");
+    EXPECT_EQ(again.Province, "known too");
+    EXPECT_EQ(again.TrueName, "D");
 }
 
 TEST_F(UserInfoCacheTest, PersonalSpaceSeenTimes)

@@ -36,7 +36,7 @@ void TChatCore::ConnectionLost()
     Housekeeping.Stop();
     Messages.ConnectionLost();
     Boxes.Clear();
-    Users.Clear();
+    Users.ClearConnection();
 }
 
 QString IZamtrelChatHost::LocalAddressText() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/MainThread.h"
+
 #include "client/core/ChatMessages.h"
 #include "client/core/Housekeeping.h"
 #include "client/core/PeerLinks.h"
@@ -23,7 +25,7 @@ public:
 
     void RegisterHandlers(zam::CommandIndex &index);
     // Frees everything that belongs to one server connection: the housekeeping thread stops, pending messages are
-    // reported failed, boxes and users go.
+    // reported failed, boxes and the users of the connection go.
     void ConnectionLost();
 
     IZamtrelChatHost &Host;
@@ -32,6 +34,6 @@ public:
     TChatMessages Messages;
     TPeerLinks PeerLinks;
     THousekeeping Housekeeping;
-    // Expires with the core: callbacks queued from other threads check it.
-    std::shared_ptr<int> Alive = std::make_shared<int>(0);
+    // Released with the core: the context of calls other threads post to it.
+    zam::SyncGate Gate;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/net/Proxy.h"
+#include "client/settings/UserContext.h"
 
 #include <QByteArray>
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 class QObject;
@@ -53,6 +55,9 @@ public:
     virtual bool EnterpriseMode() const { return false; }
     virtual bool ShowRemark() const { return false; }
 
+    // The folders of the own login (the process-wide last login where the host has none of its own).
+    virtual std::shared_ptr<const TUserContext> UserContext() const { return TUserContext::Current(); }
+
     // The per-user settings, read when the friend list is complete.
     virtual void LoadUserSettings() {}
     // The names kept as strangers between runs.
@@ -60,13 +65,4 @@ public:
     virtual void SaveStrangerNames(const QStringList &names) { Q_UNUSED(names); }
 };
 
-// Fires one of the client's events from a part: only when assigned, with the client as Sender, through a copy of the
-// handler (a dialog that borrows an event may put the old one back while its own runs).
-template <typename Handler, typename... Args>
-void fireClientEvent(QObject *sender, const Handler &handler, Args &&...args)
-{
-    if (!handler)
-        return;
-    const Handler call = handler;
-    call(sender, std::forward<Args>(args)...);
-}
+// Parts fire the client's events with fireEvent (ZamtrelClientEvents.h), the host's EventSender() as Sender.

@@ -21,10 +21,10 @@ TChatMessages::TChatMessages(IZamtrelChatHost &host)
 
 void TChatMessages::RegisterHandlers(CommandIndex &index)
 {
-    index.Register(cmd::ChatMessage, [this](const QByteArray &p) { HandleChatMessage(p); });
-    index.Register(cmd::MessageAck, [this](const QByteArray &p) { HandleMessageAck(p); });
-    index.Register(cmd::Inputting, [this](const QByteArray &p) { HandleInputting(p); });
-    index.Register(cmd::ShakeWindow, [this](const QByteArray &p) { HandleShakeWindow(p); });
+    m_frameHandlers += index.Register(cmd::ChatMessage, [this](const QByteArray &p) { HandleChatMessage(p); });
+    m_frameHandlers += index.Register(cmd::MessageAck, [this](const QByteArray &p) { HandleMessageAck(p); });
+    m_frameHandlers += index.Register(cmd::Inputting, [this](const QByteArray &p) { HandleInputting(p); });
+    m_frameHandlers += index.Register(cmd::ShakeWindow, [this](const QByteArray &p) { HandleShakeWindow(p); });
 }
 
 bool TChatMessages::blacklisted(const QString &loginName) const
@@ -57,7 +57,7 @@ void TChatMessages::SendChatMessage(TZamtrelPtoPBox &box, bool IsPrivateMessage,
     m->SendDateTime = toDayCount(QDateTime::currentDateTime());
     m_pending.insert(m_pending.begin(), m);
     m_pendingIds.insert(id, m.get());
-    fireClientEvent(m_host.EventSender(), m_host.Events().OnSendedMessage, m.get());
+    fireEvent(m_host.EventSender(), m_host.Events().OnSendedMessage, m.get());
     m_host.SendServerFrame(BuildChatFrame(*m));
 }
 
@@ -94,7 +94,7 @@ void TChatMessages::HandleChatMessage(const QByteArray &payload, const QString &
         m->CreatedTick = m->MessageID;
         m->SendDateTime = sendTime;
         if (!blacklisted(sender))
-            fireClientEvent(m_host.EventSender(), m_host.Events().OnReceivedMessage, m);
+            fireEvent(m_host.EventSender(), m_host.Events().OnReceivedMessage, m);
     }
     TZamtrelUser *user = m_host.Chat().Users.FindUser(sender, false);
     if (TZamtrelPtoPBox *box = user ? user->GetPtoPBox() : nullptr)
@@ -128,7 +128,7 @@ void TChatMessages::HandleInputting(const QByteArray &payload, const QString &fr
     if (!fromPeer.isEmpty() && sender.compare(fromPeer, Qt::CaseInsensitive) != 0)
         return;
     if (!blacklisted(sender))
-        fireClientEvent(m_host.EventSender(), m_host.Events().OnInputting, sender, typing);
+        fireEvent(m_host.EventSender(), m_host.Events().OnInputting, sender, typing);
 }
 
 void TChatMessages::HandleShakeWindow(const QByteArray &payload, const QString &fromPeer)
@@ -139,14 +139,14 @@ void TChatMessages::HandleShakeWindow(const QByteArray &payload, const QString &
     if (!fromPeer.isEmpty() && sender.compare(fromPeer, Qt::CaseInsensitive) != 0)
         return;
     if (!blacklisted(sender))
-        fireClientEvent(m_host.EventSender(), m_host.Events().OnShakeWindow, sender);
+        fireEvent(m_host.EventSender(), m_host.Events().OnShakeWindow, sender);
 }
 
 void TChatMessages::failMessage(const std::shared_ptr<TZamtrelMessage> &m)
 {
     m_pendingIds.remove(m->MessageID);
     std::erase(m_pending, m);
-    fireClientEvent(m_host.EventSender(), m_host.Events().OnSendMessageFailed, m);
+    fireEvent(m_host.EventSender(), m_host.Events().OnSendMessageFailed, m);
 }
 
 void TChatMessages::ResendMessagesStep()
@@ -180,5 +180,5 @@ void TChatMessages::ConnectionLost()
     m_pendingIds.clear();
     m_receivedKeys.clear();
     for (auto it = pending.rbegin(); it != pending.rend(); ++it)
-        fireClientEvent(m_host.EventSender(), m_host.Events().OnSendMessageFailed, *it);
+        fireEvent(m_host.EventSender(), m_host.Events().OnSendMessageFailed, *it);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Registration.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
@@ -79,6 +81,7 @@ public:
     static QByteArray BuildChatFrame(const TZamtrelMessage &m);
 
 private:
+    zam::Registrations m_frameHandlers;
     bool blacklisted(const QString &loginName) const;
     void failMessage(const std::shared_ptr<TZamtrelMessage> &m);
 

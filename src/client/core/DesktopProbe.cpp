@@ -5,9 +5,28 @@
 #include <X11/extensions/scrnsaver.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace {
+
+// The window we ask about belongs to another program and can close between two of our requests. Xlib's default
+// handler ends the process on the BadWindow that follows, so those errors are dropped; any other goes to the handler
+// that was there before.
+XErrorHandler previousXErrorHandler = nullptr;
+
+int dropVanishedWindowErrors(Display *display, XErrorEvent *event)
+{
+    if (event->error_code == BadWindow || event->error_code == BadDrawable || event->error_code == BadMatch)
+        return 0;
+    return previousXErrorHandler ? previousXErrorHandler(display, event) : 0;
+}
+
+void installXErrorHandlerOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { previousXErrorHandler = XSetErrorHandler(dropVanishedWindowErrors); });
+}
 
 // A desktop we cannot ask: no input is ever idle, no window full-screen.
 class TSilentDesktopProbe : public IDesktopProbe
@@ -27,6 +46,7 @@ public:
         : m_display(display)
         , m_root(DefaultRootWindow(display))
     {
+        installXErrorHandlerOnce();
         int event = 0, error = 0;
         m_hasSaver = XScreenSaverQueryExtension(m_display, &event, &error);
         if (m_hasSaver)

@@ -10,7 +10,9 @@
 #include "client/protocol/CommandDispatcher.h"
 #include "client/protocol/MessageFrame.h"
 
+#include <algorithm>
 #include <chrono>
+#include <stdexcept>
 
 using namespace zam;
 
@@ -46,6 +48,36 @@ THousekeeping::THousekeeping(IZamtrelChatHost &host)
     : m_host(host)
     , m_probe(MakeDesktopProbe())
 {
+    m_ownSteps += AddStep(QStringLiteral("heartbeat"), 1, [this] { HeartbeatStep(); });
+    m_ownSteps += AddStep(QStringLiteral("automatic state"), 1, [this] { AutoStateStep(); });
+    m_ownSteps += AddStep(QStringLiteral("link tests"), 1, [this] { linkTestStep(); });
+    m_ownSteps += AddStep(QStringLiteral("resend"), 10, [this] { m_host.Chat().Messages.ResendMessagesStep(); });
+}
+
+zam::Registration THousekeeping::AddStep(const QString &name, int periodSeconds, std::function<void()> step)
+{
+    if (!step || periodSeconds < 1 || periodSeconds > 60)
+        throw std::invalid_argument("housekeeping step needs a body and a period of 1 to 60 s");
+    if (HasStep(name))
+        throw DuplicateRegistration(QStringLiteral("housekeeping step %1 exists already").arg(name));
+    const uint64_t id = m_nextStepId++;
+    m_steps.push_back({id, name, periodSeconds, std::move(step)});
+    return Registration([this, id] { std::erase_if(m_steps, [id](const Step &s) { return s.id == id; }); });
+}
+
+bool THousekeeping::HasStep(const QString &name) const
+{
+    return std::any_of(m_steps.begin(), m_steps.end(), [&](const Step &s) { return s.name == name; });
+}
+
+void THousekeeping::linkTestStep()
+{
+    TPtoPBoxList &boxes = m_host.Chat().Boxes;
+    for (int i = boxes.Count() - 1; i >= 0; --i) {
+        if (i < boxes.Count())
+            boxes.At(i)->SendLinkTest();
+    }
+    m_host.Chat().PeerLinks.DropIdleConnections();
 }
 
 THousekeeping::~THousekeeping()
@@ -55,7 +87,7 @@ THousekeeping::~THousekeeping()
 
 void THousekeeping::RegisterHandlers(CommandIndex &index)
 {
-    index.Register(cmd::Heartbeat, [this](const QByteArray &p) { HandleHeartbeat(p); });
+    m_frameHandlers += index.Register(cmd::Heartbeat, [this](const QByteArray &p) { HandleHeartbeat(p); });
 }
 
 void THousekeeping::Start()
@@ -125,29 +157,30 @@ void THousekeeping::run(std::shared_ptr<Control> control)
             break;
         counter = (counter + 1) % 60;
         const int c = counter;
-        if (!step([this] { HeartbeatStep(); }))
-            break;
-        if (!step([this] { AutoStateStep(); }))
-            break;
-        if (!step([this] {
-                if (OnPurgeTransmitters)
-                    OnPurgeTransmitters();
+        // The steps due in this pass, by id: a step removed meanwhile is skipped.
+        std::vector<uint64_t> due;
+        if (!runOnMainThreadBlocking(control->gate, [this, c, &due] {
+                for (const Step &s : m_steps)
+                    if (c % s.period == 0)
+                        due.push_back(s.id);
             }))
             break;
-        if (!step([this] {
-                TPtoPBoxList &boxes = m_host.Chat().Boxes;
-                for (int i = boxes.Count() - 1; i >= 0; --i) {
-                    if (i < boxes.Count())
-                        boxes.At(i)->SendLinkTest();
-                }
-            }))
-            break;
-        if (c % 10 == 0 && !step([this] { m_host.Chat().Messages.ResendMessagesStep(); }))
-            break;
-        if (c % 5 == 0 && !step([this] {
-                if (OnCheckTransmitterTimeouts)
-                    OnCheckTransmitterTimeouts();
-            }))
+        bool stopped = false;
+        for (uint64_t id : due) {
+            if (!step([this, id] {
+                    for (const Step &s : m_steps) {
+                        if (s.id == id) {
+                            const auto run = s.run; // the step may remove itself
+                            run();
+                            return;
+                        }
+                    }
+                })) {
+                stopped = true;
+                break;
+            }
+        }
+        if (stopped)
             break;
         ++Passes;
     }
@@ -190,6 +223,8 @@ void THousekeeping::changeState(uint8_t state, const QString &leave)
 
 void THousekeeping::AutoStateStep()
 {
+    if (ReadAutoStateSettings)
+        ReadAutoStateSettings();
     TUserDirectory &users = m_host.Chat().Users;
     if (!m_probe || !users.GetCurrentUser())
         return;

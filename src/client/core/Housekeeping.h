@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Registration.h"
+
 #include "client/core/DesktopProbe.h"
 
 #include <QByteArray>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 class IZamtrelChatHost;
 namespace zam {
@@ -55,6 +58,8 @@ public:
     bool AutoLeave = false;
     int AutoLeaveInterval = 5; // minutes
     bool AutoBusy = false;
+    // Refreshes the three values above from the settings before each automatic-state step; unset keeps them.
+    std::function<void()> ReadAutoStateSettings;
     uint32_t HeartbeatSentTick = 0;
     uint32_t HeartbeatCheckTick = 0;
     uint32_t HeartbeatDelay = 0;
@@ -62,16 +67,31 @@ public:
 
     void SetDesktopProbe(std::unique_ptr<IDesktopProbe> probe) { m_probe = std::move(probe); }
 
-    // Steps of other parts, run in the pass (the stream transmitters' purge and time-out checks).
-    std::function<void()> OnPurgeTransmitters;
-    std::function<void()> OnCheckTransmitterTimeouts;
+    // Adds a step to the pass, run on the main thread every periodSeconds passes (1: every pass), after the steps
+    // added before it. Names are unique (a second step of one name raises DuplicateRegistration); the step stays
+    // while its token lives. The transmitters add their purge and time-out checks here.
+    zam::Registration AddStep(const QString &name, int periodSeconds, std::function<void()> step);
+    bool HasStep(const QString &name) const;
     // Passes completed; tests wait on it.
     std::atomic<int> Passes{0};
 
 private:
+    zam::Registrations m_frameHandlers;
     struct Control;
     void run(std::shared_ptr<Control> control);
     void changeState(uint8_t state, const QString &leave);
+    void linkTestStep();
+
+    struct Step
+    {
+        uint64_t id;
+        QString name;
+        int period;
+        std::function<void()> run;
+    };
+    std::vector<Step> m_steps; // main thread, in pass order
+    uint64_t m_nextStepId = 1;
+    zam::Registrations m_ownSteps;
 
     IZamtrelChatHost &m_host;
     std::unique_ptr<IDesktopProbe> m_probe;

@@ -2,6 +2,7 @@
 
 #include "base/Logging.h"
 #include "base/MainThread.h"
+#include "base/TickClock.h"
 #include "client/core/ChatCore.h"
 #include "client/core/ChatHost.h"
 #include "client/core/PtoPBox.h"
@@ -11,7 +12,11 @@
 #include "client/protocol/CommandDispatcher.h"
 #include "client/protocol/MessageFrame.h"
 
+#include <QCoreApplication>
 #include <QStringList>
+#include <QTimer>
+
+#include <chrono>
 
 using namespace zam;
 
@@ -20,12 +25,6 @@ namespace {
 uint32_t boundBoxId(const TRecvThread *connection)
 {
     return uint32_t(reinterpret_cast<uintptr_t>(connection->Data));
-}
-
-bool isTransmitterCode(uint8_t code)
-{
-    return code == 65 || code == 66 || code == 76 || code == 82 || code == 83 || (code >= 215 && code <= 224) ||
-           (code >= 229 && code <= 234);
 }
 
 } // namespace
@@ -37,15 +36,22 @@ TPeerLinks::TPeerLinks(IZamtrelChatHost &host)
 
 void TPeerLinks::RegisterHandlers(CommandIndex &index)
 {
-    index.Register(cmd::PeerOffer, [this](const QByteArray &p) { HandlePeerOffer(p); });
+    m_frameHandlers += index.Register(cmd::PeerOffer, [this](const QByteArray &p) { HandlePeerOffer(p); });
 }
 
 void TPeerLinks::BindListener(TBlockingTCPServer &listener)
 {
-    listener.OnClientConnect = [](TBlockingTCPServer *, TRecvThread *) {};
+    listener.OnClientConnect = [this](TBlockingTCPServer *server, TRecvThread *connection) {
+        if (isMainThread())
+            ListenerConnect(server, connection);
+        else
+            connection->Disconnect(); // the list of unbound connections is the main thread's
+    };
     listener.OnReceive = [this](TBlockingTCPServer *, TRecvThread *connection, int) {
         if (isMainThread())
             ListenerReceive(connection);
+        else
+            listenerReceiveOffMain(connection);
     };
     listener.OnClientDisconnect = [this](TBlockingTCPServer *, TRecvThread *connection) {
         if (isMainThread()) {
@@ -53,11 +59,59 @@ void TPeerLinks::BindListener(TBlockingTCPServer &listener)
             return;
         }
         std::shared_ptr<TRecvThread> keep = connection->sharedSelf();
-        runOnMainThread([this, keep, alive = std::weak_ptr<int>(m_host.Chat().Alive)] {
-            if (alive.lock())
-                ListenerDisconnect(keep.get());
-        });
+        runOnMainThread([this, keep] { ListenerDisconnect(keep.get()); }, m_host.Chat().Gate);
     };
+}
+
+void TPeerLinks::ListenerConnect(TBlockingTCPServer *listener, TRecvThread *connection)
+{
+    DropIdleConnections();
+    m_unbound.push_back({listener, connection->sharedSelf(), GetTickCount()});
+    // The housekeeping sweeps too, but it runs only once the friend list is there.
+    QTimer::singleShot(std::chrono::milliseconds(HelloTimeout + 500), m_host.EventSender(),
+                       [this, core = m_host.Chat().Gate.watch()] {
+                           if (core.alive())
+                               DropIdleConnections();
+                       });
+    // Anyone can connect: a listener holds only so many connections that have not said who they are.
+    int count = 0;
+    for (const Unbound &u : m_unbound)
+        count += u.listener == listener ? 1 : 0;
+    std::vector<std::shared_ptr<TRecvThread>> dropped;
+    for (auto it = m_unbound.begin(); it != m_unbound.end() && count > MaxUnboundConnections;) {
+        if (it->listener != listener) {
+            ++it;
+            continue;
+        }
+        if (auto c = it->connection.lock())
+            dropped.push_back(std::move(c));
+        it = m_unbound.erase(it);
+        --count;
+    }
+    for (const auto &c : dropped) {
+        qCInfo(lcClient) << "too many peer connections without a hello; the oldest from" << c->GetRemoteIP()
+                         << "closed";
+        c->Disconnect();
+    }
+}
+
+void TPeerLinks::DropIdleConnections()
+{
+    const uint32_t now = GetTickCount();
+    std::vector<std::shared_ptr<TRecvThread>> idle;
+    std::erase_if(m_unbound, [&](const Unbound &u) {
+        std::shared_ptr<TRecvThread> c = u.connection.lock();
+        if (!c || !c->Connected() || c->Data)
+            return true;
+        if (tickDiff(u.acceptedTick, now) < HelloTimeout)
+            return false;
+        idle.push_back(std::move(c));
+        return true;
+    });
+    for (const auto &c : idle) {
+        qCInfo(lcClient) << "peer connection from" << c->GetRemoteIP() << "sent no hello in time; closed";
+        c->Disconnect();
+    }
 }
 
 void TPeerLinks::HandlePeerOffer(const QByteArray &payload)
@@ -98,9 +152,10 @@ void TPeerLinks::HandleLinkHello(TRecvThread *connection, const QByteArray &payl
     const uint32_t target = r.u32();
     const uint32_t senderBox = r.u32();
     TZamtrelPtoPBox *box = m_host.Chat().Boxes.FindById(target);
-    // Only a box that negotiated with that very peer takes the connection: its name, and the box id the peer
-    // announced (or, before the peer's answer arrived, a box that opened the negotiation itself).
-    const bool known = box && box->Client && !box->LoginName.isEmpty() &&
+    // Only a box that negotiated with that very peer takes the connection: our random box id, the peer's name, and
+    // the box id the peer announced (or, before the peer's answer arrived, a box that opened the negotiation itself).
+    // A wrong hello ends the connection, so ids cannot be tried one after another on it.
+    const bool known = target != 0 && box && box->Client && !box->LoginName.isEmpty() &&
                        box->LoginName.compare(name, Qt::CaseInsensitive) == 0 &&
                        (box->RemoteBoxID == senderBox || (box->RemoteBoxID == 0 && box->SendHandshake));
     if (!known || box->LinkMode() == lmConnected) {
@@ -109,6 +164,11 @@ void TPeerLinks::HandleLinkHello(TRecvThread *connection, const QByteArray &payl
         return;
     }
     box->AdoptAcceptedLink(connection->sharedSelf(), senderBox);
+    if (!box->AttachToUser) {
+        std::lock_guard lock(m_offMainMutex);
+        std::erase_if(m_offMain, [connection](const OffMainBinding &b) { return b.connection == connection; });
+        m_offMain.push_back({connection, box, box->SharedState()});
+    }
 }
 
 void TPeerLinks::HandleLinkTest(const QByteArray &payload)
@@ -163,12 +223,7 @@ bool TPeerLinks::dispatchChat(TZamtrelPtoPBox *box, uint8_t code, const QByteArr
         HandleLinkTest(payload);
         return true;
     default:
-        if (isTransmitterCode(code)) {
-            if (OnTransmitterFrame)
-                OnTransmitterFrame(box, code, payload);
-            return true;
-        }
-        return false;
+        return Frames.Deliver(box->BoxID, code, payload);
     }
 }
 
@@ -201,8 +256,72 @@ void TPeerLinks::ListenerReceive(TRecvThread *connection)
     }
 }
 
+void TPeerLinks::deliverOffMain(TZamtrelPtoPBox *box, const std::weak_ptr<TPtoPBoxShared> &alive, uint8_t code,
+                                const QByteArray &payload, bool ownLink)
+{
+    {
+        auto shared = alive.lock();
+        if (!shared || !shared->alive())
+            return;
+        if (Frames.Deliver(box->BoxID, code, payload))
+            return;
+    }
+    if (code == cmd::LinkHello || code == cmd::LinkWelcome)
+        return; // the link is bound already
+    // Chat notices and link tests are the main thread's, in the order they came.
+    runOnMainThread(
+        [this, box, alive, code, payload, ownLink] {
+            auto shared = alive.lock();
+            if (!shared || !shared->alive())
+                return;
+            try {
+                if (!dispatchChat(box, code, payload))
+                    qCWarning(lcClient).noquote()
+                        << (ownLink ? QStringLiteral("点对点连接的TCPClient组件收到未知的数据协议类型：")
+                                    : QStringLiteral("点对点连接的TCPServer组件收到未知的数据协议类型：")) +
+                               QString::number(code);
+            } catch (const std::exception &e) {
+                qCWarning(lcClient) << "direct-link frame" << code << "failed:" << e.what();
+            }
+        },
+        m_host.Chat().Gate);
+}
+
+void TPeerLinks::listenerReceiveOffMain(TRecvThread *connection)
+{
+    std::shared_ptr<TRecvThread> keep = connection->sharedSelf();
+    TZamtrelPtoPBox *box = nullptr;
+    std::weak_ptr<TPtoPBoxShared> alive;
+    {
+        std::lock_guard lock(m_offMainMutex);
+        for (const OffMainBinding &b : m_offMain) {
+            if (b.connection == connection) {
+                box = b.box;
+                alive = b.alive;
+            }
+        }
+    }
+    if (!box)
+        return; // only a bound connection delivers off the main thread
+    const bool ok = cutFrames(*connection, [&](uint8_t code, const QByteArray &payload) {
+        auto shared = alive.lock();
+        if (!shared || !shared->alive())
+            return false;
+        deliverOffMain(box, alive, code, payload, false);
+        return true;
+    });
+    if (!ok) {
+        qCWarning(lcClient) << "malformed frame on a peer connection; closed";
+        connection->Disconnect();
+    }
+}
+
 void TPeerLinks::ListenerDisconnect(TRecvThread *connection)
 {
+    {
+        std::lock_guard lock(m_offMainMutex);
+        std::erase_if(m_offMain, [connection](const OffMainBinding &b) { return b.connection == connection; });
+    }
     TPtoPBoxList &boxes = m_host.Chat().Boxes;
     for (int i = 0; i < boxes.Count(); ++i) {
         if (boxes.At(i)->AcceptedLink.get() == connection) {
@@ -212,24 +331,40 @@ void TPeerLinks::ListenerDisconnect(TRecvThread *connection)
     }
 }
 
-void TPeerLinks::OwnLinkReceive(TZamtrelPtoPBox *box, TBlockingTCPClient *link, StreamReceiver &buffer)
+void TPeerLinks::OwnLinkReceive(TZamtrelPtoPBox *box, const std::weak_ptr<TPtoPBoxShared> &alive,
+                                TBlockingTCPClient *link, StreamReceiver &buffer)
 {
-    std::weak_ptr<TPtoPBoxShared> alive = box->SharedState();
+    const bool onMain = isMainThread();
+    bool refused = false;
     const bool ok = cutFrames(buffer, [&](uint8_t code, const QByteArray &payload) {
         auto shared = alive.lock();
-        if (!shared || !shared->alive)
+        if (!shared || !shared->alive())
             return false;
-        if (code == cmd::LinkWelcome) {
-            box->HandleLinkWelcome(payload);
+        // Off the main thread the box may be going: only its shared state is read until the frame is handed on.
+        const bool bound = shared->boundOwnLink.load() == link && shared->linkMode.load() == lmConnected;
+        if (!bound) {
+            // Until the welcome of the box we said hello to arrives, whoever answered is nobody: nothing else counts.
+            if (onMain && code == cmd::LinkWelcome && box->LinkMode() != lmConnected) {
+                refused = !box->HandleLinkWelcome(link, payload);
+                return !refused;
+            }
+            qCDebug(lcClient) << "frame" << code << "on a direct link before its welcome dropped";
             return true;
         }
+        if (!onMain) {
+            deliverOffMain(box, alive, code, payload, true);
+            return true;
+        }
+        if (code == cmd::LinkWelcome)
+            return true;
         if (!dispatchChat(box, code, payload))
             qCWarning(lcClient).noquote()
                 << QStringLiteral("点对点连接的TCPClient组件收到未知的数据协议类型：") + QString::number(code);
         return true;
     });
-    if (!ok) {
-        qCWarning(lcClient) << "malformed frame on a direct link; closed";
+    if (!ok || refused) {
+        if (!ok)
+            qCWarning(lcClient) << "malformed frame on a direct link; closed";
         link->Disconnect();
     }
 }

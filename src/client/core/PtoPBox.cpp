@@ -1,5 +1,7 @@
 #include "client/core/PtoPBox.h"
 
+#include <QCoreApplication>
+
 #include "base/Logging.h"
 #include "base/MainThread.h"
 #include "base/TickClock.h"
@@ -22,7 +24,7 @@ TZamtrelPtoPBox *TZamtrelPtoPBox::Create(const QString &ALoginName, IZamtrelChat
 {
     TChatCore &chat = AClient->Chat();
     std::unique_ptr<TZamtrelPtoPBox> box(new TZamtrelPtoPBox);
-    box->BoxID = chat.Boxes.NewBoxId(GetTickCount());
+    box->BoxID = chat.Boxes.NewBoxId();
     TZamtrelPtoPBox *raw = box.get();
     chat.Boxes.Add(std::move(box));
     // A box for the own account stays bare: nobody talks to themselves through it.
@@ -47,7 +49,7 @@ TZamtrelPtoPBox *TZamtrelPtoPBox::FindPtoPBox(IZamtrelChatHost *AClient, const Q
 
 void TZamtrelPtoPBox::AttachAsUserBox()
 {
-    TZamtrelUser *user = Client->Chat().Users.FindUser(LoginName, false);
+    TZamtrelUser *user = Client->Chat().Users.GetUser(LoginName);
     if (!user)
         return;
     if (user->PtoPBox && user->PtoPBox != this) {
@@ -55,15 +57,25 @@ void TZamtrelPtoPBox::AttachAsUserBox()
         user->PtoPBox->OnLinkModeChanged = nullptr;
     }
     user->PtoPBox = this;
+    // The user's name may carry the domain prefix that the box's name lacks.
+    m_userName = user->LoginName;
 }
 
 TZamtrelPtoPBox::~TZamtrelPtoPBox()
 {
-    m_shared->alive = false;
-    m_shared->linkMode = lmServerRelay;
+    // A window that follows the box's mode hears that it is back on the relay.
+    try {
+        SetLinkMode(lmServerRelay);
+    } catch (const std::exception &e) {
+        qCWarning(lcClient) << "link-mode handler of a freed box failed:" << e.what();
+    }
+    m_shared->gate.release();
+    m_shared->boundOwnLink = nullptr;
     if (Client) {
-        if (TZamtrelUser *user = Client->Chat().Users.FindExisting(LoginName); user && user->PtoPBox == this)
-            user->PtoPBox = nullptr;
+        for (const QString &name : {LoginName, m_userName}) {
+            if (TZamtrelUser *user = Client->Chat().Users.FindExisting(name); user && user->PtoPBox == this)
+                user->PtoPBox = nullptr;
+        }
     }
     AcceptedLink.reset(); // the listener keeps the connection; it names the box by id only
     if (m_connectThread)
@@ -197,11 +209,13 @@ void TZamtrelPtoPBox::StartConnectThread()
     m_connectThread = thread;
     std::weak_ptr<TPtoPBoxShared> alive = m_shared;
     thread->onEnded = [this, alive, thread] {
-        runOnMainThread([this, alive, thread] {
-            auto shared = alive.lock();
-            if (shared && shared->alive)
-                connectThreadEnded(thread);
-        });
+        runOnMainThread(
+            [this, alive, thread] {
+                auto shared = alive.lock();
+                if (shared && shared->alive())
+                    connectThreadEnded(thread);
+            },
+            m_shared->gate);
     };
     TTryConnectThread::Start(thread);
 }
@@ -221,6 +235,8 @@ void TZamtrelPtoPBox::connectThreadEnded(const std::shared_ptr<TTryConnectThread
 
 void TZamtrelPtoPBox::bindOwnLink(const std::shared_ptr<TBlockingTCPClient> &link)
 {
+    // The handshake runs on the main thread; after the welcome a box of a transmitter takes its frames on the
+    // link's receive thread.
     link->SetSynchronizeEvents(true);
     std::weak_ptr<TPtoPBoxShared> alive = m_shared;
     const QByteArray hello = linkHello();
@@ -229,43 +245,49 @@ void TZamtrelPtoPBox::bindOwnLink(const std::shared_ptr<TBlockingTCPClient> &lin
     link->OnDisconnect = [this, alive](TBlockingTCPClient *sender) {
         auto run = [this, alive, sender] {
             auto shared = alive.lock();
-            if (shared && shared->alive)
+            if (shared && shared->alive())
                 ownLinkDisconnected(sender);
         };
         if (isMainThread())
             run();
         else
-            runOnMainThread(run);
+            runOnMainThread(run, m_shared->gate);
     };
-    link->OnReceive = [this, alive](TBlockingTCPClient *sender, TBlockingTCPClientRecvThread *recv, int) {
+    IZamtrelChatHost *client = Client;
+    link->OnReceive = [this, alive, client](TBlockingTCPClient *sender, TBlockingTCPClientRecvThread *recv, int) {
         auto shared = alive.lock();
-        if (!shared || !shared->alive || !isMainThread())
+        if (!shared || !shared->alive())
             return;
-        Client->Chat().PeerLinks.OwnLinkReceive(this, sender, *recv);
+        client->Chat().PeerLinks.OwnLinkReceive(this, alive, sender, *recv);
     };
 }
 
 void TZamtrelPtoPBox::ownLinkDisconnected(TBlockingTCPClient *link)
 {
+    if (m_shared->boundOwnLink.load() == link)
+        m_shared->boundOwnLink = nullptr;
     if (TCPClient.get() == link && LinkMode() == lmConnected) {
         qCInfo(lcClient) << "direct link to" << LoginName << "lost; back on the server relay";
         SetLinkMode(lmServerRelay);
     }
 }
 
-void TZamtrelPtoPBox::HandleLinkWelcome(const QByteArray &payload)
+bool TZamtrelPtoPBox::HandleLinkWelcome(TBlockingTCPClient *link, const QByteArray &payload)
 {
     MessageFrameReader r(payload);
     const uint32_t acceptorId = r.u32();
-    // The welcome must come from the box we said hello to.
-    if (RemoteBoxID != 0 && acceptorId != RemoteBoxID)
-        return;
-    if (TCPClient) {
-        RemoteAddress = TCPClient->Host();
-        RemotePort = TCPClient->Port();
+    // Whoever answers at an announced address may be another host: only the box we said hello to binds the link.
+    if (!link || link != TCPClient.get() || RemoteBoxID == 0 || acceptorId != RemoteBoxID) {
+        qCInfo(lcClient) << "link welcome from box" << acceptorId << "refused";
+        return false;
     }
+    RemoteAddress = link->Host();
+    RemotePort = link->Port();
+    link->SetSynchronizeEvents(AttachToUser);
+    m_shared->boundOwnLink = link;
     SetLinkMode(lmConnected);
     RemoteBoxID = acceptorId;
+    return true;
 }
 
 void TZamtrelPtoPBox::AdoptAcceptedLink(std::shared_ptr<TRecvThread> connection, uint32_t senderBoxId)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/MainThread.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -27,7 +29,11 @@ enum : uint8_t {
 struct TPtoPBoxShared
 {
     std::atomic<uint8_t> linkMode{lmServerRelay};
-    std::atomic<bool> alive{true};
+    // Released when the box goes: callbacks of other threads carry it (or check alive()) before they touch the box.
+    zam::SyncGate gate;
+    bool alive() const { return !gate.isReleased(); }
+    // The own link once the peer's welcome bound it; before that the link carries nothing but the welcome.
+    std::atomic<const zam::TBlockingTCPClient *> boundOwnLink{nullptr};
 };
 
 struct TTryConnectThread;
@@ -68,8 +74,9 @@ public:
 
     // Starts an outgoing attempt at the announced addresses unless one runs or the box is already connected.
     void StartConnectThread();
-    // The connecting side's handshake ended: the peer's listener accepted our hello.
-    void HandleLinkWelcome(const QByteArray &payload);
+    // The connecting side's handshake ended: the peer's listener accepted our hello. False (the link is to be closed)
+    // when the welcome does not come from the box we said hello to.
+    bool HandleLinkWelcome(zam::TBlockingTCPClient *link, const QByteArray &payload);
     // The accepting side: the listener's connection becomes the box's link.
     void AdoptAcceptedLink(std::shared_ptr<zam::TRecvThread> connection, uint32_t senderBoxId);
     // The listener lost the accepted connection.
@@ -107,5 +114,6 @@ private:
     friend class TPtoPBoxList;
     std::shared_ptr<TPtoPBoxShared> m_shared = std::make_shared<TPtoPBoxShared>();
     std::shared_ptr<TTryConnectThread> m_connectThread;
-    std::mutex m_lock; // the link mode and the building of chat frames
+    QString m_userName; // the user whose box this is, as the user list spells it
+    std::mutex m_lock;  // the link mode and the building of chat frames
 };

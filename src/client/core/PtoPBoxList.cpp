@@ -2,6 +2,8 @@
 
 #include "client/core/PtoPBox.h"
 
+#include <QRandomGenerator>
+
 TZamtrelPtoPBox *TPtoPBoxList::FindByPeer(const QString &loginName, uint32_t id, bool own) const
 {
     for (const auto &box : m_boxes) {
@@ -22,11 +24,11 @@ TZamtrelPtoPBox *TPtoPBoxList::FindConnected(const QString &loginName, const TZa
     return nullptr;
 }
 
-uint32_t TPtoPBoxList::NewBoxId(uint32_t tick) const
+uint32_t TPtoPBoxList::NewBoxId() const
 {
-    uint32_t id = tick;
+    uint32_t id = 0;
     while (id == 0 || m_byId.contains(id))
-        ++id;
+        id = QRandomGenerator::system()->generate();
     return id;
 }
 

@@ -25,8 +25,9 @@ public:
     // The first other box of that peer on its own direct link.
     TZamtrelPtoPBox *FindConnected(const QString &loginName, const TZamtrelPtoPBox *except) const;
 
-    // A unique id near the tick: taken at once, never waited for.
-    uint32_t NewBoxId(uint32_t tick) const;
+    // A random non-zero id that no live box has. Peers only echo box ids, and an accepting box binds a connection on
+    // its id: an id that can be guessed lets anyone on the network speak as the peer.
+    uint32_t NewBoxId() const;
     void Add(std::unique_ptr<TZamtrelPtoPBox> box);
     // Frees the box; false when it is not listed.
     bool Free(TZamtrelPtoPBox *box);

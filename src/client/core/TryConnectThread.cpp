@@ -26,7 +26,7 @@ void TTryConnectThread::Start(const std::shared_ptr<TTryConnectThread> &self)
 
 bool TTryConnectThread::stopped() const
 {
-    return terminate || !shared->alive || shared->linkMode == lmConnected;
+    return terminate || !shared->alive() || shared->linkMode == lmConnected;
 }
 
 bool TTryConnectThread::tryOne(const QString &host, uint16_t port)

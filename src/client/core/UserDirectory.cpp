@@ -1,5 +1,6 @@
 #include "client/core/UserDirectory.h"
 
+#include "base/Exception.h"
 #include "base/Gbk.h"
 #include "base/IniFile.h"
 #include "base/Logging.h"
@@ -20,9 +21,9 @@ using namespace zam;
 
 struct TUserDirectory::UserFiles
 {
-    UserFiles()
+    explicit UserFiles(const TUserContext &context)
     {
-        const QString folder = TZamtrelClientFolders::GetUserInformationsPath();
+        const QString folder = context.UserInformationsPath();
         seenTimes.load(folder + QStringLiteral("SNSUpdateTime.ini"));
         const QStringList names = QDir(folder).entryList(QDir::Files);
         cached = QSet<QString>(names.begin(), names.end());
@@ -54,12 +55,14 @@ TUserDirectory::TUserDirectory(IZamtrelChatHost &host)
 
 void TUserDirectory::RegisterHandlers(CommandIndex &index)
 {
-    index.Register(cmd::FriendList, [this](const QByteArray &p) { HandleFriendList(p); });
-    index.Register(cmd::UserStateChanged, [this](const QByteArray &p) { HandleUserStateChanged(p); });
-    index.Register(cmd::DeleteFriend, [this](const QByteArray &p) { HandleFriendRemoved(p); });
-    index.Register(cmd::Blacklist, [this](const QByteArray &p) { HandleBlacklist(p); });
-    index.Register(cmd::AddedBlacklist, [this](const QByteArray &p) { HandleAddedBlacklist(p); });
-    index.Register(cmd::RemoveFromBlacklist, [this](const QByteArray &p) { HandleRemovedBlacklist(p); });
+    m_frameHandlers += index.Register(cmd::FriendList, [this](const QByteArray &p) { HandleFriendList(p); });
+    m_frameHandlers +=
+        index.Register(cmd::UserStateChanged, [this](const QByteArray &p) { HandleUserStateChanged(p); });
+    m_frameHandlers += index.Register(cmd::DeleteFriend, [this](const QByteArray &p) { HandleFriendRemoved(p); });
+    m_frameHandlers += index.Register(cmd::Blacklist, [this](const QByteArray &p) { HandleBlacklist(p); });
+    m_frameHandlers += index.Register(cmd::AddedBlacklist, [this](const QByteArray &p) { HandleAddedBlacklist(p); });
+    m_frameHandlers +=
+        index.Register(cmd::RemoveFromBlacklist, [this](const QByteArray &p) { HandleRemovedBlacklist(p); });
 }
 
 QString TUserDirectory::StripRemarkMarker(const QString &value)
@@ -160,6 +163,13 @@ void TUserDirectory::SendChangeLoginState(uint8_t State, const QString &LeaveMes
     m_host.SendServerFrame(w.frame());
 }
 
+void TUserDirectory::DeleteFriend(const QString &LoginName)
+{
+    if (!m_host.IsOnline())
+        throw Exception(QStringLiteral("必须先登录"));
+    SendDeleteFriend(LoginName.trimmed());
+}
+
 void TUserDirectory::SendDeleteFriend(const QString &LoginName)
 {
     FriendList.Remove(LoginName);
@@ -180,7 +190,7 @@ void TUserDirectory::SendGetBlacklists()
 void TUserDirectory::fireUserInformationReady(TZamtrelUser *user)
 {
     if (m_currentUser && user)
-        fireClientEvent(m_host.EventSender(), m_host.Events().OnUserInformationReady, user);
+        fireEvent(m_host.EventSender(), m_host.Events().OnUserInformationReady, user);
 }
 
 void TUserDirectory::fireRemovedUser(const QString &loginName)
@@ -218,7 +228,7 @@ std::unique_ptr<TZamtrelUser> TUserDirectory::readFriend(const QStringList &line
     user->Watchword = line(9);
     const int type = line(10).trimmed().toInt(&ok);
     user->HeadImageFileType = (ok && type >= 0 && type <= 255) ? uint8_t(type) : 255;
-    user->HeadImageHashValue = line(11);
+    user->HeadImageHashValue = TZamtrelClientFolders::SafeHashName(line(11).trimmed());
     user->Remark = StripRemarkMarker(line(12));
     user->RemarkTel = StripRemarkMarker(line(13));
     user->RemarkMobile = StripRemarkMarker(line(14));
@@ -236,7 +246,13 @@ void TUserDirectory::HandleFriendList(const QByteArray &payload)
     const int count = r.u16();
     const int last = r.u8();
     if (first == 0) {
-        FriendList.Clear();
+        // A new list: the users of the last one are kept aside and updated in place when they come again, so what
+        // points at them stays valid; those not in the new list go when it is complete.
+        m_previousFriends.Clear();
+        while (FriendList.Count() > 0) {
+            const QString name = FriendList.At(0)->LoginName;
+            m_previousFriends.Add(FriendList.Take(name));
+        }
         m_currentUser = nullptr;
     }
     QStringList lines = gbkDecode(r.restBytes()).split(QLatin1Char('\n'));
@@ -244,7 +260,7 @@ void TUserDirectory::HandleFriendList(const QByteArray &payload)
         if (l.endsWith(QLatin1Char('\r')))
             l.chop(1);
     }
-    const UserFiles files;
+    const UserFiles files(*m_host.UserContext());
     for (int i = 0; i < count; ++i) {
         const int at = i * LinesPerFriend;
         if (at + LinesPerFriend > lines.size()) {
@@ -262,6 +278,10 @@ void TUserDirectory::HandleFriendList(const QByteArray &payload)
             m_host.SetOwnLoginName(name);
             TZamtrelClientFolders::SetCurrentLoginName(name);
         }
+        if (std::unique_ptr<TZamtrelUser> known = m_previousFriends.Take(name)) {
+            known->UpdateFrom(*user);
+            user = std::move(known);
+        }
         TZamtrelUser *added = FriendList.Add(std::move(user));
         FindUser(name, false);
         const QString head = added->GetHeadImageFileName();
@@ -274,6 +294,7 @@ void TUserDirectory::HandleFriendList(const QByteArray &payload)
 
 void TUserDirectory::friendListComplete()
 {
+    m_previousFriends.Clear();
     TZamtrelUser *me = GetMyUser();
     if (!me) {
         // A list without the own entry: the own user is made from what the login knows, so nothing downstream
@@ -291,7 +312,7 @@ void TUserDirectory::friendListComplete()
     if (!m_host.EnterpriseMode())
         loadStrangers();
     try {
-        fireClientEvent(m_host.EventSender(), m_host.Events().OnGettedFriendList);
+        fireEvent(m_host.EventSender(), m_host.Events().OnGettedFriendList);
     } catch (const std::exception &e) {
         qCWarning(lcClient) << "friend list handler failed:" << e.what();
     }
@@ -386,7 +407,7 @@ void TUserDirectory::HandleBlacklist(const QByteArray &payload)
     if (Blacklist.Count() >= total) {
         for (int i = 0; i < Blacklist.Count(); ++i)
             Blacklist.At(i)->LoadCachedInformation();
-        fireClientEvent(m_host.EventSender(), m_host.Events().OnGettedBlacklists);
+        fireEvent(m_host.EventSender(), m_host.Events().OnGettedBlacklists);
     }
 }
 
@@ -404,7 +425,7 @@ void TUserDirectory::HandleAddedBlacklist(const QByteArray &payload)
     }
     if (StrangerList.Remove(name))
         fireRemovedUser(name);
-    fireClientEvent(m_host.EventSender(), m_host.Events().OnAddedBlacklists, name);
+    fireEvent(m_host.EventSender(), m_host.Events().OnAddedBlacklists, name);
     fireUserInformationReady(user);
 }
 
@@ -417,9 +438,25 @@ void TUserDirectory::HandleRemovedBlacklist(const QByteArray &payload)
     fireUserInformationReady(GetUser(name));
 }
 
+void TUserDirectory::ClearConnection()
+{
+    m_currentUser = nullptr;
+    // The boxes of the connection are gone: no kept user may still point at one.
+    for (TZamtrelUserList *kept : {&BranchUserList, &AddrBookUserList}) {
+        for (int i = 0; i < kept->Count(); ++i)
+            kept->At(i)->PtoPBox = nullptr;
+    }
+    m_previousFriends.Clear();
+    FriendList.Clear();
+    Blacklist.Clear();
+    StrangerList.Clear();
+    TempUserList.Clear();
+}
+
 void TUserDirectory::Clear()
 {
     m_currentUser = nullptr;
+    m_previousFriends.Clear();
     FriendList.Clear();
     BranchUserList.Clear();
     AddrBookUserList.Clear();

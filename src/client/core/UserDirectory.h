@@ -1,6 +1,9 @@
 #pragma once
 
+#include "base/Registration.h"
+
 #include "client/core/UserList.h"
+#include "client/core/UserRef.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,7 +17,7 @@ class CommandIndex;
 
 // The client's users: the friend, branch, address-book, black, stranger and temporary lists, the lookup of a login
 // name across them, the friend list and blacklist frames and the presence frames.
-class TUserDirectory
+class TUserDirectory : public IUserLookup
 {
 public:
     explicit TUserDirectory(IZamtrelChatHost &host);
@@ -34,13 +37,15 @@ public:
     TZamtrelUser *FindUser(const QString &LoginName, bool AddAsStranger);
     TZamtrelUser *GetMyUser() const;
     // The user of that name in any list, temporary ones included; never makes one.
-    TZamtrelUser *FindExisting(const QString &LoginName) const;
+    TZamtrelUser *FindExisting(const QString &LoginName) const override;
     // The own user once the friend list is complete; nil before.
     TZamtrelUser *GetCurrentUser() const { return m_currentUser; }
 
     // Sends the own state when online; clears the automatic-state mark.
     void ChangeLoginState(uint8_t State, const QString &LeaveMessage);
     void SendChangeLoginState(uint8_t State, const QString &LeaveMessage);
+    // Raises "必须先登录" unless online; removes the friend and tells the server.
+    void DeleteFriend(const QString &LoginName);
     void SendDeleteFriend(const QString &LoginName);
     void SendRemoveFromBlacklist(const QString &LoginName);
     void SendGetBlacklists();
@@ -64,13 +69,18 @@ public:
     // A user went offline: the owner frees that user's peer-link boxes.
     std::function<void(TZamtrelUser *user)> OnUserOffline;
 
-    // Everything of the connection goes: all lists emptied, no current user.
+    // Everything of the connection goes: the friend, black, stranger and temporary lists are emptied and there is no
+    // current user. Organisation members and address-book contacts stay: they are fetched on demand and views hold
+    // them across a reconnection.
+    void ClearConnection();
+    // Every list emptied (the client goes away).
     void Clear();
 
     // A remark as it travels: the marker the sender appended at the end removed.
     static QString StripRemarkMarker(const QString &value);
 
 private:
+    zam::Registrations m_frameHandlers;
     void fireUserInformationReady(TZamtrelUser *user);
     void fireRemovedUser(const QString &loginName);
     void requestBasicInformation(const QString &loginName);
@@ -83,6 +93,8 @@ private:
     void loadStrangers();
 
     IZamtrelChatHost &m_host;
+    // The users of the friend list being replaced, until the new list is complete.
+    TZamtrelUserList m_previousFriends;
     TZamtrelUser *m_currentUser = nullptr;
     uint8_t m_state = 0;
     QString m_leaveMessage;

@@ -16,21 +16,28 @@ TZamtrelUser *TZamtrelUserList::Add(std::unique_ptr<TZamtrelUser> user)
     return raw;
 }
 
-bool TZamtrelUserList::Remove(const QString &loginName)
+std::unique_ptr<TZamtrelUser> TZamtrelUserList::Take(const QString &loginName)
 {
     const auto it = m_index.find(KeyOf(loginName));
     if (it == m_index.end())
-        return false;
+        return nullptr;
     TZamtrelUser *raw = it.value();
     m_index.erase(it);
+    std::unique_ptr<TZamtrelUser> taken;
     // Removal is rare (a friend deleted, a stranger promoted); the walk from the end finds recent additions first.
     for (auto i = m_items.rbegin(); i != m_items.rend(); ++i) {
         if (i->get() == raw) {
+            taken = std::move(*i);
             m_items.erase(std::next(i).base());
             break;
         }
     }
-    return true;
+    return taken;
+}
+
+bool TZamtrelUserList::Remove(const QString &loginName)
+{
+    return Take(loginName) != nullptr;
 }
 
 void TZamtrelUserList::Clear()

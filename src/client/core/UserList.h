@@ -20,6 +20,8 @@ public:
     bool Contains(const QString &loginName) const { return Find(loginName) != nullptr; }
     // Adds the user; a user of the same name already there is freed and replaced.
     TZamtrelUser *Add(std::unique_ptr<TZamtrelUser> user);
+    // Removes the user of that name and hands it over; nil when there is none.
+    std::unique_ptr<TZamtrelUser> Take(const QString &loginName);
     // Frees and removes the user of that name; false when there is none.
     bool Remove(const QString &loginName);
     void Clear();

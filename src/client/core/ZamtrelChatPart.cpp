@@ -9,6 +9,8 @@
 #include "client/protocol/MessageFrame.h"
 #include "client/settings/ClientSettings.h"
 
+#include <QTimer>
+
 using namespace zam;
 
 TZamtrelChatPart::TZamtrelChatPart(TZamtrelClient &owner)
@@ -17,21 +19,45 @@ TZamtrelChatPart::TZamtrelChatPart(TZamtrelClient &owner)
 {
     Core.RegisterHandlers(client.Commands());
     Core.Users.OnFriendListComplete = [this] {
-        // The follow-up requests of a fresh friend list; a lost link on the way is the link-lost handling's.
-        try {
-            if (client.Registration().SendMediaCapabilities)
-                client.Registration().SendMediaCapabilities();
-            Core.Users.SendGetBlacklists();
-            client.SendFrame(MessageFrameWriter(cmd::GetWebTabs));
-        } catch (const std::exception &e) {
-            qCWarning(lcClient) << "requests after the friend list not sent:" << e.what();
-        }
+        sendFollowUps();
+        Core.Housekeeping.Start();
+    };
+    // Changed while logged in, the automatic states apply from the next pass on.
+    Core.Housekeeping.ReadAutoStateSettings = [this] {
         const auto &s = client.Settings();
         Core.Housekeeping.AutoLeave = s.AutoLeave();
         Core.Housekeeping.AutoLeaveInterval = s.AutoLeaveInterval();
         Core.Housekeeping.AutoBusy = s.AutoBusy();
-        Core.Housekeeping.Start();
     };
+}
+
+void TZamtrelChatPart::sendFollowUps()
+{
+    // The requests of a fresh friend list, 100 ms apart as the server expects them; a timer keeps the pauses, so
+    // the main thread never sleeps. A lost link ends the sequence.
+    const std::vector<std::function<void()>> steps{
+        [this] {
+            if (client.Registration().SendMediaCapabilities)
+                client.Registration().SendMediaCapabilities();
+        },
+        [this] { Core.Users.SendGetBlacklists(); },
+        [this] { client.SendFrame(MessageFrameWriter(cmd::GetWebTabs)); },
+    };
+    runFollowUp(steps, 0, m_connection);
+}
+
+void TZamtrelChatPart::runFollowUp(std::vector<std::function<void()>> steps, size_t next, uint64_t connection)
+{
+    if (next >= steps.size() || connection != m_connection || !IsOnline())
+        return;
+    try {
+        steps[next]();
+    } catch (const std::exception &e) {
+        qCWarning(lcClient) << "request after the friend list not sent:" << e.what();
+    }
+    QTimer::singleShot(FollowUpPause, &client, [this, steps = std::move(steps), next, connection]() mutable {
+        runFollowUp(std::move(steps), next + 1, connection);
+    });
 }
 
 TZamtrelChatPart::~TZamtrelChatPart()
@@ -46,12 +72,8 @@ void TZamtrelChatPart::StopConnectionThreads()
 
 void TZamtrelChatPart::FreeConnection()
 {
+    ++m_connection;
     Core.ConnectionLost();
-}
-
-void TZamtrelChatPart::ListenerOpened(TBlockingTCPServer &listener)
-{
-    Core.PeerLinks.BindListener(listener);
 }
 
 void TZamtrelChatPart::ClientDestroying()

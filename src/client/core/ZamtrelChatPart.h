@@ -4,6 +4,9 @@
 #include "client/core/ChatHost.h"
 #include "client/core/ZamtrelClient.h"
 
+#include <functional>
+#include <vector>
+
 // Plugs the users, peer-link boxes, chat messages and housekeeping into the protocol client: it is the parts' host
 // over the client's server link, login state and settings, and ties their lifetime to the connection.
 class TZamtrelChatPart : public TZamtrelClientPart, public IZamtrelChatHost
@@ -17,13 +20,13 @@ public:
     // --- connection scope (TZamtrelClientPart) ---
     void StopConnectionThreads() override;
     void FreeConnection() override;
-    void ListenerOpened(zam::TBlockingTCPServer &listener) override;
     void ClientDestroying() override;
 
     // --- the parts' host (IZamtrelChatHost) ---
     TZamtrelClientEvents &Events() override { return client; }
     QObject *EventSender() const override { return &client; }
-    void RemovedUser(const QString &loginName) override { client.fireOnRemovedUser(loginName); }
+    void RemovedUser(const QString &loginName) override { client.fireOnRemovedUser(loginName, *UserContext()); }
+    std::shared_ptr<const TUserContext> UserContext() const override { return client.UserContextPtr(); }
     TChatCore &Chat() override { return Core; }
     QString OwnLoginName() const override { return client.OwnLoginName; }
     void SetOwnLoginName(const QString &name) override { client.OwnLoginName = name; }
@@ -40,4 +43,13 @@ public:
     void LoadUserSettings() override;
     QStringList LoadStrangerNames() const override;
     void SaveStrangerNames(const QStringList &names) override;
+
+    // The pause after each request that follows the friend list.
+    static constexpr int FollowUpPause = 100;
+
+private:
+    void sendFollowUps();
+    void runFollowUp(std::vector<std::function<void()>> steps, size_t next, uint64_t connection);
+
+    uint64_t m_connection = 0; // counts lost links, so a sequence of an old connection stops
 };

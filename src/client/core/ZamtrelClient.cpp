@@ -48,10 +48,15 @@ void TZamtrelClient::init(bool loadConfig)
     m_dispatcher->OnHandlerFailed = [](uint8_t code) { qCWarning(lcClient) << "frame" << code << "could not be read"; };
     m_serverLink = std::make_unique<TBlockingTCPClient>();
     m_serverLink->SetSynchronizeEvents(true);
-    m_dispatcher->Attach(*m_serverLink);
-    m_serverLink->OnConnect = [this](TBlockingTCPClient *) { serverLinkConnect(); };
-    m_serverLink->OnDisconnect = [this](TBlockingTCPClient *) { serverLinkDisconnect(); };
-    m_serverLink->OnBeforeSend = [this](TBlockingTCPClient *, char *buffer, int count) { beforeSend(buffer, count); };
+    m_serverLink->OnConnect = [this](TBlockingTCPClient *sender) { ServerLinkConnect(sender); };
+    m_serverLink->OnDisconnect = [this](TBlockingTCPClient *sender) { ServerLinkDisconnect(sender); };
+    m_serverLink->OnReceive = [this](TBlockingTCPClient *sender, TBlockingTCPClientRecvThread *thread, int count) {
+        ServerLinkReceive(sender, thread, count);
+    };
+    m_serverLink->OnSended = [this](TBlockingTCPClient *sender, int count) { ServerLinkSended(sender, count); };
+    m_serverLink->OnBeforeSend = [this](TBlockingTCPClient *sender, char *buffer, int count) {
+        ServerLinkBeforeSend(sender, buffer, count);
+    };
 
     m_settings->CurrentServerHost = [this] { return m_serverLink->Host(); };
 
@@ -105,6 +110,7 @@ TZamtrelClient::~TZamtrelClient()
 {
     // No worker may call into a client that is going away: end every synchronised wait, then join the threads.
     m_gate->release();
+    m_transmitters.Clear();
     for (TZamtrelClientPart *part : std::vector<TZamtrelClientPart *>(m_parts))
         part->ClientDestroying();
     m_serverLink->OnDisconnect = nullptr;
@@ -172,7 +178,19 @@ void TZamtrelClient::SendFrame(const QByteArray &frame)
     m_serverLink->Send(frame);
 }
 
-void TZamtrelClient::beforeSend(char *buffer, int count)
+void TZamtrelClient::ServerLinkReceive(TBlockingTCPClient *Sender, TBlockingTCPClientRecvThread *RecvThread, int)
+{
+    if (m_dispatcher->Dispatch(*RecvThread) == CommandDispatcher::Status::Malformed) {
+        qCWarning(lcClient) << "malformed frame length from" << Sender->Host() << "; link closed";
+        Sender->Disconnect();
+    }
+}
+
+void TZamtrelClient::ServerLinkSended(TBlockingTCPClient *, int)
+{
+}
+
+void TZamtrelClient::ServerLinkBeforeSend(TBlockingTCPClient *, char *buffer, int count)
 {
     // Runs inside the link's send lock, so frames are scrambled in the order they leave.
     std::lock_guard lock(m_scramblerMutex);
@@ -180,7 +198,7 @@ void TZamtrelClient::beforeSend(char *buffer, int count)
         m_scrambler->TransformFrame(buffer, count);
 }
 
-void TZamtrelClient::serverLinkConnect()
+void TZamtrelClient::ServerLinkConnect(TBlockingTCPClient *)
 {
     {
         std::lock_guard lock(m_scramblerMutex);
@@ -189,13 +207,65 @@ void TZamtrelClient::serverLinkConnect()
     m_login->LinkConnected();
 }
 
-void TZamtrelClient::serverLinkDisconnect()
+void TZamtrelClient::ServerLinkDisconnect(TBlockingTCPClient *)
 {
     // The link-lost handling touches everything of the connection: it runs on the main thread only.
     if (isMainThread())
         m_login->LinkLost();
     else
         runOnMainThread([this] { m_login->LinkLost(); }, this);
+}
+
+TPeerFrameRegistry &TZamtrelClient::PeerFrames()
+{
+    return m_chat->Core.PeerLinks.Frames;
+}
+
+void TZamtrelClient::setLoginFlag(LoginFlag which, bool value)
+{
+    static const char *const names[] = {"logging in", "registering", "logged in"};
+    TLoginFlag &flag = which == LoginFlag::LoggingIn     ? LoggingIn
+                       : which == LoginFlag::Registering ? Registering
+                                                         : LoggedIn;
+    if (flag.m_value.exchange(value) != value)
+        qCDebug(lcClient) << names[int(which)] << (value ? "set" : "cleared");
+}
+
+std::shared_ptr<const TUserContext> TZamtrelClient::UserContextPtr() const
+{
+    return m_userContext ? m_userContext : std::make_shared<const TUserContext>(LoginName);
+}
+
+void TZamtrelClient::setUserContext(const QString &loginName)
+{
+    m_userContext = std::make_shared<const TUserContext>(loginName);
+    m_settings->SetUserContext(m_userContext);
+}
+
+const IUserLookup &TZamtrelClient::Users() const
+{
+    return m_chat->Core.Users;
+}
+
+TZamtrelPtoPBox *TZamtrelClient::FindBox(uint32_t boxId)
+{
+    return m_chat->Core.Boxes.FindById(boxId);
+}
+
+zam::Registration TZamtrelClient::AddHousekeepingStep(const QString &name, int periodSeconds,
+                                                      std::function<void()> step)
+{
+    return m_chat->Core.Housekeeping.AddStep(name, periodSeconds, std::move(step));
+}
+
+THousekeeping &TZamtrelClient::Housekeeping()
+{
+    return m_chat->Core.Housekeeping;
+}
+
+void TZamtrelClient::bindPeerListener(TBlockingTCPServer &listener)
+{
+    m_chat->Core.PeerLinks.BindListener(listener);
 }
 
 void TZamtrelClient::teardownConnection()
@@ -211,6 +281,8 @@ void TZamtrelClient::teardownConnection()
             qCWarning(lcClient) << "stopping a connection thread failed:" << e.what();
         }
     }
+    // The transmitters go before the boxes and users they refer to.
+    m_transmitters.Clear();
     for (TZamtrelClientPart *part : std::vector<TZamtrelClientPart *>(m_parts)) {
         try {
             part->FreeConnection();

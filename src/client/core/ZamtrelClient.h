@@ -18,10 +18,14 @@
 // All handlers and events run on the main thread; worker threads hand over through runOnMainThreadBlocking with the
 // client's Gate(), which is released before the client goes away.
 
+#include "client/core/PartHost.h"
+#include "client/core/TransmitterRegistry.h"
+#include "client/core/UserRef.h"
 #include "client/core/ZamtrelClientEvents.h"
 #include "client/protocol/BotEncrypty.h"
 #include "client/protocol/CommandDispatcher.h"
 #include "client/protocol/MessageFrame.h"
+#include "client/settings/UserContext.h"
 
 #include <QObject>
 #include <QString>
@@ -35,6 +39,7 @@
 
 namespace zam {
 class TBlockingTCPClient;
+class TBlockingTCPClientRecvThread;
 class TBlockingTCPServer;
 class TRecvThread;
 class SyncGate;
@@ -47,6 +52,22 @@ class TZamtrelClient;
 class TZamtrelLogin;
 class TZamtrelRegistration;
 class TZamtrelChatPart;
+class TPeerFrameRegistry;
+class THousekeeping;
+
+// A login-state flag: anyone reads it (any thread), only the client's transition function writes it.
+class TLoginFlag
+{
+public:
+    operator bool() const { return m_value.load(); }
+    TLoginFlag() = default;
+    TLoginFlag(const TLoginFlag &) = delete;
+    TLoginFlag &operator=(const TLoginFlag &) = delete;
+
+private:
+    friend class TZamtrelClient;
+    std::atomic<bool> m_value{false};
+};
 
 // One part of the protocol client with connection-scoped state.
 class TZamtrelClientPart
@@ -63,8 +84,6 @@ public:
     virtual void FreeConnection() {}
     // Logout, before the link closes: end the calls and transmitters the part runs.
     virtual void LoggingOut() {}
-    // A peer-link listener was opened after a login: attach the peer-link handlers to it.
-    virtual void ListenerOpened(zam::TBlockingTCPServer &listener) { Q_UNUSED(listener); }
     // The client is being destroyed: end and join any thread of the part (the gate is already released).
     virtual void ClientDestroying() {}
 
@@ -72,7 +91,7 @@ protected:
     TZamtrelClient &client;
 };
 
-class TZamtrelClient : public QObject, public TZamtrelClientEvents
+class TZamtrelClient : public QObject, public TZamtrelClientEvents, public IZamtrelPartHost
 {
     Q_OBJECT
 
@@ -96,6 +115,23 @@ public:
     zam::settings::TZamtrelClientSettings &Settings() { return *m_settings; }
     zam::TBlockingTCPClient &ServerLink() { return *m_serverLink; }
     zam::CommandIndex &Commands() { return m_commands; }
+    // Peer-link frames per box and code, for the transmitters.
+    TPeerFrameRegistry &PeerFrames() override;
+    // The once-a-second upkeep; parts add their periodic steps (AddStep).
+    THousekeeping &Housekeeping();
+    // The one owner of the transmitters, by id; emptied when the connection goes and at logout.
+    TTransmitterRegistry &Transmitters() override { return m_transmitters; }
+    // Users by login name, for whatever holds one across connections (TUserRef).
+    const IUserLookup &Users() const override;
+
+    // --- the parts' host (IZamtrelPartHost) -------------------------------------------------------------------
+    TZamtrelPtoPBox *FindBox(uint32_t boxId) override;
+    void SendServerFrame(const QByteArray &frame) override { SendFrame(frame); }
+    zam::Registration AddHousekeepingStep(const QString &name, int periodSeconds, std::function<void()> step) override;
+    TZamtrelClientEvents &Events() override { return *this; }
+    QObject *EventSender() override { return this; }
+    QString OwnLogin() const override { return OwnLoginName; }
+    bool Online() const override { return LoggedIn && Connected(); }
     const zam::SyncGate &Gate() const { return *m_gate; }
     // The peer-link listeners opened after the login, keyed by their port as decimal text.
     const std::map<QString, std::unique_ptr<zam::TBlockingTCPServer>> &ListenServers() const;
@@ -110,15 +146,19 @@ public:
     // --- connection and login state -----------------------------------------------------------------------------
     bool Connected() const;
     bool Logined() const { return LoggedIn; }
-    // Written on the main thread; the connect and reconnect threads poll them.
-    std::atomic<bool> LoggingIn{false};
-    std::atomic<bool> Registering{false};
-    std::atomic<bool> LoggedIn{false};
+    // Read-only for everyone but the login and registration parts, which change them through the client's one
+    // transition function on the main thread; the connect and reconnect threads poll them.
+    TLoginFlag LoggingIn;
+    TLoginFlag Registering;
+    TLoginFlag LoggedIn;
     bool FirstLogin = true;
     uint8_t ServerWorkMode = 0; // 1: enterprise mode
     // Login name as typed, and as the server spells it.
     QString LoginName;
     QString OwnLoginName;
+    // The folders of this client's login, made at each login (before the first one: those of the typed name).
+    const TUserContext &UserContext() const { return *UserContextPtr(); }
+    std::shared_ptr<const TUserContext> UserContextPtr() const override;
     QString ServerHost() const;
     int ServerPort() const;
 
@@ -158,11 +198,24 @@ private:
     friend class TZamtrelLogin;
     friend class TZamtrelRegistration;
     void init(bool loadConfig);
-    void serverLinkConnect();
-    void serverLinkDisconnect();
-    void beforeSend(char *buffer, int count);
+    // The server link's handlers.
+    void ServerLinkConnect(zam::TBlockingTCPClient *Sender);
+    void ServerLinkDisconnect(zam::TBlockingTCPClient *Sender);
+    // Cuts the received bytes into frames and dispatches them (main thread).
+    void ServerLinkReceive(zam::TBlockingTCPClient *Sender, zam::TBlockingTCPClientRecvThread *RecvThread, int Count);
+    void ServerLinkSended(zam::TBlockingTCPClient *Sender, int Count);
+    // Scrambles a frame inside the link's send lock, so frames are scrambled in the order they leave.
+    void ServerLinkBeforeSend(zam::TBlockingTCPClient *Sender, char *Buffer, int Count);
     // Link lost: every part stops its threads, then frees the connection's objects.
     void teardownConnection();
+    // A peer-link listener opened after a login hands its connections to the peer links; transmitters take their
+    // frames from the peer-link frame table, never from the listener.
+    void bindPeerListener(zam::TBlockingTCPServer &listener);
+    // The one place the login-state flags change (main thread); each change is logged.
+    enum class LoginFlag { LoggingIn, Registering, LoggedIn };
+    void setLoginFlag(LoginFlag which, bool value);
+    // A login succeeded: the folders of that login become the client's and its stores'.
+    void setUserContext(const QString &loginName);
 
     std::unique_ptr<zam::SyncGate> m_gate;
     std::unique_ptr<zam::settings::TZamtrelClientSettings> m_settings;
@@ -172,6 +225,8 @@ private:
     std::mutex m_scramblerMutex;
     std::unique_ptr<zam::TBotEncrypty> m_scrambler;
     std::vector<TZamtrelClientPart *> m_parts;
+    TTransmitterRegistry m_transmitters;
+    std::shared_ptr<const TUserContext> m_userContext; // main thread
     std::unique_ptr<TZamtrelLogin> m_login;
     std::unique_ptr<TZamtrelRegistration> m_registration;
     std::unique_ptr<TZamtrelChatPart> m_chat;

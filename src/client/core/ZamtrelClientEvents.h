@@ -9,12 +9,14 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 class QIODevice;
 class QImage;
 class QObject;
+class TUserContext;
 
 // The event types of the protocol client. Sender is the client that fires the event. Records made for an event
 // (a received or failed message, a system message, a file offer, record arrays) are handed over in shared pointers
@@ -158,6 +160,39 @@ using TZamtrelGetNotReadMessageCountEvent = std::function<void(QObject *Sender, 
 using TZamtrelGetSystemNoticesCountEvent = std::function<void(
     QObject *Sender, int iCount, const std::vector<std::shared_ptr<TSystemNotices>> &NoticesRecords)>;
 
+namespace zam::events {
+// False (and logged) when an event is fired off the main thread.
+bool onEventThread(const char *type);
+// Logs what an event handler threw.
+void handlerFailed(const char *type, const char *what);
+} // namespace zam::events
+
+// The one way an event of the client is fired: only when assigned, with the firing object as Sender, on the main
+// thread (an event fired on another thread is a bug: it is logged and dropped), through a copy of the handler (a
+// dialog that borrows an event may put the old one back while its own one runs). This is the exception boundary of
+// the events: what a handler throws is caught and logged here, and the next event still runs.
+template <typename Handler, typename... Args> void fireEvent(QObject *sender, const Handler &handler, Args &&...args)
+{
+    if (!handler)
+        return;
+    if (!zam::events::onEventThread(typeid(Handler).name()))
+        return;
+    const Handler call = handler;
+    try {
+        call(sender, std::forward<Args>(args)...);
+    } catch (const std::exception &e) {
+        zam::events::handlerFailed(typeid(Handler).name(), e.what());
+    } catch (...) {
+        zam::events::handlerFailed(typeid(Handler).name(), "unknown exception");
+    }
+}
+
+// Several listeners of one event (decided once, for the windows): the events stay single-holder std::function
+// members with the borrow-and-restore meaning dialogs rely on. Where several windows need one event, the shell owns a
+// bridge: a QObject that is the event's one holder and re-emits it as a Qt signal any number of windows connect to.
+// A dialog that borrows the event saves and restores whatever holds it (the bridge included), so while it borrows,
+// the bridge's listeners hear nothing, exactly as with a single holder. Nothing in the client knows the bridge.
+//
 // Every event of the protocol client, in declaration order, one holder each. The client derives from this table and
 // fires through fire(), which calls a handler only when one is assigned, with the client as Sender. Handlers run on
 // the thread that fires them: the main thread, except for some events of the media transmitters.
@@ -380,19 +415,17 @@ protected:
     {
     }
 
-    // Calls the handler when assigned. The handler is copied first: a dialog that borrows an event may put the old
-    // handler back while its own one is still running.
+    // fireEvent with the client as Sender.
     template <typename Handler, typename... Args> void fire(const Handler &handler, Args &&...args) const
     {
-        if (!handler)
-            return;
-        const Handler call = handler;
-        call(m_sender, std::forward<Args>(args)...);
+        fireEvent(m_sender, handler, std::forward<Args>(args)...);
     }
 
     // The firing routines that do more than fire. The client clears its own flags before calling them: the logging-in
     // and logged-in flags before OnLoginFailed, the registering flag before OnRegFailed.
     // After the event the user's cached information files are deleted (errors ignored).
+    void fireOnRemovedUser(const QString &ALoginName, const TUserContext &context) const;
+    // The same in the folders of the process-wide last login.
     void fireOnRemovedUser(const QString &ALoginName) const;
     // OnLoginStateChanged follows.
     void fireOnRegResult(const QString &ALoginName, TZamtrelRegResultType RegResultType,

@@ -16,10 +16,13 @@
 #include "client/protocol/CommandCodes.h"
 #include "client/settings/ClientFolders.h"
 #include "client/settings/ClientSettings.h"
+#include "client/settings/SettingsXml.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+
+#include <chrono>
 
 using namespace zam;
 
@@ -46,6 +49,8 @@ struct TZamtrelLogin::ConnectJob
     std::atomic<bool> terminated{false};
     std::atomic<bool> finished{false};
     std::thread thread;
+    // The attempt before this one: the link is one object, so this attempt waits until that one has left it.
+    std::shared_ptr<ConnectJob> previous;
 };
 
 struct TZamtrelLogin::ReconnectJob
@@ -63,10 +68,10 @@ TZamtrelLogin::TZamtrelLogin(TZamtrelClient &owner)
     : TZamtrelClientPart(owner)
 {
     CommandIndex &index = client.Commands();
-    index.Register(cmd::ServerRedirect, [this](const QByteArray &p) { handleServerRedirect(p); });
-    index.Register(cmd::ServerHello, [this](const QByteArray &p) { handleServerHello(p); });
-    index.Register(cmd::LoginResult, [this](const QByteArray &p) { handleLoginResult(p); });
-    index.Register(cmd::Dropped, [this](const QByteArray &p) { handleDropped(p); });
+    m_frameHandlers += index.Register(cmd::ServerRedirect, [this](const QByteArray &p) { handleServerRedirect(p); });
+    m_frameHandlers += index.Register(cmd::ServerHello, [this](const QByteArray &p) { handleServerHello(p); });
+    m_frameHandlers += index.Register(cmd::LoginResult, [this](const QByteArray &p) { handleLoginResult(p); });
+    m_frameHandlers += index.Register(cmd::Dropped, [this](const QByteArray &p) { handleDropped(p); });
 }
 
 TZamtrelLogin::~TZamtrelLogin()
@@ -151,6 +156,7 @@ void TZamtrelLogin::Login(const QString &ALoginName, const QString &APassword, i
         throw Exception(QStringLiteral("用户名和密码均不能为空"));
     if (!AKeepSavedPassword && client.Settings().HasSavedPassword())
         client.Settings().ClearSavedPassword();
+    client.Settings().ForgetHasSavedPassword();
     client.LoginName = name;
     client.OwnLoginName = name;
     Password = APassword;
@@ -216,7 +222,7 @@ void TZamtrelLogin::startLogin(bool autoLoginAttempt)
     if (client.LoggedIn && client.Connected())
         Logout();
     AutoLoginAttempt = autoLoginAttempt;
-    client.LoggingIn = true;
+    client.setLoginFlag(TZamtrelClient::LoginFlag::LoggingIn, true);
     client.fire(client.OnLoginStateChanged);
     try {
         if (client.Connected()) {
@@ -225,19 +231,19 @@ void TZamtrelLogin::startLogin(bool autoLoginAttempt)
             StartConnectThread(cpLogin);
         }
     } catch (const std::exception &e) {
-        client.LoggingIn = false;
-        client.LoggedIn = false;
+        client.setLoginFlag(TZamtrelClient::LoginFlag::LoggingIn, false);
+        client.setLoginFlag(TZamtrelClient::LoginFlag::LoggedIn, false);
         client.fire(client.OnLoginFailed, e);
     }
 }
 
 void TZamtrelLogin::AbortAttempt()
 {
-    client.LoggingIn = false;
-    client.Registering = false;
+    client.setLoginFlag(TZamtrelClient::LoginFlag::LoggingIn, false);
+    client.setLoginFlag(TZamtrelClient::LoginFlag::Registering, false);
     terminateConnectThread();
-    if (client.Connected())
-        client.ServerLink().Disconnect();
+    // Also ends a direct connect still waiting for its server, so the next attempt need not wait for it.
+    client.ServerLink().Disconnect();
     if (Reconnecting()) {
         int seconds = 0;
         {
@@ -260,7 +266,7 @@ void TZamtrelLogin::CancelLogin()
 void TZamtrelLogin::CancelReconnect()
 {
     terminateReconnectThread();
-    client.LoggedIn = false;
+    client.setLoginFlag(TZamtrelClient::LoginFlag::LoggedIn, false);
     client.fire(client.OnLoginStateChanged);
 }
 
@@ -273,7 +279,8 @@ void TZamtrelLogin::Logout()
             qCWarning(lcClient) << "logging out:" << e.what();
         }
     }
-    client.LoggedIn = false;
+    client.Transmitters().Clear();
+    client.setLoginFlag(TZamtrelClient::LoginFlag::LoggedIn, false);
     client.FirstLogin = true;
     client.ServerLink().Disconnect();
 }
@@ -323,6 +330,12 @@ void TZamtrelLogin::StartConnectThread(TConnectPurpose purpose)
     std::lock_guard lock(m_jobMutex);
     if (m_connectJob)
         m_connectJob->terminated = true;
+    // An attempt that was told to stop may still be inside Connect() (a proxy handshake reads the link's host): the
+    // new one takes the link over only after it left.
+    for (const auto &earlier : m_connectJobs) {
+        if (!earlier->finished)
+            job->previous = earlier; // the latest one that still runs; it waits for those before it
+    }
     m_connectJob = job;
     m_connectJobs.push_back(job);
     job->thread = std::thread([this, job] { runConnect(job); });
@@ -330,6 +343,11 @@ void TZamtrelLogin::StartConnectThread(TConnectPurpose purpose)
 
 void TZamtrelLogin::runConnect(std::shared_ptr<ConnectJob> job)
 {
+    if (std::shared_ptr<ConnectJob> previous = std::exchange(job->previous, nullptr)) {
+        // Even a cancelled attempt waits: one after it would otherwise take the link from under the old one.
+        while (!previous->finished)
+            std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
+    }
     TBlockingTCPClient &link = client.ServerLink();
     const SyncGate &gate = client.Gate();
     const QStringList &servers = job->servers;
@@ -469,11 +487,11 @@ void TZamtrelLogin::reportConnectFailure(const std::shared_ptr<ConnectJob> &job,
             if (m_reconnectJob && m_reconnectJob->Attempts < m_reconnectJob->times)
                 return;
         }
-        client.LoggingIn = false;
-        client.LoggedIn = false;
+        client.setLoginFlag(TZamtrelClient::LoginFlag::LoggingIn, false);
+        client.setLoginFlag(TZamtrelClient::LoginFlag::LoggedIn, false);
         client.fire(client.OnLoginFailed, error);
     } else {
-        client.Registering = false;
+        client.setLoginFlag(TZamtrelClient::LoginFlag::Registering, false);
         client.fireOnRegFailed(error);
     }
 }
@@ -485,8 +503,8 @@ void TZamtrelLogin::connectThreadEnded(const std::shared_ptr<ConnectJob> &job)
     if (m_connectJob != job)
         return;
     m_connectJob.reset();
-    client.LoggingIn = false;
-    client.Registering = false;
+    client.setLoginFlag(TZamtrelClient::LoginFlag::LoggingIn, false);
+    client.setLoginFlag(TZamtrelClient::LoginFlag::Registering, false);
 }
 
 // --- frames ---------------------------------------------------------------------------------------------------------
@@ -581,7 +599,7 @@ void TZamtrelLogin::handleLoginResult(const QByteArray &payload)
         MachineGuid = r.s8().remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
         ServerText4 = r.s8();
         const QString guidFile = MachineGuidFile();
-        QDir().mkpath(QFileInfo(guidFile).absolutePath());
+        settings::makePrivatePath(QFileInfo(guidFile).absolutePath());
         IniFile ini(guidFile);
         ini.writeString(QStringLiteral("main"), QStringLiteral("guid"), MachineGuid);
         if (!ini.save())
@@ -593,11 +611,12 @@ void TZamtrelLogin::handleLoginResult(const QByteArray &payload)
     auto &settings = client.Settings();
     if (loggedIn) {
         client.FirstLogin = !client.LoggedIn;
-        client.LoggedIn = true;
+        client.setLoginFlag(TZamtrelClient::LoginFlag::LoggedIn, true);
         TZamtrelClientFolders::SetCurrentLoginName(client.OwnLoginName);
+        client.setUserContext(client.OwnLoginName);
         openListeners();
         try {
-            client.SendFrame(MessageFrameWriter(cmd::GetRelayPort));
+            client.SendFrame(MessageFrameWriter(cmd::GetRelayPort).u8(1)); // 1: ask for the relay port
             if (client.ServerWorkMode == 0)
                 SendGetFriendList();
             else
@@ -621,7 +640,7 @@ void TZamtrelLogin::handleLoginResult(const QByteArray &payload)
             qCWarning(lcClient) << "login settings not saved:" << e.what();
         }
     } else {
-        client.LoggedIn = false;
+        client.setLoginFlag(TZamtrelClient::LoginFlag::LoggedIn, false);
         RememberPassword = false;
         try {
             settings.SetAutoLogin(false);
@@ -638,10 +657,10 @@ void TZamtrelLogin::handleLoginResult(const QByteArray &payload)
         } catch (const std::exception &e) {
             qCWarning(lcClient) << "login settings not saved:" << e.what();
         }
-        client.LoggingIn = false;
+        client.setLoginFlag(TZamtrelClient::LoginFlag::LoggingIn, false);
         client.ServerLink().Disconnect();
     }
-    client.LoggingIn = false;
+    client.setLoginFlag(TZamtrelClient::LoginFlag::LoggingIn, false);
     IsReconnect = false;
     client.fire(client.OnLoginResult, result, message);
 }
@@ -671,8 +690,7 @@ bool TZamtrelLogin::openListener(int port, const QString &key)
     listener->OnClientConnect = [](TBlockingTCPServer *, TRecvThread *) {};
     TBlockingTCPServer &ref = *listener;
     m_listeners[key] = std::move(listener);
-    for (TZamtrelClientPart *part : std::vector<TZamtrelClientPart *>(client.m_parts))
-        part->ListenerOpened(ref);
+    client.bindPeerListener(ref);
     return true;
 }
 
@@ -716,8 +734,8 @@ void TZamtrelLogin::LinkLost()
 {
     if (m_switchingServer)
         return;
-    client.LoggingIn = false;
-    client.Registering = false;
+    client.setLoginFlag(TZamtrelClient::LoginFlag::LoggingIn, false);
+    client.setLoginFlag(TZamtrelClient::LoginFlag::Registering, false);
     client.Registration().ClearRegistrationState();
     try {
         client.fire(client.OnDisconnected);
@@ -733,7 +751,7 @@ void TZamtrelLogin::LinkLost()
             exists = m_reconnectJob != nullptr;
         }
         if (exists)
-            client.LoggedIn = false;
+            client.setLoginFlag(TZamtrelClient::LoginFlag::LoggedIn, false);
         else
             startReconnectThread();
     }
@@ -818,7 +836,7 @@ void TZamtrelLogin::runReconnect(std::shared_ptr<ReconnectJob> job)
         qCWarning(lcClient) << "reconnection ended:" << e.what();
         runOnMainThreadBlocking(gate, [this] {
             if (!client.Connected() && client.LoggedIn) {
-                client.LoggedIn = false;
+                client.setLoginFlag(TZamtrelClient::LoginFlag::LoggedIn, false);
                 client.fire(client.OnLoginStateChanged);
             }
         });

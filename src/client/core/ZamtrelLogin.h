@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Registration.h"
+
 #include "client/core/ZamtrelClient.h"
 
 #include <QString>
@@ -94,6 +96,7 @@ public:
     void SendGetFriendList();
 
 private:
+    zam::Registrations m_frameHandlers;
     struct ConnectJob;
     struct ReconnectJob;
 

@@ -7,6 +7,7 @@
 #include "client/core/ZamtrelLogin.h"
 #include "client/protocol/CommandCodes.h"
 #include "client/protocol/MessageFrame.h"
+#include "client/settings/ClientSettings.h"
 
 #include <QAudioDevice>
 #include <QCameraDevice>
@@ -26,12 +27,24 @@ TZamtrelRegistration::TZamtrelRegistration(TZamtrelClient &owner)
 {
     RegisterCodeImage.open(QIODevice::ReadWrite);
     CommandIndex &index = client.Commands();
-    index.Register(cmd::RegisterCodeImage, [this](const QByteArray &p) { handleRegisterCodeImage(p); });
-    index.Register(cmd::RegisterResult, [this](const QByteArray &p) { handleRegisterResult(p); });
-    index.Register(cmd::GetServerList, [this](const QByteArray &p) { handleServerList(p); });
-    index.Register(cmd::GetServerList2, [this](const QByteArray &p) { handleServerList2(p); });
-    index.Register(cmd::Permissions, [this](const QByteArray &p) { handlePermissions(p); });
-    index.Register(cmd::GetWebUrl, [this](const QByteArray &p) { handleWebUrl(p); });
+    m_frameHandlers += index.Register(cmd::RegisterCodeImage, [this](const QByteArray &p) { handleRegisterCodeImage(p); });
+    m_frameHandlers += index.Register(cmd::RegisterResult, [this](const QByteArray &p) { handleRegisterResult(p); });
+    m_frameHandlers += index.Register(cmd::GetServerList, [this](const QByteArray &p) { handleServerList(p); });
+    m_frameHandlers += index.Register(cmd::GetServerList2, [this](const QByteArray &p) { handleServerList2(p); });
+    m_frameHandlers += index.Register(cmd::Permissions, [this](const QByteArray &p) { handlePermissions(p); });
+    m_frameHandlers += index.Register(cmd::GetWebUrl, [this](const QByteArray &p) { handleWebUrl(p); });
+    SendMediaCapabilities = [this] { client.SendFrame(MediaCapabilitiesFrame()); };
+    // A camera shared or withdrawn while logged in is told to the server at once.
+    client.Settings().OnShareCameraChanged = [this] {
+        if (client.LoggedIn && client.Connected() && SendMediaCapabilities)
+            SendMediaCapabilities();
+    };
+}
+
+QByteArray TZamtrelRegistration::MediaCapabilitiesFrame() const
+{
+    const bool video = HasCamera && client.Settings().ShareCamera();
+    return MessageFrameWriter(cmd::MediaCapabilities).u8(video ? 1 : 0).u8(HasMicrophone ? 1 : 0).frame();
 }
 
 void TZamtrelRegistration::StartRegistration()
@@ -40,7 +53,7 @@ void TZamtrelRegistration::StartRegistration()
         throw Exception(QStringLiteral("正在登录过程中..."));
     if (client.Registering)
         throw Exception(QStringLiteral("正在注册过程中..."));
-    client.Registering = true;
+    client.setLoginFlag(TZamtrelClient::LoginFlag::Registering, true);
     client.fire(client.OnLoginStateChanged);
     try {
         if (client.Connected())
@@ -48,7 +61,7 @@ void TZamtrelRegistration::StartRegistration()
         else
             client.LoginPart().StartConnectThread(TZamtrelLogin::cpRegistration);
     } catch (const std::exception &e) {
-        client.Registering = false;
+        client.setLoginFlag(TZamtrelClient::LoginFlag::Registering, false);
         client.fireOnRegFailed(e);
     }
 }
@@ -56,7 +69,7 @@ void TZamtrelRegistration::StartRegistration()
 void TZamtrelRegistration::SendGetRegisterCode()
 {
     if (client.ServerWorkMode == 1) {
-        client.Registering = false;
+        client.setLoginFlag(TZamtrelClient::LoginFlag::Registering, false);
         client.fireOnRegFailed(Exception(enterpriseText()));
         return;
     }
@@ -68,7 +81,7 @@ void TZamtrelRegistration::RegisterUser(const QString &ALoginName, const QString
                                         const QString &ARegisterCode, uint8_t ASex)
 {
     if (client.ServerWorkMode == 1) {
-        client.Registering = false;
+        client.setLoginFlag(TZamtrelClient::LoginFlag::Registering, false);
         throw Exception(enterpriseText());
     }
     if (ALoginName.trimmed().isEmpty())
@@ -150,7 +163,7 @@ void TZamtrelRegistration::handleRegisterCodeImage(const QByteArray &payload)
     MessageFrameReader r(payload);
     const uint8_t kind = r.u8();
     RegisterCodeReady = true;
-    client.Registering = false;
+    client.setLoginFlag(TZamtrelClient::LoginFlag::Registering, false);
     RegisterCodeIsText = kind == 1;
     if (RegisterCodeIsText) {
         RegisterCodeText = r.rest();
@@ -163,7 +176,7 @@ void TZamtrelRegistration::handleRegisterCodeImage(const QByteArray &payload)
 
 void TZamtrelRegistration::handleRegisterResult(const QByteArray &payload)
 {
-    client.Registering = false;
+    client.setLoginFlag(TZamtrelClient::LoginFlag::Registering, false);
     MessageFrameReader r(payload);
     const QString name = r.s8();
     const auto result = TZamtrelRegResultType(r.u8());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Registration.h"
+
 #include "client/core/ZamtrelClient.h"
 
 #include <QBuffer>
@@ -53,13 +55,16 @@ public:
                           const QStringList &LoginNames, bool FlagB, uint8_t FlagA);
     // Looks for camera and microphone; sends the media capabilities when logged in and connected.
     void DetectMediaDevices();
-    // Sends the media capabilities (set by the system-message part; nothing until then).
+    // Sends the media capabilities (frame 28); a part may put its own sender here.
     std::function<void()> SendMediaCapabilities;
+    // Frame 28: video when a camera is present and shared, audio when a microphone is present.
+    QByteArray MediaCapabilitiesFrame() const;
 
     // A lost link ends the registration and forgets its check code.
     void ClearRegistrationState();
 
 private:
+    zam::Registrations m_frameHandlers;
     void handleRegisterCodeImage(const QByteArray &payload);
     void handleRegisterResult(const QByteArray &payload);
     void handleServerList(const QByteArray &payload);

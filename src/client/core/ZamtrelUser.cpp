@@ -16,12 +16,39 @@ QString LoginStateCaption(int state)
     return QString::fromUtf8(captions[state]);
 }
 
-TZamtrelUser::TZamtrelUser(const QString &ALoginName, IZamtrelChatHost *AClient, bool readSeenTime)
-    : LoginName(ALoginName)
-    , Client(AClient)
+QString SexCaption(int sex)
 {
+    static const char *const captions[] = {"男", "女", "未设置"};
+    if (sex < 0 || sex > 2)
+        return {};
+    return QString::fromUtf8(captions[sex]);
+}
+
+void LoadStateCaptions(const QString &LanguageFile)
+{
+    Q_UNUSED(LanguageFile);
+}
+
+TZamtrelUser::TZamtrelUser(const QString &ALoginName, IZamtrelChatHost *AClient, bool readSeenTime)
+{
+    LoginName = ALoginName;
+    Client = AClient;
     if (readSeenTime)
-        SNSSeenTime = zam::settings::LoadSNSSeenTime(LoginName);
+        SNSSeenTime = zam::settings::LoadSNSSeenTime(*userContext(), LoginName);
+}
+
+std::shared_ptr<const TUserContext> TZamtrelUser::userContext() const
+{
+    return Client ? Client->UserContext() : TUserContext::Current();
+}
+
+void TZamtrelUser::UpdateFrom(const TZamtrelUser &fresh)
+{
+    IZamtrelChatHost *client = Client;
+    TZamtrelPtoPBox *box = PtoPBox;
+    static_cast<TZamtrelUserFields &>(*this) = fresh;
+    Client = client;
+    PtoPBox = box;
 }
 
 QString TZamtrelUser::GetCaption() const
@@ -41,13 +68,14 @@ TZamtrelPtoPBox *TZamtrelUser::GetPtoPBox()
 QString TZamtrelUser::GetHeadImageFileName() const
 {
     static const char *const extensions[] = {".JPG", ".GIF", ".BMP"};
-    if (HeadImageFileType > 2)
+    // The hash becomes a file name that may be deleted below: only a digest is taken.
+    const QString hash = TZamtrelClientFolders::SafeHashName(HeadImageHashValue);
+    if (HeadImageFileType > 2 || hash.isEmpty())
         return {};
-    const QString name =
-        TZamtrelClientFolders::GetHeadImagesPath() + HeadImageHashValue + QLatin1String(extensions[HeadImageFileType]);
+    const QString name = userContext()->HeadImagesPath() + hash + QLatin1String(extensions[HeadImageFileType]);
     if (QFile::exists(name)) {
         const QString digest = zam::MD5DigestToHex(zam::MD5OfFile(name));
-        if (digest.compare(HeadImageHashValue, Qt::CaseInsensitive) != 0)
+        if (digest.compare(hash, Qt::CaseInsensitive) != 0)
             QFile::remove(name);
     }
     return name;
@@ -57,7 +85,7 @@ void TZamtrelUser::MarkSNSUpdateSeen()
 {
     SNSUpdateSeen = true;
     SNSSeenTime = SNSUpdateTime;
-    zam::settings::SaveSNSSeenTime(LoginName, SNSSeenTime);
+    zam::settings::SaveSNSSeenTime(*userContext(), LoginName, SNSSeenTime);
 }
 
 void TZamtrelUser::SetCardFields(const QString &ADisplayName, const QString &ACompany, const QString &ABranch,
@@ -77,7 +105,7 @@ void TZamtrelUser::LoadCachedInformation()
 {
     zam::settings::TUserInfoCacheFields f;
     f.HeadImageFileType = HeadImageFileType;
-    if (!zam::settings::LoadUserInfoCache(LoginName, f))
+    if (!zam::settings::LoadUserInfoCache(*userContext(), LoginName, f))
         return;
     if (!f.DisplayName.isEmpty())
         DisplayName = f.DisplayName;
@@ -89,8 +117,8 @@ void TZamtrelUser::LoadCachedInformation()
         RemarkMobile = f.RemarkMobile;
     if (!f.Watchword.isEmpty())
         Watchword = f.Watchword;
-    if (!f.HeadImageHashValue.isEmpty()) {
-        HeadImageHashValue = f.HeadImageHashValue;
+    if (const QString hash = TZamtrelClientFolders::SafeHashName(f.HeadImageHashValue); !hash.isEmpty()) {
+        HeadImageHashValue = hash;
         HeadImageFileType = f.HeadImageFileType;
     }
 }

@@ -3,9 +3,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class IZamtrelChatHost;
 class TZamtrelPtoPBox;
+class TUserContext;
 
 // The online state of a user: one byte on the wire.
 enum TZamtrelLoginState : uint8_t {
@@ -19,6 +21,11 @@ enum TZamtrelLoginState : uint8_t {
 
 // The fixed caption of a state ("离线", "在线", ...); an empty text for a value out of range.
 QString LoginStateCaption(int state);
+// The fixed caption of a sex value: 0 "男", 1 "女", 2 "未设置"; an empty text for a value out of range.
+QString SexCaption(int sex);
+// Called when a language is applied: the state and sex captions are part of the protocol's vocabulary and keep their
+// fixed texts whatever the language file holds, so nothing is read from it.
+void LoadStateCaptions(const QString &LanguageFile);
 // Offline and invisible do not count as online.
 inline bool IsOnlineState(int state)
 {
@@ -30,29 +37,9 @@ inline bool StateCarriesLeaveMessage(int state)
     return state == stLeave || state == stBusy;
 }
 
-// One person the client knows about.
-class TZamtrelUser
+// What the client knows about one person: plain values, copied as a whole when a newer list updates a user in place.
+struct TZamtrelUserFields
 {
-public:
-    // Reads the time the user's personal-space update was last looked at, unless the caller fills it (a friend list
-    // reads the file once for all its users).
-    TZamtrelUser(const QString &ALoginName, IZamtrelChatHost *AClient, bool readSeenTime = true);
-    TZamtrelUser(const TZamtrelUser &) = delete;
-    TZamtrelUser &operator=(const TZamtrelUser &) = delete;
-
-    // Remark when set and the client shows remarks, else DisplayName.
-    QString GetCaption() const;
-    // The user's chat box, made on first use (owned by the client's box list).
-    TZamtrelPtoPBox *GetPtoPBox();
-    // Head-image file of the user's folder by hash and type; a cached file whose digest differs is deleted so it is
-    // fetched again. Empty for an unknown type.
-    QString GetHeadImageFileName() const;
-    void MarkSNSUpdateSeen();
-    void SetCardFields(const QString &ADisplayName, const QString &ACompany, const QString &ABranch,
-                       const QString &ADuty, const QString &ATel, const QString &AMobile, const QString &AEmail);
-    // Fills the empty basic fields from the user-information cache of the current login.
-    void LoadCachedInformation();
-
     uint8_t Sex = 2;
     QString LoginName;
     QString DisplayName;
@@ -88,4 +75,36 @@ public:
     IZamtrelChatHost *Client = nullptr;
     // Not owned: the box stands in the client's box list, which frees it.
     TZamtrelPtoPBox *PtoPBox = nullptr;
+};
+
+// One person the client knows about. A user object belongs to one of the client's lists and lives at most as long as
+// the connection (organisation and address-book users longer): whatever lives longer holds the login name and looks
+// the user up again (TUserRef).
+class TZamtrelUser : public TZamtrelUserFields
+{
+public:
+    // Reads the time the user's personal-space update was last looked at, unless the caller fills it (a friend list
+    // reads the file once for all its users).
+    TZamtrelUser(const QString &ALoginName, IZamtrelChatHost *AClient, bool readSeenTime = true);
+    TZamtrelUser(const TZamtrelUser &) = delete;
+    TZamtrelUser &operator=(const TZamtrelUser &) = delete;
+
+    // Remark when set and the client shows remarks, else DisplayName.
+    QString GetCaption() const;
+    // The user's chat box, made on first use (owned by the client's box list).
+    TZamtrelPtoPBox *GetPtoPBox();
+    // Head-image file of the user's folder by hash and type; a cached file whose digest differs is deleted so it is
+    // fetched again. Empty for an unknown type.
+    QString GetHeadImageFileName() const;
+    void MarkSNSUpdateSeen();
+    void SetCardFields(const QString &ADisplayName, const QString &ACompany, const QString &ABranch,
+                       const QString &ADuty, const QString &ATel, const QString &AMobile, const QString &AEmail);
+    // Fills the empty basic fields from the user-information cache of the current login.
+    void LoadCachedInformation();
+    // Takes every value of a fresh copy read from a newer list; the object, its client and its chat box stay.
+    void UpdateFrom(const TZamtrelUser &fresh);
+
+private:
+    // The folders of the client the user belongs to.
+    std::shared_ptr<const TUserContext> userContext() const;
 };

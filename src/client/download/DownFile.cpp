@@ -4,6 +4,7 @@
 #include "base/MainThread.h"
 #include "base/TickClock.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QMutex>
 #include <QNetworkAccessManager>
@@ -86,17 +87,20 @@ protected:
     {
         fetch();
         // The end is reported on the main thread; the job decides whether anyone still listens.
-        zam::runOnMainThread([job = Job, url = URL, fileName = FileName, error = ErrorText, ok = Success] {
-            TDownFile::TCompleteEvent handler;
-            {
-                QMutexLocker lock(&job->mutex);
-                --job->running;
-                if (!job->detached)
-                    handler = job->onComplete;
-            }
-            if (handler)
-                handler(url, fileName, error, ok);
-        });
+        // The job outlives its owner; its detached mark says whether anyone still listens.
+        zam::runOnMainThread(
+            [job = Job, url = URL, fileName = FileName, error = ErrorText, ok = Success] {
+                TDownFile::TCompleteEvent handler;
+                {
+                    QMutexLocker lock(&job->mutex);
+                    --job->running;
+                    if (!job->detached)
+                        handler = job->onComplete;
+                }
+                if (handler)
+                    handler(url, fileName, error, ok);
+            },
+            QCoreApplication::instance());
     }
 
 private:

@@ -141,6 +141,7 @@ void TBlockingTCPClient::Connect(bool StartReceiving)
     socklen_t len = sizeof local;
     ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &len);
     auto conn = std::make_shared<TBlockingTCPClientRecvThread>(this, fd, m_receiveBufferSize);
+    conn->setSendTimeout(m_sendTimeoutMs);
     {
         std::lock_guard lock(m_stateMutex);
         m_localIP = addressText(local.sin_addr.s_addr);
@@ -184,31 +185,30 @@ void TBlockingTCPClient::receiveEnded(TBlockingTCPClientRecvThread *thread)
     Disconnect();
 }
 
+void TBlockingTCPClient::SetSendTimeout(int ms)
+{
+    m_sendTimeoutMs = qMax(ms, 1);
+    if (auto conn = ReceiveThread())
+        conn->setSendTimeout(m_sendTimeoutMs);
+}
+
 void TBlockingTCPClient::Send(const void *Buffer, int Count)
 {
     if (Count <= 0)
         return;
-    std::lock_guard sendLock(m_sendLock);
     auto conn = ReceiveThread();
     if (!conn) {
         Disconnect(); // nothing to send on; a disconnected link stays quiet
         return;
     }
     QByteArray bytes(static_cast<const char *>(Buffer), Count);
-    if (OnBeforeSend)
-        OnBeforeSend(this, bytes.data(), Count);
-    int err = 0;
-    if (!sendAll(conn->socket(), bytes.constData(), Count, &err)) {
-        // Bytes that cannot leave would corrupt the stream for the peer: the link ends instead.
-        {
-            std::lock_guard lock(m_stateMutex);
-            if (m_connection != conn)
-                return;
-        }
-        Disconnect();
-        return;
-    }
-    if (OnSended)
+    // Bytes that cannot leave would corrupt the stream for the peer: a failed queue ends the connection, and its
+    // receive thread reports the end on the main thread.
+    const bool queued = conn->queueSend(std::move(bytes), [this](char *b, int n) {
+        if (OnBeforeSend)
+            OnBeforeSend(this, b, n);
+    });
+    if (queued && OnSended)
         OnSended(this, Count);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/net/Proxy.h"
+#include "client/net/SendQueue.h"
 #include "client/net/StreamReceiver.h"
 
 #include <QString>
@@ -31,8 +32,9 @@ private:
     TBlockingTCPClient *m_link; // cleared under the delivery lock when the link dies
 };
 
-// An outgoing TCP link (direct, through SOCKS5 or through HTTP CONNECT) with one receive thread per connection.
-// Sends are serialised by the link's send lock; OnBeforeSend runs inside it, so frames leave in hook order.
+// An outgoing TCP link (direct, through SOCKS5 or through HTTP CONNECT) with one receive thread and one writer thread
+// per connection. Send queues the bytes and returns; OnBeforeSend runs under the queue's lock, so frames leave in the
+// order they were transformed. A peer that reads nothing for SendTimeout ends the connection.
 class TBlockingTCPClient
 {
 public:
@@ -56,12 +58,16 @@ public:
     int ReceiveBufferSize() const { return m_receiveBufferSize; }
     void SetReceiveBufferSize(int value) { m_receiveBufferSize = qMax(value, 16); }
     bool NoDelay() const { return m_noDelay; }
+    int SendTimeout() const { return m_sendTimeoutMs; }
+    // Applies to the current connection and the following ones.
+    void SetSendTimeout(int ms);
     std::shared_ptr<TBlockingTCPClientRecvThread> ReceiveThread() const;
 
     // Connects (through the proxy when one is set); raises TSocketException. A connected link disconnects first.
     void Connect(bool StartReceiving = true);
     void Disconnect();
-    // Sends every byte, from any thread. A link that cannot send any more disconnects.
+    // Queues every byte for sending, from any thread; never waits on the socket (a caller off the main thread waits
+    // only while the queue is full). A link that cannot send any more disconnects.
     void Send(const void *Buffer, int Count);
     void Send(const QByteArray &bytes) { Send(bytes.constData(), int(bytes.size())); }
     void SetNoDelay(bool value);
@@ -80,7 +86,7 @@ private:
     mutable std::mutex m_stateMutex;
     // The socket of a direct connect in progress, so Disconnect can abort it; guarded by m_stateMutex.
     int m_connectingFd = -1;
-    std::mutex m_sendLock;
+    std::atomic<int> m_sendTimeoutMs{SendQueue::DefaultTimeoutMs};
     QString m_host;
     int m_port = 0;
     TProxy m_proxy;

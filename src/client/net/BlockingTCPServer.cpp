@@ -7,8 +7,11 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 namespace zam {
 
@@ -44,15 +47,19 @@ struct AcceptLoop
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 continue;
             }
-            int handed = fd;
-            const bool ran = runOnMainThreadBlocking(self->gate, [self, fd, peer, &handed] {
-                if (self->attached && self->server) {
-                    handed = InvalidSocket;
-                    self->server->accepted(fd, peer);
-                }
+            // Posted, never waited for: the handle closes with its holder unless the server takes it over.
+            auto handle = std::shared_ptr<int>(new int(fd), [](int *h) {
+                closeSocket(*h);
+                delete h;
             });
-            if (!ran || handed != InvalidSocket)
-                closeSocket(handed);
+            runOnMainThread(
+                [self, handle, peer] {
+                    if (self->attached && self->server) {
+                        const int taken = std::exchange(*handle, InvalidSocket);
+                        self->server->accepted(taken, peer);
+                    }
+                },
+                self->gate);
         }
     }
 };
@@ -106,11 +113,12 @@ void TRecvThread::Disconnect()
         if (Server() == server)
             server->removeConnection(this);
     } else {
-        std::weak_ptr<int> alive = server->m_alive;
-        runOnMainThread([alive, server, self = sharedSelf()] {
-            if (alive.lock() && self->Server() == server)
-                server->removeConnection(self.get());
-        });
+        runOnMainThread(
+            [server, self = sharedSelf()] {
+                if (self->Server() == server)
+                    server->removeConnection(self.get());
+            },
+            server->m_gate);
     }
 }
 
@@ -118,15 +126,11 @@ void TRecvThread::Send(const void *Buffer, int Count)
 {
     if (Count <= 0 || m_disconnected)
         return;
-    std::lock_guard sendLock(m_sendLock);
-    QByteArray bytes(static_cast<const char *>(Buffer), Count);
-    {
+    queueSend(QByteArray(static_cast<const char *>(Buffer), Count), [this](char *b, int n) {
         std::lock_guard lock(m_serverMutex);
         if (m_server && m_server->OnBeforeSend)
-            m_server->OnBeforeSend(m_server, bytes.data(), Count);
-    }
-    if (!sendAll(socket(), bytes.constData(), Count))
-        Disconnect();
+            m_server->OnBeforeSend(m_server, b, n);
+    });
 }
 
 QString TRecvThread::GetRemoteIP() const
@@ -221,6 +225,7 @@ void TBlockingTCPServer::Close()
 void TBlockingTCPServer::accepted(int socket, const sockaddr_in &peer)
 {
     auto c = std::make_shared<TRecvThread>(this, socket, peer, m_receiveBufferSize);
+    c->setSendTimeout(m_sendTimeoutMs);
     m_connections.push_back(c);
     if (OnClientConnect)
         OnClientConnect(this, c.get());

@@ -23,8 +23,9 @@ class TRecvThread : public StreamReceiver
 public:
     TRecvThread(TBlockingTCPServer *server, int socket, const sockaddr_in &peer, int bufferSize);
 
-    // Sends every byte from any thread; the server's OnBeforeSend runs inside the send lock while the connection
-    // still has its server. A connection that cannot send any more disconnects.
+    // Queues every byte for the connection's writer thread, from any thread; the server's OnBeforeSend runs under the
+    // queue's lock while the connection still has its server. A connection that cannot send any more (a peer that
+    // reads nothing for the send time-out) disconnects.
     void Send(const void *Buffer, int Count);
     void Send(const QByteArray &bytes) { Send(bytes.constData(), int(bytes.size())); }
     // Ends the connection; OnClientDisconnect fires once, and only while the connection still has its server.
@@ -49,7 +50,6 @@ private:
     void detachFromServer();
 
     mutable std::recursive_mutex m_serverMutex;
-    std::mutex m_sendLock;
     TBlockingTCPServer *m_server;
     sockaddr_in m_peer;
     std::atomic<bool> m_disconnected{false};
@@ -76,6 +76,8 @@ public:
     int Socket() const;
     int ReceiveBufferSize() const { return m_receiveBufferSize; }
     void SetReceiveBufferSize(int value) { m_receiveBufferSize = qMax(value, 16); }
+    // For the connections accepted from now on.
+    void SetSendTimeout(int ms) { m_sendTimeoutMs = qMax(ms, 1); }
     // The accepted connections, in order of acceptance (main thread).
     const std::vector<std::shared_ptr<TRecvThread>> &Connections() const { return m_connections; }
 
@@ -95,9 +97,10 @@ private:
     bool m_active = false;
     int m_port = 0;
     int m_receiveBufferSize = 16384;
+    int m_sendTimeoutMs = 30000;
     std::shared_ptr<AcceptLoop> m_accept;
     std::vector<std::shared_ptr<TRecvThread>> m_connections;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    SyncGate m_gate; // the context of what connections post to the server
 };
 
 } // namespace zam

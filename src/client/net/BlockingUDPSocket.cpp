@@ -23,7 +23,9 @@ constexpr int RelayHeaderSize = 10;
 struct DatagramLoop
 {
     int socket = InvalidSocket;
+    static constexpr int MaxPendingDatagrams = 1024;
     std::atomic<bool> attached{true};
+    std::atomic<int> pending{0};
     SyncGate gate;
     std::recursive_mutex deliveryMutex;
     TBlockingUDPSocket *owner = nullptr; // cleared under deliveryMutex
@@ -49,10 +51,17 @@ struct DatagramLoop
             return;
         if (owner->SynchronizeEvents()) {
             lock.unlock();
-            runOnMainThreadBlocking(gate, [this, data, count, ip, port] {
-                if (attached && owner && owner->OnReceive)
-                    owner->OnReceive(owner, data, count, ip, port);
-            });
+            // A copy is posted, never waited for; a reader far behind drops datagrams rather than stall the thread.
+            if (pending.load() >= MaxPendingDatagrams)
+                return;
+            ++pending;
+            runOnMainThread(
+                [this, bytes = QByteArray(data, count), ip, port] {
+                    --pending;
+                    if (attached && owner && owner->OnReceive)
+                        owner->OnReceive(owner, bytes.constData(), int(bytes.size()), ip, port);
+                },
+                gate);
         } else if (owner->OnReceive) {
             try {
                 owner->OnReceive(owner, data, count, ip, port);
@@ -95,10 +104,12 @@ struct DatagramLoop
             self->deliver(data, count, from);
         }
         if (self->attached) {
-            runOnMainThreadBlocking(self->gate, [self] {
-                if (self->attached && self->owner)
-                    self->owner->Close();
-            });
+            runOnMainThread(
+                [self] {
+                    if (self->attached && self->owner)
+                        self->owner->Close();
+                },
+                self->gate);
         }
     }
 };

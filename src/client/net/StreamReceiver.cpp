@@ -1,5 +1,7 @@
 #include "client/net/StreamReceiver.h"
 
+#include "base/Logging.h"
+#include "client/net/SendQueue.h"
 #include "client/net/SocketUtil.h"
 
 #include <sys/socket.h>
@@ -7,12 +9,14 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace zam {
 
 StreamReceiver::StreamReceiver(int socket, int bufferSize)
     : m_socket(socket)
     , m_buffer(qMax(bufferSize, 1), '\0')
+    , m_sendTimeoutMs(SendQueue::DefaultTimeoutMs)
 {
 }
 
@@ -48,16 +52,51 @@ void StreamReceiver::consume(int count)
     m_available -= count;
 }
 
+qint64 StreamReceiver::PendingBytes() const
+{
+    std::lock_guard lock(m_inboxMutex);
+    return m_inboxBytes;
+}
+
+bool StreamReceiver::queueSend(QByteArray bytes, const std::function<void(char *, int)> &transform)
+{
+    std::shared_ptr<SendQueue> out;
+    {
+        std::lock_guard lock(m_sendMutex);
+        if (!m_attached)
+            return false;
+        if (!m_output) {
+            m_output = std::make_shared<SendQueue>(m_socket, std::weak_ptr<const void>(shared_from_this()));
+            m_output->SetTimeout(m_sendTimeoutMs);
+        }
+        out = m_output;
+    }
+    return out->Push(std::move(bytes), transform);
+}
+
+void StreamReceiver::setSendTimeout(int ms)
+{
+    std::lock_guard lock(m_sendMutex);
+    m_sendTimeoutMs = qMax(ms, 1);
+    if (m_output)
+        m_output->SetTimeout(m_sendTimeoutMs);
+}
+
+qsizetype StreamReceiver::QueuedBytes() const
+{
+    std::lock_guard lock(m_sendMutex);
+    return m_output ? m_output->Queued() : 0;
+}
+
 void StreamReceiver::startReceiving(const QByteArray &initial)
 {
-    const int n = int(qMin<qsizetype>(initial.size(), m_buffer.size()));
-    if (n > 0) {
-        std::memcpy(m_buffer.data(), initial.constData(), size_t(n));
-    }
-    std::thread([self = shared_from_this(), n] {
-        if (n > 0 && !self->deliver(n)) {
-            self->m_attached = false;
-            return;
+    std::thread([self = shared_from_this(), initial] {
+        if (!initial.isEmpty()) {
+            self->m_bytesRead += initial.size();
+            if (!self->accept(initial)) {
+                self->postEnd();
+                return;
+            }
         }
         run(self);
     }).detach();
@@ -65,44 +104,154 @@ void StreamReceiver::startReceiving(const QByteArray &initial)
 
 void StreamReceiver::detach()
 {
-    if (m_attached.exchange(false)) {
-        // Wakes a blocked recv; the handle itself stays open until the last reference goes.
-        ::shutdown(m_socket, SHUT_RDWR);
+    std::shared_ptr<SendQueue> out;
+    {
+        std::lock_guard lock(m_sendMutex);
+        if (m_attached.exchange(false)) {
+            // Wakes a blocked recv; what is queued to send still leaves, then the writer closes the sending side.
+            // The handle itself stays open until the last reference goes.
+            ::shutdown(m_socket, SHUT_RD);
+            out = m_output;
+            if (!out)
+                ::shutdown(m_socket, SHUT_WR);
+        }
+    }
+    if (out)
+        out->Close();
+    {
+        std::lock_guard lock(m_inboxMutex);
+        m_inbox.clear();
+        m_inboxBytes = 0;
+        m_inboxCv.notify_all();
     }
     m_gate.release();
 }
 
-bool StreamReceiver::deliver(int n)
+void StreamReceiver::postDrain()
 {
-    m_lastCount = n;
-    m_available += n;
-    std::unique_lock lock(m_deliveryMutex);
-    if (!m_attached)
-        return false;
-    if (synchronizeEvents()) {
-        lock.unlock();
-        auto self = shared_from_this();
-        runOnMainThreadBlocking(m_gate, [self, n] {
-            if (self->m_attached)
-                self->deliverReceive(n);
-        });
-    } else {
-        try {
-            deliverReceive(n);
-        } catch (...) {
-            // A failing handler never stops the receive loop.
+    {
+        std::lock_guard lock(m_inboxMutex);
+        if (m_drainPosted)
+            return;
+        m_drainPosted = true;
+    }
+    runOnMainThread([self = shared_from_this()] { self->drain(); }, m_gate);
+}
+
+bool StreamReceiver::accept(const QByteArray &chunk)
+{
+    // Never waits for the main thread: while it delivers (perhaps inside a nested event loop) the chunk is queued.
+    if (std::unique_lock lock(m_deliveryMutex, std::try_to_lock); lock.owns_lock()) {
+        if (!m_attached)
+            return false;
+        bool queued;
+        {
+            std::lock_guard inbox(m_inboxMutex);
+            queued = !m_inbox.empty();
+        }
+        // Delivery on this thread, in order: only when nothing waits for the main thread.
+        if (!queued && !synchronizeEvents()) {
+            const bool ok = deliverBytes(chunk.constData(), int(chunk.size()));
+            return ok && m_attached;
         }
     }
+    {
+        std::lock_guard lock(m_inboxMutex);
+        m_inbox.push_back(chunk);
+        m_inboxBytes += chunk.size();
+    }
+    postDrain();
+    const qint64 bound = qint64(MaxPendingBuffers) * m_buffer.size();
+    std::unique_lock lock(m_inboxMutex);
+    m_inboxCv.wait(lock, [&] { return m_inboxBytes < bound || !m_attached; });
     return m_attached;
+}
+
+void StreamReceiver::postEnd()
+{
+    if (!m_attached)
+        return;
+    {
+        std::lock_guard lock(m_inboxMutex);
+        m_ended = true;
+    }
+    postDrain();
+}
+
+bool StreamReceiver::deliverBytes(const char *bytes, int count)
+{
+    int pos = 0;
+    while (pos < count && m_attached) {
+        const int room = int(m_buffer.size()) - m_available;
+        if (room <= 0)
+            return false; // a full buffer that nobody consumes can never make progress
+        const int n = qMin(room, count - pos);
+        std::memcpy(m_buffer.data() + m_available, bytes + pos, size_t(n));
+        m_available += n;
+        m_lastCount = n;
+        pos += n;
+        runGuarded("receive handler", [&] { deliverReceive(n); });
+    }
+    return true;
+}
+
+void StreamReceiver::endOnMainThread()
+{
+    if (m_attached)
+        runGuarded("end of connection", [&] { receiveEnded(); });
+}
+
+void StreamReceiver::drain()
+{
+    {
+        std::lock_guard lock(m_inboxMutex);
+        m_drainPosted = false;
+    }
+    // The guard against re-entry: a handler of this connection that opened a nested event loop is still running; it
+    // picks up what arrived meanwhile when it returns.
+    if (m_dispatching)
+        return;
+    auto keep = shared_from_this();
+    std::lock_guard delivery(m_deliveryMutex);
+    m_dispatching = true;
+    struct Reset
+    {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_dispatching};
+    while (m_attached) {
+        QByteArray chunk;
+        bool ended = false;
+        {
+            std::lock_guard lock(m_inboxMutex);
+            m_drainPosted = false;
+            if (m_inbox.empty()) {
+                ended = m_ended;
+                if (!ended)
+                    return;
+            } else {
+                chunk = std::move(m_inbox.front());
+                m_inbox.pop_front();
+                m_inboxBytes -= chunk.size();
+                m_inboxCv.notify_all();
+            }
+        }
+        if (ended) {
+            endOnMainThread();
+            return;
+        }
+        if (!deliverBytes(chunk.constData(), int(chunk.size()))) {
+            endOnMainThread();
+            return;
+        }
+    }
 }
 
 void StreamReceiver::run(std::shared_ptr<StreamReceiver> self)
 {
+    std::vector<char> chunk(size_t(self->m_buffer.size()));
     while (self->m_attached) {
-        const int room = int(self->m_buffer.size()) - self->m_available;
-        if (room <= 0)
-            break; // a full buffer that nobody consumes can never make progress
-        const ssize_t n = ::recv(self->m_socket, self->m_buffer.data() + self->m_available, size_t(room), 0);
+        const ssize_t n = ::recv(self->m_socket, chunk.data(), chunk.size(), 0);
         if (n < 0) {
             const int err = errno;
             if (err == EINTR)
@@ -115,19 +264,11 @@ void StreamReceiver::run(std::shared_ptr<StreamReceiver> self)
         }
         if (n == 0)
             break;
-        if (!self->deliver(int(n)))
+        self->m_bytesRead += n;
+        if (!self->accept(QByteArray(chunk.data(), qsizetype(n))))
             break;
     }
-    if (self->m_attached) {
-        runOnMainThreadBlocking(self->m_gate, [self] {
-            if (self->m_attached) {
-                try {
-                    self->receiveEnded();
-                } catch (...) {
-                }
-            }
-        });
-    }
+    self->postEnd();
 }
 
 } // namespace zam

@@ -9,14 +9,22 @@
 
 namespace zam {
 
-void CommandIndex::Register(uint8_t code, CommandHandler handler)
+CommandIndex::CommandIndex()
+    : m_handlers(std::make_shared<Table>())
 {
-    m_handlers[code] = std::move(handler);
 }
 
-void CommandIndex::Unregister(uint8_t code)
+Registration CommandIndex::Register(uint8_t code, CommandHandler handler)
 {
-    m_handlers[code] = nullptr;
+    if (!handler)
+        throw std::invalid_argument("empty frame handler");
+    if ((*m_handlers)[code])
+        throw DuplicateRegistration(QStringLiteral("frame code %1 has a handler already").arg(code));
+    (*m_handlers)[code] = std::move(handler);
+    return Registration([table = std::weak_ptr<Table>(m_handlers), code] {
+        if (auto t = table.lock())
+            (*t)[code] = nullptr;
+    });
 }
 
 CommandDispatcher::CommandDispatcher(const CommandIndex &index, int bufferCapacity)
@@ -39,7 +47,8 @@ int CommandDispatcher::frameLength(const char *data, int available) const
 void CommandDispatcher::handle(uint8_t code, const QByteArray &payload)
 {
     ++m_frames;
-    const CommandHandler &h = m_index.Handler(code);
+    // A copy: the handler may unregister itself while it runs.
+    const CommandHandler h = m_index.Handler(code);
     if (!h) {
         qCDebug(lcNet) << "frame with unknown code" << code << "skipped";
         if (OnUnknownCode)

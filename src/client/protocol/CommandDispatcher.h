@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Registration.h"
+
 #include <QByteArray>
 
 #include <array>
@@ -16,17 +18,20 @@ class TBlockingTCPClient;
 using CommandHandler = std::function<void(const QByteArray &payload)>;
 
 // The command index: which handler serves each command code. The protocol client's parts and the transmitter classes
-// register into it, so the client never needs to know who serves a code.
+// register into it, so the client never needs to know who serves a code. One handler per code: registering a taken
+// code raises DuplicateRegistration. The handler stays while its token lives. Main thread only.
 class CommandIndex
 {
 public:
-    void Register(uint8_t code, CommandHandler handler);
-    void Unregister(uint8_t code);
-    bool Has(uint8_t code) const { return bool(m_handlers[code]); }
-    const CommandHandler &Handler(uint8_t code) const { return m_handlers[code]; }
+    CommandIndex();
+    Registration Register(uint8_t code, CommandHandler handler);
+    bool Has(uint8_t code) const { return bool((*m_handlers)[code]); }
+    const CommandHandler &Handler(uint8_t code) const { return (*m_handlers)[code]; }
 
 private:
-    std::array<CommandHandler, 256> m_handlers;
+    using Table = std::array<CommandHandler, 256>;
+    // Shared with the tokens, so a token that outlives the index unregisters from nothing.
+    std::shared_ptr<Table> m_handlers;
 };
 
 // Cuts a received byte stream into frames and calls the handler of each code, in arrival order.

@@ -1,7 +1,10 @@
 #include "client/settings/ClientFolders.h"
 
+#include "client/settings/UserContext.h"
+
 #include "base/Logging.h"
 #include "base/Paths.h"
+#include "client/settings/SettingsXml.h"
 
 #include <QDir>
 #include <QMutex>
@@ -11,9 +14,10 @@ namespace {
 QMutex g_mutex;
 QString g_loginName;
 
+// The user's folders hold settings, caches and history: for the user alone.
 QString ensured(const QString &path)
 {
-    if (!QDir().mkpath(path))
+    if (!zam::settings::makePrivatePath(path))
         qCWarning(lcClient) << "cannot create folder" << path;
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
@@ -43,44 +47,106 @@ QString TZamtrelClientFolders::UserFolderName(const QString &loginName)
     return zam::paths::sanitizeFolderName(plus >= 0 ? loginName.mid(plus + 1) : loginName);
 }
 
-QString TZamtrelClientFolders::GetUserPath()
+TUserContext::TUserContext(const QString &loginName)
+    : m_loginName(loginName)
+{
+}
+
+std::shared_ptr<const TUserContext> TUserContext::Current()
+{
+    return std::make_shared<const TUserContext>(TZamtrelClientFolders::CurrentLoginName());
+}
+
+QString TUserContext::UserPath() const
 {
     // The name is one safe folder level, so resolving it (case-insensitively, like the desktop's file system) never
     // leaves the Users folder.
-    return ensured(zam::paths::dataPath(QStringLiteral("Users/") + UserFolderName(CurrentLoginName())));
+    return ensured(zam::paths::dataPath(QStringLiteral("Users/") + TZamtrelClientFolders::UserFolderName(m_loginName)));
+}
+
+QString TUserContext::DownloadFilesPath() const
+{
+    return sub(UserPath(), "DownloadFiles");
+}
+
+QString TUserContext::FileExtImagesPath() const
+{
+    return sub(UserPath(), "FileExtImages");
+}
+
+QString TUserContext::ReceivedFacesPath() const
+{
+    return sub(UserPath(), "ReceivedFaces");
+}
+
+QString TUserContext::MyFacesPath() const
+{
+    return sub(UserPath(), "MyFaces");
+}
+
+QString TUserContext::CacheFacesPath() const
+{
+    return sub(MyFacesPath(), "CacheFaces");
+}
+
+QString TUserContext::HeadImagesPath() const
+{
+    return sub(UserPath(), "HeadImages");
+}
+
+QString TUserContext::UserInformationsPath() const
+{
+    return sub(UserPath(), "UserInformations");
+}
+
+QString TZamtrelClientFolders::GetUserPath()
+{
+    return TUserContext(CurrentLoginName()).UserPath();
 }
 
 QString TZamtrelClientFolders::GetDownloadFilesPath()
 {
-    return sub(GetUserPath(), "DownloadFiles");
+    return TUserContext(CurrentLoginName()).DownloadFilesPath();
 }
 
 QString TZamtrelClientFolders::GetFileExtImagesPath()
 {
-    return sub(GetUserPath(), "FileExtImages");
+    return TUserContext(CurrentLoginName()).FileExtImagesPath();
 }
 
 QString TZamtrelClientFolders::GetReceivedFacesPath()
 {
-    return sub(GetUserPath(), "ReceivedFaces");
+    return TUserContext(CurrentLoginName()).ReceivedFacesPath();
 }
 
 QString TZamtrelClientFolders::GetMyFacesPath()
 {
-    return sub(GetUserPath(), "MyFaces");
+    return TUserContext(CurrentLoginName()).MyFacesPath();
 }
 
 QString TZamtrelClientFolders::GetCacheFacesPath()
 {
-    return sub(GetMyFacesPath(), "CacheFaces");
+    return TUserContext(CurrentLoginName()).CacheFacesPath();
 }
 
 QString TZamtrelClientFolders::GetHeadImagesPath()
 {
-    return sub(GetUserPath(), "HeadImages");
+    return TUserContext(CurrentLoginName()).HeadImagesPath();
 }
 
 QString TZamtrelClientFolders::GetUserInformationsPath()
 {
-    return sub(GetUserPath(), "UserInformations");
+    return TUserContext(CurrentLoginName()).UserInformationsPath();
+}
+
+QString TZamtrelClientFolders::SafeHashName(const QString &hash)
+{
+    if (hash.size() != 32)
+        return {};
+    for (const QChar c : hash) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')))
+            return {};
+    }
+    return hash.toLower();
 }

@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// The local folder tree of the protocol client. The functions are static so that other units reach the user's folders
-// without a client; every function creates its folder when missing and returns it with a trailing "/".
+// The local folder tree of the protocol client. The path functions here are those of the process-wide last login, for
+// code that runs without a client; the client and its parts use the TUserContext of their own login instead. Every
+// function creates its folder when missing and returns it with a trailing "/".
 class TZamtrelClientFolders
 {
 public:
@@ -22,4 +23,8 @@ public:
     static QString GetCacheFacesPath();       // MyFaces folder + "CacheFaces/"
     static QString GetHeadImagesPath();       // user folder + "HeadImages/"
     static QString GetUserInformationsPath(); // user folder + "UserInformations/"
+
+    // A digest that names a cached file (head image, face, icon) as 32 lowercase hex digits; empty for anything else.
+    // Such names come from the server or a peer, and "../x" must never reach a file operation.
+    static QString SafeHashName(const QString &hash);
 };

@@ -87,6 +87,16 @@ QString TZamtrelClientSettings::StrangersFile()
     return TZamtrelClientFolders::GetUserPath() + QStringLiteral("Strangers.XML");
 }
 
+QString TZamtrelClientSettings::UserPersonalConfigFile() const
+{
+    return m_userContext ? m_userContext->UserPath() + QStringLiteral("PersonalConfig.XML") : PersonalConfigFile();
+}
+
+QString TZamtrelClientSettings::UserStrangersFile() const
+{
+    return m_userContext ? m_userContext->UserPath() + QStringLiteral("Strangers.XML") : StrangersFile();
+}
+
 void TZamtrelClientSettings::SetAutostartEntry(std::unique_ptr<AutostartEntry> entry)
 {
     m_autostart = std::move(entry);
@@ -113,10 +123,29 @@ SettingsXmlFile TZamtrelClientSettings::openMachineFile(const QString &fileName,
 {
     SettingsXmlFile file;
     const QString source = zam::paths::readablePath(QStringLiteral("XML/") + fileName);
-    if (!file.load(source))
-        throw zam::Exception(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+    if (!file.load(source)) {
+        // A damaged copy of ours must not keep the client from starting: it goes aside and the seed takes over.
+        const QString seed = zam::paths::assetPath(QStringLiteral("XML/") + fileName);
+        if (QFileInfo(source).absoluteFilePath() == QFileInfo(seed).absoluteFilePath() || !QFileInfo::exists(source))
+            throw zam::Exception(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+        reportReset(source, file.errorString());
+        if (!file.load(seed))
+            throw zam::Exception(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+    }
     file.setPath(target);
     return file;
+}
+
+void TZamtrelClientSettings::reportReset(const QString &path, const QString &error) const
+{
+    const QString aside = SettingsXmlFile::setAside(path);
+    qCWarning(lcClient).noquote() << QStringLiteral("settings file %1 could not be read (%2); %3, starting again from "
+                                                    "the defaults")
+                                         .arg(path, error,
+                                              aside.isEmpty() ? QStringLiteral("it could not be moved aside")
+                                                              : QStringLiteral("kept as %1").arg(aside));
+    if (OnSettingsFileReset)
+        OnSettingsFileReset(path, aside);
 }
 
 SettingsXmlFile TZamtrelClientSettings::openClientConfig() const
@@ -126,7 +155,6 @@ SettingsXmlFile TZamtrelClientSettings::openClientConfig() const
 
 void TZamtrelClientSettings::saveFile(SettingsXmlFile &file) const
 {
-    QDir().mkpath(QFileInfo(file.path()).absolutePath());
     if (!file.save())
         throw zam::Exception(QStringLiteral("%1: %2").arg(QFileInfo(file.path()).fileName(), file.errorString()));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/settings/UserContext.h"
+
 #include "client/settings/AutostartEntry.h"
 #include "client/settings/SavedPasswordStore.h"
 #include "client/settings/SettingsXml.h"
@@ -61,8 +63,12 @@ public:
     static QString ClientConfigFile(); // writable copy; reading falls back to the seed
     static QString ServerConfigFile();
     static QString DeviceSettingsFile(); // read only
-    static QString PersonalConfigFile(); // in the current user's folder
+    static QString PersonalConfigFile(); // in the folder of the process-wide last login
     static QString StrangersFile();
+    // The folders of the client's own login; the personal files are read and written there once it is set.
+    void SetUserContext(std::shared_ptr<const TUserContext> context) { m_userContext = std::move(context); }
+    QString UserPersonalConfigFile() const;
+    QString UserStrangersFile() const;
 
     // Machine-wide settings. Loading raises zam::Exception when a file cannot be read or an element is missing or
     // holds no valid value; the caller retries.
@@ -92,6 +98,9 @@ public:
     QString LoginName() const { return m_LoginName; }
     QString SavedPassword() const { return m_SavedPassword; }
     bool HasSavedPassword() const { return m_HasSavedPassword; }
+    // A login that sends the saved password as it is (KeepSavedPassword) leaves the file alone but no longer counts
+    // the password as saved for this run.
+    void ForgetHasSavedPassword() { m_HasSavedPassword = false; }
     QString SavedPasswordOwner() const { return m_SavedPasswordOwner; }
     int LoginState() const { return m_LoginState; }
     QString LeaveMessage() const { return m_LeaveMessage; }
@@ -151,6 +160,9 @@ public:
     std::function<QString()> CurrentServerHost;
     // ShareCamera changed; the client sends its media capabilities when logged in.
     std::function<void()> OnShareCameraChanged;
+    // A settings file could not be read and was made again from its seed; the old one was moved to asidePath (empty
+    // when it could not be moved). The user should hear that settings went back to their defaults.
+    std::function<void(const QString &path, const QString &asidePath)> OnSettingsFileReset;
 
     // Run-at-logon entry and password store; replaceable for tests and other desktops.
     void SetAutostartEntry(std::unique_ptr<AutostartEntry> entry);
@@ -162,6 +174,7 @@ private:
     SettingsXmlFile openMachineFile(const QString &fileName, const QString &target) const;
     SettingsXmlFile openClientConfig() const;
     void saveFile(SettingsXmlFile &file) const;
+    void reportReset(const QString &path, const QString &error) const;
     void writeLoginedUsers(SettingsXmlFile &file) const;
     SettingsXmlFile openPersonalConfig() const;
     QString encryptProxyPassword(const QString &plain) const;
@@ -203,6 +216,7 @@ private:
 
     QString m_ProxyPasswordKey;
     std::unique_ptr<AutostartEntry> m_autostart;
+    std::shared_ptr<const TUserContext> m_userContext;
     std::shared_ptr<SavedPasswordStore> m_store;
 };
 

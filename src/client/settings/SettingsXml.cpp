@@ -1,5 +1,9 @@
 #include "client/settings/SettingsXml.h"
 
+#include "base/Logging.h"
+
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -28,12 +32,37 @@ bool isWideUnicodeName(const QString &encoding)
            encoding.startsWith(QLatin1String("ucs"), Qt::CaseInsensitive);
 }
 
+// gb2312 and GBK both name code page 936 on the desktop.
+bool isGbkFamily(const QString &encoding)
+{
+    for (const char *name : {"gb2312", "gbk", "gb_2312-80", "cp936", "x-gbk", "csgb2312"}) {
+        if (encoding.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 // gb2312 files written on the desktop really hold code page 936, so they are written with its superset.
 QByteArray encoderName(const QString &encoding)
 {
-    if (encoding.compare(QLatin1String("gb2312"), Qt::CaseInsensitive) == 0)
+    if (isGbkFamily(encoding))
         return QByteArrayLiteral("GBK");
     return encoding.toLatin1();
+}
+
+// The encoding named by the declaration of a document whose ASCII bytes are plain (every code page we read).
+QString declaredEncoding(const QByteArray &bytes)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^\s*<\?xml\s[^?]*encoding\s*=\s*["']([^"']+)["'])"));
+    const QByteArray head = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3, 256) : bytes.left(256);
+    return re.match(QString::fromLatin1(head)).captured(1);
+}
+
+// Characters XML 1.0 cannot hold at all, not even as references: a value with one would make the file unreadable.
+bool isXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 class Writer
@@ -82,13 +111,27 @@ public:
             default:
                 break;
             }
-            if (c.unicode() < 0x80 || !legacy()) {
+            // What no XML reader takes (control characters, broken surrogate pairs) is left out.
+            if (c.isSurrogate()) {
+                if (!c.isHighSurrogate() || i + 1 >= text.size() || !text[i + 1].isLowSurrogate()) {
+                    ++m_dropped;
+                    continue;
+                }
+            } else if (!isXmlChar(c.unicode())) {
+                ++m_dropped;
+                continue;
+            }
+            if (c.unicode() < 0x80 || (!legacy() && !c.isSurrogate())) {
                 out += c;
                 continue;
             }
             QString one(c);
-            if (c.isHighSurrogate() && i + 1 < text.size())
+            if (c.isHighSurrogate())
                 one += text[++i];
+            if (!legacy()) {
+                out += one;
+                continue;
+            }
             if (m_decoder.decode(m_encoder.encode(one)) == one)
                 out += one;
             else
@@ -151,6 +194,10 @@ private:
         return escape(n.toText().data(), false);
     }
 
+public:
+    int m_dropped = 0;
+
+private:
     QString m_indent;
     QString m_newline;
     QString m_out;
@@ -190,7 +237,20 @@ bool SettingsXmlFile::loadFromText(const QByteArray &bytes, const QString &path)
     QString message;
     int line = 0;
     int column = 0;
-    if (!m_doc.setContent(bytes, &message, &line, &column)) {
+    // A file declared gb2312 is written with GBK (the desktop's code page 936), so it is read with GBK too: a strict
+    // gb2312 reader refuses names such as "張三" that the file may well hold.
+    const QString declared = declaredEncoding(bytes);
+    bool parsed = false;
+    if (isGbkFamily(declared)) {
+        QStringDecoder gbk("GBK");
+        const QString text = gbk.decode(bytes);
+        parsed = !gbk.hasError() && m_doc.setContent(text, &message, &line, &column);
+        if (gbk.hasError())
+            message = QStringLiteral("not %1 text").arg(declared);
+    } else {
+        parsed = m_doc.setContent(bytes, &message, &line, &column);
+    }
+    if (!parsed) {
         m_error = QStringLiteral("%1 (line %2, column %3)").arg(message).arg(line).arg(column);
         return false;
     }
@@ -198,12 +258,12 @@ bool SettingsXmlFile::loadFromText(const QByteArray &bytes, const QString &path)
         m_error = QStringLiteral("no root element");
         return false;
     }
-    captureForm(bytes);
+    captureForm(bytes, isGbkFamily(declared));
     m_error.clear();
     return true;
 }
 
-void SettingsXmlFile::captureForm(const QByteArray &bytes)
+void SettingsXmlFile::captureForm(const QByteArray &bytes, bool gbk)
 {
     static const QRegularExpression decl(QStringLiteral(R"(^\s*<\?xml\s([^?]*)\?>)"));
     static const QRegularExpression encodingRe(QStringLiteral(R"(encoding\s*=\s*["']([^"']+)["'])"));
@@ -237,7 +297,11 @@ void SettingsXmlFile::captureForm(const QByteArray &bytes)
     // Attribute order as written; the DOM does not keep it.
     std::vector<QDomElement> elements;
     collectElements(m_doc, elements);
-    QXmlStreamReader reader(bytes);
+    QXmlStreamReader reader;
+    if (gbk)
+        reader.addData(QStringDecoder("GBK").decode(bytes));
+    else
+        reader.addData(bytes);
     size_t index = 0;
     while (!reader.atEnd() && index < elements.size()) {
         if (reader.readNext() != QXmlStreamReader::StartElement)
@@ -327,13 +391,46 @@ QByteArray SettingsXmlFile::serialize() const
     }
     if (!m_finalNewline && w.text().endsWith(nl))
         w.text().chop(nl.size());
+    if (w.m_dropped > 0)
+        qCWarning(lcClient) << w.m_dropped << "characters that XML cannot hold left out of" << m_path;
     const QByteArray bytes = w.bytes();
     return m_utf8Bom && !w.legacy() ? QByteArrayLiteral("\xEF\xBB\xBF") + bytes : bytes;
+}
+
+bool makePrivatePath(const QString &folder)
+{
+    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    if (QFileInfo(clean).isDir())
+        return true;
+    QStringList missing;
+    QString at = clean;
+    while (!at.isEmpty() && !QFileInfo::exists(at)) {
+        missing.prepend(at);
+        const QString up = QFileInfo(at).path();
+        if (up == at)
+            break;
+        at = up;
+    }
+    for (const QString &dir : std::as_const(missing)) {
+        if (!QDir().mkdir(dir) && !QFileInfo(dir).isDir())
+            return false;
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return true;
+}
+
+QString SettingsXmlFile::setAside(const QString &path)
+{
+    const QString aside =
+        path + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    QFile::remove(aside);
+    return QFile::rename(path, aside) ? aside : QString();
 }
 
 bool SettingsXmlFile::save(const QString &path)
 {
     const QString target = path.isEmpty() ? m_path : path;
+    makePrivatePath(QFileInfo(target).absolutePath());
     // A file marked read-only by an installer is still ours to rewrite.
     if (QFileInfo::exists(target)) {
         QFile::Permissions p = QFile::permissions(target);
@@ -345,6 +442,8 @@ bool SettingsXmlFile::save(const QString &path)
         m_error = f.errorString();
         return false;
     }
+    // Set on the temporary file before a byte is written; the rename keeps it.
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     f.write(serialize());
     if (!f.commit()) {
         m_error = f.errorString();

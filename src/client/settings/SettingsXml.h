@@ -21,8 +21,13 @@ public:
     bool load(const QString &path);
     // Parses a document held in memory (a template), remembering path as the file to save to.
     bool loadFromText(const QByteArray &bytes, const QString &path);
-    // Writes the document to path (or the loaded path) through QSaveFile; clears a read-only flag first.
+    // Writes the document to path (or the loaded path) through QSaveFile; clears a read-only flag first. The file is
+    // the user's alone (0600; new folders on the way 0700): settings hold a proxy password and login names.
     bool save(const QString &path = QString());
+
+    // Moves an unreadable file aside (path + ".unreadable-<time>") so that it can be made again; returns the new name,
+    // empty when it could not be moved.
+    static QString setAside(const QString &path);
 
     const QString &path() const { return m_path; }
     // Saving goes here from now on (a writable copy of a read-only seed).
@@ -45,7 +50,7 @@ public:
     QByteArray serialize() const;
 
 private:
-    void captureForm(const QByteArray &bytes);
+    void captureForm(const QByteArray &bytes, bool gbk);
     QStringList attributeOrder(const QDomElement &e) const;
 
     QDomDocument m_doc;
@@ -61,6 +66,9 @@ private:
     // Attribute order per element, in document order; QDom itself keeps attributes in a hash.
     std::vector<std::pair<QDomElement, QStringList>> m_order;
 };
+
+// Creates a folder and the missing folders above it for the user alone (0700).
+bool makePrivatePath(const QString &folder);
 
 // "True"/"False" as the settings files write Booleans; reading accepts any letter case and "1"/"0".
 QString boolText(bool value);

@@ -1,5 +1,7 @@
 #include "client/settings/UserInfoCache.h"
 
+#include "client/settings/UserContext.h"
+
 #include "base/Digests.h"
 #include "base/Exception.h"
 #include "base/IniFile.h"
@@ -106,20 +108,20 @@ QString UserInfoCacheFileName(const QString &loginName)
     return zam::StringToMD5Hex(loginName) + QStringLiteral(".XML");
 }
 
-QString UserInfoCacheFile(const QString &loginName)
+QString UserInfoCacheFile(const TUserContext &ctx, const QString &loginName)
 {
-    return TZamtrelClientFolders::GetUserInformationsPath() + UserInfoCacheFileName(loginName);
+    return ctx.UserInformationsPath() + UserInfoCacheFileName(loginName);
 }
 
-QString UserExInfoCacheFile(const QString &loginName)
+QString UserExInfoCacheFile(const TUserContext &ctx, const QString &loginName)
 {
-    return TZamtrelClientFolders::GetUserInformationsPath() + zam::StringToMD5Hex(loginName) + QStringLiteral("Ex.XML");
+    return ctx.UserInformationsPath() + zam::StringToMD5Hex(loginName) + QStringLiteral("Ex.XML");
 }
 
-bool LoadUserInfoCache(const QString &loginName, TUserInfoCacheFields &fields)
+bool LoadUserInfoCache(const TUserContext &ctx, const QString &loginName, TUserInfoCacheFields &fields)
 {
     SettingsXmlFile f;
-    const QString path = UserInfoCacheFile(loginName);
+    const QString path = UserInfoCacheFile(ctx, loginName);
     if (!QFileInfo::exists(path) || !f.load(path))
         return false;
     // Files of the older form hold plain text and no marker.
@@ -136,10 +138,10 @@ bool LoadUserInfoCache(const QString &loginName, TUserInfoCacheFields &fields)
     return true;
 }
 
-bool SaveUserInfoCache(const QString &loginName, const TUserInfoCacheFields &fields)
+bool SaveUserInfoCache(const TUserContext &ctx, const QString &loginName, const TUserInfoCacheFields &fields)
 {
     SettingsXmlFile f;
-    if (!openForWrite(UserInfoCacheFile(loginName), infoTemplate(), f))
+    if (!openForWrite(UserInfoCacheFile(ctx, loginName), infoTemplate(), f))
         return false;
     const QString key = cacheKey(loginName);
     f.ensureElement(QString::fromLatin1(kMarker));
@@ -159,12 +161,22 @@ bool SaveUserInfoCache(const QString &loginName, const TUserInfoCacheFields &fie
     return save(f);
 }
 
-bool LoadUserExInfoCache(const QString &loginName, TUserExInfoCacheFields &fields)
+bool LoadUserExInfoCache(const TUserContext &ctx, const QString &loginName, TUserExInfoCacheFields &fields)
 {
     SettingsXmlFile f;
-    const QString path = UserExInfoCacheFile(loginName);
+    const QString path = UserExInfoCacheFile(ctx, loginName);
     if (!QFileInfo::exists(path) || !f.load(path))
         return false;
+    // Files of older versions lack these four: they get their empty elements, so the file has every field again.
+    bool added = false;
+    for (const char *name : {"Sex", "Province", "ShortMobile", "OfficeID"}) {
+        if (f.element(QString::fromLatin1(name)).isNull()) {
+            f.ensureElement(QString::fromLatin1(name));
+            added = true;
+        }
+    }
+    if (added)
+        save(f);
     const QString key = cacheKey(loginName);
     const std::pair<const char *, QString *> texts[] = {
         {"TrueName", &fields.TrueName},
@@ -182,18 +194,22 @@ bool LoadUserExInfoCache(const QString &loginName, TUserExInfoCacheFields &field
         {"ShortMobile", &fields.ShortMobile},
         {"OfficeID", &fields.OfficeID},
     };
-    for (const auto &[name, field] : texts)
-        readText(f, name, true, key, *field);
+    // An empty cached value says nothing: the field keeps what it holds.
+    for (const auto &[name, field] : texts) {
+        QString value;
+        if (readText(f, name, true, key, value) && !value.isEmpty())
+            *field = value;
+    }
     readNumber(f, "Secret", true, key, fields.Secret);
     readNumber(f, "Version", false, key, fields.Version);
     readNumber(f, "Sex", false, key, fields.Sex);
     return true;
 }
 
-bool SaveUserExInfoCache(const QString &loginName, const TUserExInfoCacheFields &fields)
+bool SaveUserExInfoCache(const TUserContext &ctx, const QString &loginName, const TUserExInfoCacheFields &fields)
 {
     SettingsXmlFile f;
-    if (!openForWrite(UserExInfoCacheFile(loginName), exTemplate(), f))
+    if (!openForWrite(UserExInfoCacheFile(ctx, loginName), exTemplate(), f))
         return false;
     const QString key = cacheKey(loginName);
     const std::pair<const char *, const QString *> texts[] = {
@@ -220,19 +236,60 @@ bool SaveUserExInfoCache(const QString &loginName, const TUserExInfoCacheFields 
     return save(f);
 }
 
-double LoadSNSSeenTime(const QString &loginName)
+double LoadSNSSeenTime(const TUserContext &ctx, const QString &loginName)
 {
-    const zam::IniFile ini(TZamtrelClientFolders::GetUserInformationsPath() + QStringLiteral("SNSUpdateTime.ini"));
+    const zam::IniFile ini(ctx.UserInformationsPath() + QStringLiteral("SNSUpdateTime.ini"));
     bool ok = false;
     const double v = ini.readString(QStringLiteral("SNSUpdateTime"), loginName).toDouble(&ok);
     return ok ? v : 2.0;
 }
 
-bool SaveSNSSeenTime(const QString &loginName, double seenTime)
+bool SaveSNSSeenTime(const TUserContext &ctx, const QString &loginName, double seenTime)
 {
-    zam::IniFile ini(TZamtrelClientFolders::GetUserInformationsPath() + QStringLiteral("SNSUpdateTime.ini"));
+    zam::IniFile ini(ctx.UserInformationsPath() + QStringLiteral("SNSUpdateTime.ini"));
     ini.writeString(QStringLiteral("SNSUpdateTime"), loginName, QString::number(seenTime, 'g', 15));
     return ini.save();
+}
+
+// The same for the process-wide last login.
+QString UserInfoCacheFile(const QString &loginName)
+{
+    return UserInfoCacheFile(*TUserContext::Current(), loginName);
+}
+
+QString UserExInfoCacheFile(const QString &loginName)
+{
+    return UserExInfoCacheFile(*TUserContext::Current(), loginName);
+}
+
+bool LoadUserInfoCache(const QString &loginName, TUserInfoCacheFields &fields)
+{
+    return LoadUserInfoCache(*TUserContext::Current(), loginName, fields);
+}
+
+bool SaveUserInfoCache(const QString &loginName, const TUserInfoCacheFields &fields)
+{
+    return SaveUserInfoCache(*TUserContext::Current(), loginName, fields);
+}
+
+bool LoadUserExInfoCache(const QString &loginName, TUserExInfoCacheFields &fields)
+{
+    return LoadUserExInfoCache(*TUserContext::Current(), loginName, fields);
+}
+
+bool SaveUserExInfoCache(const QString &loginName, const TUserExInfoCacheFields &fields)
+{
+    return SaveUserExInfoCache(*TUserContext::Current(), loginName, fields);
+}
+
+double LoadSNSSeenTime(const QString &loginName)
+{
+    return LoadSNSSeenTime(*TUserContext::Current(), loginName);
+}
+
+bool SaveSNSSeenTime(const QString &loginName, double seenTime)
+{
+    return SaveSNSSeenTime(*TUserContext::Current(), loginName, seenTime);
 }
 
 } // namespace zam::settings

@@ -8,6 +8,8 @@
 // information (MD5 text of the login name + ".XML") and the extended information (+ "Ex.XML"), enciphered with a key
 // derived from the user's login name, and the time each user's personal-space update was last looked at
 // ("SNSUpdateTime.ini").
+class TUserContext;
+
 namespace zam::settings {
 
 // The cached fields of the basic information, named as the file's elements.
@@ -48,5 +50,15 @@ bool SaveUserExInfoCache(const QString &loginName, const TUserExInfoCacheFields 
 // Day count (days since 1899-12-30); 2.0 when the user has none.
 double LoadSNSSeenTime(const QString &loginName);
 bool SaveSNSSeenTime(const QString &loginName, double seenTime);
+
+// The same in the folders of a given login (what the client and its parts use).
+QString UserInfoCacheFile(const TUserContext &ctx, const QString &loginName);
+QString UserExInfoCacheFile(const TUserContext &ctx, const QString &loginName);
+bool LoadUserInfoCache(const TUserContext &ctx, const QString &loginName, TUserInfoCacheFields &fields);
+bool SaveUserInfoCache(const TUserContext &ctx, const QString &loginName, const TUserInfoCacheFields &fields);
+bool LoadUserExInfoCache(const TUserContext &ctx, const QString &loginName, TUserExInfoCacheFields &fields);
+bool SaveUserExInfoCache(const TUserContext &ctx, const QString &loginName, const TUserExInfoCacheFields &fields);
+double LoadSNSSeenTime(const TUserContext &ctx, const QString &loginName);
+bool SaveSNSSeenTime(const TUserContext &ctx, const QString &loginName, double seenTime);
 
 } // namespace zam::settings

@@ -37,12 +37,12 @@ void readBool(const SettingsXmlFile &file, const QString &name, bool &field)
 
 SettingsXmlFile TZamtrelClientSettings::openPersonalConfig() const
 {
-    const QString path = PersonalConfigFile();
+    const QString path = UserPersonalConfigFile();
     SettingsXmlFile file;
     if (QFileInfo::exists(path)) {
-        if (!file.load(path))
-            throw zam::Exception(QStringLiteral("PersonalConfig.XML: %1").arg(file.errorString()));
-        return file;
+        if (file.load(path))
+            return file;
+        reportReset(path, file.errorString());
     }
     const QString seed = zam::paths::readablePath(QStringLiteral("XML/PersonalConfig.XML"));
     if (!file.load(seed)) {
@@ -121,8 +121,12 @@ QStringList TZamtrelClientSettings::LoadStrangerNames() const
 {
     SettingsXmlFile file;
     QStringList names;
-    if (!file.load(StrangersFile()))
+    const QString path = UserStrangersFile();
+    if (!file.load(path)) {
+        if (QFileInfo::exists(path))
+            reportReset(path, file.errorString());
         return names;
+    }
     for (QDomElement e = file.root().firstChildElement(QStringLiteral("StrangerMember")); !e.isNull();
          e = e.nextSiblingElement(QStringLiteral("StrangerMember"))) {
         const QString name = e.text().trimmed();
@@ -134,9 +138,11 @@ QStringList TZamtrelClientSettings::LoadStrangerNames() const
 
 void TZamtrelClientSettings::SaveStrangerNames(const QStringList &names)
 {
-    const QString path = StrangersFile();
+    const QString path = UserStrangersFile();
     SettingsXmlFile file;
-    if (!QFileInfo::exists(path) || !file.load(path))
+    if (QFileInfo::exists(path) && !file.load(path))
+        reportReset(path, file.errorString());
+    if (!QFileInfo::exists(path) || file.root().isNull())
         file.loadFromText(kStrangersTemplate, path);
     QDomElement root = file.root();
     while (root.hasChildNodes())

@@ -1,0 +1,6 @@
+#include "sovik/SovikMain.h"
+
+int main(int argc, char **argv)
+{
+    return zam::sovik::SovikMain(argc, argv);
+}

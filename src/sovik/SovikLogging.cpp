@@ -1,0 +1,3 @@
+#include "sovik/SovikLogging.h"
+
+Q_LOGGING_CATEGORY(lcSovik, "zamtrel.sovik", QtInfoMsg)

@@ -1,0 +1,239 @@
+// How a link behaves when its peer or its own handlers are slow: sending never waits on the socket, and a handler
+// that opens a nested event loop does not stop the connection from being read.
+#include "client/net/BlockingTCPClient.h"
+#include "client/net/BlockingTCPServer.h"
+
+#include "base/MainThread.h"
+#include "common/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace zam;
+using zamtest::waitFor;
+
+namespace {
+
+// A loopback listener that accepts one peer and then only does what the test tells it: it never reads by itself.
+struct RawPeer
+{
+    int listenFd = -1;
+    int fd = -1;
+    int port = 0;
+
+    RawPeer()
+    {
+        listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        // A small window fills at once when nobody reads.
+        int small = 4096;
+        ::setsockopt(listenFd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listenFd, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+        socklen_t len = sizeof sa;
+        ::getsockname(listenFd, reinterpret_cast<sockaddr *>(&sa), &len);
+        port = ntohs(sa.sin_port);
+        ::listen(listenFd, 1);
+    }
+    ~RawPeer()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        ::close(listenFd);
+    }
+    void acceptOne() { fd = ::accept(listenFd, nullptr, nullptr); }
+    void write(const QByteArray &b) const
+    {
+        qsizetype done = 0;
+        while (done < b.size()) {
+            const ssize_t n = ::send(fd, b.constData() + done, size_t(b.size() - done), MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            done += n;
+        }
+    }
+};
+
+QByteArray pattern(int size, int seed = 0)
+{
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 131 + seed) & 0xFF);
+    return b;
+}
+
+} // namespace
+
+TEST(LinkFlow, APeerThatStopsReadingEndsTheLinkAfterTheSendTimeoutWithoutHoldingTheCaller)
+{
+    RawPeer peer;
+    TBlockingTCPClient link;
+    link.SetHost(QStringLiteral("127.0.0.1"));
+    link.SetPort(peer.port);
+    link.SetSendTimeout(300);
+    std::atomic<int> disconnects{0};
+    link.OnReceive = [](TBlockingTCPClient *, TBlockingTCPClientRecvThread *, int) {};
+    link.OnDisconnect = [&](TBlockingTCPClient *) { ++disconnects; };
+    link.Connect();
+    peer.acceptOne();
+
+    // Far more than the socket buffers hold: with a blocking send the main thread would stay in Send for ever.
+    const QByteArray block = pattern(64 * 1024);
+    for (int i = 0; i < 64; ++i)
+        link.Send(block);
+    EXPECT_GT(link.ReceiveThread()->QueuedBytes(), 0);
+
+    // The main thread keeps turning meanwhile; the writer gives up after the time-out and the link ends once.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    ASSERT_TRUE(waitFor([&] { return disconnects == 1; }, 10000));
+    EXPECT_GT(ticks, 5);
+    EXPECT_FALSE(link.Connected());
+    // A send on the ended link is quiet.
+    link.Send(block);
+    EXPECT_EQ(disconnects, 1);
+}
+
+TEST(LinkFlow, AServerConnectionWhosePeerStopsReadingIsDisconnected)
+{
+    TBlockingTCPServer server;
+    server.SetSendTimeout(300);
+    std::vector<TRecvThread *> connections;
+    std::atomic<int> disconnects{0};
+    server.OnClientConnect = [&](TBlockingTCPServer *, TRecvThread *c) { connections.push_back(c); };
+    server.OnClientDisconnect = [&](TBlockingTCPServer *, TRecvThread *) { ++disconnects; };
+    server.OnReceive = [](TBlockingTCPServer *, TRecvThread *, int) {};
+    server.Open(0);
+
+    // A client that connects and never reads.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(uint16_t(server.Port()));
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
+    ASSERT_TRUE(waitFor([&] { return connections.size() == 1; }));
+
+    const QByteArray block = pattern(64 * 1024);
+    for (int i = 0; i < 64; ++i)
+        connections[0]->Send(block);
+    EXPECT_TRUE(waitFor([&] { return disconnects == 1; }, 10000));
+    ::close(fd);
+}
+
+TEST(LinkFlow, QueuedBytesStillLeaveWhenTheLinkIsClosedRightAfterSending)
+{
+    TBlockingTCPServer server;
+    QByteArray received;
+    server.OnReceive = [&](TBlockingTCPServer *, TRecvThread *c, int) {
+        QByteArray b(c->Available(), '\0');
+        c->ReadData(b.data(), 0, c->Available());
+        received += b;
+    };
+    server.Open(0);
+    TBlockingTCPClient link;
+    link.SetHost(QStringLiteral("127.0.0.1"));
+    link.SetPort(server.Port());
+    link.Connect();
+    // A goodbye frame sent just before the close must not be lost in the queue.
+    const QByteArray last = pattern(300000, 7);
+    link.Send(last);
+    link.Disconnect();
+    EXPECT_TRUE(waitFor([&] { return received.size() >= last.size(); }, 10000));
+    EXPECT_EQ(received, last);
+}
+
+TEST(LinkFlow, ANestedEventLoopInsideAHandlerNeitherStopsReadingNorReentersTheLink)
+{
+    RawPeer peer;
+    TBlockingTCPClient link;
+    link.SetHost(QStringLiteral("127.0.0.1"));
+    link.SetPort(peer.port);
+
+    const QByteArray rest = pattern(200000, 3);
+    const qint64 total = 1 + rest.size();
+    QByteArray delivered;
+    int depth = 0;
+    bool reentered = false;
+    bool readWhileNested = false;
+    bool dialogShown = false;
+    link.OnReceive = [&](TBlockingTCPClient *, TBlockingTCPClientRecvThread *t, int) {
+        if (depth > 0)
+            reentered = true;
+        ++depth;
+        QByteArray b(t->Available(), '\0');
+        t->ReadData(b.data(), 0, t->Available());
+        delivered += b;
+        if (!dialogShown) {
+            dialogShown = true;
+            // What a modal dialog does: a nested event loop. The peer sends the rest meanwhile.
+            std::thread([&peer, rest] { peer.write(rest); }).detach();
+            QEventLoop dialog;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (t->BytesRead() >= total) {
+                    readWhileNested = true;
+                    dialog.quit();
+                }
+            });
+            poll.start(5);
+            QTimer::singleShot(10000, &dialog, &QEventLoop::quit);
+            dialog.exec();
+        }
+        --depth;
+    };
+    link.Connect();
+    peer.acceptOne();
+    peer.write(QByteArray(1, 'A'));
+
+    ASSERT_TRUE(waitFor([&] { return delivered.size() >= total; }, 15000)) << delivered.size();
+    EXPECT_TRUE(readWhileNested);
+    EXPECT_FALSE(reentered);
+    EXPECT_EQ(delivered, QByteArray(1, 'A') + rest);
+}
+
+TEST(LinkFlow, AHandlerThatNeverReturnsHoldsOnlyABoundedAmountInMemory)
+{
+    RawPeer peer;
+    TBlockingTCPClient link;
+    link.SetHost(QStringLiteral("127.0.0.1"));
+    link.SetPort(peer.port);
+    link.SetReceiveBufferSize(1024);
+    bool stuck = false;
+    TBlockingTCPClientRecvThread *thread = nullptr;
+    link.OnReceive = [&](TBlockingTCPClient *, TBlockingTCPClientRecvThread *t, int) {
+        if (stuck)
+            return;
+        stuck = true;
+        thread = t;
+        // The peer floods while the handler is busy; the receive thread stops at its bound.
+        std::thread([&peer] { peer.write(pattern(4 * 1024 * 1024)); }).detach();
+        QEventLoop busy;
+        QTimer::singleShot(500, &busy, &QEventLoop::quit);
+        busy.exec();
+        EXPECT_LE(t->PendingBytes(), StreamReceiver::MaxPendingBuffers * 1024);
+        EXPECT_LT(t->BytesRead(), 4 * 1024 * 1024);
+        // Ending the link releases the waiting receive thread.
+        link.Disconnect();
+    };
+    link.Connect();
+    peer.acceptOne();
+    peer.write(QByteArray(1, 'A'));
+    ASSERT_TRUE(waitFor([&] { return stuck && !link.Connected(); }, 10000));
+    ::shutdown(peer.fd, SHUT_RDWR);
+}

@@ -1,0 +1,237 @@
+// Process tasks, program entries, the F and H conditions, removal tasks and the event report's form.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+
+#include "OnlineHarness.h"
+#include "base/IniFile.h"
+#include "common/TestUtil.h"
+#include "toolkit/ToolPaths.h"
+
+using namespace zamtest;
+using zam::online::UpdateUi;
+
+namespace {
+const QByteArray kData = QByteArray("payload ") + QByteArray(100, 'p');
+
+void installWorker(const QString &path)
+{
+    writeFile(path, readFile(workerBinary()));
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
+}
+
+bool publishData(OnlineHarness &h)
+{
+    const QString cab = h.primary.root() + "/Products/Pub/files/data.cab";
+    return OnlineHarness::makeCab(cab, {{"data.bin", kData}});
+}
+
+bool startWorker(OnlineHarness &h, const QString &worker)
+{
+    installWorker(worker);
+    return zam::tools::ShellOpenFile(worker, QStringList()) > 0 &&
+           waitFor([&] { return h.processes.isRunning(worker); });
+}
+
+void writeScript(const QString &path, const QByteArray &body)
+{
+    writeFile(path, "#!/bin/sh\n" + body);
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+}
+
+QString dataTask(const QString &name, const QString &path, const QString &extra = {})
+{
+    return QStringLiteral("[%1]\nPath=%2\nMd5=%3\nUrl=http://{#Server}/{#HomePath}files/data.cab\n%4\n")
+        .arg(name, path, OnlineHarness::md5(kData), extra);
+}
+} // namespace
+
+TEST(OnlineEntries, ProcessTasksStopRunAndDelete)
+{
+    OnlineHarness h;
+    h.writeIni();
+    ASSERT_TRUE(publishData(h));
+    const QString worker = h.path("bin/worker");
+    ASSERT_TRUE(startWorker(h, worker));
+    // "Run" starts a script and waits for it; "Del" removes a file and a folder tree.
+    writeScript(h.path("tools/mark.sh"), "echo \"$@\" > \"$(dirname \"$0\")/ran.txt\"\n");
+    writeFile(h.path("old/x.txt"), "x");
+    writeFile(h.path("old/deep/y.txt"), "y");
+    writeFile(h.path("old.dat"), "z");
+    ASSERT_TRUE(
+        h.publishFeature(QStringLiteral("[Main]\nC1=T\n[Online]\nMd5=%1\n").arg(h.engineMd5()) +
+                         dataTask("T", "bin\\data.bin", "Ubf=Tmn|bin\\worker|\nUaf=Run|tools\\mark.sh|one two\n") +
+                         QStringLiteral("[Unused]\n")));
+    h.run("/C /Q /F");
+    EXPECT_EQ(readFile(h.path("bin/data.bin")), kData);
+    // Stopped before the task and, being on the watch list, started again at the end.
+    ASSERT_TRUE(waitFor([&] { return workerLog(worker).size() >= 3; }));
+    EXPECT_TRUE(workerLog(worker)[1].startsWith("stop "));
+    EXPECT_TRUE(workerLog(worker)[2].startsWith("start "));
+    EXPECT_EQ(readFile(h.path("tools/ran.txt")), QByteArray("one two\n"));
+    killAll(h.processes, worker);
+
+    // A "Del" task on a second run: the program file goes, and the folder argument's whole tree.
+    OnlineHarness second;
+    second.writeIni();
+    ASSERT_TRUE(publishData(second));
+    writeFile(second.path("old/x.txt"), "x");
+    writeFile(second.path("old/deep/y.txt"), "y");
+    writeFile(second.path("old.dat"), "z");
+    ASSERT_TRUE(second.publishFeature(QStringLiteral("[Main]\nC1=T\n[Online]\nMd5=%1\n").arg(second.engineMd5()) +
+                                      dataTask("T", "bin\\data.bin", "Uaf=Del|old.dat|old\n")));
+    second.run("/C /Q /F");
+    EXPECT_FALSE(QFile::exists(second.path("old.dat")));
+    EXPECT_FALSE(QFile::exists(second.path("old")));
+    // A process task whose path climbs out is refused and reported.
+    OnlineHarness third;
+    third.writeIni();
+    ASSERT_TRUE(publishData(third));
+    ASSERT_TRUE(third.publishFeature(QStringLiteral("[Main]\nC1=T\n[Online]\nMd5=%1\n").arg(third.engineMd5()) +
+                                     dataTask("T", "bin\\data.bin", "Uaf=Del|..\\outside.txt|\n")));
+    writeFile(third.install() + "../outside.txt", "keep");
+    third.run("/C /Q /F");
+    EXPECT_TRUE(QFile::exists(third.install() + "../outside.txt"));
+    EXPECT_TRUE(third.reportMessages().join(";").contains(QStringLiteral("路径越界(进程任务,..\\outside.txt)")));
+}
+
+TEST(OnlineEntries, ProgramEntryThatKeepsRunningIsStoppedAfterAboutThirtySeconds)
+{
+    OnlineHarness h;
+    h.writeIni();
+    const QString worker = h.path("bin/worker");
+    installWorker(worker);
+    ASSERT_TRUE(h.publishFeature(
+        QStringLiteral("[Main]\nA1=W\n[Online]\nMd5=%1\n[W]\nPath=bin\\worker\nCmd=\n").arg(h.engineMd5())));
+    const qint64 start = h.clock.monotonicMs();
+    h.run("/C /Q");
+    EXPECT_FALSE(h.processes.isRunning(worker));
+    const QStringList log = workerLog(worker);
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[1].startsWith("stop "));
+    EXPECT_GE(h.clock.monotonicMs() - start, 30000);
+}
+
+TEST(OnlineEntries, ConditionsDecideTheQuestionAndTheWindow)
+{
+    struct Case
+    {
+        QString args, f, h;
+        bool asked, shown;
+    };
+    OnlineHarness probe;
+    writeFile(probe.path("x"), "x");
+    const QString same = OnlineHarness::md5("x");
+    const QList<Case> cases = {
+        {"/C /Q", "", "", true, true},
+        {"/C /Q", "x,0000", "", false, true},                      // the file differs: install without asking
+        {"/C /Q /F", QStringLiteral("x,") + same, "", true, true}, // it matches: ask even with /F
+        {"/C /Q /F", "", "x,0000", false, false},                  // H true keeps the window hidden
+        {"/C /Q /H /F", "", QStringLiteral("x,") + same, false, true},
+        {"/C /Q /F", "", "x,1.0.0.0,2.0.0.0", false, false}, // 1.0.0.1000 lies in [1.0.0.0, 2.0.0.0)
+        {"/C /Q /F", "", "x,1.0.0.1001,2.0.0.0", false, true},
+        {"/C /Q /F", "", "x,a.b,2", false, true}, // not a version: no effect
+        {"/C /Q", "x", "", true, true},           // one field: no effect
+    };
+    for (const Case &c : cases) {
+        OnlineHarness h;
+        h.writeIni();
+        writeFile(h.path("x"), "x");
+        ASSERT_TRUE(publishData(h));
+        ASSERT_TRUE(h.publishFeature(
+            QStringLiteral("[Main]\nC1=T\nF=%1\nH=%2\n[Online]\nMd5=%3\n").arg(c.f, c.h, h.engineMd5()) +
+            dataTask("T", "data.bin")));
+        h.run(c.args);
+        EXPECT_EQ(h.ui.boxes.contains(UpdateUi::Box::Question), c.asked)
+            << c.args.toStdString() << " F=" << c.f.toStdString();
+        EXPECT_EQ(h.ui.shownCentred, c.shown) << c.args.toStdString() << " H=" << c.h.toStdString();
+        EXPECT_EQ(readFile(h.path("data.bin")), kData);
+    }
+}
+
+TEST(OnlineEntries, RemovalTaskRunsOnceWhileItsDigestStays)
+{
+    OnlineHarness h;
+    h.writeIni();
+    ASSERT_TRUE(publishData(h));
+    const QString feature = QStringLiteral("[Main]\nC1=T\n[Online]\nMd5=%1\n").arg(h.engineMd5()) +
+                            dataTask("T", "tmp\\data.bin", "Roc=1\n");
+    ASSERT_TRUE(h.publishFeature(feature));
+    h.run("/C /Q /F");
+    EXPECT_FALSE(QFile::exists(h.path("tmp/data.bin")));
+    EXPECT_EQ(h.iniValue("Files", "tmp\\data.bin"), OnlineHarness::md5(kData));
+    const int gets = h.primary.entries("get").size();
+    h.run("/C /Q /F");
+    int dataGets = 0;
+    for (const QJsonObject &g : h.primary.entries("get").mid(gets))
+        dataGets += g.value("path").toString().endsWith("data.cab") ? 1 : 0;
+    EXPECT_EQ(dataGets, 0);
+}
+
+TEST(OnlineEntries, ExistingFileWithoutRecordIsRecordedDuringPlanning)
+{
+    OnlineHarness h;
+    h.writeIni();
+    writeFile(h.path("same/data.bin"), kData);
+    ASSERT_TRUE(h.publishFeature(QStringLiteral("[Main]\nC1=T\n[Online]\nMd5=%1\n").arg(h.engineMd5()) +
+                                 dataTask("T", "same\\data.bin")));
+    h.run("/C /Q /F");
+    EXPECT_EQ(h.iniValue("Files", "same\\data.bin"), OnlineHarness::md5(kData));
+    EXPECT_TRUE(h.ui.boxes.isEmpty());
+    EXPECT_TRUE(h.reports().isEmpty()); // nothing was planned, so no task report
+}
+
+TEST(OnlineEntries, EventReportCarriesTheMachineAndTheRun)
+{
+    OnlineHarness h;
+    h.writeIni({{"Title", "T&C"}, {"HomePath", "Products.Abc."}}, /*withFallback=*/false);
+    h.run("\"/s0\" /c /q");
+    // The feature package is missing: the download failure is the one event.
+    const QList<QJsonObject> reports = h.primary.entries("report");
+    ASSERT_EQ(reports.size(), 1);
+    const QJsonObject f = reports[0].value("fields").toObject();
+    QStringList order;
+    for (const QJsonValue &v : reports[0].value("order").toArray())
+        order.append(v.toString());
+    EXPECT_EQ(order, (QStringList{"From", "Version", "TimeSnap", "ACT", "AWP", "CLN", "MSG", "CID", "OSV", "MD5", "ADM",
+                                  "PVG",  "WMI",     "XML",      "FSO", "CRA", "PID", "ATT", "UDS", "UDP", "UDC"}));
+    EXPECT_EQ(f.value("ACT").toString(), "1");
+    EXPECT_EQ(f.value("AWP").toString(), h.install());
+    EXPECT_EQ(f.value("CLN").toString(), "/S0 /C /Q");
+    EXPECT_TRUE(f.value("MSG").toString().startsWith(QStringLiteral("下载过程异常(来源:XMLSend,编码:1102,")));
+    EXPECT_TRUE(f.value("MSG").toString().contains(QStringLiteral("？F=Online﹠V=1.0.0.1052﹠T=")));
+    EXPECT_EQ(f.value("TimeSnap").toString().left(10), "2026-03-01");
+    EXPECT_EQ(f.value("MD5").toString(), "1");
+    EXPECT_EQ(f.value("PID").toString(), "Abc");
+    EXPECT_EQ(f.value("ATT").toString(), QStringLiteral("T﹠C")); // an "&" of a value never splits the form
+    EXPECT_EQ(f.value("UDS").toString(), "127.0.0.1");
+    EXPECT_EQ(f.value("UDP").toString(), "Products.Abc.");
+    EXPECT_EQ(f.value("UDC").toString(), "00000000000000");
+    EXPECT_EQ(h.iniValue("Main", "Delay"), "1");
+}
+
+TEST(OnlineEntries, WatchedProgramStartedAgainDuringTheInstallIsStoppedAgain)
+{
+    OnlineHarness h;
+    h.writeIni();
+    ASSERT_TRUE(publishData(h));
+    const QString worker = h.path("bin/worker");
+    ASSERT_TRUE(startWorker(h, worker));
+    // Something starts the worker again while the tasks run: the watch timer stops it again, and only the end of
+    // the run starts it for good.
+    writeScript(h.path("tools/restart.sh"), "cd \"$(dirname \"$0\")/../bin\" && ./worker &\nsleep 0.2\n");
+    ASSERT_TRUE(h.publishFeature(QStringLiteral("[Main]\nC1=T\nC2=U\n[Online]\nMd5=%1\n").arg(h.engineMd5()) +
+                                 dataTask("T", "a\\data.bin", "Ubf=Tmn|bin\\worker|\nUaf=Run|tools\\restart.sh|\n") +
+                                 dataTask("U", "b\\data.bin")));
+    h.run("/C /Q /F");
+    ASSERT_TRUE(waitFor([&] { return workerLog(worker).size() >= 5; }));
+    const QStringList log = workerLog(worker);
+    ASSERT_EQ(log.size(), 5) << log.join(" / ").toStdString();
+    EXPECT_TRUE(log[1].startsWith("stop "));
+    EXPECT_TRUE(log[2].startsWith("start "));
+    EXPECT_TRUE(log[3].startsWith("stop "));
+    EXPECT_TRUE(log[4].startsWith("start "));
+    EXPECT_TRUE(h.processes.isRunning(worker));
+    killAll(h.processes, worker);
+}
