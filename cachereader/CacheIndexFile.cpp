@@ -51,23 +51,33 @@ bool CacheIndexFile::readDirect(std::uint64_t pos, void *dst, std::size_t len)
     return true;
 }
 
-bool CacheIndexFile::read(std::uint64_t pos, void *dst, std::size_t len)
+const unsigned char *CacheIndexFile::view(std::uint64_t pos, std::size_t len)
 {
-    if (m_fd < 0 || pos > m_size || len > m_size - pos)
-        return false;
-    if (len > kWindowSize / 2)
-        return readDirect(pos, dst, len);
+    if (m_fd < 0 || pos > m_size || len > m_size - pos || len > kWindowSize / 2)
+        return nullptr;
     const bool inWindow = pos >= m_windowPos && pos + len <= m_windowPos + m_window.size();
     if (!inWindow) {
         const std::size_t fill = std::size_t(std::min<std::uint64_t>(kWindowSize, m_size - pos));
         m_window.resize(fill);
         if (!readDirect(pos, m_window.data(), fill)) {
             m_window.clear();
-            return false;
+            return nullptr;
         }
         m_windowPos = pos;
     }
-    std::memcpy(dst, m_window.data() + (pos - m_windowPos), len);
+    return m_window.data() + (pos - m_windowPos);
+}
+
+bool CacheIndexFile::read(std::uint64_t pos, void *dst, std::size_t len)
+{
+    if (m_fd < 0 || pos > m_size || len > m_size - pos)
+        return false;
+    if (len > kWindowSize / 2)
+        return readDirect(pos, dst, len);
+    const unsigned char *bytes = view(pos, len);
+    if (!bytes)
+        return false;
+    std::memcpy(dst, bytes, len);
     return true;
 }
 

@@ -22,6 +22,9 @@ public:
 
     // Reads len bytes at pos; false when they do not all lie within the file.
     bool read(std::uint64_t pos, void *dst, std::size_t len);
+    // The len bytes at pos without copying them: valid until the next call on this file. Nothing when they do not
+    // all lie within the file or are too many for the window (read() them instead).
+    const unsigned char *view(std::uint64_t pos, std::size_t len);
     std::optional<std::uint32_t> word(std::uint64_t pos);
     std::optional<std::uint16_t> halfWord(std::uint64_t pos);
 

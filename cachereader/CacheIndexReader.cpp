@@ -35,15 +35,36 @@ bool isSignature(std::uint32_t word)
 
 // The entry's fields are separated by zero and filler bytes; turning them into line feeds gives the caller one field
 // per line. The record's last 4 bytes keep their values, so a zero there still ends the text.
+bool isSeparator(unsigned char b)
+{
+    return b == 0x00 || b == 0x0B || b == 0xAD || b == 0xF0;
+}
+
 void convertSeparators(std::vector<unsigned char> &record)
 {
     if (record.size() <= kEntryTextOffset + kUnconvertedTail)
         return;
-    for (std::size_t i = kEntryTextOffset; i < record.size() - kUnconvertedTail; ++i) {
-        const unsigned char b = record[i];
-        if (b == 0x00 || b == 0x0B || b == 0xAD || b == 0xF0)
+    for (std::size_t i = kEntryTextOffset; i < record.size() - kUnconvertedTail; ++i)
+        if (isSeparator(record[i]))
             record[i] = 0x0A;
+}
+
+// Whether the entry text of a record (as convertSeparators and entryText would give it) begins with url, read in
+// place: most records do not match, and copying and converting each of them would cost more than the whole walk.
+bool textBeginsWith(const unsigned char *record, std::size_t size, const char *url, std::size_t urlLength)
+{
+    if (size <= kEntryTextOffset || urlLength > size - kEntryTextOffset)
+        return false;
+    const std::size_t convertedEnd = size > kEntryTextOffset + kUnconvertedTail ? size - kUnconvertedTail : 0;
+    for (std::size_t k = 0; k < urlLength; ++k) {
+        const std::size_t i = kEntryTextOffset + k;
+        unsigned char b = record[i];
+        if (i < convertedEnd && isSeparator(b))
+            b = 0x0A;
+        if (b == 0 || b != static_cast<unsigned char>(url[k]))
+            return false;
     }
+    return true;
 }
 
 std::string entryText(const std::vector<unsigned char> &record)
@@ -150,6 +171,17 @@ std::string FindUrlCacheEntry(const char *indexFile, const char *url)
     auto sig = SeekFirstRecord(file, position);
     while (sig) {
         if (*sig == kUrl) {
+            // Most records are looked at in place; only a record that may match is copied and converted.
+            const auto blocks = file.word(position + 4);
+            if (blocks && *blocks > 0) {
+                const std::uint64_t length = std::uint64_t(*blocks) * kBlockSize;
+                const unsigned char *bytes = length <= 0xFFFFFFFFu ? file.view(position, std::size_t(length)) : nullptr;
+                if (bytes && !textBeginsWith(bytes, std::size_t(length), url, urlLength)) {
+                    position += length;
+                    sig = SeekNextRecord(file, position);
+                    continue;
+                }
+            }
             auto record = ReadRecord(file, position, true);
             if (!record)
                 break;

@@ -9,6 +9,7 @@
 #include "client/core/PtoPBox.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
+#include "client/protocol/BotEncrypty.h"
 #include "client/protocol/CommandCodes.h"
 #include "client/settings/AutostartEntry.h"
 #include "client/settings/ClientSettings.h"
@@ -16,12 +17,23 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <arpa/inet.h>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 
 using namespace zam;
 
@@ -155,13 +167,18 @@ struct ChatPair
         return c;
     }
 
+    // Sleeps in the event loop until an event comes (a frame handed over by a receive thread), as the program's own
+    // loop does, so the waiting costs the receive threads and the fake no processor time; a timer wakes it now and
+    // then to check the deadline.
     static bool waitUntil(const std::function<bool()> &done, int ms = 20000)
     {
         QDeadlineTimer deadline(ms);
+        QTimer tick;
+        tick.start(50);
         while (!done()) {
             if (deadline.hasExpired())
                 return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
         return true;
     }
@@ -178,6 +195,129 @@ struct ChatPair
     int received = 0;
 };
 
+// A bare connection to the fake that scrambles what it sends as a client does and reads whole frames, with blocking
+// calls and nothing else.
+class RawPeer
+{
+public:
+    explicit RawPeer(int port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(uint16_t(port));
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0)
+            return;
+        const int one = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        socklen_t len = sizeof sa;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&sa), &len);
+        localPort = ntohs(sa.sin_port);
+        const QByteArray hello = readFrame();
+        if (hello.size() >= 16) {
+            m_scrambler.SetKey(reinterpret_cast<const uint8_t *>(hello.constData()) + 8);
+            ok = true;
+        }
+    }
+    ~RawPeer() { ::close(m_fd); }
+
+    bool sendFrame(uint8_t code, const QByteArray &payload)
+    {
+        QByteArray frame(3, '\0');
+        frame[0] = char(code);
+        const int total = int(payload.size()) + 3;
+        frame[1] = char(total & 0xFF);
+        frame[2] = char(total >> 8);
+        frame += payload;
+        m_scrambler.TransformFrame(frame.data(), int(frame.size()));
+        return ::send(m_fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL) == frame.size();
+    }
+
+    // One whole frame, header included; empty when the connection ends.
+    QByteArray readFrame()
+    {
+        QByteArray frame(3, '\0');
+        if (!readAll(frame.data(), 3))
+            return {};
+        const int total = uint8_t(frame[1]) | uint8_t(frame[2]) << 8;
+        if (total < 3)
+            return {};
+        frame.resize(total);
+        return readAll(frame.data() + 3, size_t(total - 3)) ? frame : QByteArray();
+    }
+
+    bool ok = false;
+    int localPort = 0;
+
+private:
+    bool readAll(char *to, size_t n)
+    {
+        while (n > 0) {
+            const ssize_t got = ::recv(m_fd, to, n, 0);
+            if (got <= 0)
+                return false;
+            to += got;
+            n -= size_t(got);
+        }
+        return true;
+    }
+
+    int m_fd = -1;
+    TBotEncrypty m_scrambler;
+};
+
+// Two raw peers piped to each other through the fake: each frame is unscrambled by the fake and sent on to the other.
+struct RawEcho
+{
+    explicit RawEcho(zamtest::FakeServer &fake)
+        : a(fake.port())
+        , b(fake.port())
+    {
+        if (!a.ok || !b.ok)
+            return;
+        int idA = 0, idB = 0;
+        const QJsonObject r = fake.command({{"cmd", "sessions"}});
+        for (const QJsonValue &v : r.value("sessions").toArray()) {
+            const QString peer = v.toObject().value("peer").toString();
+            if (peer.endsWith(QStringLiteral(":%1").arg(a.localPort)))
+                idA = v.toObject().value("id").toInt();
+            if (peer.endsWith(QStringLiteral(":%1").arg(b.localPort)))
+                idB = v.toObject().value("id").toInt();
+        }
+        ok = idA && idB && fake.command({{"cmd", "pipe"}, {"from", idA}, {"to", idB}}).value("ok").toBool() &&
+             fake.command({{"cmd", "pipe"}, {"from", idB}, {"to", idA}}).value("ok").toBool();
+    }
+
+    // The traffic of one chat round trip: a message frame of that many text bytes out, an acknowledgement back.
+    bool roundTrip(const QByteArray &message, const QByteArray &ack)
+    {
+        return a.sendFrame(cmd::ChatMessage, message) && !b.readFrame().isEmpty() &&
+               b.sendFrame(cmd::MessageAck, ack) && !a.readFrame().isEmpty();
+    }
+
+    RawPeer a, b;
+    bool ok = false;
+};
+
+// A payload of the size the client's chat message of `chars` one-byte characters has (names, id, time, font, text,
+// flag), and of its acknowledgement.
+QByteArray chatSizedPayload(int chars)
+{
+    return QByteArray(1 + 3 + 1 + 5 + 4 + 8 + 1 + 4 + 2 + chars + 1, 'm');
+}
+QByteArray ackSizedPayload()
+{
+    return QByteArray(1 + 5 + 1 + 5 + 4, 'a');
+}
+
+double seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// The chat round trip of two real clients through the fake, beside the raw two-hop echo of the same traffic through
+// the same fake; the chat's time is the measure, "ratio" is chat time / raw echo time.
 void BM_MessageRoundTrip(benchmark::State &state)
 {
     ChatPair pair;
@@ -185,18 +325,39 @@ void BM_MessageRoundTrip(benchmark::State &state)
         state.SkipWithError("clients did not log in");
         return;
     }
+    RawEcho echo(pair.fake);
+    if (!echo.ok) {
+        state.SkipWithError("raw peers not piped");
+        return;
+    }
     const QString text(int(state.range(0)), QChar('m'));
+    const QByteArray message = chatSizedPayload(int(state.range(0)));
+    const QByteArray ack = ackSizedPayload();
+    double chat = 0;
+    double raw = 0;
     for (auto _ : state) {
         // Sent, relayed, shown on the other side, acknowledged, and the acknowledgement back.
+        const auto t0 = std::chrono::steady_clock::now();
         pair.boxAB->SendChatMessage(false, "font", text);
         if (!ChatPair::waitUntil([&] { return pair.pending() == 0; })) {
             state.SkipWithError("no acknowledgement");
             break;
         }
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!echo.roundTrip(message, ack)) {
+            state.SkipWithError("raw echo broke");
+            break;
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        chat += seconds(t1 - t0);
+        raw += seconds(t2 - t1);
+        state.SetIterationTime(seconds(t1 - t0));
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["raw_us"] = benchmark::Counter(raw * 1e6 / double(std::max<int64_t>(1, state.iterations())));
+    state.counters["ratio"] = benchmark::Counter(raw > 0 ? chat / raw : 0);
 }
-BENCHMARK(BM_MessageRoundTrip)->Arg(16)->Arg(2000)->ArgNames({"chars"})->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MessageRoundTrip)->Arg(16)->Arg(2000)->ArgNames({"chars"})->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_MessagesPerSecond(benchmark::State &state)
 {

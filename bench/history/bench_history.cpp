@@ -21,9 +21,11 @@
 
 namespace {
 
-constexpr int kConversation = 10000; // alice and bob
-constexpr int kTeamShare = 5;        // one message in 5 goes to team 42
+constexpr int kConversationSize = 10000; // alice and bob
+constexpr int kTeamShare = 5;            // one message in 5 goes to team 42
 const char *const kColumns = "ID, TeamID, Sender, Receiver, SendDateTime, Font, Message, IsPrivateMessage, IsRead";
+const std::string kConversation = "TeamID IN ('-5', '-1') AND ((Sender = 'alice' AND Receiver = 'bob') OR "
+                                  "(Sender = 'bob' AND Receiver = 'alice'))";
 
 struct Fixture
 {
@@ -45,13 +47,13 @@ struct Fixture
         store.Open(path);
         const auto t0 = std::chrono::steady_clock::now();
         // The conversation is spread evenly over the file, as a long-running chat would be.
-        const int every = std::max(1, total / kConversation);
+        const int every = std::max(1, total / kConversationSize);
         int conversation = 0;
         store.RunInTransaction([&] {
             for (int i = 0; i < total; ++i) {
                 const QDateTime when = start.addSecs(i);
                 const QString body = QString("message %1 topic %2").arg(i).arg(i % 7);
-                if (i % every == 0 && conversation < kConversation) {
+                if (i % every == 0 && conversation < kConversationSize) {
                     const bool mine = ++conversation % 2;
                     store.AddMessage("-1", mine ? "alice" : "bob", mine ? "bob" : "alice", when, "\"Arial\",9", body,
                                      false);
@@ -126,12 +128,15 @@ void pageBench(benchmark::State &state, bool team, Which which)
                             : f.store.SearchMessagePage("-1", "alice", "bob", {}, 0, 1, pageSize);
     const int pages = probe.PageCount;
     const int page = which == First ? 1 : which == Middle ? pages / 2 + 1 : pages;
-    const std::string where = team ? "TeamID = '42'"
-                                   : "TeamID IN ('-5', '-1') AND ((Sender = 'alice' AND Receiver = 'bob') OR "
-                                     "(Sender = 'bob' AND Receiver = 'alice'))";
+    const std::string where = team ? "TeamID = '42'" : kConversation;
     SQLite::Statement count(*f.plain, "SELECT COUNT(*) FROM Messages WHERE " + where);
-    SQLite::Statement plain(*f.plain, std::string("SELECT ") + kColumns + " FROM Messages WHERE " + where +
-                                          " ORDER BY ID LIMIT ? OFFSET ?");
+    // A team's rows come in ID order from the team index as they are; a conversation's IDs are taken from the
+    // conversation index (both directions) and only the page's rows are read.
+    SQLite::Statement plain(*f.plain, team ? std::string("SELECT ") + kColumns + " FROM Messages WHERE " + where +
+                                                 " ORDER BY ID LIMIT ? OFFSET ?"
+                                           : std::string("SELECT ") + kColumns +
+                                                 " FROM Messages WHERE ID IN (SELECT ID FROM Messages WHERE " + where +
+                                                 " ORDER BY ID LIMIT ? OFFSET ?) ORDER BY ID");
     compare(
         state,
         [&] {
@@ -161,13 +166,14 @@ void BM_ConversationPage(benchmark::State &state)
 }
 
 // A keyword over the 10,000-message conversation: the store deciphers every row; the plain statement reads the same
-// rows (it cannot look into enciphered text).
+// rows (it cannot look into enciphered text), taking their IDs from the conversation index first. (Written as a
+// filter with ORDER BY ID, SQLite walks one side's index over every chat row and sorts: several times slower.)
 void BM_ConversationKeywordSearch(benchmark::State &state)
 {
     Fixture &f = fixture();
     SQLite::Statement plain(*f.plain, std::string("SELECT ") + kColumns +
-                                          " FROM Messages WHERE TeamID IN ('-1', '-5') AND ((Sender = 'alice' AND "
-                                          "Receiver = 'bob') OR (Sender = 'bob' AND Receiver = 'alice')) ORDER BY ID");
+                                          " FROM Messages WHERE ID IN (SELECT ID FROM Messages WHERE " + kConversation +
+                                          ") ORDER BY ID");
     int found = 0;
     compare(
         state, [&] { found = int(f.store.SearchMessages("-1", "alice", "bob", false, "topic 3").size()); },

@@ -138,8 +138,12 @@ QString GetComputerNameText()
     char buf[256] = {};
     if (gethostname(buf, sizeof(buf) - 1) != 0)
         return {};
-    const QString name = QString::fromLocal8Bit(buf);
-    return name.section(u'.', 0, 0);
+    return ComputerNameOfHost(QString::fromLocal8Bit(buf));
+}
+
+QString ComputerNameOfHost(const QString &hostName)
+{
+    return hostName.section(u'.', 0, 0).left(15);
 }
 
 namespace {

@@ -54,8 +54,10 @@ void TrimWorkingSet();
 
 // Kernel version as "%d.%d build %d %s" (major, minor, patch, system name and release); empty when unknown.
 QString GetOSVersionText();
-// The host name up to its first dot.
+// The host name up to its first dot, at most 15 characters (the longest computer name the login frame carries).
 QString GetComputerNameText();
+// GetComputerNameText's rule applied to a host name.
+QString ComputerNameOfHost(const QString &hostName);
 // The first IPv4 address of the local host name that peers can reach (not a loopback address), else the first
 // non-loopback address of an interface that is up, else the first address of the name; empty when there is none.
 QString GetLocalIPText();

@@ -122,22 +122,33 @@ QString HtmlEscape(const QString &text)
 }
 
 namespace {
-// Where a link that starts at pos (in escaped text) ends: at an escaped blank, quote or angle bracket, at a control
-// character, at the first character outside ASCII (Chinese text written right after an address), or at the end.
+// Where a link that starts at pos (in escaped text) ends: at the next escaped blank or line end when one follows
+// anywhere; else at the first character outside ASCII (a double-byte character, as Chinese text written right after
+// an address), else at the end. Within that, a quote, apostrophe, angle bracket or control character always ends it.
 qsizetype linkEnd(const QString &html, qsizetype pos)
 {
-    static const QLatin1String stops[] = {QLatin1String("&nbsp;"), QLatin1String("&lt;"), QLatin1String("&gt;"),
-                                          QLatin1String("&quot;"), QLatin1String("&#39;")};
-    for (qsizetype i = pos; i < html.size(); ++i) {
+    static const QLatin1String blank("&nbsp;");
+    static const QLatin1String stops[] = {QLatin1String("&lt;"), QLatin1String("&gt;"), QLatin1String("&quot;"),
+                                          QLatin1String("&#39;")};
+    qsizetype limit = html.indexOf(blank, pos);
+    if (limit < 0) {
+        limit = html.size();
+        for (qsizetype i = pos; i < html.size(); ++i)
+            if (html[i].unicode() >= 0x80) {
+                limit = i;
+                break;
+            }
+    }
+    for (qsizetype i = pos; i < limit; ++i) {
         const char16_t u = html[i].unicode();
-        if (u < 0x20 || u >= 0x7F)
+        if (u < 0x20 || u == 0x7F)
             return i;
         if (u == u'&')
             for (const auto &s : stops)
                 if (QStringView(html).mid(i).startsWith(s))
                     return i;
     }
-    return html.size();
+    return limit;
 }
 
 qsizetype nextLinkStart(const QString &html, qsizetype from)

@@ -1,5 +1,7 @@
 #include "gfx/FontText.h"
 
+#include <limits>
+
 namespace zam {
 
 namespace {
@@ -11,6 +13,55 @@ int pointSizeOf(const QFont &font)
         return qRound(font.pointSizeF());
     // A pixel size at the 96 dots per inch the texts were written for.
     return font.pixelSize() > 0 ? qRound(font.pixelSize() * 72.0 / 96.0) : 9;
+}
+// An integer as the font texts were written and read: blanks before it, a sign, decimal digits or "$"/"0x" and hex
+// digits, nothing after it.
+int readInteger(QStringView text, bool &ok)
+{
+    ok = false;
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    int base = 10;
+    if (i < text.size() && text[i] == u'$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= text.size())
+        return 0;
+    qint64 value = 0;
+    for (; i < text.size(); ++i) {
+        const int d = QChar(text[i]).isDigit() && text[i].unicode() < 0x80 ? text[i].unicode() - u'0'
+                      : base == 16 && text[i].toLower() >= u'a' && text[i].toLower() <= u'f'
+                          ? text[i].toLower().unicode() - u'a' + 10
+                          : -1;
+        if (d < 0)
+            return 0;
+        value = value * base + d;
+        if (value > qint64(std::numeric_limits<int>::max()) + 1)
+            return 0;
+    }
+    value = negative ? -value : value;
+    if (value > std::numeric_limits<int>::max())
+        return 0;
+    ok = true;
+    return int(value);
+}
+
+// A positive size is in points; a negative one is a character height in pixels (at the 96 dots per inch the texts
+// were written for); 0 keeps the font's size.
+void applySize(QFont &font, int size)
+{
+    if (size > 0)
+        font.setPointSize(size);
+    else if (size < 0)
+        font.setPixelSize(qMax(1, qRound(-double(size) * 96.0 / 72.0)));
 }
 } // namespace
 
@@ -57,23 +108,22 @@ bool StringToFont(const QString &text, QFont &font, TColor &color, bool withColo
     if (p < 0)
         return false;
     bool ok = false;
-    const int size = s.mid(1, p - 1).trimmed().toInt(&ok);
-    if (!ok || size <= 0)
+    const int size = readInteger(QStringView(s).mid(1, p - 1), ok);
+    if (!ok)
         return false;
-    font.setPointSize(size);
+    applySize(font, size);
     s.remove(0, p + 1);
 
-    // Styles: inside the brackets up to the next comma; without a colour part there is no comma and no styles.
+    // Styles: inside the brackets up to the next comma. Without a colour part there is no comma, so the styles read
+    // are empty: with the colour flag the missing colour ends the reading before they are applied, without it every
+    // style is switched off.
     QString styles;
     p = s.indexOf(u',');
     if (p >= 0) {
         styles = s.mid(2, p - 3);
         s.remove(0, p + 1);
-    } else {
-        // No colour part: the styles are what is left inside the brackets, and there is no colour to read.
-        if (withColor)
-            return false;
-        styles = s.mid(2, s.size() - 3);
+    } else if (withColor) {
+        return false;
     }
 
     if (withColor) {

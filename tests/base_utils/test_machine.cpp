@@ -76,6 +76,16 @@ TEST(SystemInfo, Texts)
         << GetOSVersionText().toStdString();
     EXPECT_FALSE(GetComputerNameText().isEmpty());
     EXPECT_FALSE(GetComputerNameText().contains(u'.'));
+    EXPECT_LE(GetComputerNameText().size(), 15);
+    const struct
+    {
+        const char *host, *name;
+    } hosts[] = {{"build-server-number-seventeen.example.org", "build-server-nu"},
+                 {"exactly15chars1.lan", "exactly15chars1"},
+                 {"short", "short"},
+                 {"", ""}};
+    for (const auto &h : hosts)
+        EXPECT_EQ(ComputerNameOfHost(QString::fromLatin1(h.host)), QString::fromLatin1(h.name)) << h.host;
     EXPECT_FALSE(GetLogonUserName().isEmpty());
     const QString ip = GetLocalIPText();
     if (!ip.isEmpty()) {

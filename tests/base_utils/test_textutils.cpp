@@ -103,9 +103,8 @@ TEST(TextUtils, TextToHtmlEscapesEverything)
 
 TEST(TextUtils, TextToHtmlLinks)
 {
-    auto link = [](const char *url) {
-        return QStringLiteral("<a href=\"%1\" target=\"_blank\"><font color=\"#0000ff\">%1</font></a>")
-            .arg(QString::fromUtf8(url));
+    auto link = [](const QString &url) {
+        return QStringLiteral("<a href=\"%1\" target=\"_blank\"><font color=\"#0000ff\">%1</font></a>").arg(url);
     };
     const struct
     {
@@ -114,6 +113,10 @@ TEST(TextUtils, TextToHtmlLinks)
     } cases[] = {
         {"see http://a.com/x now", "see&nbsp;" + link("http://a.com/x") + "&nbsp;now"},
         {"http://a.com/中文", link("http://a.com/") + u8("中文")},
+        // A blank further on ends the link, even after double-byte characters.
+        {"http://a.com/中文 more", link(u8("http://a.com/中文")) + "&nbsp;more"},
+        {"http://a.com/x中文 http://b", link(u8("http://a.com/x中文")) + "&nbsp;" + link("http://b")},
+        {"http://a.com/x中文", link("http://a.com/x") + u8("中文")},
         {"go https://b.org/?a=1&b=2", "go&nbsp;" + link("https://b.org/?a=1&amp;b=2")},
         {"ftp://f.net/x\r\nnext", link("ftp://f.net/x") + "&nbsp;<br>\nnext"},
         {"two http://a http://b", "two&nbsp;" + link("http://a") + "&nbsp;" + link("http://b")},

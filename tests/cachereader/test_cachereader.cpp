@@ -176,6 +176,31 @@ TEST_F(CacheReaderTest, EntryTextHasOneFieldPerLine)
     }
 }
 
+TEST_F(CacheReaderTest, UrlIsComparedWithTheConvertedText)
+{
+    const QByteArray text("http://h/p\x0Bq\xAD/1234567\x0B\xAD\xF0", 24);
+    const QByteArray entry = IndexFileBuilder({"AB12CD34"}).hash().url(text, 0, 1).bytes();
+    const struct
+    {
+        const char *url;
+        bool found;
+    } cases[] = {
+        {"http://h/p\nq\n/1234567\x0B", true}, // filler bytes read as line feeds, the last 4 bytes as they are
+        {"http://h/p\nq\n/1234567\x0B\xAD\xF0", true},
+        {"http://h/p\x0Bq", false},
+        {"http://h/p\nq\n/1234567\n", false},
+        {"http://h/p\nq\n/1234567\x0B\xAD\xF0x", false}, // longer than the record
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url);
+        const std::string got = lookUp(entry, c.url);
+        EXPECT_EQ(!got.empty(), c.found);
+        if (c.found) {
+            EXPECT_EQ(got, "AB12CD34\nhttp://h/p\nq\n/1234567\x0B\xAD\xF0");
+        }
+    }
+}
+
 // Broken files: the reader stays inside the file and the folder table, ends, and never returns a folder it does not
 // have.
 TEST_F(CacheReaderTest, BrokenFilesEndTheWalk)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QJSEngine>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "base/Paths.h"
 #include "common/TestUtil.h"
@@ -89,6 +91,21 @@ TEST(BrowserUtils, NoticeBoxes)
     AppendNoticeToBrowser(view, "<i>note</i>");
     EXPECT_TRUE(view.body().contains("<span><i>note</i></span>"));
     paths::setAssetRoot(oldAssets);
+}
+
+TEST(BrowserUtils, NoticePictureIsShipped)
+{
+    // The picture the notice box names exists among the shipped assets and is a small picture with a clear edge.
+    const QString body = NoticeHtml("x");
+    const qsizetype at = body.indexOf("src=\"") + 5;
+    const QUrl url(body.mid(at, body.indexOf(u'"', at) - at));
+    ASSERT_TRUE(url.isLocalFile()) << body.toStdString();
+    QImage picture;
+    ASSERT_TRUE(picture.load(url.toLocalFile(), "GIF")) << url.toLocalFile().toStdString();
+    EXPECT_EQ(picture.size(), QSize(16, 16));
+    EXPECT_TRUE(picture.hasAlphaChannel());
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(picture.pixel(8, 8)), 255);
 }
 
 TEST(BrowserUtils, FavoritesAreLinkFiles)

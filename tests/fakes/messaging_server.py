@@ -19,6 +19,8 @@ and every command line on stdin gets exactly one answer line. Commands ("cmd"):
   send_raw       session, data (hex), chunks? [sizes], delay_ms?   bytes as given, optionally in pieces
   script         code, replies [{"code", "payload"}]  answer every later frame of that code with these frames
   unscript       code
+  pipe           from, to?     every later frame of session "from" goes to session "to" unscrambled, instead of
+                               to scripts and handlers (the raw relay the chat benchmark compares with); no "to" ends it
   config         work_mode?, key? (hex, 8 bytes; else a random key per session)
   close          session                             end that connection
   quit
@@ -55,24 +57,30 @@ def build_frame(code, payload=b""):
 
 
 class Unscrambler:
-    """The server's copy of a client's scrambling key."""
+    """The server's copy of a client's scrambling key.
+
+    Works on whole buffers: the byte-wise exclusive or of the cipher text, the cipher text one byte later and the
+    repeated key is one operation on big integers, and each key byte's additions (end-around carry) reduce to one sum
+    of every eighth plain byte: a key byte that is or becomes non-zero stays in 1..255, so it ends as the sum taken
+    modulo 255 in that range."""
 
     def __init__(self, key):
         self.key = list(key)
 
     def undo(self, cipher):
+        n = len(cipher)
+        if n == 0:
+            return b""
         key = self.key
-        plain = bytearray(len(cipher))
-        prev = 0
-        for n, c in enumerate(cipher):
-            plain[n] = (c ^ key[0]) if n == 0 else (c ^ prev ^ key[n % 8])
-            prev = c
-        for n, p in enumerate(plain):
-            s = key[n % 8] + p
-            if s > 255:
-                s -= 255
-            key[n % 8] = s
-        return bytes(plain)
+        stream = bytes(key) * (n // 8 + 1)
+        mixed = (int.from_bytes(cipher, "little")
+                 ^ (int.from_bytes(cipher[:-1], "little") << 8)
+                 ^ int.from_bytes(stream[:n], "little"))
+        plain = mixed.to_bytes(n, "little")
+        for j in range(min(8, n)):
+            total = key[j] + sum(plain[j::8])
+            key[j] = 0 if total == 0 else (total - 1) % 255 + 1
+        return plain
 
 
 class PayloadReader:
@@ -237,6 +245,7 @@ class Server:
         self.next_id = 1
         self.frames = []
         self.scripts = {}
+        self.pipes = {}  # session id -> session id that gets its frames as they are
         self.work_mode = 0
         self.fixed_key = None
         self.users = {}  # the demo organisation's accounts, filled by later handlers
@@ -261,6 +270,10 @@ class Server:
             self.frames.append({"session": session.id, "code": code, "payload": payload.hex()})
             self.cond.notify_all()
             replies = self.scripts.get(code)
+            pipe = self.sessions.get(self.pipes.get(session.id))
+        if pipe is not None:
+            pipe.send(code, payload)
+            return
         if replies is not None:
             for r in replies:
                 session.send(r["code"], bytes.fromhex(r.get("payload", "")))
@@ -339,6 +352,13 @@ class Server:
         if cmd == "script":
             with self.cond:
                 self.scripts[c["code"]] = c.get("replies", [])
+            return {"ok": True}
+        if cmd == "pipe":
+            with self.cond:
+                if c.get("to") is None:
+                    self.pipes.pop(c.get("from"), None)
+                else:
+                    self.pipes[c["from"]] = c["to"]
             return {"ok": True}
         if cmd == "unscript":
             with self.cond:

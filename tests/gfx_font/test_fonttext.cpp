@@ -124,11 +124,37 @@ TEST(FontText, ReadingStopsAtTheFirstBadPart)
     TColor color = 0;
     ASSERT_TRUE(StringToFont("\"Arial\", 12, [], [clBlack]", f, color, true));
     EXPECT_FALSE(f.bold() || f.italic() || f.underline() || f.strikeOut());
-    // Without the colour flag, a text without colour part keeps its styles.
+    // Without the colour flag, a text without colour part reads no styles: every style goes off.
     f = start;
     ASSERT_TRUE(StringToFont("\"Arial\", 12, [Underline]", f, color, false));
-    EXPECT_TRUE(f.underline());
-    EXPECT_FALSE(f.bold());
+    EXPECT_FALSE(f.bold() || f.italic() || f.underline() || f.strikeOut());
+}
+
+TEST(FontText, SizesReadAsTheyWereWritten)
+{
+    const struct
+    {
+        const char *size;
+        bool read;
+        int points, pixels;
+    } cases[] = {
+        {" 12", true, 12, -1},           {"  12", true, 12, -1},   {" +12", true, 12, -1}, {" $C", true, 12, -1},
+        {" 0x0c", true, 12, -1},         {" -12", true, -1, 16},   {" 0", true, 20, -1},   {" 12 ", false, 20, -1},
+        {" 1 2", false, 20, -1},         {" 12pt", false, 20, -1}, {" ", false, 20, -1},   {" - 12", false, 20, -1},
+        {" 99999999999", false, 20, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size);
+        QFont f = makeFont("Start", 20, true, false, false, false);
+        TColor color = 0;
+        const bool ok = StringToFont(QStringLiteral("\"Arial\",%1, [], [clBlack]").arg(QString::fromLatin1(c.size)), f,
+                                     color, true);
+        EXPECT_EQ(ok, c.read);
+        EXPECT_EQ(f.family(), "Arial");
+        EXPECT_EQ(f.pointSize(), c.points);
+        EXPECT_EQ(f.pixelSize(), c.pixels);
+        EXPECT_EQ(f.bold(), !c.read);
+    }
 }
 
 TEST(FontText, ColourTexts)

@@ -142,6 +142,36 @@ TEST_F(HistoryTest, ImportOfItsOwnBackupAddsNothing)
     EXPECT_EQ(store.SearchSystemMessages(1, 10, {}).RecordCount, 1);
 }
 
+TEST_F(HistoryTest, ImportEndsOnAFreshConnectionToTheStoresFile)
+{
+    chat("alice", "bob", "in the old file", 1);
+    store.Close();
+    const QString backup = dir.filePath("backup.DAT");
+    ASSERT_TRUE(QFile::copy(path, backup));
+    store.Connect();
+    // Another file takes the store's name while the store is open; only a new connection sees it.
+    const QString replacement = dir.filePath("replacement.DAT");
+    {
+        zam::TZamtrelDBHistory r;
+        r.SetUserID("alice");
+        r.Open(replacement);
+        r.AddMessage("-1", "alice", "bob", at(3), "", "in the new file", false);
+    }
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(replacement, path));
+
+    EXPECT_EQ(store.ImportFrom(backup), 0);
+    QStringList bodies;
+    for (const auto &m : store.SearchMessages("", "", "", true, ""))
+        bodies << m.Message;
+    EXPECT_EQ(bodies, QStringList{"in the new file"});
+
+    // A cancelled merge ends on a working connection too.
+    EXPECT_THROW(store.ImportFrom(backup, [](qint64, qint64) { return false; }), zam::Exception);
+    EXPECT_TRUE(store.IsOpen());
+    EXPECT_EQ(store.SearchMessages("", "", "", true, "").size(), 1);
+}
+
 TEST_F(HistoryTest, ImportMergesNewRowsOnceAndKeepsTheirMarks)
 {
     chat("alice", "bob", "shared", 1);
@@ -345,7 +375,7 @@ TEST_F(HistoryTest, KilledWriterLeavesEveryReturnedMessage)
         const QList<QByteArray> parts = line.split(' ');
         ASSERT_EQ(parts.size(), 2) << line.toStdString();
         const auto m = store.GetMessage(QString::fromLatin1(parts[0]));
-        ASSERT_EQ(m.ID, parts[0].toLongLong()) << line.toStdString();
+        ASSERT_FALSE(m.Sender.isEmpty()) << line.toStdString();
         EXPECT_EQ(m.Message, "burst message " + QString::fromLatin1(parts[1]));
     }
 }

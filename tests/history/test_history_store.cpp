@@ -16,15 +16,18 @@ TEST_F(HistoryTest, StoresMessagesEncipheredUnderTheFirstEightCharactersOfTheLog
     EXPECT_EQ(id, store.GetMaxMessageID());
 
     const TMessageSearchResult m = store.GetMessage(QString::number(id));
-    EXPECT_EQ(m.ID, id);
-    EXPECT_EQ(m.TeamID, "-1");
     EXPECT_EQ(m.Sender, "o'brien");
     EXPECT_EQ(m.Receiver, "alice");
     EXPECT_EQ(m.SendDateTime, at(5));
     EXPECT_EQ(m.Font, "\"Arial\",9");
     EXPECT_EQ(m.Message, body);
-    EXPECT_FALSE(m.IsPrivateMessage);
     EXPECT_TRUE(m.IsRead);
+    // The page reader carries the row's other fields.
+    const auto page = store.SearchMessagePage("-1", "alice", "o'brien", {}, 0, 1, 10);
+    ASSERT_EQ(page.Items.size(), 1);
+    EXPECT_EQ(page.Items[0].ID, id);
+    EXPECT_EQ(page.Items[0].TeamID, "-1");
+    EXPECT_EQ(page.Items[0].Message, body);
 
     // What sits in the file is the hex cipher text under the key rule the store keeps, never the body.
     store.Close();
@@ -36,6 +39,21 @@ TEST_F(HistoryTest, StoresMessagesEncipheredUnderTheFirstEightCharactersOfTheLog
     const QByteArray file = zamtest::readFile(path);
     EXPECT_FALSE(file.contains(body.toUtf8()));
     EXPECT_FALSE(file.contains(QByteArray("10 o'clock")));
+}
+
+TEST_F(HistoryTest, GetMessageFillsOnlyWhatTheMessageWindowShows)
+{
+    const qint64 id = chat("bob", "alice", "secret", 4, "42", true);
+    const TMessageSearchResult m = store.GetMessage(QString::number(id));
+    EXPECT_EQ(m.Sender, "bob");
+    EXPECT_EQ(m.Receiver, "alice");
+    EXPECT_EQ(m.SendDateTime, at(4));
+    EXPECT_EQ(m.Font, "\"Arial\",9,[],0");
+    EXPECT_EQ(m.Message, "secret");
+    EXPECT_FALSE(m.IsRead);
+    EXPECT_EQ(m.ID, 0);
+    EXPECT_TRUE(m.TeamID.isEmpty());
+    EXPECT_FALSE(m.IsPrivateMessage);
 }
 
 TEST_F(HistoryTest, PrivateMessageIsUnreadUntilFetchedOnce)
@@ -52,12 +70,11 @@ TEST_F(HistoryTest, PrivateMessageIsUnreadUntilFetchedOnce)
     struct Case
     {
         qint64 id;
-        bool privateMark, firstRead, secondRead;
-    } cases[] = {{secret, true, false, true}, {plain, false, true, true}};
+        bool firstRead, secondRead;
+    } cases[] = {{secret, false, true}, {plain, true, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
         const auto first = store.GetMessage(QString::number(c.id));
-        EXPECT_EQ(first.IsPrivateMessage, c.privateMark);
         EXPECT_EQ(first.IsRead, c.firstRead);
         EXPECT_EQ(store.GetMessage(QString::number(c.id)).IsRead, c.secondRead);
     }
@@ -106,10 +123,42 @@ TEST_F(HistoryTest, SetUserIdKeepsTheNameAfterTheFirstPlusAndKeysTheFileByIt)
     }
 }
 
+TEST_F(HistoryTest, KeyFollowsTheLoginAroundEverySearch)
+{
+    chat("alice", "bob", "written as alice", 1);
+    store.AddSystemMessage(1, 0, 0, 0, 0, 10, 10, "title", "content", "", 0);
+
+    // Another login on the open store: its searches read under its own key, so alice's texts come out garbled.
+    store.SetUserID("corp+carol");
+    const auto page = store.SearchMessagePage("-1", "alice", "bob", {}, 0, 1, 10).Items;
+    ASSERT_EQ(page.size(), 1);
+    EXPECT_NE(page[0].Message, "written as alice");
+    const auto system = store.SearchSystemMessages(1, 10, {}).Items;
+    ASSERT_EQ(system.size(), 1);
+    EXPECT_NE(system[0].Title, "title");
+    const auto all = store.SearchMessages("", "", "", true, "");
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_NE(all[0].Message, "written as alice");
+
+    // After the search the store writes under carol's key too.
+    chat("carol", "bob", "written as carol", 2);
+    const auto carols = store.SearchMessages("-1", "carol", "bob", false, "");
+    ASSERT_EQ(carols.size(), 1);
+    EXPECT_EQ(carols[0].Message, "written as carol");
+
+    store.SetUserID("alice");
+    const auto alices = store.SearchMessages("-1", "alice", "bob", false, "");
+    ASSERT_EQ(alices.size(), 1);
+    EXPECT_EQ(alices[0].Message, "written as alice");
+}
+
 TEST_F(HistoryTest, SmsAndSystemMessagesKeepEveryField)
 {
     const qint64 sms = store.AddSMSMessage(" alice ", " 13800000000 ", at(3), "SMS 'quoted'", -2);
-    const auto m = store.GetMessage(QString::number(sms));
+    const auto smsPage = store.SearchMessagePage("-2", "alice", "13800000000", {}, 0, 1, 10);
+    ASSERT_EQ(smsPage.Items.size(), 1);
+    const auto &m = smsPage.Items[0];
+    EXPECT_EQ(m.ID, sms);
     EXPECT_EQ(m.TeamID, "-2");
     EXPECT_EQ(m.Receiver, "13800000000");
     EXPECT_EQ(m.Font, "");

@@ -30,6 +30,7 @@ struct Step
     QByteArray reply;
     bool split = false;
     bool close = false; // hang up after the reply
+    bool fresh = false; // the request comes on a new connection
 };
 
 class ScriptedProxy
@@ -47,10 +48,16 @@ public:
         ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&sa), &len);
         m_port = ntohs(sa.sin_port);
         m_thread = std::thread([this, steps] {
-            const int fd = ::accept(m_listen, nullptr, nullptr);
+            int fd = ::accept(m_listen, nullptr, nullptr);
             if (fd < 0)
                 return;
             for (const Step &s : steps) {
+                if (s.fresh) {
+                    ::close(fd);
+                    fd = ::accept(m_listen, nullptr, nullptr);
+                    if (fd < 0)
+                        return;
+                }
                 QByteArray got;
                 char buf[4096];
                 while (got.size() < s.expect) {
@@ -111,10 +118,12 @@ struct Outcome
     QByteArray tunnelBytes;
 };
 
-Outcome connectThrough(TProxyType type, int proxyPort, const QString &host = QStringLiteral("10.1.2.3"))
+Outcome connectThrough(TProxyType type, int proxyPort, const QString &host = QStringLiteral("10.1.2.3"),
+                       const QString &domain = {})
 {
     TBlockingTCPClient link;
     link.Proxy().SetProxyType(type);
+    link.Proxy().SetDomain(domain);
     link.Proxy().SetAddress(QStringLiteral("127.0.0.1"));
     link.Proxy().SetPort(proxyPort);
     link.SetHost(host);
@@ -200,6 +209,7 @@ TEST(ProxyReplies, HttpRepliesAreReadUpToTheBlankLine)
         Outcome expected;
     };
     const QByteArray forbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
+    const QByteArray explained = "HTTP/1.1 403 Forbidden\r\nContent-Length: 27\r\n\r\nport 5000 is not allowed\r\n.";
     const Case cases[] = {
         {"tunnel bytes right behind the header",
          "HTTP/1.1 200 Connection established\r\nVia: x\r\n\r\nTUNNEL",
@@ -210,6 +220,11 @@ TEST(ProxyReplies, HttpRepliesAreReadUpToTheBlankLine)
          forbidden,
          false,
          {QStringLiteral("未能建立HTTP代理连接，错误信息：") + QString::fromLatin1(forbidden), {}}},
+        // The error text carries the whole reply, body included.
+        {"refused with a reason",
+         explained,
+         false,
+         {QStringLiteral("未能建立HTTP代理连接，错误信息：") + QString::fromLatin1(explained), {}}},
         {"challenge without domain",
          "HTTP/1.1 407 Auth\r\nProxy-Authenticate: NTLM\r\nContent-Length: 0\r\n\r\n",
          false,
@@ -222,4 +237,21 @@ TEST(ProxyReplies, HttpRepliesAreReadUpToTheBlankLine)
         EXPECT_EQ(o.tunnelBytes, c.expected.tunnelBytes) << c.name;
         EXPECT_EQ(proxy.requests().value(0), request) << c.name;
     }
+}
+
+TEST(ProxyReplies, HttpNtlmOfferIsLookedForInTheWholeReply)
+{
+    const QByteArray challengeInBody = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\n"
+                                       "Content-Length: 25\r\n\r\nTry NTLM or Basic instead";
+    const QByteArray noNtlm = "HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n\r\n";
+    const QByteArray request = "CONNECT 10.1.2.3:5000 HTTP/1.1\r\nAccept: */*\r\nContent-Type: text/html\r\n"
+                               "Connection: Keep-Alive\r\nProxy-Connection: Keep-Alive\r\nContent-length: 0\r\n\r\n";
+    // An offer of NTLM in the body starts the negotiation on a new connection; the proxy's answer without a
+    // challenge then ends it.
+    ScriptedProxy proxy({{int(request.size()), challengeInBody}, {64, noNtlm, false, false, true}});
+    const Outcome o = connectThrough(ptHttp, proxy.port(), QStringLiteral("10.1.2.3"), QStringLiteral("ZAMDOM"));
+    EXPECT_EQ(o.error, QStringLiteral("未能建立HTTP代理连接，用户名和密码错误"));
+    ASSERT_EQ(proxy.requests().size(), 2);
+    EXPECT_TRUE(proxy.requests()[1].startsWith("CONNECT 10.1.2.3:5000 HTTP/1.1\r\nProxy-Authorization:NTLM "))
+        << proxy.requests()[1].toStdString();
 }

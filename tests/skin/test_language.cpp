@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolTip>
@@ -51,6 +52,13 @@ public:
         cbxCamera->setEditable(true);
         cbxCamera->setEditText("none");
         actTest = make(new QAction("Test", this), "actTest");
+        actTest->setToolTip("designed tip");
+        pnlTop = make(new QFrame(this), "pnlTop");
+        pnlTop->setProperty("caption", "Top");
+        pnlBottom = make(new QFrame(this), "pnlBottom");
+        pnlBottom->setProperty("caption", "Bottom");
+        menu = new QMenu(this);
+        miOpen = make(menu->addAction("Open"), "miOpen");
         imgLogo = make(new QLabel(this), "imgLogo");
         QPixmap logo(8, 8);
         logo.fill(Qt::red);
@@ -63,7 +71,9 @@ public:
     QRadioButton *rbCamera;
     QGroupBox *gbDevices;
     QComboBox *cbxCamera;
-    QAction *actTest;
+    QAction *actTest, *miOpen;
+    QFrame *pnlTop, *pnlBottom;
+    QMenu *menu;
 };
 
 // A dialog of the main program whose override reads a text that no component holds.
@@ -150,7 +160,11 @@ TEST(LanguageText, ApplierSetsFontAndTextsByComponentKind)
                                                    "cbxCamera.Text=摄像头\n"
                                                    "actTest.Caption=测试(&T)\n"
                                                    "actTest.Hint=开始测试\n"
-                                                   "imgLogo.Hint=标志\n")));
+                                                   "imgLogo.Hint=标志\n"
+                                                   "pnlTop.Caption=顶部\n"
+                                                   "pnlTop.Hint=顶部面板\n"
+                                                   "miOpen.Caption=打开\n"
+                                                   "miOpen.Hint=打开文件\n")));
     TDeviceForm form;
     TZamtrelMultiLanguage lang(&form, TZamtrelMultiLanguage::Mode::SettingsProgram);
     lang.LoadLanguage(first);
@@ -173,6 +187,17 @@ TEST(LanguageText, ApplierSetsFontAndTextsByComponentKind)
     EXPECT_EQ(form.cbxCamera->currentText(), QString::fromUtf8("摄像头"));
     EXPECT_EQ(form.actTest->text(), QString::fromUtf8("测试(&T)"));
     EXPECT_EQ(form.actTest->statusTip(), QString::fromUtf8("开始测试"));
+    // Actions and menu items take the hint but no tool tip from it.
+    EXPECT_EQ(form.actTest->toolTip(), "designed tip");
+    EXPECT_EQ(form.miOpen->text(), QString::fromUtf8("打开"));
+    EXPECT_EQ(form.miOpen->statusTip(), QString::fromUtf8("打开文件"));
+    EXPECT_EQ(TZamtrelMultiLanguage::Hint(form.miOpen), QString::fromUtf8("打开文件"));
+    EXPECT_NE(form.miOpen->toolTip(), QString::fromUtf8("打开文件"));
+    // Panels: caption, hint and font like a label.
+    EXPECT_EQ(form.pnlTop->property("caption").toString(), QString::fromUtf8("顶部"));
+    EXPECT_EQ(form.pnlTop->toolTip(), QString::fromUtf8("顶部面板"));
+    EXPECT_EQ(form.pnlTop->font().pointSize(), 12);
+    EXPECT_EQ(form.pnlBottom->property("caption").toString(), "Bottom"); // no key: as designed
     // Images take a hint only, no font.
     EXPECT_EQ(form.imgLogo->toolTip(), QString::fromUtf8("标志"));
     EXPECT_FALSE(form.imgLogo->testAttribute(Qt::WA_SetFont));

@@ -2,8 +2,6 @@
 
 #include <SQLiteCpp/Statement.h>
 
-#include <limits>
-
 namespace zam::history {
 
 const char *const kMessageColumns =
@@ -39,9 +37,14 @@ void addConversation(Condition &c, const QString &userA, const QString &userB)
     c.params.insert(c.params.end(), {userA, userB, userB, userA});
 }
 
-qint64 sinceValue(const QDateTime &since)
+// Only a real limit adds a time term: a term that every row meets still makes the planner read the time of each row
+// (or pick the time index over the kind's own).
+void addSince(Condition &c, const QDateTime &since)
 {
-    return since.isValid() ? since.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    if (!since.isValid())
+        return;
+    c.sql += " AND SendDateTime >= ?";
+    c.params.push_back(qint64(since.toMSecsSinceEpoch()));
 }
 
 } // namespace
@@ -57,8 +60,7 @@ Condition messageKindCondition(const QString &kind, const QString &userA, const 
         c.sql = "TeamID = ?";
         c.params.push_back(kind);
     }
-    c.sql += " AND SendDateTime >= ?";
-    c.params.push_back(sinceValue(since));
+    addSince(c, since);
     bool isNumber = false;
     const int k = kind.toInt(&isNumber);
     if (isNumber && k <= 0 && k != -3)
@@ -86,12 +88,24 @@ Condition searchCondition(const QString &teamId, const QString &userA, const QSt
 
 Condition systemMessagesSince(const QDateTime &since)
 {
-    return Condition{"SendDateTime >= ?", {sinceValue(since)}};
+    Condition c{"1", {}};
+    addSince(c, since);
+    return c;
 }
 
 std::string countSql(const char *table, const Condition &cond)
 {
     return std::string("SELECT COUNT(*) FROM ") + table + " WHERE " + cond.sql;
+}
+
+std::string searchSql(const Condition &cond)
+{
+    // The conversation's or team's IDs come from their index first (two lookups for the two directions); only those
+    // rows are read from the table, in ID order.
+    if (cond.sql == "1")
+        return std::string("SELECT ") + kMessageColumns + " FROM Messages ORDER BY ID";
+    return std::string("SELECT ") + kMessageColumns + " FROM Messages WHERE ID IN (SELECT ID FROM Messages WHERE " +
+           cond.sql + ") ORDER BY ID";
 }
 
 std::string windowSql(const char *table, const char *columns, const Condition &cond, bool fromEnd, bool newestFirst)

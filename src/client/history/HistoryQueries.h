@@ -34,6 +34,9 @@ Condition searchCondition(const QString &teamId, const QString &userA, const QSt
 
 Condition systemMessagesSince(const QDateTime &since);
 
+// The rows of a keyword search in ID order.
+std::string searchSql(const Condition &cond);
+
 std::string countSql(const char *table, const Condition &cond);
 
 // The rows of one window of cond: the IDs are picked from an index first (by ascending ID, or descending when

@@ -53,7 +53,8 @@ void bindColumn(SQLite::Statement &q, int index, const SQLite::Column &c)
 
 QString text(const SQLite::Column &c)
 {
-    return QString::fromStdString(c.getString());
+    const char *t = c.getText();
+    return QString::fromUtf8(t, c.getBytes());
 }
 
 qint64 storedTime(const QDateTime &t)
@@ -84,6 +85,21 @@ template <typename F> auto TZamtrelDBHistory::guarded(F &&f) -> decltype(f())
     }
 }
 
+// The key belongs to the current UserID: it is derived again before and after each search, so a search right after
+// SetUserID reads (and later writes encipher) under the new login's key.
+struct TZamtrelDBHistory::KeyScope
+{
+    explicit KeyScope(TZamtrelDBHistory &store)
+        : store(store)
+    {
+        store.deriveKey();
+    }
+    ~KeyScope() { store.deriveKey(); }
+    KeyScope(const KeyScope &) = delete;
+    KeyScope &operator=(const KeyScope &) = delete;
+    TZamtrelDBHistory &store;
+};
+
 TZamtrelDBHistory::TZamtrelDBHistory() = default;
 
 TZamtrelDBHistory::~TZamtrelDBHistory()
@@ -101,6 +117,11 @@ void TZamtrelDBHistory::Open(const QString &fileName)
 {
     m_fileName = fileName;
     Connect();
+    deriveKey();
+}
+
+void TZamtrelDBHistory::deriveKey()
+{
     // The first 8 characters of the login's MD5 text; files written under another rule would not read back.
     m_messageKey = StringToMD5Hex(m_userId).left(8);
     m_keyBytes = m_messageKey.toLatin1();
@@ -211,20 +232,19 @@ TMessageSearchResult TZamtrelDBHistory::GetMessage(const QString &id)
         const qint64 key = id.trimmed().toLongLong(&ok);
         if (!ok)
             return r;
-        SQLite::Statement q(d, std::string("SELECT ") + kMessageColumns + " FROM Messages WHERE ID = ?");
+        SQLite::Statement q(d,
+                            "SELECT Sender, Receiver, SendDateTime, Font, Message, IsRead FROM Messages WHERE ID = ?");
         q.bind(1, int64_t(key));
         if (!q.executeStep())
             return r;
-        r.ID = q.getColumn(0).getInt64();
-        r.TeamID = text(q.getColumn(1)).trimmed();
-        r.Sender = text(q.getColumn(2));
-        r.Receiver = text(q.getColumn(3));
-        r.SendDateTime = readTime(q.getColumn(4));
-        r.Font = text(q.getColumn(5));
-        if (!decipher(text(q.getColumn(6)), r.Message))
+        // Only what the message window shows: ID, TeamID and the private mark stay empty.
+        r.Sender = text(q.getColumn(0));
+        r.Receiver = text(q.getColumn(1));
+        r.SendDateTime = readTime(q.getColumn(2));
+        r.Font = text(q.getColumn(3));
+        if (!decipher(text(q.getColumn(4)), r.Message))
             throw Exception(QStringLiteral("消息 %1 的内容已经损坏，无法读出。").arg(key));
-        r.IsPrivateMessage = q.getColumn(7).getInt() != 0;
-        r.IsRead = q.getColumn(8).getInt() != 0;
+        r.IsRead = q.getColumn(5).getInt() != 0;
         q.reset();
         if (!r.IsRead) {
             SQLite::Statement u(d, "UPDATE Messages SET IsRead = 1 WHERE ID = ?");
@@ -278,13 +298,18 @@ void TZamtrelDBHistory::DeleteAllSystemMessages()
 
 namespace {
 
-// Reads a Messages row of kMessageColumns; false when its body cannot be deciphered.
-template <typename Decipher> bool readMessage(SQLite::Statement &q, TMessageSearchResult &r, Decipher decipher)
+// The deciphered body of a Messages row of kMessageColumns; false when it cannot be deciphered.
+template <typename Decipher> bool readBody(SQLite::Statement &q, QString &body, Decipher decipher)
 {
-    if (!decipher(text(q.getColumn(6)), r.Message)) {
-        qCWarning(lcHistory) << "skipping message" << q.getColumn(0).getInt64() << "whose body cannot be deciphered";
-        return false;
-    }
+    if (decipher(text(q.getColumn(6)), body))
+        return true;
+    qCWarning(lcHistory) << "skipping message" << q.getColumn(0).getInt64() << "whose body cannot be deciphered";
+    return false;
+}
+
+// Every field of a Messages row of kMessageColumns but the body.
+void readMessageFields(SQLite::Statement &q, TMessageSearchResult &r)
+{
     r.ID = q.getColumn(0).getInt64();
     r.TeamID = text(q.getColumn(1)).trimmed();
     r.Sender = text(q.getColumn(2));
@@ -293,6 +318,13 @@ template <typename Decipher> bool readMessage(SQLite::Statement &q, TMessageSear
     r.Font = text(q.getColumn(5));
     r.IsPrivateMessage = q.getColumn(7).getInt() != 0;
     r.IsRead = q.getColumn(8).getInt() != 0;
+}
+
+template <typename Decipher> bool readMessage(SQLite::Statement &q, TMessageSearchResult &r, Decipher decipher)
+{
+    if (!readBody(q, r.Message, decipher))
+        return false;
+    readMessageFields(q, r);
     return true;
 }
 
@@ -365,19 +397,21 @@ QList<TMessageSearchResult> TZamtrelDBHistory::SearchMessages(const QString &tea
                                                               const QString &userB, bool allMessages,
                                                               const QString &keyword)
 {
+    const KeyScope key(*this);
     return guarded([&] {
         const Condition cond = history::searchCondition(teamId, userA, userB, allMessages);
-        SQLite::Statement q(db(), std::string("SELECT ") + kMessageColumns + " FROM Messages WHERE " + cond.sql +
-                                      " ORDER BY ID");
+        SQLite::Statement q(db(), history::searchSql(cond));
         bindAll(q, cond.params);
         auto decipherer = [this](const QString &s, QString &out) { return decipher(s, out); };
         QList<TMessageSearchResult> items;
+        QString body;
         while (q.executeStep()) {
-            TMessageSearchResult r;
-            if (!readMessage(q, r, decipherer))
+            // Only the rows whose body holds the keyword are read whole.
+            if (!readBody(q, body, decipherer) || (!keyword.isEmpty() && !body.contains(keyword, Qt::CaseSensitive)))
                 continue;
-            if (keyword.isEmpty() || r.Message.contains(keyword, Qt::CaseSensitive))
-                items.append(std::move(r));
+            TMessageSearchResult &r = items.emplace_back();
+            readMessageFields(q, r);
+            r.Message = std::move(body);
         }
         return items;
     });
@@ -388,6 +422,7 @@ TMessagePage TZamtrelDBHistory::SearchMessagePage(const QString &kind, const QSt
 {
     if (topCount <= 0 && pageSize <= 0)
         throw Exception(pageSizeError());
+    const KeyScope key(*this);
     return guarded([&] {
         SQLite::Database &d = db();
         const Condition cond = history::messageKindCondition(kind, userA, userB, sinceDate);
@@ -408,6 +443,7 @@ TSystemMessagePage TZamtrelDBHistory::SearchSystemMessages(int pageIndex, int pa
 {
     if (pageSize <= 0)
         throw Exception(pageSizeError());
+    const KeyScope key(*this);
     return guarded([&] {
         const Condition cond = history::systemMessagesSince(sinceDate);
         auto readRow = [this](SQLite::Statement &q, TSystemMessageSearchResult &r) {
@@ -495,41 +531,62 @@ int TZamtrelDBHistory::ImportFrom(const QString &fileName, const ImportProgress 
             ++added;
         }
     };
-    RunInTransaction([&] {
-        guarded([&] {
-            if (progress)
-                total = source
-                            ->execAndGet("SELECT (SELECT COUNT(*) FROM Messages) + (SELECT COUNT(*) FROM "
-                                         "SystemMessages)")
-                            .getInt64();
-            done = -1;
-            report(true);
-            // Bodies are copied as stored: a backup of this user is enciphered under this user's key already.
-            // Files from before the private-message columns hold only public, read messages.
-            SQLite::Statement read(*source, version >= 1
-                                                ? "SELECT TeamID, Sender, Receiver, SendDateTime, Font, Message, "
-                                                  "IsPrivateMessage, IsRead FROM Messages ORDER BY ID"
-                                                : "SELECT TeamID, Sender, Receiver, SendDateTime, Font, Message, 0, 1 "
-                                                  "FROM Messages ORDER BY ID");
-            SQLite::Statement exists(own, "SELECT 1 FROM Messages WHERE SendDateTime IS ? AND Message IS ? LIMIT 1");
-            SQLite::Statement insert(own, "INSERT INTO Messages (TeamID, Sender, Receiver, SendDateTime, Font, "
-                                          "Message, IsPrivateMessage, IsRead) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-            copyRows(read, exists, insert, 8, 3, 5);
+    const auto merge = [&] {
+        RunInTransaction([&] {
+            guarded([&] {
+                if (progress)
+                    total = source
+                                ->execAndGet("SELECT (SELECT COUNT(*) FROM Messages) + (SELECT COUNT(*) FROM "
+                                             "SystemMessages)")
+                                .getInt64();
+                done = -1;
+                report(true);
+                // Bodies are copied as stored: a backup of this user is enciphered under this user's key already.
+                // Files from before the private-message columns hold only public, read messages.
+                SQLite::Statement read(
+                    *source, version >= 1 ? "SELECT TeamID, Sender, Receiver, SendDateTime, Font, Message, "
+                                            "IsPrivateMessage, IsRead FROM Messages ORDER BY ID"
+                                          : "SELECT TeamID, Sender, Receiver, SendDateTime, Font, Message, 0, 1 "
+                                            "FROM Messages ORDER BY ID");
+                SQLite::Statement exists(own,
+                                         "SELECT 1 FROM Messages WHERE SendDateTime IS ? AND Message IS ? LIMIT 1");
+                SQLite::Statement insert(own, "INSERT INTO Messages (TeamID, Sender, Receiver, SendDateTime, Font, "
+                                              "Message, IsPrivateMessage, IsRead) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+                copyRows(read, exists, insert, 8, 3, 5);
+            });
+            guarded([&] {
+                SQLite::Statement read(*source,
+                                       "SELECT MessageID, MessageType, PositionType, \"Left\", \"Top\", Width, "
+                                       "Height, Title, Content, Url, AutoCloseTime, SendDateTime "
+                                       "FROM SystemMessages ORDER BY ID");
+                SQLite::Statement exists(
+                    own, "SELECT 1 FROM SystemMessages WHERE SendDateTime IS ? AND MessageID IS ? LIMIT 1");
+                SQLite::Statement insert(own,
+                                         "INSERT INTO SystemMessages (MessageID, MessageType, PositionType, \"Left\", "
+                                         "\"Top\", Width, Height, Title, Content, Url, AutoCloseTime, SendDateTime) "
+                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                copyRows(read, exists, insert, 12, 11, 0);
+                done = total - 1;
+                report(true);
+            });
         });
-        guarded([&] {
-            SQLite::Statement read(*source, "SELECT MessageID, MessageType, PositionType, \"Left\", \"Top\", Width, "
-                                            "Height, Title, Content, Url, AutoCloseTime, SendDateTime "
-                                            "FROM SystemMessages ORDER BY ID");
-            SQLite::Statement exists(own,
-                                     "SELECT 1 FROM SystemMessages WHERE SendDateTime IS ? AND MessageID IS ? LIMIT 1");
-            SQLite::Statement insert(own, "INSERT INTO SystemMessages (MessageID, MessageType, PositionType, \"Left\", "
-                                          "\"Top\", Width, Height, Title, Content, Url, AutoCloseTime, SendDateTime) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-            copyRows(read, exists, insert, 12, 11, 0);
-            done = total - 1;
-            report(true);
-        });
-    });
+    };
+    // The merge ends with the backup closed and the store on a fresh connection of its own, whatever happened.
+    const auto reopen = [&] {
+        source.reset();
+        Connect();
+    };
+    try {
+        merge();
+    } catch (...) {
+        try {
+            reopen();
+        } catch (const Exception &e) {
+            qCWarning(lcHistory) << "reopening the history file failed:" << e.message();
+        }
+        throw;
+    }
+    reopen();
     return added;
 }
 

@@ -32,7 +32,8 @@ public:
     TZamtrelDBHistory(const TZamtrelDBHistory &) = delete;
     TZamtrelDBHistory &operator=(const TZamtrelDBHistory &) = delete;
 
-    // The login whose key enciphers the bodies; of "prefix+name" only "name" counts. Takes effect at the next Open.
+    // The login whose key enciphers the bodies; of "prefix+name" only "name" counts. The key follows it at the next
+    // Open and around every search.
     void SetUserID(const QString &loginName);
     QString UserID() const { return m_userId; }
     QString FileName() const { return m_fileName; }
@@ -57,8 +58,9 @@ public:
     // The largest message ID, 0 when there is none.
     qint64 GetMaxMessageID();
 
-    // The row with that ID (ID 0 in the result when there is none). A private message counts as read once fetched:
-    // the result tells whether it was read before, the row is read afterwards. A body that cannot be deciphered raises.
+    // Sender, Receiver, SendDateTime, Font, Message and IsRead of the row with that ID; the other fields stay empty,
+    // and all of them when there is no such row. A private message counts as read once fetched: the result tells
+    // whether it was read before, the row is read afterwards. A body that cannot be deciphered raises.
     TMessageSearchResult GetMessage(const QString &id);
 
     void DeleteMessage(qint64 id);
@@ -98,6 +100,8 @@ public:
     void RunInTransaction(const std::function<void()> &work);
 
 private:
+    struct KeyScope;
+    void deriveKey();
     SQLite::Database &db();
     QString encipher(const QString &text) const;
     bool decipher(const QString &stored, QString &text) const;

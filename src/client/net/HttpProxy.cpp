@@ -27,7 +27,11 @@ QString wrongCredentialsText()
 struct Reply
 {
     QByteArray header; // status line and header lines, up to and including the blank line
-    QByteArray rest;   // bytes after the blank line that belong to no body
+    QByteArray rest;   // bytes after the blank line of a 200 reply: the tunnel's first bytes
+    QByteArray body;   // the body of any other reply (as far as it was read)
+
+    // The whole reply text: what the error text shows and where "NTLM" is looked for.
+    QByteArray text() const { return header + body; }
 };
 
 [[noreturn]] void fail(int &fd, const QString &text)
@@ -60,26 +64,27 @@ Reply readReply(int &fd)
         if (n <= 0) {
             if (got.isEmpty())
                 fail(fd, QStringLiteral("未能通过HTTP代理连接到指定的主机"));
-            return {got, {}}; // a proxy that closed after a bare reply: take what came
+            return {got, {}, {}}; // a proxy that closed after a bare reply: take what came
         }
         got.append(chunk, n);
         end = got.indexOf("\r\n\r\n");
         if (end < 0 && got.size() > MaxHeaderBytes)
             fail(fd, QStringLiteral("未能通过HTTP代理连接到指定的主机"));
     }
-    Reply r{got.left(end + 4), got.mid(end + 4)};
+    Reply r{got.left(end + 4), got.mid(end + 4), {}};
     if (!r.header.startsWith("HTTP/1.0 200") && !r.header.startsWith("HTTP/1.1 200")) {
-        qsizetype body = qMin(contentLength(r.header), MaxSkippedBody);
-        body -= r.rest.size();
-        while (body > 0) {
-            const ssize_t n = ::recv(fd, chunk, size_t(qMin<qsizetype>(body, sizeof chunk)), 0);
+        // The body is read whole, so the connection can carry the next request of the NTLM handshake.
+        const qsizetype length = qMin(contentLength(r.header), MaxSkippedBody);
+        r.body = r.rest.left(qMax<qsizetype>(length, 0));
+        r.rest.clear();
+        while (r.body.size() < length) {
+            const ssize_t n = ::recv(fd, chunk, size_t(qMin<qsizetype>(length - r.body.size(), sizeof chunk)), 0);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 break;
-            body -= n;
+            r.body.append(chunk, n);
         }
-        r.rest.clear();
     }
     return r;
 }
@@ -123,12 +128,12 @@ int ConnectViaHttpProxy(const QString &Host, uint16_t Port, const QString &Proxy
     if (isStatus(r.header, "200"))
         return opened(r);
     if (!isStatus(r.header, "407"))
-        fail(fd, QStringLiteral("未能建立HTTP代理连接，错误信息：%1").arg(gbkDecode(r.header)));
+        fail(fd, QStringLiteral("未能建立HTTP代理连接，错误信息：%1").arg(gbkDecode(r.text())));
 
-    if (Domain.trimmed().isEmpty() || !r.header.contains("NTLM"))
+    if (Domain.trimmed().isEmpty() || !r.text().contains("NTLM"))
         fail(fd, wrongCredentialsText());
     r = exchange("NTLM " + ntlm::negotiateMessage(Host, Domain).toBase64(), true);
-    if (!isStatus(r.header, "407") || !r.header.contains("NTLM"))
+    if (!isStatus(r.header, "407") || !r.text().contains("NTLM"))
         fail(fd, wrongCredentialsText());
     const int at = r.header.indexOf("NTLM ") + 5;
     const int eol = r.header.indexOf("\r\n", at);

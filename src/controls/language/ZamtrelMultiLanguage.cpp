@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@ namespace zam {
 namespace {
 
 const char *const kHintProperty = "zamHint";
+const char *const kPanelCaptionProperty = "caption";
 
 // Widgets show LF line breaks; the file's "\n" stands for CR LF.
 QString forWidget(QString text)
@@ -51,6 +53,11 @@ bool inNestedWindow(const QObject *component, const QObject *form)
     return false;
 }
 
+bool isPanel(QObject *o)
+{
+    return o->metaObject() == &QFrame::staticMetaObject;
+}
+
 std::vector<LanguageRule> standardRules()
 {
     using After = LanguageRule::After;
@@ -71,6 +78,13 @@ std::vector<LanguageRule> standardRules()
     rules.push_back({isA<QRadioButton>, caption, buttonText, setButtonText, After::HintAndFont});
     rules.push_back({isA<QGroupBox>, caption, [](QObject *o) { return static_cast<QGroupBox *>(o)->title(); },
                      [](QObject *o, const QString &v) { static_cast<QGroupBox *>(o)->setTitle(forWidget(v)); },
+                     After::HintAndFont});
+    // A panel is a plain frame; what it shows as its caption lives in its "caption" property.
+    rules.push_back({isPanel, caption, [](QObject *o) { return o->property(kPanelCaptionProperty).toString(); },
+                     [](QObject *o, const QString &v) {
+                         o->setProperty(kPanelCaptionProperty, forWidget(v));
+                         static_cast<QWidget *>(o)->update();
+                     },
                      After::HintAndFont});
     // Actions stand for both actions and menu items.
     rules.push_back({isA<QAction>, caption, [](QObject *o) { return static_cast<QAction *>(o)->text(); },
@@ -188,8 +202,10 @@ void TZamtrelMultiLanguage::ApplyComponentTexts(QObject *form, const LanguageIni
                 rule.setText(c, UnescapeLanguageText(ini.ReadString(section, name + rule.textSuffix, current)));
             }
             const QString hint = UnescapeLanguageText(ini.ReadString(section, name + QStringLiteral(".Hint"), Hint(c)));
-            const bool show = !hint.trimmed().isEmpty();
-            SetHint(c, hint, rule.after == LanguageRule::After::Nothing ? !hint.isEmpty() : show);
+            if (rule.after == LanguageRule::After::Nothing)
+                SetHintOnly(c, hint);
+            else
+                SetHint(c, hint, !hint.trimmed().isEmpty());
             if (rule.after == LanguageRule::After::HintAndFont && fontSource) {
                 if (auto *w = qobject_cast<QWidget *>(c)) {
                     QFont f = w->font();
@@ -217,6 +233,13 @@ QString TZamtrelMultiLanguage::Hint(const QObject *component)
     if (auto *a = qobject_cast<const QAction *>(component))
         return a->statusTip();
     return {};
+}
+
+void TZamtrelMultiLanguage::SetHintOnly(QObject *component, const QString &hint)
+{
+    component->setProperty(kHintProperty, hint);
+    if (auto *a = qobject_cast<QAction *>(component))
+        a->setStatusTip(forWidget(hint));
 }
 
 void TZamtrelMultiLanguage::SetHint(QObject *component, const QString &hint, bool showHint)

@@ -32,6 +32,8 @@ struct LanguageRule
     After after = After::HintAndFont;
 };
 
+// A panel (a plain QFrame) keeps the caption it paints in its "caption" property; the language texts set it there.
+//
 // The per-form applier of a language file: records the file and applies the texts of the form's components from
 // the section named after the form's class (forms translate what these rules do not reach in their ApplyLanguage
 // override). The main program's forms also take their own caption from the key ".Caption" and give the language
@@ -68,6 +70,8 @@ public:
     // The hint the language file gave a component (its tool tip shows only when the hint is not blank).
     static QString Hint(const QObject *component);
     static void SetHint(QObject *component, const QString &hint, bool showHint);
+    // Records the hint (an action's status tip) and leaves the tool tip as it is: actions and menu items.
+    static void SetHintOnly(QObject *component, const QString &hint);
 
 private:
     QPointer<QWidget> m_form;
