@@ -235,7 +235,7 @@ TEST(OnlineCases, SelfUpdateHandsOverToTheCheckedHelper)
 {
     OnlineHarness h;
     h.writeIni();
-    const QByteArray helper = "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/../helper.args\"\n# padding\n";
+    const QByteArray helper = "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '%s' \"$1\" > \"$d/../helper.tmp\"\nmv \"$d/../helper.tmp\" \"$d/../helper.args\"\n# padding\n";
     const QByteArray engine = QByteArray("#!/bin/sh\n# the update engine, version two\n");
     const QString files = h.primary.root() + "/Products/Pub/files/";
     ASSERT_TRUE(OnlineHarness::makeCab(files + "UpOnline.cab", {{"UpOnline", helper}}));
@@ -277,7 +277,7 @@ TEST(OnlineCases, SelfUpdateLoopGuardRefusesAndRunsTheCrashRescue)
 {
     OnlineHarness h;
     h.writeIni({{"UpCount", "3"}, {"Snapshot", "2026-03-01 09:59:30"}});
-    const QByteArray fixer = "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/fixer.args\"\n# padding\n";
+    const QByteArray fixer = "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '%s' \"$1\" > \"$d/fixer.tmp\"\nmv \"$d/fixer.tmp\" \"$d/fixer.args\"\n# padding\n";
     const QString cab = h.primary.root() + "/Products/Pub/files/Fixer.cab";
     ASSERT_TRUE(OnlineHarness::makeCab(cab, {{"Fixer", fixer}}));
     ASSERT_TRUE(h.publishFeature(QStringLiteral("[Main]\n[Online]\nMd5=FFFF\n[Fixer\\]\n"
