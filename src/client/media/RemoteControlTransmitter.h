@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace zam::media {
 
@@ -66,6 +67,7 @@ private:
     void screenTick();
     void sendScreenSize();
     void sendChangedArea();
+    void sendCursorPos();
     void stopSendScreen();
     void handleImagePiece(TScreenImageAssembler::Result result);
     void replay(const QByteArray &fields);
@@ -81,6 +83,8 @@ private:
     QTimer m_timer;
     int m_credits = 1;
     uint32_t m_waitingSince = 0;
+    std::optional<QPoint> m_sentCursor;
+    uint32_t m_cursorCheckedAt = 0;
 
     // Viewing side.
     TScreenImageAssembler m_assembler;
