@@ -10,6 +10,7 @@
 #include "settings/SettingsFixture.h"
 
 #include "app/shell/ShellMedia.h"
+#include "client/assembly/ProtocolParts.h"
 #include "client/core/ZamtrelClient.h"
 
 #include <QImage>
@@ -70,6 +71,8 @@ protected:
         settings->SetUsePort80(false);
         settings->SetUsePort443(false);
         s.client = std::make_unique<TZamtrelClient>(std::move(settings), false);
+        // Assembled as the program assembles it: the protocol parts, then the media calls.
+        TZamtrelProtocolParts::Attach(*s.client);
         watch(s);
         auto devices = std::make_unique<FakeMediaDevices>();
         s.devices = devices.get();

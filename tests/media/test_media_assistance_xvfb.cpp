@@ -8,7 +8,6 @@
 #include "client/media/MediaCodes.h"
 #include "client/media/MediaFrames.h"
 #include "client/media/RemoteControlTransmitter.h"
-#include "common/XServer.h"
 #include "controls/trackbar/RemoteControlImage.h"
 
 #include <QDir>
@@ -16,6 +15,7 @@
 #include <QTest>
 
 // Last: Xlib's macros clash with Qt names.
+#include "XDesktopTest.h"
 #include "common/XWindows.h"
 
 using namespace zam::media;
@@ -23,72 +23,19 @@ using zamtest::waitFor;
 
 namespace {
 
-class AssistanceOnAnXServer : public MediaEndToEnd
+class AssistanceOnAnXServer : public MediaEndToEnd, protected XDesktop
 {
 protected:
     void SetUp() override
     {
         if (x.display.isEmpty())
             GTEST_SKIP() << "no Xvfb";
-        dpy = XOpenDisplay(x.display.toLatin1().constData());
-        ASSERT_NE(dpy, nullptr);
+        ASSERT_TRUE(openDesktop());
         MediaEndToEnd::SetUp();
         if (HasFatalFailure())
             return;
         a.devices->display = x.display;
     }
-    void TearDown() override
-    {
-        if (dpy)
-            XCloseDisplay(dpy);
-        MediaEndToEnd::TearDown();
-    }
-
-    // A window of four coloured quarters, red at the top left (colours the 8-bit picture keeps exactly).
-    Window patternWindow(const QRect &r)
-    {
-        const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), r.x(), r.y(), unsigned(r.width()),
-                                             unsigned(r.height()), 0, 0, 0);
-        XSetWindowAttributes attrs;
-        attrs.override_redirect = True;
-        XChangeWindowAttributes(dpy, w, CWOverrideRedirect, &attrs);
-        XSelectInput(dpy, w, ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask);
-        XMapRaised(dpy, w);
-        EXPECT_TRUE(waitForEvent(w, Expose));
-        GC gc = XCreateGC(dpy, w, 0, nullptr);
-        const unsigned long colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
-        for (int i = 0; i < 4; ++i) {
-            XSetForeground(dpy, gc, colours[i]);
-            XFillRectangle(dpy, w, gc, (i % 2) * r.width() / 2, (i / 2) * r.height() / 2, unsigned(r.width() / 2),
-                           unsigned(r.height() / 2));
-        }
-        XFreeGC(dpy, gc);
-        XSync(dpy, False);
-        return w;
-    }
-
-    bool waitForEvent(Window w, int type, XEvent *out = nullptr)
-    {
-        return waitFor([&] {
-            XSync(dpy, False);
-            XEvent ev;
-            if (!XCheckTypedWindowEvent(dpy, w, type, &ev))
-                return false;
-            if (out)
-                *out = ev;
-            return true;
-        });
-    }
-
-    QPoint pointer()
-    {
-        Window root, child;
-        int rx = 0, ry = 0, wx = 0, wy = 0;
-        unsigned mask = 0;
-        XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &rx, &ry, &wx, &wy, &mask);
-        return {rx, ry};
-    }
-
     // Bob's picture of Alice's desktop: the screen size makes a new picture, each changed area is drawn into it.
     void showOnBobsViewer()
     {
@@ -126,8 +73,6 @@ protected:
         EXPECT_TRUE(img.save(dir + "/" + name));
     }
 
-    zamtest::XServer x{QStringLiteral("640x480x24")};
-    Display *dpy = nullptr;
     zam::TRemoteControlImage viewer;
 };
 

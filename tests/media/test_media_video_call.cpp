@@ -72,7 +72,7 @@ TEST_F(VideoCall, MovingPicturesArriveBothWaysAndStopClosesTheCameras)
         sent.push_back(movingPicture(f));
         alice.devices.Film(sent.back());
         // One picture in flight: the next leaves when every chunk of this one was acknowledged.
-        pump([&] { return int(bob.received.size()) > f; }, 1000);
+        pump([&] { return int(bob.received.size()) > f; });
     }
     ASSERT_EQ(bob.received.size(), sent.size());
     EXPECT_EQ(alice.captured, 12);
@@ -80,7 +80,7 @@ TEST_F(VideoCall, MovingPicturesArriveBothWaysAndStopClosesTheCameras)
         EXPECT_GT(psnr(bob.received[i], asImage(sent[i])), 26.0) << "picture " << i;
 
     bob.devices.Film(movingPicture(3));
-    pump([&] { return !alice.received.empty(); }, 1000);
+    pump([&] { return !alice.received.empty(); });
     ASSERT_EQ(alice.received.size(), 1u);
 
     alice.calls.StopVideoTransmite("bob");
@@ -158,7 +158,7 @@ TEST_F(VideoCall, WithoutACameraThisSideOnlyWatches)
     connect(alice, bob);
     EXPECT_FALSE(alice.calls.FindVideo("bob")->Capturing());
     bob.devices.Film(movingPicture(5));
-    pump([&] { return !alice.received.empty(); }, 1000);
+    pump([&] { return !alice.received.empty(); });
     EXPECT_EQ(alice.received.size(), 1u);
     bob.calls.CancelVideoTransmite("alice");
     pump([&] { return !alice.ends.isEmpty(); });
