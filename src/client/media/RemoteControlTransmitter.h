@@ -19,7 +19,8 @@ class IInputReplayer;
 class TScreenChangeTracker;
 
 // Remote assistance with one contact. The requester shares its screen: it sends the changed rectangle as an 8-bit
-// picture in chunks (one picture in flight until the viewer acknowledges it, or three seconds pass), and, once its
+// picture in chunks (one picture in flight until the viewer acknowledges it, or three seconds pass), and where its
+// pointer is whenever it moves (the pictures hold no pointer), and, once its
 // own user has allowed it, replays the viewer's mouse and keys. The accepting side views and may ask for control.
 //
 // Safe forms: control of this desktop is granted only by this side's user (SendBeControlResponse(true) on the sharing
