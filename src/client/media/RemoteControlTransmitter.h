@@ -20,8 +20,8 @@ class TScreenChangeTracker;
 
 // Remote assistance with one contact. The requester shares its screen: it sends the changed rectangle as an 8-bit
 // picture in chunks (one picture in flight until the viewer acknowledges it, or three seconds pass), and where its
-// pointer is whenever it moves (the pictures hold no pointer), and, once its
-// own user has allowed it, replays the viewer's mouse and keys. The accepting side views and may ask for control.
+// pointer is whenever it moves (the pictures hold no pointer), and, once its own user has allowed it, replays the
+// viewer's mouse and keys. The accepting side views and may ask for control.
 //
 // Safe forms: control of this desktop is granted only by this side's user (SendBeControlResponse(true) on the sharing
 // transmitter); a grant frame received from the peer only tells a viewer that it may send input, and on the sharing
