@@ -109,16 +109,16 @@ TEST_F(RemoteImage, KeysBecomeVirtualKeyRecords)
 TEST(RemoteInputRecord, SixteenLittleEndianBytes)
 {
     const R r = R::Mouse(R::LButtonDown, 0x1234, 0x0ABC, R::MK_LBUTTON);
-    const QByteArray bytes = r.toBytes();
+    const QByteArray bytes = r.ToBytes();
     EXPECT_EQ(bytes.toHex(), QByteArray("01020000"
                                         "01000000"
                                         "3412bc0a"
                                         "00000000"));
-    EXPECT_EQ(R::fromBytes(bytes), r);
+    EXPECT_EQ(R::FromBytes(bytes), r);
     // A short record is padded; a long one read to 16 bytes; an empty one is nothing.
-    EXPECT_EQ(R::fromBytes(QByteArray::fromHex("0001")), (R{0x100, 0, 0, 0}));
-    EXPECT_EQ(R::fromBytes(bytes + "junk"), r);
-    EXPECT_FALSE(R::fromBytes({}).has_value());
+    EXPECT_EQ(R::FromBytes(QByteArray::fromHex("0001")), (R{0x100, 0, 0, 0}));
+    EXPECT_EQ(R::FromBytes(bytes + "junk"), r);
+    EXPECT_FALSE(R::FromBytes({}).has_value());
     // Coordinates outside 16 bits are held at the edge.
     EXPECT_EQ(R::Mouse(R::MouseMove, -5, 70000, 0).LParam, 0xFFFF0000u);
 }

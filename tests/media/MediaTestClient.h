@@ -16,9 +16,10 @@
 
 using zam::media::TMediaCalls;
 
-// Runs the event loop until the condition holds or the time is up.
+// Runs the event loop until the condition holds or the time is up: generous, since a passing wait returns as soon as
+// it holds and CI runs many tests at once; a wait for nothing to happen gives its own short time.
 inline void pump(
-    const std::function<bool()> &until = [] { return false; }, int ms = 300)
+    const std::function<bool()> &until = [] { return false; }, int ms = 15000)
 {
     QElapsedTimer t;
     t.start();

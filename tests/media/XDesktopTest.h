@@ -13,20 +13,23 @@
 #include <X11/Xlib.h>
 
 // A private X server with a client connection of the test's own, which plays the user of the shared desktop.
-class XDesktopTest : public ::testing::Test
+struct XDesktop
 {
-protected:
-    void SetUp() override
-    {
-        if (x.display.isEmpty())
-            GTEST_SKIP() << "no Xvfb";
-        dpy = XOpenDisplay(x.display.toLatin1().constData());
-        ASSERT_NE(dpy, nullptr);
-    }
-    void TearDown() override
+    XDesktop() = default;
+    XDesktop(const XDesktop &) = delete;
+    XDesktop &operator=(const XDesktop &) = delete;
+    ~XDesktop()
     {
         if (dpy)
             XCloseDisplay(dpy);
+    }
+    // False when there is no Xvfb here.
+    bool openDesktop()
+    {
+        if (x.display.isEmpty())
+            return false;
+        dpy = XOpenDisplay(x.display.toLatin1().constData());
+        return dpy != nullptr;
     }
 
     // A window of four coloured quarters, red at the top left (colours the 8-bit picture keeps exactly).
@@ -53,7 +56,7 @@ protected:
     }
 
     // Waits for an event of the window, serving the program's own events meanwhile.
-    bool waitForEvent(Window w, int type, XEvent *out = nullptr, int ms = 5000)
+    bool waitForEvent(Window w, int type, XEvent *out = nullptr, int ms = 15000)
     {
         QElapsedTimer t;
         t.start();
@@ -83,4 +86,15 @@ protected:
 
     zamtest::XServer x{QStringLiteral("640x480x24")};
     Display *dpy = nullptr;
+};
+
+class XDesktopTest : public ::testing::Test, protected XDesktop
+{
+protected:
+    void SetUp() override
+    {
+        if (x.display.isEmpty())
+            GTEST_SKIP() << "no Xvfb";
+        ASSERT_TRUE(openDesktop());
+    }
 };

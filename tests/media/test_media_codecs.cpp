@@ -1,6 +1,7 @@
 #include "client/media/GsmCodec.h"
 #include "client/media/ScreenPicture.h"
 #include "client/media/VideoCaptureQueue.h"
+#include "client/media/VoiceLevel.h"
 #include "client/media/XvidCodec.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,39 @@ TEST(GsmCodec, PartialBlocksAreNeitherEncodedNorDecoded)
     EXPECT_EQ(gsm.size(), 2 * TGsmCodec::BytesPerBlock);
     EXPECT_EQ(codec.Decode(gsm.left(TGsmCodec::BytesPerBlock + 64)).size(), size_t(TGsmCodec::SamplesPerBlock));
     EXPECT_TRUE(codec.Decode(QByteArray(10, 'x')).empty());
+}
+
+// The meters measure the 8-bit form of each block, as the wave devices give it.
+TEST(VoiceLevel, MeasuresTheEightBitSamples)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<int16_t> samples;
+        int level;
+    };
+    const std::vector<Case> cases{
+        {"silence sits at 128, one step off the middle", std::vector<int16_t>(1600, 0), 1548},
+        {"the lowest sample", std::vector<int16_t>(1600, -32768), 196605},
+        {"the highest sample", std::vector<int16_t>(1600, 32767), 198153},
+        {"no samples", {}, 0},
+        {"more than the conversion buffer holds", std::vector<int16_t>(2001, 32767), 0},
+        {"the last that fits", std::vector<int16_t>(2000, 32767), 198153},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(VoiceLevel(c.samples), c.level) << c.what;
+
+    const auto pcm = ConvertToPcm8({-32768, -256, 0, 255, 256, 32767});
+    ASSERT_TRUE(pcm);
+    EXPECT_EQ(pcm->toHex(), QByteArray("007f808081ff"));
+    // The mean is taken in whole steps before scaling: |0-127| + |255-127| = 255, 255 div 2 = 127.
+    const uint8_t two[] = {0, 255};
+    EXPECT_EQ(CalcVolume(two, 2), 196605);
+    EXPECT_EQ(CalcVolume(two, 0), 0);
+    // A tone at a quarter of full scale reads about a quarter of the scale's top.
+    const int quarter = VoiceLevel(tone(1600, 440, 8192));
+    EXPECT_GT(quarter, 196605 / 4 * 0.5);
+    EXPECT_LT(quarter, 196605 / 4 * 0.8);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "client/media/AudioDevices.h"
 #include "client/media/CameraDevice.h"
+#include "client/media/DeviceChoice.h"
 #include "client/media/XvidCodec.h"
 
 #include <gtest/gtest.h>
@@ -60,4 +61,51 @@ TEST(MediaDevices, CameraPicturesBecomeTheCallsPicture)
     EXPECT_EQ(at(300, 100)[0], 255); // blue
     EXPECT_EQ(at(300, 100)[2], 0);
     EXPECT_TRUE(TQtCamera::ToCallPicture(QVideoFrame()).isEmpty());
+}
+
+namespace {
+// A device as the device lists give them: null when there is none, compared by identity.
+struct Dev
+{
+    QString id;
+    bool isNull() const { return id.isEmpty(); }
+    bool operator==(const Dev &) const = default;
+};
+} // namespace
+
+// A saved position counts in the settings program's order: the system's default first, then the others as the
+// system lists them.
+TEST(MediaDevices, SavedPositionsCountWithTheDefaultDeviceFirst)
+{
+    const QList<Dev> listed{{"hdmi"}, {"usb"}, {"builtin"}, {"bluetooth"}};
+    const Dev def{"builtin"};
+    struct Case
+    {
+        int position;
+        QString expected;
+    };
+    for (const Case &c : {Case{0, "builtin"}, Case{1, "hdmi"}, Case{2, "usb"}, Case{3, "bluetooth"},
+                          // Unplugged since it was chosen, or no choice at all: the default device.
+                          Case{4, "builtin"}, Case{-1, "builtin"}})
+        EXPECT_EQ(PickDevice(listed, def, c.position).id, c.expected) << c.position;
+    // Without a default device the system's order stands.
+    EXPECT_EQ(PickDevice(listed, Dev{}, 0).id, "hdmi");
+    EXPECT_TRUE(PickDevice(QList<Dev>{}, Dev{}, 0).isNull());
+}
+
+// The desktop devices ask for the user's choice each time a call opens them.
+TEST(MediaDevices, TheChoiceIsReadAgainForEveryDevice)
+{
+    int asked = 0;
+    TQtMediaDevices devices([&] {
+        ++asked;
+        return DeviceChoice{99, 99, 99};
+    });
+    auto in = devices.MakeAudioInput();
+    auto out = devices.MakeAudioOutput();
+    auto camera = devices.MakeCamera();
+    EXPECT_EQ(asked, 3);
+    // A position past the list falls back to the default device (or none here), never out of bounds.
+    EXPECT_EQ(in->Open(), in->IsOpen());
+    in->Close();
 }

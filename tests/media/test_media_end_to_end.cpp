@@ -1,41 +1,17 @@
-#include "FakeMediaDevices.h"
-#include "FakeServer.h"
-#include "ProxyProcess.h"
-#include "common/TestUtil.h"
-#include "settings/SettingsFixture.h"
+// Voice and video calls between two real clients through the messaging fake, made with the program's media calls.
+#include "MediaEndToEnd.h"
+#include "VideoPictures.h"
 
-#include "client/core/ZamtrelClient.h"
 #include "client/media/AudioTransmitter.h"
-#include "client/media/ClientMediaHost.h"
-#include "client/media/MediaCalls.h"
 #include "client/media/RemoteControlTransmitter.h"
-
-#include <QJsonArray>
-#include <QJsonObject>
-
-#include <gtest/gtest.h>
+#include "client/media/VideoTransmitter.h"
 
 #include <cmath>
 #include <numbers>
 
-using namespace zam;
-using namespace zam::media;
-using zamtest::FakeServer;
 using zamtest::waitFor;
 
 namespace {
-
-// A real client logged in to the messaging fake, with the media calls on top and fake devices.
-struct Side
-{
-    std::unique_ptr<TZamtrelClient> client;
-    std::unique_ptr<TClientMediaHost> host;
-    FakeMediaDevices devices;
-    std::unique_ptr<TMediaCalls> calls;
-    int friendLists = 0;
-    QStringList events;
-    std::vector<int> inLevels, outLevels;
-};
 
 std::vector<int16_t> tone(int samples)
 {
@@ -47,103 +23,135 @@ std::vector<int16_t> tone(int samples)
 
 } // namespace
 
-// Two real clients through the messaging fake: negotiation on the server link, the call's box for the stream.
-class MediaEndToEnd : public SettingsFixture
-{
-protected:
-    void SetUp() override
-    {
-        SettingsFixture::SetUp();
-        ASSERT_TRUE(fake.isRunning());
-        for (const char *n : {"alice", "bob"})
-            ASSERT_TRUE(fake.command({{"cmd", "add_user"}, {"login", n}, {"password", "pw"}}).value("ok").toBool());
-        login(a, "alice");
-        login(b, "bob");
-    }
-    void TearDown() override
-    {
-        for (Side *s : {&a, &b}) {
-            s->calls.reset();
-            s->host.reset();
-            s->client.reset();
-        }
-        SettingsFixture::TearDown();
-    }
-
-    void login(Side &s, const QString &name)
-    {
-        auto settings = makeSettings();
-        settings->LoadClientConfig();
-        settings->SetLoginServerAddress("127.0.0.1");
-        settings->SetLoginServerPort(fake.port());
-        settings->SetMainListenPort(ProxyProcess::freePort());
-        settings->SetUsePort80(false);
-        settings->SetUsePort443(false);
-        s.client = std::make_unique<TZamtrelClient>(std::move(settings), false);
-        TZamtrelClient &c = *s.client;
-        c.OnGettedFriendList = [&s](QObject *) { ++s.friendLists; };
-        c.OnGettedAudioTransmiteRequest = [&s](QObject *, const QString &n) { s.events << "request:" + n; };
-        c.OnGettedAudioTransmiteConnectted = [&s](QObject *, const QString &n) { s.events << "connected:" + n; };
-        c.OnGettedStopAudioTransmite = [&s](QObject *, const QString &n, bool) { s.events << "stop:" + n; };
-        c.OnGettedRemoteControlTransmiteRequest = [&s](QObject *, const QString &n) { s.events << "rc:" + n; };
-        c.OnGettedRemoteControlTransmiteBeControlResponse = [&s](QObject *, const QString &n, bool g) {
-            s.events << QString("grant:%1:%2").arg(n).arg(g);
-        };
-        c.OnCalculatedWaveInVolume = [&s](QObject *, const QString &, int v) { s.inLevels.push_back(v); };
-        c.OnCalculatedWaveOutVolume = [&s](QObject *, const QString &, int v) { s.outLevels.push_back(v); };
-        s.host = std::make_unique<TClientMediaHost>(c);
-        s.calls = std::make_unique<TMediaCalls>(*s.host, s.devices, [&c] { return c.Online(); });
-        c.Login(name, "pw", 1, {});
-        ASSERT_TRUE(waitFor([&] { return s.friendLists > 0; }, 20000)) << fake.log().toStdString();
-    }
-
-    int relayed(int code)
-    {
-        int n = 0;
-        for (const auto &v : fake.command({{"cmd", "media_relayed"}}).value("relayed").toArray())
-            n += v.toObject().value("code").toInt() == code;
-        return n;
-    }
-
-    FakeServer fake;
-    Side a, b;
-};
-
 TEST_F(MediaEndToEnd, VoiceCallThroughTheServer)
 {
-    a.calls->RequestAudioTransmite("bob");
+    a.media->RequestAudioTransmite("bob");
     ASSERT_TRUE(waitFor([&] { return b.events.contains("request:alice"); }));
-    b.calls->AcceptAudioTransmite("alice");
+    b.media->AcceptAudioTransmite("alice");
     ASSERT_TRUE(waitFor([&] { return a.events.contains("connected:bob") && b.events.contains("connected:alice"); }));
-    EXPECT_TRUE(a.devices.audio->inputOpen);
-    EXPECT_TRUE(b.devices.audio->outputOpen);
+    EXPECT_TRUE(a.devices->audio->inputOpen);
+    EXPECT_TRUE(b.devices->audio->outputOpen);
 
-    a.devices.Speak(tone(3 * 1600));
-    ASSERT_TRUE(waitFor([&] { return b.devices.audio->played.size() >= 3 * 1600; }, 10000));
+    a.devices->Speak(tone(3 * 1600));
+    ASSERT_TRUE(waitFor([&] { return b.devices->audio->played.size() >= 3 * 1600; }));
     EXPECT_EQ(a.inLevels.size(), 3u);
     EXPECT_EQ(b.outLevels.size(), 3u);
     EXPECT_GT(b.outLevels.back(), 20000);
 
-    b.calls->StopAudioTransmite("alice");
+    b.media->StopAudioTransmite("alice");
     ASSERT_TRUE(waitFor([&] { return a.events.contains("stop:bob"); }));
-    EXPECT_FALSE(a.devices.audio->inputOpen || a.devices.audio->outputOpen);
-    EXPECT_FALSE(b.devices.audio->inputOpen || b.devices.audio->outputOpen);
+    EXPECT_FALSE(a.devices->audio->inputOpen || a.devices->audio->outputOpen);
+    EXPECT_FALSE(b.devices->audio->inputOpen || b.devices->audio->outputOpen);
     EXPECT_EQ(relayed('G'), 1);
     EXPECT_EQ(relayed('H'), 1);
     EXPECT_EQ(relayed('K'), 1);
     EXPECT_EQ(relayed('J'), 1);
 }
 
+TEST_F(MediaEndToEnd, VideoCallBothWaysThroughTheServer)
+{
+    a.media->RequestVideoTransmite("bob");
+    ASSERT_TRUE(waitFor([&] { return b.events.contains("video:alice"); }));
+    EXPECT_FALSE(b.devices->camera->running) << "no camera before the call is connected";
+    b.media->AcceptVideoTransmite("alice");
+    ASSERT_TRUE(waitFor([&] {
+        return a.events.contains("video-connected:bob") && b.media->FindVideo("alice") &&
+               b.media->FindVideo("alice")->Connected;
+    }));
+    EXPECT_TRUE(a.events.contains("video-answer:bob:1"));
+    ASSERT_TRUE(waitFor([&] { return a.devices->camera->running && b.devices->camera->running; }));
+
+    // Alice films a moving picture; each picture leaves when the one before was acknowledged.
+    std::vector<QByteArray> filmed;
+    for (int f = 0; f < 8; ++f) {
+        filmed.push_back(movingPicture(f));
+        a.devices->Film(filmed.back());
+        ASSERT_TRUE(waitFor([&] { return int(b.videoReceived.size()) > f; })) << "picture " << f;
+    }
+    EXPECT_EQ(a.videoCaptured, 8);
+    for (size_t i = 0; i < filmed.size(); ++i)
+        EXPECT_GT(psnr(b.videoReceived[i], asImage(filmed[i])), 26.0) << "picture " << i;
+
+    // And Bob's camera reaches Alice.
+    b.devices->Film(movingPicture(20));
+    ASSERT_TRUE(waitFor([&] { return !a.videoReceived.empty(); }));
+    EXPECT_GT(psnr(a.videoReceived[0], asImage(movingPicture(20))), 26.0);
+
+    a.media->StopVideoTransmite("bob");
+    ASSERT_TRUE(waitFor([&] { return b.events.contains("video-stop:alice"); }));
+    EXPECT_FALSE(a.devices->camera->running);
+    EXPECT_FALSE(b.devices->camera->running);
+    EXPECT_EQ(a.media->VideoCount(), 0);
+    EXPECT_EQ(b.media->VideoCount(), 0);
+    EXPECT_EQ(relayed('M'), 1);
+    EXPECT_EQ(relayed('N'), 1);
+    EXPECT_EQ(relayed('Q'), 2) << "each side announces its link once";
+    EXPECT_EQ(relayed('P'), 1);
+}
+
+TEST_F(MediaEndToEnd, AcceptingAVideoCallRefusesAThirdUsersPendingRequest)
+{
+    login(c, "carol");
+    c.media->RequestVideoTransmite("bob");
+    ASSERT_TRUE(waitFor([&] { return b.events.contains("video:carol"); }));
+    a.media->RequestVideoTransmite("bob");
+    ASSERT_TRUE(waitFor([&] { return b.events.contains("video:alice"); }));
+    b.media->AcceptVideoTransmite("alice");
+    ASSERT_TRUE(waitFor([&] { return c.events.contains("video-answer:bob:0"); }));
+    EXPECT_EQ(c.media->VideoCount(), 0);
+    EXPECT_EQ(b.media->VideoCount(), 1);
+    ASSERT_TRUE(waitFor([&] { return a.events.contains("video-connected:bob"); }));
+}
+
+TEST_F(MediaEndToEnd, CallsNeedALoginAndAnsweringNoCallDoesNothing)
+{
+    a.media->CancelAudioTransmite("nobody");
+    a.media->StopVideoTransmite("nobody");
+    a.media->AcceptRemoteControlTransmite("nobody");
+    EXPECT_EQ(a.media->AudioCount() + a.media->VideoCount() + a.media->RemoteCount(), 0);
+
+    a.client->Logout();
+    for (auto request : {&zam::app::TShellMedia::RequestAudioTransmite, &zam::app::TShellMedia::RequestVideoTransmite,
+                         &zam::app::TShellMedia::RequestRemoteControlTransmite}) {
+        try {
+            (a.media.get()->*request)("bob");
+            ADD_FAILURE() << "a request without login";
+        } catch (const std::exception &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("必须先登录"));
+        }
+    }
+}
+
 TEST_F(MediaEndToEnd, AGrantFrameFromTheViewerGrantsNothing)
 {
-    a.calls->RequestRemoteControlTransmite("bob");
+    a.media->RequestRemoteControlTransmite("bob");
     ASSERT_TRUE(waitFor([&] { return b.events.contains("rc:alice"); }));
-    b.calls->AcceptRemoteControlTransmite("alice");
-    ASSERT_TRUE(waitFor([&] { return a.calls->FindRemote("bob") && a.calls->FindRemote("bob")->Connected; }));
+    b.media->AcceptRemoteControlTransmite("alice");
+    ASSERT_TRUE(waitFor([&] { return a.media->FindRemote("bob") && a.media->FindRemote("bob")->Connected; }));
     // Bob's client sends the be-controlled answer itself, as a hostile viewer would.
-    b.calls->FindRemote("alice")->SendBeControlResponse(true);
+    b.media->FindRemote("alice")->SendBeControlResponse(true);
     ASSERT_TRUE(waitFor([&] { return a.events.contains("grant:bob:1"); }));
-    EXPECT_FALSE(a.calls->FindRemote("bob")->ControlGranted());
-    EXPECT_FALSE(b.calls->FindRemote("alice")->ControlGranted());
+    EXPECT_FALSE(a.media->FindRemote("bob")->ControlGranted());
+    EXPECT_FALSE(b.media->FindRemote("alice")->ControlGranted());
     EXPECT_EQ(relayed(225), 1);
+}
+
+TEST_F(MediaEndToEnd, TheDevicesAreTheOnesChosenInTheSettingsProgram)
+{
+    ASSERT_TRUE(zamtest::writeFile(data + "/XML/Soviks.XML", "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n"
+                                                             "<Soviks><VideoDevice DeviceID=\"2\"/>"
+                                                             "<MicDevice DeviceID=\"1\"/>"
+                                                             "<SpeakerDevice DeviceID=\"3\"/></Soviks>\n"));
+    auto chosen = zam::app::TShellMedia::ChosenDevices(*a.client);
+    EXPECT_EQ(chosen.camera, 2);
+    EXPECT_EQ(chosen.microphone, 1);
+    EXPECT_EQ(chosen.speaker, 3);
+    // A change in the settings program counts from the next call on.
+    ASSERT_TRUE(zamtest::writeFile(data + "/XML/Soviks.XML", "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n"
+                                                             "<Soviks><VideoDevice DeviceID=\"0\"/>"
+                                                             "<MicDevice DeviceID=\"4\"/>"
+                                                             "<SpeakerDevice DeviceID=\"-7\"/></Soviks>\n"));
+    chosen = zam::app::TShellMedia::ChosenDevices(*a.client);
+    EXPECT_EQ(chosen.microphone, 4);
+    EXPECT_EQ(chosen.speaker, 0);
 }

@@ -41,7 +41,7 @@ protected:
 
     bool pointerAt(QPoint p)
     {
-        pump([&] { return pointer() == p; }, 1000);
+        pump([&] { return pointer() == p; });
         return pointer() == p;
     }
 
@@ -55,14 +55,14 @@ TEST_F(RemoteAssistance, ViewerGetsTheScreenThenTheChangedRectangleOfAWindow)
 {
     connect();
     alice.calls.StartSendRemoteControlScreen("bob");
-    pump([&] { return !bob.images.empty(); }, 3000);
+    pump([&] { return !bob.images.empty(); });
     EXPECT_EQ(bob.screenSize, QSize(640, 480));
     ASSERT_EQ(bob.images.size(), 1u);
     EXPECT_EQ(bob.images[0].area, QRect(0, 0, 640, 480));
 
     const QRect where(100, 80, 120, 90);
     patternWindow(where);
-    pump([&] { return bob.images.size() >= 2; }, 3000);
+    pump([&] { return bob.images.size() >= 2; });
     ASSERT_GE(bob.images.size(), 2u);
     EXPECT_EQ(bob.images[1].area, where);
     EXPECT_EQ(bob.images[1].image.pixel(10, 10), qRgb(255, 0, 0));
@@ -109,7 +109,7 @@ TEST_F(RemoteAssistance, OnlyTheSharingUsersOwnGrantLetsTheViewerControl)
     bob.calls.SendRemoteControlInput("alice", RemoteInputRecord::Mouse(RemoteInputRecord::LButtonUp, 420, 320));
     EXPECT_TRUE(pointerAt(QPoint(420, 320)));
     XEvent ev;
-    ASSERT_TRUE(waitForEvent(w, ButtonPress, &ev, 2000));
+    ASSERT_TRUE(waitForEvent(w, ButtonPress, &ev));
     EXPECT_EQ(QPoint(ev.xbutton.x_root, ev.xbutton.y_root), QPoint(420, 320));
 
     // Someone else's input is not replayed, not even relayed under a call of Alice's.

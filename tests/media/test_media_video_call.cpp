@@ -1,4 +1,5 @@
 #include "MediaTestClient.h"
+#include "VideoPictures.h"
 
 #include "client/media/MediaCodes.h"
 #include "client/media/MediaFrames.h"
@@ -12,43 +13,6 @@
 using namespace zam::media;
 
 namespace {
-
-// A moving test picture in the call's BGR form: a gradient with a square that travels.
-QByteArray movingPicture(int frame)
-{
-    QByteArray bgr(VideoFormat::FrameBytes, Qt::Uninitialized);
-    auto *p = reinterpret_cast<uint8_t *>(bgr.data());
-    const int sx = (frame * 6) % 260, sy = 60 + (frame * 3) % 120;
-    for (int y = 0; y < VideoFormat::Height; ++y)
-        for (int x = 0; x < VideoFormat::Width; ++x) {
-            uint8_t *px = p + (y * VideoFormat::Width + x) * 3;
-            const bool square = x >= sx && x < sx + 50 && y >= sy && y < sy + 50;
-            px[0] = square ? 30 : uint8_t((x + y) / 3);
-            px[1] = square ? 200 : uint8_t(x * 255 / VideoFormat::Width);
-            px[2] = square ? 240 : uint8_t(y * 255 / VideoFormat::Height);
-        }
-    return bgr;
-}
-
-double psnr(const QImage &a, const QImage &b)
-{
-    double se = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            const double dr = qRed(p) - qRed(q), dg = qGreen(p) - qGreen(q), db = qBlue(p) - qBlue(q);
-            se += dr * dr + dg * dg + db * db;
-        }
-    const double mse = se / (3.0 * a.width() * a.height());
-    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-QImage asImage(const QByteArray &bgr)
-{
-    return QImage(reinterpret_cast<const uchar *>(bgr.constData()), VideoFormat::Width, VideoFormat::Height,
-                  VideoFormat::Stride, QImage::Format_BGR888)
-        .copy();
-}
 
 struct VideoClient : Client
 {
@@ -108,7 +72,7 @@ TEST_F(VideoCall, MovingPicturesArriveBothWaysAndStopClosesTheCameras)
         sent.push_back(movingPicture(f));
         alice.devices.Film(sent.back());
         // One picture in flight: the next leaves when every chunk of this one was acknowledged.
-        pump([&] { return int(bob.received.size()) > f; }, 1000);
+        pump([&] { return int(bob.received.size()) > f; });
     }
     ASSERT_EQ(bob.received.size(), sent.size());
     EXPECT_EQ(alice.captured, 12);
@@ -116,7 +80,7 @@ TEST_F(VideoCall, MovingPicturesArriveBothWaysAndStopClosesTheCameras)
         EXPECT_GT(psnr(bob.received[i], asImage(sent[i])), 26.0) << "picture " << i;
 
     bob.devices.Film(movingPicture(3));
-    pump([&] { return !alice.received.empty(); }, 1000);
+    pump([&] { return !alice.received.empty(); });
     ASSERT_EQ(alice.received.size(), 1u);
 
     alice.calls.StopVideoTransmite("bob");
@@ -194,9 +158,25 @@ TEST_F(VideoCall, WithoutACameraThisSideOnlyWatches)
     connect(alice, bob);
     EXPECT_FALSE(alice.calls.FindVideo("bob")->Capturing());
     bob.devices.Film(movingPicture(5));
-    pump([&] { return !alice.received.empty(); }, 1000);
+    pump([&] { return !alice.received.empty(); });
     EXPECT_EQ(alice.received.size(), 1u);
     bob.calls.CancelVideoTransmite("alice");
     pump([&] { return !alice.ends.isEmpty(); });
     EXPECT_FALSE(bob.devices.camera->running);
+}
+
+TEST_F(VideoCall, ClosingThePictureWindowLetsTheCameraGoAndTheCallGoesOn)
+{
+    auto window = std::make_unique<QObject>();
+    TVideoTransmitter::SetCaptureWindowOwner(window.get());
+    EXPECT_EQ(TVideoTransmitter::CaptureWindowOwner(), window.get());
+    connect(alice, bob);
+    ASSERT_TRUE(alice.devices.camera->running);
+
+    window.reset();
+    EXPECT_EQ(TVideoTransmitter::CaptureWindowOwner(), nullptr);
+    EXPECT_FALSE(alice.devices.camera->running);
+    EXPECT_FALSE(bob.devices.camera->running) << "both clients of this test share the one owner";
+    EXPECT_TRUE(alice.calls.FindVideo("bob")->Connected);
+    EXPECT_TRUE(bob.calls.FindVideo("alice")->Connected);
 }

@@ -3,6 +3,7 @@
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/ShellClientAdapter.h"
 #include "app/shell/ShellLogging.h"
+#include "app/shell/ShellMedia.h"
 #include "app/shell/StartupArgs.h"
 #include "app/shell/TrueHiddenMainForm.h"
 #include "app/shell/X11HotKeys.h"
@@ -94,6 +95,8 @@ int ZamtrelMain(int argc, char **argv)
     }
     // The organisation, user information, contacts and message parts of the client.
     TZamtrelProtocolParts::Attach(*client);
+    // Voice, video and remote assistance beside the client (freed before it).
+    TShellMedia media(*client);
     if (const auto server = ParseServerSwitch(args)) {
         client->Settings().SetLoginServerAddress(server->host);
         client->Settings().SetLoginServerPort(server->port);

@@ -2,6 +2,7 @@
 
 #include "base/Logging.h"
 #include "client/media/CameraDevice.h"
+#include "client/media/DeviceChoice.h"
 #include "client/media/GsmCodec.h"
 #include "client/media/InputReplay.h"
 #include "client/media/ScreenSource.h"
@@ -27,13 +28,6 @@ QAudioFormat voiceFormat()
     return f;
 }
 
-QAudioDevice pick(const QList<QAudioDevice> &devices, const QAudioDevice &fallback, int index)
-{
-    if (index >= 0 && index < devices.size())
-        return devices[index];
-    return fallback;
-}
-
 } // namespace
 
 TQtAudioInput::TQtAudioInput(int deviceIndex)
@@ -49,7 +43,8 @@ TQtAudioInput::~TQtAudioInput()
 bool TQtAudioInput::Open()
 {
     Close();
-    const QAudioDevice device = pick(QMediaDevices::audioInputs(), QMediaDevices::defaultAudioInput(), m_deviceIndex);
+    const QAudioDevice device =
+        PickDevice(QMediaDevices::audioInputs(), QMediaDevices::defaultAudioInput(), m_deviceIndex);
     if (device.isNull() || !device.isFormatSupported(voiceFormat())) {
         qCWarning(lcMedia) << "no microphone for voice calls";
         return false;
@@ -96,7 +91,8 @@ TQtAudioOutput::~TQtAudioOutput()
 bool TQtAudioOutput::Open()
 {
     Close();
-    const QAudioDevice device = pick(QMediaDevices::audioOutputs(), QMediaDevices::defaultAudioOutput(), m_deviceIndex);
+    const QAudioDevice device =
+        PickDevice(QMediaDevices::audioOutputs(), QMediaDevices::defaultAudioOutput(), m_deviceIndex);
     if (device.isNull() || !device.isFormatSupported(voiceFormat())) {
         qCWarning(lcMedia) << "no speaker for voice calls";
         return false;
@@ -169,9 +165,31 @@ std::unique_ptr<IInputReplayer> TQtMediaDevices::MakeInputReplayer(QString *whyN
     }
 }
 
+TQtMediaDevices::TQtMediaDevices(int microphone, int speaker, int camera)
+    : m_choice([=] {
+        return DeviceChoice{microphone, speaker, camera};
+    })
+{
+}
+
+TQtMediaDevices::TQtMediaDevices(DeviceChoiceSource choice)
+    : m_choice(std::move(choice))
+{
+}
+
+std::unique_ptr<IAudioInput> TQtMediaDevices::MakeAudioInput()
+{
+    return std::make_unique<TQtAudioInput>(m_choice().microphone);
+}
+
+std::unique_ptr<IAudioOutput> TQtMediaDevices::MakeAudioOutput()
+{
+    return std::make_unique<TQtAudioOutput>(m_choice().speaker);
+}
+
 std::unique_ptr<ICamera> TQtMediaDevices::MakeCamera()
 {
-    return std::make_unique<TQtCamera>(m_camera);
+    return std::make_unique<TQtCamera>(m_choice().camera);
 }
 
 } // namespace zam::media

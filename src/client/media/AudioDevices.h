@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/media/DeviceChoice.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -59,8 +61,8 @@ public:
     virtual std::unique_ptr<ICamera> MakeCamera() = 0;
 };
 
-// Microphone over QAudioSource. The device is the one at `deviceIndex` of QMediaDevices::audioInputs(), else the
-// default one; Open fails when there is none or it cannot take 8000 Hz mono 16-bit.
+// Microphone over QAudioSource. The device is the one at position `deviceIndex` of the default-first list
+// (DeviceChoice.h), else the default one; Open fails when there is none or it cannot take 8000 Hz mono 16-bit.
 class TQtAudioInput : public QObject, public IAudioInput
 {
 public:
@@ -93,23 +95,22 @@ private:
     QPointer<QIODevice> m_io;
 };
 
+// The desktop's devices: Qt Multimedia for sound and camera, X11 for the shared screen and the input replay. Each call
+// takes the devices the user chose at the moment it opens them.
 class TQtMediaDevices : public IMediaDevices
 {
 public:
-    TQtMediaDevices(int microphone = -1, int speaker = -1, int camera = -1)
-        : m_microphone(microphone)
-        , m_speaker(speaker)
-        , m_camera(camera)
-    {
-    }
-    std::unique_ptr<IAudioInput> MakeAudioInput() override { return std::make_unique<TQtAudioInput>(m_microphone); }
-    std::unique_ptr<IAudioOutput> MakeAudioOutput() override { return std::make_unique<TQtAudioOutput>(m_speaker); }
+    // Fixed positions (tests, tools); -1 or a position past the list takes the system's default device.
+    explicit TQtMediaDevices(int microphone = 0, int speaker = 0, int camera = 0);
+    explicit TQtMediaDevices(DeviceChoiceSource choice);
+    std::unique_ptr<IAudioInput> MakeAudioInput() override;
+    std::unique_ptr<IAudioOutput> MakeAudioOutput() override;
     std::unique_ptr<IScreenSource> MakeScreenSource(QString *whyNot) override;
     std::unique_ptr<IInputReplayer> MakeInputReplayer(QString *whyNot) override;
     std::unique_ptr<ICamera> MakeCamera() override;
 
 private:
-    int m_microphone, m_speaker, m_camera;
+    DeviceChoiceSource m_choice;
 };
 
 } // namespace zam::media

@@ -1,5 +1,7 @@
 #include "client/media/CameraDevice.h"
 
+#include "client/media/DeviceChoice.h"
+
 #include "base/Logging.h"
 #include "client/media/XvidCodec.h"
 
@@ -28,10 +30,8 @@ TQtCamera::~TQtCamera()
 bool TQtCamera::Start()
 {
     Stop();
-    const auto inputs = QMediaDevices::videoInputs();
-    const QCameraDevice device = m_deviceIndex >= 0 && m_deviceIndex < inputs.size()
-                                     ? inputs[m_deviceIndex]
-                                     : QMediaDevices::defaultVideoInput();
+    const QCameraDevice device =
+        PickDevice(QMediaDevices::videoInputs(), QMediaDevices::defaultVideoInput(), m_deviceIndex);
     if (device.isNull()) {
         qCWarning(lcMedia) << "no camera for video calls";
         return false;

@@ -25,9 +25,9 @@ public:
     std::function<void(const QByteArray &bgr)> OnFrame;
 };
 
-// The camera at `deviceIndex` of QMediaDevices::videoInputs() (else the default one) through QCamera and a
-// QVideoSink. The sink may report frames on a thread of the camera back end: the frame handle goes to the main thread
-// (queued, with this object as context) and is turned into our picture there.
+// The camera at position `deviceIndex` of the default-first list (DeviceChoice.h; else the default one) through QCamera
+// and a QVideoSink. The sink may report frames on a thread of the camera back end: the frame handle goes to the main
+// thread (queued, with this object as context) and is turned into our picture there.
 class TQtCamera : public QObject, public ICamera
 {
 public:

@@ -12,6 +12,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace zam::media {
 
 namespace {
@@ -46,11 +48,15 @@ TMediaCalls::TMediaCalls(IMediaHost &host, IMediaDevices &devices, std::function
 TMediaCalls::~TMediaCalls()
 {
     m_tokens.clear();
-    for (CallKind *kind : {&m_audio, &m_video})
-        for (const auto &[login, id] : kind->calls)
-            m_host.Transmitters().Remove(id);
-    for (const auto &[login, id] : m_remote)
-        m_host.Transmitters().Remove(id);
+    // An id of a call the client has freed meanwhile may have been given to another transmitter since.
+    const auto removeOurs = [this](const std::map<QString, uint32_t> &calls) {
+        for (const auto &[login, id] : calls)
+            if (m_host.Transmitters().FindAs<TCallTransmitter>(id))
+                m_host.Transmitters().Remove(id);
+    };
+    removeOurs(m_audio.calls);
+    removeOurs(m_video.calls);
+    removeOurs(m_remote);
 }
 
 uint32_t TMediaCalls::newId()
@@ -222,6 +228,28 @@ template <typename T> void TMediaCalls::onFrame(CallKind &kind, uint8_t offset, 
     default:
         break;
     }
+}
+
+int TMediaCalls::live(const std::map<QString, uint32_t> &calls) const
+{
+    return int(std::count_if(calls.begin(), calls.end(), [this](const auto &call) {
+        return m_host.Transmitters().FindAs<TCallTransmitter>(call.second) != nullptr;
+    }));
+}
+
+int TMediaCalls::AudioCount() const
+{
+    return live(m_audio.calls);
+}
+
+int TMediaCalls::VideoCount() const
+{
+    return live(m_video.calls);
+}
+
+int TMediaCalls::RemoteCount() const
+{
+    return live(m_remote);
 }
 
 TAudioTransmitter *TMediaCalls::FindAudio(const QString &n) const

@@ -20,7 +20,8 @@
 //   - a device callback that runs on a device thread hands a copy of its data to the main thread;
 //   - control of a desktop is granted only by its user's own acceptance on this side, never by a received frame.
 //
-// How it plugs into the client: TMediaCalls (below) is the area's front door. It takes an IMediaHost (MediaHost.h;
+// How it plugs into the client: TMediaCalls (below) is the area's front door; the program makes one beside its client
+// (app/shell/ShellMedia.h), since the client's core links no media. It takes an IMediaHost (MediaHost.h;
 // TClientMediaHost adapts the real client, tests use a relay of their own) and an IMediaDevices (the desktop's or
 // fakes). It registers the server frame codes (MediaCodes.h) in the client's command table; each call transmitter
 // (TAudioTransmitter, TVideoTransmitter, TRemoteControlTransmitter, on TCallTransmitter) is owned by the client's
@@ -69,7 +70,7 @@ public:
     void StopAudioTransmite(const QString &LoginName);
 
     TAudioTransmitter *FindAudio(const QString &loginName) const;
-    int AudioCount() const { return int(m_audio.calls.size()); }
+    int AudioCount() const;
 
     void RequestVideoTransmite(const QString &LoginName);
     void AcceptVideoTransmite(const QString &LoginName);
@@ -78,7 +79,7 @@ public:
     void StopVideoTransmite(const QString &LoginName);
 
     TVideoTransmitter *FindVideo(const QString &loginName) const;
-    int VideoCount() const { return int(m_video.calls.size()); }
+    int VideoCount() const;
 
     void RequestRemoteControlTransmite(const QString &LoginName);
     void AcceptRemoteControlTransmite(const QString &LoginName);
@@ -95,7 +96,7 @@ public:
     void SendRemoteControlInput(const QString &LoginName, const RemoteInputRecord &record);
 
     TRemoteControlTransmitter *FindRemote(const QString &loginName) const;
-    int RemoteCount() const { return int(m_remote.size()); }
+    int RemoteCount() const;
 
 public:
     // The calls of one kind (voice or video): transmitters by lower-case login name, and the events of the kind.
@@ -111,6 +112,8 @@ private:
     template <typename T> T *find(const CallKind &kind, const QString &loginName) const;
     template <typename T> T *make(CallKind &kind, const QString &loginName, bool isRequester);
     void remove(CallKind &kind, const QString &loginName);
+    // Calls still alive: the client frees every transmitter when its link goes or it logs out.
+    int live(const std::map<QString, uint32_t> &calls) const;
     // Ends every call of the kind but the one with `keep`: stopped when connected, else cancelled or refused.
     template <typename T> void endOthers(CallKind &kind, const QString &keep);
     template <typename T> void registerKind(CallKind &kind, uint8_t firstCode);

@@ -29,6 +29,8 @@ const CallWire AssistanceWire{code::RcRequest,
 // A lost acknowledgement stalls the screen at most this long.
 constexpr uint32_t AckTimeoutMs = 3000;
 constexpr int TickMs = 10;
+// The pointer is looked at this often; a move is sent at once, a pointer at rest costs nothing on the link.
+constexpr uint32_t CursorEveryMs = 40;
 
 template <typename T> T le(const QByteArray &b, int at)
 {
@@ -260,6 +262,7 @@ void TRemoteControlTransmitter::StartSendScreen()
     }
     ScreenWidth = ScreenHeight = 0;
     m_credits = 1;
+    m_sentCursor.reset();
     m_timer.start();
 }
 
@@ -272,6 +275,7 @@ void TRemoteControlTransmitter::stopSendScreen()
 
 void TRemoteControlTransmitter::screenTick()
 {
+    sendCursorPos();
     if (m_credits == 0) {
         if (zam::tickDiff(m_waitingSince, zam::GetTickCount()) < AckTimeoutMs)
             return;
@@ -292,6 +296,20 @@ void TRemoteControlTransmitter::screenTick()
     } catch (const std::exception &e) {
         qCWarning(lcMedia) << "screen sharing step failed:" << e.what();
     }
+}
+
+void TRemoteControlTransmitter::sendCursorPos()
+{
+    // The screen pictures hold no pointer; the viewer draws it where this says.
+    const uint32_t now = zam::GetTickCount();
+    if (m_sentCursor && zam::tickDiff(m_cursorCheckedAt, now) < CursorEveryMs)
+        return;
+    m_cursorCheckedAt = now;
+    const std::optional<QPoint> p = m_screen->CursorPos();
+    if (!p || p == m_sentCursor)
+        return;
+    m_sentCursor = p;
+    sendOnBox(MediaFrame(code::RcCursorPos, LoginName, U32(uint32_t(p->x())) + U32(uint32_t(p->y()))));
 }
 
 void TRemoteControlTransmitter::sendScreenSize()

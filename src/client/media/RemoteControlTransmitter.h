@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace zam::media {
 
@@ -18,8 +19,9 @@ class IInputReplayer;
 class TScreenChangeTracker;
 
 // Remote assistance with one contact. The requester shares its screen: it sends the changed rectangle as an 8-bit
-// picture in chunks (one picture in flight until the viewer acknowledges it, or three seconds pass), and, once its
-// own user has allowed it, replays the viewer's mouse and keys. The accepting side views and may ask for control.
+// picture in chunks (one picture in flight until the viewer acknowledges it, or three seconds pass), and where its
+// pointer is whenever it moves (the pictures hold no pointer), and, once its own user has allowed it, replays the
+// viewer's mouse and keys. The accepting side views and may ask for control.
 //
 // Safe forms: control of this desktop is granted only by this side's user (SendBeControlResponse(true) on the sharing
 // transmitter); a grant frame received from the peer only tells a viewer that it may send input, and on the sharing
@@ -66,6 +68,7 @@ private:
     void screenTick();
     void sendScreenSize();
     void sendChangedArea();
+    void sendCursorPos();
     void stopSendScreen();
     void handleImagePiece(TScreenImageAssembler::Result result);
     void replay(const QByteArray &fields);
@@ -81,6 +84,8 @@ private:
     QTimer m_timer;
     int m_credits = 1;
     uint32_t m_waitingSince = 0;
+    std::optional<QPoint> m_sentCursor;
+    uint32_t m_cursorCheckedAt = 0;
 
     // Viewing side.
     TScreenImageAssembler m_assembler;

@@ -103,6 +103,16 @@ bool TX11ScreenSource::UsesSharedMemory() const
     return d->shmImage != nullptr;
 }
 
+std::optional<QPoint> TX11ScreenSource::CursorPos()
+{
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(d->display, DefaultRootWindow(d->display), &root, &child, &rootX, &rootY, &winX, &winY, &mask))
+        return std::nullopt; // the pointer is on another screen
+    return QPoint(rootX, rootY);
+}
+
 QImage TX11ScreenSource::Grab()
 {
     const Window root = DefaultRootWindow(d->display);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace zam::media {
 
@@ -16,6 +18,9 @@ public:
     virtual ~IScreenSource() = default;
     // The whole screen now (Format_RGB32); a null image when it cannot be read.
     virtual QImage Grab() = 0;
+    // Where the pointer is on that screen; nullopt when the source cannot tell. A screen picture holds no pointer,
+    // so the viewer learns where it is from this.
+    virtual std::optional<QPoint> CursorPos() { return std::nullopt; }
 };
 
 // The root window of an X display, through shared memory when the server offers it (XShm), else XGetImage.
@@ -26,6 +31,7 @@ public:
     explicit TX11ScreenSource(const QString &display = {});
     ~TX11ScreenSource() override;
     QImage Grab() override;
+    std::optional<QPoint> CursorPos() override;
     bool UsesSharedMemory() const;
 
 private:

@@ -27,6 +27,12 @@ const CallWire VideoWire{code::VideoRequest,
                          &TZamtrelClientEvents::OnGettedCancelVideoTransmite,
                          &TZamtrelClientEvents::OnGettedStopVideoTransmite};
 
+QPointer<QObject> &captureWindowOwner()
+{
+    static QPointer<QObject> owner;
+    return owner;
+}
+
 QImage toImage(const QByteArray &bgr)
 {
     QImage img(reinterpret_cast<const uchar *>(bgr.constData()), VideoFormat::Width, VideoFormat::Height,
@@ -58,6 +64,16 @@ void TVideoTransmitter::Stop()
     m_encoder.reset();
     m_decoder.reset();
     Connected = false;
+}
+
+void TVideoTransmitter::SetCaptureWindowOwner(QObject *window)
+{
+    captureWindowOwner() = window;
+}
+
+QObject *TVideoTransmitter::CaptureWindowOwner()
+{
+    return captureWindowOwner();
 }
 
 bool TVideoTransmitter::Capturing() const
@@ -150,6 +166,8 @@ void TVideoTransmitter::startCapture()
     }
     m_credits = 1;
     m_sendTimer.start();
+    if (QObject *owner = captureWindowOwner())
+        QObject::connect(owner, &QObject::destroyed, this, [this] { stopCapture(); });
 }
 
 void TVideoTransmitter::stopCapture()

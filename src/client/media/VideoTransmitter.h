@@ -38,6 +38,12 @@ public:
 
     void SendResponse(bool accept);
 
+    // The window that shows the call's pictures (the chat window). The camera is held only while it lives: when it
+    // closes during a call, the camera is let go and this side goes on receiving only. Without one the camera is
+    // held for the whole call.
+    static void SetCaptureWindowOwner(QObject *window);
+    static QObject *CaptureWindowOwner();
+
     void HandleResponse(bool accepted);
     void HandleConnected(uint32_t announcedBoxId);
     void HandleChunk(const QByteArray &fields);

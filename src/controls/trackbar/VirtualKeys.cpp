@@ -1,45 +1,6 @@
 #include "controls/trackbar/RemoteInputRecord.h"
 
-#include <QtEndian>
-
 namespace zam {
-
-TRemoteInputRecord TRemoteInputRecord::Mouse(Message msg, int x, int y, quint32 keys)
-{
-    // Coordinates travel as 16-bit fields; a point outside the picture is held at its edge.
-    const quint32 ux = quint32(qBound(0, x, 0xFFFF)), uy = quint32(qBound(0, y, 0xFFFF));
-    return {msg, keys, ux | (uy << 16), 0};
-}
-
-TRemoteInputRecord TRemoteInputRecord::Key(Message msg, quint32 virtualKey)
-{
-    quint32 lParam = 1;
-    if (msg == KeyUp)
-        lParam |= 0xC0000000u; // previous state down, transition up
-    return {msg, virtualKey, lParam, 0};
-}
-
-QByteArray TRemoteInputRecord::toBytes() const
-{
-    QByteArray out(Size, '\0');
-    auto *p = reinterpret_cast<uchar *>(out.data());
-    qToLittleEndian<quint32>(Msg, p);
-    qToLittleEndian<quint32>(WParam, p + 4);
-    qToLittleEndian<quint32>(LParam, p + 8);
-    qToLittleEndian<quint32>(Result, p + 12);
-    return out;
-}
-
-std::optional<TRemoteInputRecord> TRemoteInputRecord::fromBytes(const QByteArray &bytes)
-{
-    if (bytes.isEmpty())
-        return std::nullopt;
-    QByteArray padded = bytes.left(Size);
-    padded.append(QByteArray(Size - padded.size(), '\0'));
-    const auto *p = reinterpret_cast<const uchar *>(padded.constData());
-    return TRemoteInputRecord{qFromLittleEndian<quint32>(p), qFromLittleEndian<quint32>(p + 4),
-                              qFromLittleEndian<quint32>(p + 8), qFromLittleEndian<quint32>(p + 12)};
-}
 
 quint32 VirtualKeyOf(int key, bool keypad)
 {
