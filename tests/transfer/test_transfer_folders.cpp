@@ -292,3 +292,48 @@ TEST_F(FolderTransfers, PathsFromAScriptedSenderThatLeaveTheFolderAreRefusedAndR
     ASSERT_TRUE(waitFor([&] { return got.completed.size() == 1; }));
     EXPECT_EQ(got.completed.front(), 2 * bad.size()); // the refused items count as not received
 }
+
+TEST_F(FolderTransfers, ExistingTargetsAndUnreadableSourcesFollowTheDialogsChoices)
+{
+    refuseDirectLinks();
+    loginBoth();
+    const QString root = source.filePath("t");
+    QDir().mkpath(root);
+    for (const char *name : {"f1.bin", "f2.bin", "f3.bin", "gone1.bin", "gone2.bin"})
+        makeFile(root + "/" + name, 5000, qHash(QByteArray(name)));
+    QDir().mkpath(b.inbox.filePath("t"));
+    for (const char *name : {"f1.bin", "f2.bin"})
+        makeFile(b.inbox.filePath(QString("t/") + name), 100, 99);
+
+    FolderWatch sent, got;
+    TZamtrelFolderTransmitter *s = a.folders->SendFolder({"bob"}, {root}, false);
+    sent.watch(s);
+    QList<uint8_t> openFailedWith;
+    s->OnOpenFailed = [&](TZamtrelFolderTransmitter *, const QString &, uint8_t &action) {
+        openFailedWith << action;
+        action = TZamtrelFolderTransmitter::ActionSkip;
+    };
+    // Two files go missing after the tree was walked.
+    QFile::remove(root + "/gone1.bin");
+    QFile::remove(root + "/gone2.bin");
+    s->SendRequests();
+    ASSERT_TRUE(waitFor([&] { return b.folderOffers.size() == 1; }));
+    TZamtrelFolderTransmitter *r = b.folders->AcceptFolder("alice", b.folderOffers.back().id, b.inbox.path());
+    got.watch(r);
+    int existsAsked = 0;
+    r->OnFileExists = [&](TZamtrelFolderTransmitter *, const QString &, uint8_t &action) {
+        ++existsAsked;
+        action = TZamtrelFolderTransmitter::ActionReplaceAll;
+    };
+    ASSERT_TRUE(waitFor([&] { return sent.completed.size() == 1 && got.completed.size() == 1; }, 30000));
+    // Each missing file asked once, the second time starting from the first answer, and counted once.
+    EXPECT_EQ(openFailedWith, (QList<uint8_t>{0, TZamtrelFolderTransmitter::ActionSkip}));
+    EXPECT_EQ(sent.completed, QList<int>{2});
+    EXPECT_EQ(got.completed, QList<int>{2});
+    // "Replace all" was asked once and held for the second existing file.
+    EXPECT_EQ(existsAsked, 1);
+    for (const char *name : {"f1.bin", "f2.bin", "f3.bin"})
+        EXPECT_EQ(md5File(b.inbox.filePath(QString("t/") + name)), md5File(root + "/" + name)) << name;
+    EXPECT_FALSE(QFile::exists(b.inbox.filePath("t/gone1.bin")));
+    EXPECT_EQ(QDir(b.inbox.filePath("t")).entryList(QDir::Files).size(), 3);
+}
