@@ -2,24 +2,12 @@
 
 #include "client/protocol/MessageFrame.h"
 #include "client/transfer/FolderList.h"
+#include "client/transfer/FrameParsing.h"
 #include "client/transfer/TransferCodes.h"
 
 namespace zam::transfer {
 
 namespace tc = cmd::transfer;
-
-namespace {
-
-template <typename Parse> auto parsed(Parse &&parse) -> std::optional<decltype(parse())>
-{
-    try {
-        return parse();
-    } catch (const FrameTruncated &) {
-        return std::nullopt;
-    }
-}
-
-} // namespace
 
 QByteArray BuildFolderOffer(const TFolderOfferFrame &f)
 {
