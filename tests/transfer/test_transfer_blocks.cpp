@@ -1,3 +1,5 @@
+#include "common/TestUtil.h"
+
 #include "base/Gbk.h"
 #include "client/protocol/MessageFrame.h"
 #include "client/transfer/BlockReceiver.h"
@@ -309,3 +311,26 @@ TEST_P(BlockStream, ArrivesWholeDespiteLoss)
 }
 
 INSTANTIATE_TEST_SUITE_P(Loss, BlockStream, ::testing::Values(0, 7, 3));
+
+TEST_F(BlockFiles, AnAcknowledgementOfABlockNeverSentCountsNothing)
+{
+    // A stale acknowledgement (of an earlier file of a folder, on the same ids) must not mark bytes done.
+    QFile source(dir.filePath("source"));
+    ASSERT_TRUE(source.open(QIODevice::ReadWrite));
+    source.write(randomBytes(20 * 4096, 3));
+    source.flush();
+    TBlockTable table;
+    ASSERT_TRUE(table.Init(source.size(), 4096, 0));
+    TBlockSender sender(
+        &source, table, [](uint32_t i, const char *d, int n) { return BuildDataBlock("bob", 5, i, d, n, false); },
+        [](const QByteArray &) { return true; });
+    EXPECT_FALSE(sender.HandleAck(15));
+    EXPECT_EQ(sender.AcknowledgedBytes(), 0);
+    sender.Start();
+    ASSERT_TRUE(zamtest::waitFor([&] { return sender.Sends() >= 10; }));
+    EXPECT_TRUE(sender.HandleAck(0));
+    EXPECT_FALSE(sender.HandleAck(0));
+    EXPECT_FALSE(sender.HandleAck(19)); // beyond the ten in flight
+    EXPECT_EQ(sender.AcknowledgedBytes(), 4096);
+    sender.Stop();
+}

@@ -1,46 +1,18 @@
-#include "FakeServer.h"
-#include "ProxyProcess.h"
-#include "chat/ClockDriver.h"
-#include "common/TestUtil.h"
-#include "settings/SettingsFixture.h"
+#include "TransferFixture.h"
 
 #include "base/Exception.h"
 #include "base/Gbk.h"
-#include "base/TickClock.h"
-#include "client/core/SendFileRequestInfo.h"
-#include "client/core/ZamtrelChatPart.h"
-#include "client/core/ZamtrelClient.h"
-#include "client/core/ZamtrelUser.h"
 #include "client/transfer/FileKey.h"
-#include "client/transfer/FileTransferPart.h"
 #include "client/transfer/PtoPFileTransmitter.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QtEndian>
 
-#include <gtest/gtest.h>
-
 using namespace zam;
-using zamtest::FakeServer;
-using zamtest::waitFor;
+using namespace zamtest;
 
 namespace {
-
-struct Side
-{
-    std::unique_ptr<TZamtrelClient> client;
-    std::unique_ptr<TFileTransferPart> files;
-    int friendLists = 0;
-    std::vector<std::shared_ptr<TSendFileRequestInfo>> offers;
-    QStringList withdrawn;
-    QTemporaryDir inbox;
-    QTemporaryDir resume;
-};
 
 struct Outcome
 {
@@ -56,86 +28,11 @@ struct Outcome
     }
 };
 
-QByteArray md5File(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Md5);
-    h.addData(&f);
-    return h.result();
-}
-
-QString makeFile(const QString &path, qint64 size, quint32 seed)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    QRandomGenerator gen(seed);
-    QByteArray chunk(64 * 1024, '\0');
-    for (qint64 left = size; left > 0; left -= chunk.size()) {
-        gen.fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / 4);
-        f.write(chunk.constData(), std::min<qint64>(left, chunk.size()));
-    }
-    return path;
-}
-
 } // namespace
 
-// Two real clients logged in to the messaging fake, which relays the transfer frames; a direct link between them when
-// the fake passes the peer-link offers on with their addresses.
-class TransferEndToEnd : public SettingsFixture
+class TransferEndToEnd : public TransferFixture
 {
 protected:
-    void SetUp() override
-    {
-        SettingsFixture::SetUp();
-        clock = std::make_shared<ManualTickClock>(5000, true);
-        setTickClock(clock);
-        ASSERT_TRUE(fake.isRunning());
-        for (const char *n : {"alice", "bob"})
-            ASSERT_TRUE(fake.command({{"cmd", "add_user"}, {"login", n}, {"password", "pw"}}).value("ok").toBool());
-    }
-    void TearDown() override
-    {
-        for (Side *s : {&a, &b}) {
-            s->files.reset();
-            s->client.reset();
-        }
-        setTickClock(std::make_shared<SystemTickClock>());
-        SettingsFixture::TearDown();
-    }
-
-    void login(Side &s, const QString &name)
-    {
-        auto settings = makeSettings();
-        settings->LoadClientConfig();
-        settings->SetLoginServerAddress("127.0.0.1");
-        settings->SetLoginServerPort(fake.port());
-        settings->SetMainListenPort(ProxyProcess::freePort());
-        settings->SetUsePort80(false);
-        settings->SetUsePort443(false);
-        s.client = std::make_unique<TZamtrelClient>(std::move(settings), false);
-        s.files = std::make_unique<TFileTransferPart>(*s.client, s.client->Commands());
-        s.client->OnGettedFriendList = [&s](QObject *) { ++s.friendLists; };
-        s.client->OnGettedSendFileRequest = [&s](QObject *, std::shared_ptr<TSendFileRequestInfo> info) {
-            s.offers.push_back(info);
-        };
-        s.client->OnCancelSendFile = [&s](QObject *, const QString &n, uint32_t id) {
-            s.withdrawn << n + "/" + QString::number(id);
-        };
-        const int before = s.friendLists;
-        s.client->Login(name, "pw", 1, {});
-        ASSERT_TRUE(waitFor([&] { return s.friendLists > before; }, 20000)) << fake.log().toStdString();
-    }
-
-    void loginBoth()
-    {
-        login(a, "alice");
-        login(b, "bob");
-    }
-
-    int relayedBlocks() { return fake.command({{"cmd", "transfer_log"}}).value("blocks").toInt(); }
-
     // Alice offers the file, Bob accepts it into his inbox; both transmitters are returned watched.
     std::pair<TPtoPFileTransmitter *, TPtoPFileTransmitter *> sendAndAccept(const QString &path, Outcome &sent,
                                                                             Outcome &got, bool resumeFiles = true)
@@ -152,31 +49,11 @@ protected:
         r->Begin();
         return {s, r};
     }
-
-    // Moves protocol time on while the main thread serves both clients' housekeeping.
-    bool advance(uint32_t ms, const std::function<bool()> &until = {})
-    {
-        return driveClock(
-            *clock, ms,
-            [this] {
-                std::vector<THousekeeping *> out;
-                for (Side *s : {&a, &b})
-                    if (s->client)
-                        out.push_back(&s->client->Housekeeping());
-                return out;
-            },
-            until);
-    }
-
-    FakeServer fake;
-    std::shared_ptr<ManualTickClock> clock;
-    Side a, b;
-    QTemporaryDir source;
 };
 
 TEST_F(TransferEndToEnd, AFileThroughTheRelayArrivesByteForByte)
 {
-    ASSERT_TRUE(fake.command({{"cmd", "chat_config"}, {"refuse_direct", true}}).value("ok").toBool());
+    refuseDirectLinks();
     loginBoth();
     const QString path = makeFile(source.filePath(QStringLiteral("报告 1.bin")), 3 * 1024 * 1024 + 123, 1);
     Outcome sent, got;
@@ -209,9 +86,9 @@ TEST_F(TransferEndToEnd, AFileOverADirectLinkArrivesByteForByte)
 
 TEST_F(TransferEndToEnd, CancelFromEitherSideReachesTheOther)
 {
-    ASSERT_TRUE(fake.command({{"cmd", "chat_config"}, {"refuse_direct", true}}).value("ok").toBool());
+    refuseDirectLinks();
     // The blocks never arrive, so the transfers stay open until someone cancels.
-    ASSERT_TRUE(fake.command({{"cmd", "transfer_config"}, {"block_codes", QJsonArray{65}}}).value("ok").toBool());
+    dropRelayed({65});
     loginBoth();
     const QString path = makeFile(source.filePath("c.bin"), 100000, 3);
     {
@@ -250,7 +127,7 @@ TEST_F(TransferEndToEnd, CancelFromEitherSideReachesTheOther)
 
 TEST_F(TransferEndToEnd, ACutTransferResumesToTheSameBytes)
 {
-    ASSERT_TRUE(fake.command({{"cmd", "chat_config"}, {"refuse_direct", true}}).value("ok").toBool());
+    refuseDirectLinks();
     loginBoth();
     const qint64 size = 8 * 1024 * 1024 + 5;
     const QString path = makeFile(source.filePath("r.bin"), size, 4);
@@ -324,7 +201,7 @@ TEST_F(TransferEndToEnd, OfferedNamesThatLeaveTheFolderAreRefused)
 
 TEST_F(TransferEndToEnd, TheSameFileTwiceToOneUserIsRefusedAnEmptyFileCompletesAtOnce)
 {
-    ASSERT_TRUE(fake.command({{"cmd", "chat_config"}, {"refuse_direct", true}}).value("ok").toBool());
+    refuseDirectLinks();
     loginBoth();
     const QString path = makeFile(source.filePath("empty.txt"), 0, 5);
     Outcome sent, got;
@@ -349,7 +226,7 @@ TEST_F(TransferEndToEnd, TheSameFileTwiceToOneUserIsRefusedAnEmptyFileCompletesA
 
 TEST_F(TransferEndToEnd, AFileAbove4GiBResumesNearItsEnd)
 {
-    ASSERT_TRUE(fake.command({{"cmd", "chat_config"}, {"refuse_direct", true}}).value("ok").toBool());
+    refuseDirectLinks();
     loginBoth();
     // A sparse 5 GiB file with a tail of known bytes; the receiver already holds all but its last 64 KiB.
     const qint64 size = (qint64(5) << 30) + 4097;
@@ -400,8 +277,8 @@ TEST_F(TransferEndToEnd, AFileAbove4GiBResumesNearItsEnd)
 
 TEST_F(TransferEndToEnd, ATransferThatHearsNothingForThirtySecondsFailsOnBothSides)
 {
-    ASSERT_TRUE(fake.command({{"cmd", "chat_config"}, {"refuse_direct", true}}).value("ok").toBool());
-    ASSERT_TRUE(fake.command({{"cmd", "transfer_config"}, {"block_codes", QJsonArray{65}}}).value("ok").toBool());
+    refuseDirectLinks();
+    dropRelayed({65});
     loginBoth();
     const QString path = makeFile(source.filePath("t.bin"), 100000, 8);
     Outcome sent, got;

@@ -57,4 +57,11 @@ public:
         return 0;
     }
     virtual void FreePeerBox(uint32_t boxId) { (void)boxId; }
+    // Called (main thread) when the server says a user went offline, before that user's boxes are freed, so a part
+    // can end what runs over them first. Lasts as long as the token.
+    virtual zam::Registration WatchUserOffline(std::function<void(const QString &loginName)> watcher)
+    {
+        (void)watcher;
+        return {};
+    }
 };

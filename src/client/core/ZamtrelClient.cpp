@@ -8,6 +8,7 @@
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelLogin.h"
 #include "client/core/ZamtrelRegistration.h"
+#include "client/core/ZamtrelUser.h"
 #include "client/net/BlockingTCPClient.h"
 #include "client/net/BlockingTCPServer.h"
 #include "client/net/SocketException.h"
@@ -64,6 +65,14 @@ void TZamtrelClient::init(bool loadConfig)
     m_login = std::make_unique<TZamtrelLogin>(*this);
     m_registration = std::make_unique<TZamtrelRegistration>(*this);
     m_chat = std::make_unique<TZamtrelChatPart>(*this);
+    // The parts hear of a user going offline before the core frees that user's boxes.
+    m_chat->Core.Users.OnUserOffline = [this, freeBoxes = m_chat->Core.Users.OnUserOffline](TZamtrelUser *user) {
+        const QString name = user->LoginName;
+        for (const auto &[key, watcher] : std::map<int, std::function<void(const QString &)>>(m_offlineWatchers))
+            zam::runGuarded("a user went offline", [&] { watcher(name); });
+        if (freeBoxes)
+            freeBoxes(user);
+    };
     m_registration->DetectMediaDevices();
 
     if (loadConfig) {
@@ -282,6 +291,13 @@ void TZamtrelClient::FreePeerBox(uint32_t boxId)
 {
     if (TZamtrelPtoPBox *box = FindBox(boxId); box && !box->AttachToUser)
         m_chat->Core.Boxes.Free(box);
+}
+
+zam::Registration TZamtrelClient::WatchUserOffline(std::function<void(const QString &)> watcher)
+{
+    const int key = ++m_nextOfflineWatcher;
+    m_offlineWatchers.emplace(key, std::move(watcher));
+    return zam::Registration([this, key] { m_offlineWatchers.erase(key); });
 }
 
 zam::Registration TZamtrelClient::AddHousekeepingStep(const QString &name, int periodSeconds,

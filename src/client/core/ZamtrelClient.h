@@ -170,6 +170,7 @@ public:
     uint32_t OpenPeerBox(const QString &loginName) override;
     uint32_t FindPeerBox(const QString &loginName, uint32_t remoteBoxId) override;
     void FreePeerBox(uint32_t boxId) override;
+    zam::Registration WatchUserOffline(std::function<void(const QString &loginName)> watcher) override;
     const zam::SyncGate &Gate() const { return *m_gate; }
     // The peer-link listeners opened after the login, keyed by their port as decimal text.
     const std::map<QString, std::unique_ptr<zam::TBlockingTCPServer>> &ListenServers() const;
@@ -285,4 +286,6 @@ private:
     std::unique_ptr<TZamtrelRegistration> m_registration;
     std::unique_ptr<TZamtrelChatPart> m_chat;
     std::vector<std::unique_ptr<TZamtrelClientPart>> m_adoptedParts;
+    std::map<int, std::function<void(const QString &)>> m_offlineWatchers; // main thread
+    int m_nextOfflineWatcher = 0;
 };

@@ -52,7 +52,9 @@ bool TBlockSender::AllAcknowledged() const
 bool TBlockSender::HandleAck(uint32_t index)
 {
     std::unique_lock lock(m_mutex);
-    if (index >= m_table.Count() || m_done[index])
+    // An acknowledgement of a block never sent is a stale one (an earlier file of a folder on the same ids): taking it
+    // would mark bytes done that never left.
+    if (index >= m_table.Count() || m_done[index] || m_sentAt[index] == Clock::time_point())
         return false;
     m_done[index] = 1;
     --m_openCount;

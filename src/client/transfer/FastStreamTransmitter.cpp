@@ -22,6 +22,14 @@ TFastStreamTransmitter::TFastStreamTransmitter(IZamtrelPartHost &host, QString l
 {
 }
 
+uint32_t TFastStreamTransmitter::NewID(IZamtrelPartHost &host)
+{
+    uint32_t id = zam::GetTickCount();
+    while (id == 0 || host.Transmitters().Find(id))
+        ++id;
+    return id;
+}
+
 TFastStreamTransmitter::~TFastStreamTransmitter()
 {
     Stop();
@@ -178,17 +186,48 @@ void TFastStreamTransmitter::AcceptAndStart(TReceiveTarget *target)
         startReceive();
         return;
     }
-    BoxID = m_host.OpenPeerBox(LoginName);
-    waitForLink(LinkWaitSteps);
+    OpenLinkThen(LinkWaitSteps, LinkWaitStepMs, [this] { startReceive(); });
 }
 
-void TFastStreamTransmitter::waitForLink(int stepsLeft)
+void TFastStreamTransmitter::OpenLinkThen(int steps, int stepMs, std::function<void()> ready)
+{
+    BoxID = m_host.OpenPeerBox(LoginName);
+    waitForLink(steps, stepMs, std::move(ready));
+}
+
+void TFastStreamTransmitter::waitForLink(int stepsLeft, int stepMs, std::function<void()> ready)
 {
     TZamtrelPtoPBox *box = BoxID ? m_host.FindBox(BoxID) : nullptr;
     if (stepsLeft > 0 && box && box->LinkMode() == lmServerRelay) {
-        QTimer::singleShot(LinkWaitStepMs, &m_timerContext, [this, stepsLeft] { waitForLink(stepsLeft - 1); });
+        QTimer::singleShot(stepMs, &m_timerContext, [this, stepsLeft, stepMs, ready = std::move(ready)]() mutable {
+            waitForLink(stepsLeft - 1, stepMs, std::move(ready));
+        });
         return;
     }
+    ready();
+}
+
+void TFastStreamTransmitter::ResetStream()
+{
+    m_peerFrames.clear();
+    StopStream();
+    m_sender.reset();
+    m_receiver.reset();
+    m_link.reset();
+    m_source.close();
+    m_target = nullptr;
+    m_ended = m_finishing = false;
+    m_endedTick = 0;
+    StartTick = 0;
+    LastActiveTick = 0;
+    ResumePosition = 0;
+    FileSize = 0;
+    BlockSize = DefaultBlockSize;
+}
+
+void TFastStreamTransmitter::StartReceiveOn(TReceiveTarget *target)
+{
+    m_target = target;
     startReceive();
 }
 

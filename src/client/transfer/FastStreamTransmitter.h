@@ -39,6 +39,8 @@ public:
     static constexpr int LinkWaitStepMs = 100;
 
     TFastStreamTransmitter(IZamtrelPartHost &host, QString loginName, bool isReceiver, uint32_t id);
+    // A new id: the tick count, moved on until no transmitter of the host has it.
+    static uint32_t NewID(IZamtrelPartHost &host);
     ~TFastStreamTransmitter() override;
 
     uint32_t TransmitterID() const override { return ID; }
@@ -77,6 +79,10 @@ public:
     // Sender: 'D' arrived.
     void HandleDone();
 
+    // Whether the server-link stream frames ('C', 'D', 'A', 'B') may reach this transmitter now (a chat file only
+    // once its offer was accepted).
+    virtual bool TakesStreamFrames() const { return true; }
+
     // The 30-second watch (main thread, from the housekeeping).
     void CheckTimeouts(uint32_t now);
     // A speed report for the user interface (main thread, once a second from the housekeeping).
@@ -88,6 +94,13 @@ protected:
     bool OpenSource(const QString &path, QString *error);
     // Receiver: where the bytes go; opens a box, waits a moment for its direct link, then sends 'C'.
     void AcceptAndStart(zam::transfer::TReceiveTarget *target);
+    // For one more file over the same box (folders): forgets the last file's stream and its end.
+    void ResetStream();
+    // Receiver of one more file over the box already open: reads the resume position and sends 'C'.
+    void StartReceiveOn(zam::transfer::TReceiveTarget *target);
+    // Opens a box to the other party and waits (steps x stepMs at most) while it is still on the relay, then calls
+    // ready; the wait ends early when the box is gone. The timers die with the transmitter.
+    void OpenLinkThen(int steps, int stepMs, std::function<void()> ready);
     // Either side, after every block arrived ('D' on the sender, the last block on the receiver). The base stops
     // the thread and closes the files; subclasses report.
     virtual void DoCompleted();
@@ -100,7 +113,7 @@ protected:
 
 private:
     void startReceive();
-    void waitForLink(int stepsLeft);
+    void waitForLink(int stepsLeft, int stepMs, std::function<void()> ready);
     void finishReceive();
     void registerPeerFrames();
     void markEnded();

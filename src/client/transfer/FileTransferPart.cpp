@@ -9,6 +9,7 @@
 #include "client/core/ZamtrelClientEvents.h"
 #include "client/protocol/CommandDispatcher.h"
 #include "client/transfer/FileKey.h"
+#include "client/transfer/FilePreview.h"
 #include "client/transfer/PtoPFileTransmitter.h"
 #include "client/transfer/SafeNames.h"
 #include "client/transfer/TransferCodes.h"
@@ -66,11 +67,7 @@ TFileTransferPart::~TFileTransferPart()
 
 uint32_t TFileTransferPart::newId() const
 {
-    // The tick count, moved on until no transmitter has it (ids are the keys of the registry).
-    uint32_t id = zam::GetTickCount();
-    while (id == 0 || m_host.Transmitters().Find(id))
-        ++id;
-    return id;
+    return TFastStreamTransmitter::NewID(m_host);
 }
 
 TPtoPFileTransmitter *TFileTransferPart::Find(uint32_t id) const
@@ -95,6 +92,8 @@ TPtoPFileTransmitter *TFileTransferPart::SendFile(const QString &loginName, cons
     if (IsSending(loginName, fileName))
         throw zam::Exception(QStringLiteral("未能发送文件：") + fileName +
                              QStringLiteral("\r\r已存在一个相同的文件传输任务"));
+    if (blacklisted(loginName))
+        return nullptr;
     auto owned = std::make_unique<TPtoPFileTransmitter>(m_host, newId(), loginName, fileName, fileKind);
     auto *t = static_cast<TPtoPFileTransmitter *>(m_host.Transmitters().Add(std::move(owned)));
     if (sendNow)
@@ -165,11 +164,12 @@ void TFileTransferPart::Cancel(uint32_t id)
 }
 
 template <typename Frame>
-TPtoPFileTransmitter *TFileTransferPart::transmitterFor(const Frame &frame, bool receiver) const
+TFastStreamTransmitter *TFileTransferPart::transmitterFor(const Frame &frame, bool receiver) const
 {
-    // Only the transfer of that id, on the right side, and with the user the server says the frame comes from.
-    auto *t = Find(frame.transfer);
-    if (!t || t->IsReceiver != receiver || !sameName(t->LoginName, frame.name))
+    // Only the stream of that id (a chat file's or a folder's), on the right side, open for its frames, and with the
+    // user the server says the frame comes from.
+    auto *t = m_host.Transmitters().FindAs<TFastStreamTransmitter>(frame.transfer);
+    if (!t || t->IsReceiver != receiver || !t->TakesStreamFrames() || !sameName(t->LoginName, frame.name))
         return nullptr;
     return t;
 }
@@ -177,10 +177,13 @@ TPtoPFileTransmitter *TFileTransferPart::transmitterFor(const Frame &frame, bool
 void TFileTransferPart::handleOffer(const QByteArray &payload)
 {
     auto offer = ParseFileOffer(payload);
-    if (!offer || offer->name.isEmpty())
+    if (!offer || offer->name.isEmpty() || blacklisted(offer->name))
         return;
+    QString preview;
+    if (offer->hasPreview)
+        preview = StorePreview(m_host, FileKeyText(offer->key), offer->preview);
     auto info = std::make_shared<TSendFileRequestInfo>(offer->name, offer->kind, offer->transfer, offer->size,
-                                                       offer->fileName, FileKeyText(offer->key), QString());
+                                                       offer->fileName, FileKeyText(offer->key), preview);
     m_offers.insert(offerKey(offer->name, offer->transfer), info);
     fireEvent(m_host.EventSender(), m_host.Events().OnGettedSendFileRequest, info);
 }
@@ -236,23 +239,42 @@ void TFileTransferPart::handleAck(const QByteArray &payload)
 void TFileTransferPart::handleStart(const QByteArray &payload)
 {
     if (auto start = ParseStreamStart(payload))
-        if (auto *t = transmitterFor(*start, false); t && t->Accepted)
+        if (auto *t = transmitterFor(*start, false))
             t->HandleStart(*start);
 }
 
 void TFileTransferPart::handleDone(const QByteArray &payload)
 {
-    if (auto f = ParseIdFrame(payload)) {
-        auto *t = Find(f->id);
-        if (t && !t->IsReceiver && t->Accepted && sameName(t->LoginName, f->name))
+    if (auto f = ParseIdFrame(payload))
+        if (auto *t = transmitterFor(TAckFrame{f->name, f->id, 0}, false))
             t->HandleDone();
-    }
 }
 
 void TFileTransferPart::handleOfflineRequest(const QByteArray &payload)
 {
-    if (auto f = ParseIdFrame(payload))
+    if (auto f = ParseIdFrame(payload); f && !blacklisted(f->name))
         fireEvent(m_host.EventSender(), m_host.Events().OnGettedSendOfflineFileRequest, f->name, f->id);
+}
+
+void TFileTransferPart::FailUser(const QString &loginName, const QString &message)
+{
+    auto concerns = [&](const QString &name) { return loginName.isEmpty() || sameName(name, loginName); };
+    for (uint32_t id : m_host.Transmitters().Ids()) {
+        auto *t = Find(id);
+        if (t && concerns(t->LoginName) && !t->Ended() && !t->Canceled && !t->Refused && !t->Completed)
+            t->Fail(message);
+    }
+    std::vector<std::shared_ptr<TSendFileRequestInfo>> withdrawn;
+    for (auto it = m_offers.begin(); it != m_offers.end();) {
+        if (concerns(it.value()->LoginName)) {
+            withdrawn.push_back(it.value());
+            it = m_offers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto &offer : withdrawn)
+        fireEvent(m_host.EventSender(), m_host.Events().OnCancelSendFile, offer->LoginName, offer->OppositeID);
 }
 
 void TFileTransferPart::CheckTimeouts()

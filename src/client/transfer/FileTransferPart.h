@@ -6,9 +6,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class IZamtrelPartHost;
+class TFastStreamTransmitter;
 class TPtoPFileTransmitter;
 class TSendFileRequestInfo;
 namespace zam {
@@ -30,9 +32,9 @@ public:
     TFileTransferPart(const TFileTransferPart &) = delete;
     TFileTransferPart &operator=(const TFileTransferPart &) = delete;
 
-    // Offers a file (full path) to a user: raises "未能发送文件：…" when the same file is already being sent to
-    // that user, and the file system's text when it cannot be read. Set the transmitter's events, then call its
-    // SendRequest (done here when sendNow).
+    // Offers a file (full path) to a user (nil, and nothing sent, when the user is on the blacklist): raises
+    // "未能发送文件：…" when the same file is already being sent to that user, and the file system's text when it
+    // cannot be read. Set the transmitter's events, then call its SendRequest (done here when sendNow).
     TPtoPFileTransmitter *SendFile(const QString &loginName, const QString &fileName, uint8_t fileKind,
                                    bool sendNow = true);
     // Accepts an offer into folder under the offered name (checked: a name that would land outside the folder
@@ -49,6 +51,13 @@ public:
     TPtoPFileTransmitter *Find(uint32_t id) const;
     bool IsSending(const QString &loginName, const QString &fileName) const;
 
+    // Whether a user is on the own blacklist: offers from such a user are dropped without an answer. Unset: nobody is.
+    std::function<bool(const QString &loginName)> IsBlacklisted;
+
+    // Every transfer with that user (empty: with anyone) that is still under way ends with OnFailed, and every
+    // offer of that user not yet answered is reported withdrawn (OnCancelSendFile).
+    void FailUser(const QString &loginName, const QString &message);
+
     // The housekeeping steps, public for tests that drive the clock.
     void CheckTimeouts();
     void ReportProgress();
@@ -56,7 +65,7 @@ public:
 
 private:
     uint32_t newId() const;
-    template <typename Frame> TPtoPFileTransmitter *transmitterFor(const Frame &frame, bool receiver) const;
+    template <typename Frame> TFastStreamTransmitter *transmitterFor(const Frame &frame, bool receiver) const;
     void handleOffer(const QByteArray &payload);
     void handleAnswer(const QByteArray &payload);
     void handleWithdrawn(const QByteArray &payload);
@@ -67,6 +76,7 @@ private:
     void handleDone(const QByteArray &payload);
     void handleOfflineRequest(const QByteArray &payload);
     bool takeOffer(const TSendFileRequestInfo &offer);
+    bool blacklisted(const QString &loginName) const { return IsBlacklisted && IsBlacklisted(loginName); }
 
     IZamtrelPartHost &m_host;
     zam::Registrations m_registrations;

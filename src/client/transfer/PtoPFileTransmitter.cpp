@@ -4,6 +4,7 @@
 #include "base/Logging.h"
 #include "client/core/PartHost.h"
 #include "client/transfer/FileKey.h"
+#include "client/transfer/FilePreview.h"
 #include "client/transfer/ReceiveTarget.h"
 #include "client/transfer/TransferCodes.h"
 
@@ -24,6 +25,10 @@ TPtoPFileTransmitter::TPtoPFileTransmitter(IZamtrelPartHost &host, uint32_t id, 
         throw zam::Exception(error);
     FileKeyBytes = FileKeyDigest(fileName);
     FileKey = FileKeyText(FileKeyBytes);
+    if (FileKind == 0) {
+        ThumbnailFile = MakePreview(host, fileName, FileKey);
+        HasThumbnail = !ThumbnailFile.isEmpty();
+    }
 }
 
 TPtoPFileTransmitter::TPtoPFileTransmitter(IZamtrelPartHost &host, uint32_t id, const QString &loginName,
@@ -71,6 +76,14 @@ void TPtoPFileTransmitter::SendRequest()
     offer.size = FileSize;
     offer.key = FileKeyBytes;
     offer.fileName = QFileInfo(FileName).fileName();
+    if (HasThumbnail && FileKind == 0) {
+        QFile preview(ThumbnailFile);
+        if (preview.open(QIODevice::ReadOnly)) {
+            offer.preview = preview.readAll();
+            offer.hasPreview = !offer.preview.isEmpty();
+        }
+        HasThumbnail = offer.hasPreview;
+    }
     SendServer(BuildFileOffer(offer));
 }
 

@@ -26,11 +26,15 @@ public:
     ~TPtoPFileTransmitter() override;
 
     void Stop() override;
+    bool TakesStreamFrames() const override { return Accepted; }
 
     QString FileName; // sender: the source; receiver: the target
     QString FileKey;
     QByteArray FileKeyBytes;
     uint8_t FileKind = 0;
+    // Sender: the preview picture that goes with the offer (pictures of kind 0 only).
+    bool HasThumbnail = false;
+    QString ThumbnailFile;
     bool Accepted = false;
     bool Refused = false;
     bool Canceled = false;

@@ -24,6 +24,13 @@ TReceiveTarget::TReceiveTarget(QString targetPath, const QString &resumeFolder, 
     }
 }
 
+std::unique_ptr<TReceiveTarget> TReceiveTarget::Beside(const QString &targetPath)
+{
+    auto target = std::make_unique<TReceiveTarget>(targetPath, QString(), QString());
+    target->m_resumePath = targetPath + QStringLiteral(".RSUM");
+    return target;
+}
+
 bool TReceiveTarget::Open()
 {
     m_data = std::make_unique<QFile>(m_dataPath);

@@ -16,6 +16,9 @@ public:
     // With a resume folder, the partial files are named by the file's key there (a second offer of the same
     // unchanged file finds them); without one, the data file sits beside the target and no resume file is kept.
     TReceiveTarget(QString targetPath, const QString &resumeFolder, const QString &fileKey);
+    // The partial files beside the target (target + ".DATA", target + ".RSUM"): a folder's files, which a second
+    // send of the same folder into the same place finds again.
+    static std::unique_ptr<TReceiveTarget> Beside(const QString &targetPath);
 
     // Opens (or creates) the partial files; false with Error() set when that fails.
     bool Open();

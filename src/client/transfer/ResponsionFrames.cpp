@@ -2,6 +2,7 @@
 
 #include "client/protocol/CommandCodes.h"
 #include "client/protocol/MessageFrame.h"
+#include "client/transfer/FrameParsing.h"
 
 namespace zam::transfer {
 
@@ -9,15 +10,6 @@ namespace {
 
 inline constexpr uint8_t StreamEnd = 7;
 inline constexpr int StreamBlockLimit = 4096;
-
-template <typename Parse> auto parsed(Parse &&parse) -> std::optional<decltype(parse())>
-{
-    try {
-        return parse();
-    } catch (const FrameTruncated &) {
-        return std::nullopt;
-    }
-}
 
 } // namespace
 

@@ -16,4 +16,16 @@ inline constexpr uint8_t OfferWithdrawn = 63; // '?' offer withdrawn
 inline constexpr uint8_t FileAborted = 64;    // '@' transfer aborted, either side
 inline constexpr uint8_t OfflineFileRequest = 169;
 
+// Folders: the offer and its answers on the server link, the items on the pair's box.
+inline constexpr uint8_t FolderCompleted = 215; // box, sender to receiver
+inline constexpr uint8_t FolderFileItem = 216;  // box
+inline constexpr uint8_t FolderItemDone = 217;  // box, receiver to sender
+inline constexpr uint8_t FolderDirItem = 218;   // box
+inline constexpr uint8_t FolderReady = 219;     // receiver ready: its box and its pair
+inline constexpr uint8_t FolderGaveUp = 220;    // the receiver gave up
+inline constexpr uint8_t FolderAccepted = 221;
+inline constexpr uint8_t FolderRefused = 222;
+inline constexpr uint8_t FolderCanceled = 223; // the sender cancelled
+inline constexpr uint8_t FolderOffer = 224;    // one piece of the compressed list
+
 } // namespace zam::cmd::transfer

@@ -2,6 +2,7 @@
 
 #include "base/Digests.h"
 #include "client/protocol/MessageFrame.h"
+#include "client/transfer/FrameParsing.h"
 #include "client/transfer/TransferCodes.h"
 
 #include <QtEndian>
@@ -18,15 +19,6 @@ QByteArray md5Of(const char *data, int length)
     TMD5Digest digest;
     MD5Final(context, digest);
     return QByteArray(reinterpret_cast<const char *>(digest.bytes.data()), DigestSize);
-}
-
-template <typename Parse> auto parsed(Parse &&parse) -> std::optional<decltype(parse())>
-{
-    try {
-        return parse();
-    } catch (const FrameTruncated &) {
-        return std::nullopt;
-    }
 }
 
 } // namespace
