@@ -4,7 +4,10 @@
 //   send loop (10 blocks of 4096 bytes in flight per round trip of 2 x the delay), with the block frames sent per
 //   block.
 // Goodput is counted from the first byte that reached the receiver to the last, so the link set-up before the stream
-// (the peer-link offer, the 'C' frame) is not in it; the whole time from the answer on is reported beside it.
+// (the peer-link offer, the 'C' frame) is not in it; the whole time from the answer on is reported beside it. The
+// proxy itself adds time to each round trip (a Python process on a shared machine): the round trip of the path is
+// measured with a bare message and its answer, and the rate is also given against the bound at that round trip and
+// beside a bare window of the same size through the same proxy.
 
 #include "../common/EventWait.h"
 #include "../common/RawLoopback.h"
@@ -34,7 +37,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace zam;
 
@@ -89,6 +102,137 @@ public:
 private:
     QProcess m_process;
 };
+
+// The path's own round trip at a delay: a block-sized message through a delay proxy to a bare thread that answers
+// each with an acknowledgement-sized one, median of 40. The proxy's own time is part of every transfer through it.
+double pathRoundTripMs(double delayMs)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    ::listen(listener, 1);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len);
+    constexpr int Rounds = 40, Ask = 4113, Answer = 20;
+    std::thread echo([listener] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        char buf[Ask];
+        for (int r = 0; r < Rounds; ++r) {
+            for (int got = 0; got < Ask;) {
+                const ssize_t n = ::recv(fd, buf + got, size_t(Ask - got), 0);
+                if (n <= 0)
+                    return void(::close(fd));
+                got += int(n);
+            }
+            ::send(fd, buf, Answer, MSG_NOSIGNAL);
+        }
+        ::close(fd);
+    });
+    DelayProxy proxy(ntohs(addr.sin_port), delayMs);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to = addr;
+    to.sin_port = htons(uint16_t(proxy.port));
+    ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::vector<double> rtts;
+    char buf[Ask] = {};
+    for (int r = 0; r < Rounds; ++r) {
+        QElapsedTimer t;
+        t.start();
+        ::send(fd, buf, Ask, MSG_NOSIGNAL);
+        for (int got = 0; got < Answer;) {
+            const ssize_t n = ::recv(fd, buf, size_t(Answer - got), 0);
+            if (n <= 0)
+                break;
+            got += int(n);
+        }
+        rtts.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    ::close(fd);
+    echo.join();
+    ::close(listener);
+    std::sort(rtts.begin(), rtts.end());
+    return rtts[rtts.size() / 2];
+}
+
+// The plain baseline at a delay: the same window with nothing else, a bare thread that sends block-sized messages,
+// at most 10 unanswered, through a delay proxy to a bare thread that answers each with an acknowledgement-sized one.
+// Returns bytes a second.
+double bareWindowRate(double delayMs, qint64 bytes)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    ::listen(listener, 1);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len);
+    constexpr int Frame = Block + 17, Ack = 20;
+    const qint64 count = bytes / Block;
+    std::thread acker([listener, count] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::vector<char> buf(Frame);
+        for (qint64 i = 0; i < count; ++i) {
+            for (int got = 0; got < Frame;) {
+                const ssize_t n = ::recv(fd, buf.data() + got, size_t(Frame - got), 0);
+                if (n <= 0)
+                    return void(::close(fd));
+                got += int(n);
+            }
+            ::send(fd, buf.data(), Ack, MSG_NOSIGNAL);
+        }
+        ::close(fd);
+    });
+    DelayProxy proxy(ntohs(addr.sin_port), delayMs);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to = addr;
+    to.sin_port = htons(uint16_t(proxy.port));
+    ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::atomic<qint64> acked{0};
+    std::mutex mutex;
+    std::condition_variable credit;
+    std::thread reader([&] {
+        char buf[Ack * 64];
+        qint64 bytesIn = 0;
+        for (ssize_t n; acked < count && (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
+            bytesIn += n;
+            {
+                std::lock_guard lock(mutex);
+                acked = bytesIn / Ack;
+            }
+            credit.notify_one();
+        }
+    });
+    QElapsedTimer t;
+    t.start();
+    std::vector<char> frame(Frame);
+    for (qint64 sent = 0; sent < count; ++sent) {
+        std::unique_lock lock(mutex);
+        credit.wait(lock, [&] { return sent - acked < Credits; });
+        lock.unlock();
+        ::send(fd, frame.data(), Frame, MSG_NOSIGNAL);
+    }
+    {
+        std::unique_lock lock(mutex);
+        credit.wait(lock, [&] { return acked >= count; });
+    }
+    const double seconds = double(t.nsecsElapsed()) / 1e9;
+    reader.join();
+    ::close(fd);
+    acker.join();
+    ::close(listener);
+    return double(count * Block) / seconds;
+}
 
 struct Side
 {
@@ -303,6 +447,10 @@ void BM_DelayedLinkTransfer(benchmark::State &state)
         relayed += r.relayedBlocks + r.relayedAcks;
     }
     const double goodput = streamBytes / streamSeconds;
+    const double rttMs = pathRoundTripMs(delayMs);
+    state.counters["path_rtt_ms"] = rttMs;
+    state.counters["bare_window_MBps"] = bareWindowRate(delayMs, size) / 1e6;
+    state.counters["of_bound_at_path_rtt"] = goodput / (double(Credits) * Block / (rttMs / 1000.0));
     state.SetBytesProcessed(state.iterations() * size);
     state.counters["stream_MBps"] = goodput / 1e6;
     state.counters["bound_MBps"] = boundBps / 1e6;
