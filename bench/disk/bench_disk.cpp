@@ -21,9 +21,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
-#include <QTemporaryDir>
 
 #include <arpa/inet.h>
 #include <fcntl.h>

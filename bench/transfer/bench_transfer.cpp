@@ -11,6 +11,7 @@
 
 #include "../common/EventWait.h"
 #include "../common/RawLoopback.h"
+#include "DelayProxyProcess.h"
 #include "FakeServer.h"
 #include "ProxyProcess.h"
 
@@ -76,31 +77,14 @@ QString makeFile(const QString &path, qint64 size)
     return path;
 }
 
-// The delay proxy of tests/fakes in front of one client's listening port.
-class DelayProxy
+// The delay proxy of tests/fakes in front of one port, the same delay both ways.
+class DelayProxy : public zamtest::DelayProxyProcess
 {
 public:
     DelayProxy(int targetPort, double delayMs)
+        : DelayProxyProcess(targetPort, {QStringLiteral("--delay-ms"), QString::number(delayMs)})
     {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start("python3", {QStringLiteral(ZAM_SOURCE_DIR "/tests/fakes/delay_proxy.py"), "--target",
-                                    QStringLiteral("127.0.0.1:%1").arg(targetPort), "--delay-ms",
-                                    QString::number(delayMs)});
-        m_process.waitForStarted();
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
-        }
-        port = m_process.readLine().trimmed().toInt();
     }
-    ~DelayProxy()
-    {
-        m_process.closeWriteChannel();
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    int port = 0;
-
-private:
-    QProcess m_process;
 };
 
 // The path's own round trip at a delay: a block-sized message through a delay proxy to a bare thread that answers
@@ -135,7 +119,7 @@ double pathRoundTripMs(double delayMs)
     DelayProxy proxy(ntohs(addr.sin_port), delayMs);
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in to = addr;
-    to.sin_port = htons(uint16_t(proxy.port));
+    to.sin_port = htons(uint16_t(proxy.port()));
     ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to);
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -194,7 +178,7 @@ double bareWindowRate(double delayMs, qint64 bytes)
     DelayProxy proxy(ntohs(addr.sin_port), delayMs);
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in to = addr;
-    to.sin_port = htons(uint16_t(proxy.port));
+    to.sin_port = htons(uint16_t(proxy.port()));
     ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to);
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -278,8 +262,8 @@ public:
             proxies.push_back(std::make_unique<DelayProxy>(a.listenPort, delayMs));
             proxies.push_back(std::make_unique<DelayProxy>(b.listenPort, delayMs));
             fake.command({{"cmd", "chat_config"},
-                          {"port_map", QJsonObject{{QString::number(a.listenPort), proxies[0]->port},
-                                                   {QString::number(b.listenPort), proxies[1]->port}}}});
+                          {"port_map", QJsonObject{{QString::number(a.listenPort), proxies[0]->port()},
+                                                   {QString::number(b.listenPort), proxies[1]->port()}}}});
         }
         ok = login(a, "alice") && login(b, "bob");
     }
@@ -295,7 +279,8 @@ public:
     {
         auto set = std::make_unique<settings::TZamtrelClientSettings>();
         set->SetPasswordStore(store);
-        set->SetAutostartEntry(std::make_unique<settings::AutostartEntry>("Zamtrel", "/opt/Zamtrel", tmp.path() + "/as"));
+        set->SetAutostartEntry(
+            std::make_unique<settings::AutostartEntry>("Zamtrel", "/opt/Zamtrel", tmp.path() + "/as"));
         set->LoadClientConfig();
         set->SetLoginServerAddress("127.0.0.1");
         set->SetLoginServerPort(fake.port());
@@ -458,6 +443,12 @@ void BM_DelayedLinkTransfer(benchmark::State &state)
     state.counters["sends_per_block"] = double(sends) / double(blocks);
     state.counters["relayed_frames"] = relayed;
 }
-BENCHMARK(BM_DelayedLinkTransfer)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_DelayedLinkTransfer)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
 
 } // namespace

@@ -4,11 +4,11 @@
 
 #include <QCryptographicHash>
 #include <QEventLoop>
-#include <QTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
 #include "DiskClientFixture.h"
@@ -69,9 +69,7 @@ protected:
         DiskClientTest::SetUp();
         factory = std::make_shared<zam::transfer::TNetWorkFileTransmitterFactory>();
         client->SetUploadFactory(factory);
-        client->OnUploadedFile = [this](auto *, TZamtrelNetWorkDiskFile *f, const QString &m) {
-            uploaded[m] = f->Id;
-        };
+        client->OnUploadedFile = [this](auto *, TZamtrelNetWorkDiskFile *f, const QString &m) { uploaded[m] = f->Id; };
         client->OnUploadFileAborted = [this](auto *, const QString &m) { aborted << m; };
     }
 
@@ -150,7 +148,8 @@ TEST_F(DiskUploadTest, OfferNamesTheFolderSizeOwnIdAndTheNameWithoutItsFolder)
     ASSERT_GE(p.size(), 16);
     EXPECT_EQ(qFromLittleEndian<uint32_t>(p.constData()), sub);
     EXPECT_EQ(qFromLittleEndian<quint64>(p.constData() + 4), 5u);
-    EXPECT_EQ(qFromLittleEndian<uint32_t>(p.constData() + 12), uint32_t(uploads()[0].toObject().value("uid").toInteger()));
+    EXPECT_EQ(qFromLittleEndian<uint32_t>(p.constData() + 12),
+              uint32_t(uploads()[0].toObject().value("uid").toInteger()));
     EXPECT_EQ(p.mid(16), QByteArray("\xb1\xa8\xb8\xe6 \xd2\xbb.txt")); // GBK, spaces kept on the disk
     EXPECT_EQ(client->CurrentDirectory()->Files.size(), 1u);
     EXPECT_EQ(client->CurrentDirectory()->Files.front()->Name, "报告 一.txt");

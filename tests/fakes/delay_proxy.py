@@ -8,7 +8,7 @@ Prints its listening port on one line, then forwards every connection it accepts
 Each direction of each connection is held back on its own:
   --delay-ms D    every byte leaves D ms after it arrived (one way; a round trip gains 2 D)
   --rate R        at most R bytes a second leave in each direction (0: no limit)
-  --cut-at N      after N bytes from the connecting side have been passed on, both sockets are closed
+  --cut-at N      after N bytes have been passed on (both directions together), both sockets are closed
   --loss P        the stream is read as message frames (u8 code, u16 little-endian total length counting the 3 header
                   bytes); a frame whose code is in --loss-codes is dropped whole with probability P. Only for links
                   whose frames are plain: the peer links between two clients, the server's side of a server link.
@@ -105,17 +105,18 @@ class Direction:
                 wait = due - time.monotonic()
                 if wait > 0:
                     time.sleep(wait)
-                if self.up and config["cut_at"] >= 0:
-                    left = config["cut_at"] - self.conn.up_bytes
-                    if left <= len(data):
-                        self.dst.sendall(data[:max(left, 0)])
+                if config["cut_at"] >= 0:
+                    with self.conn.lock:
+                        left = config["cut_at"] - self.conn.passed
+                        take = min(max(left, 0), len(data))
+                        self.conn.passed += take
+                    if take < len(data):
+                        self.dst.sendall(data[:take])
                         self.conn.cut()
                         return
                 self.dst.sendall(data)
                 with lock:
                     stats["bytes_up" if self.up else "bytes_down"] += len(data)
-                if self.up:
-                    self.conn.up_bytes += len(data)
         except OSError:
             pass
         self.conn.cut()
@@ -127,7 +128,8 @@ class Connection:
         self.server = socket.create_connection(target)
         nodelay(client)
         nodelay(self.server)
-        self.up_bytes = 0
+        self.passed = 0  # bytes passed on both ways, for the cut
+        self.lock = threading.Lock()
         self.ended = False
         for d in (Direction(client, self.server, True, self), Direction(self.server, client, False, self)):
             threading.Thread(target=d.read, daemon=True).start()

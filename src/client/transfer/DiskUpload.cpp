@@ -17,9 +17,9 @@ TNetWorkFileTransmitterFactory::TNetWorkFileTransmitterFactory()
 TNetWorkFileTransmitterFactory::~TNetWorkFileTransmitterFactory() = default;
 
 std::unique_ptr<zam::disk::INetWorkDiskUpload> TNetWorkFileTransmitterFactory::CreateUpload(TBlockingTCPClient &link,
-                                                                                          const QString &fileName,
-                                                                                          uint32_t directoryId,
-                                                                                          const QString &missionId)
+                                                                                            const QString &fileName,
+                                                                                            uint32_t directoryId,
+                                                                                            const QString &missionId)
 {
     uint32_t id;
     do
@@ -38,7 +38,9 @@ void TNetWorkFileTransmitterFactory::HandleUploadAnswer(const QByteArray &payloa
         it->second->HandleAnswer(answer->serverId, answer->fileId);
 }
 
-void TNetWorkFileTransmitterFactory::HandleDataBlock(const QByteArray &) {}
+void TNetWorkFileTransmitterFactory::HandleDataBlock(const QByteArray &)
+{
+}
 
 void TNetWorkFileTransmitterFactory::HandleBlockAck(const QByteArray &payload)
 {
