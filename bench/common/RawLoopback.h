@@ -9,16 +9,18 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
 namespace zambench {
 
-// Copies source to target through the loopback; returns the bytes written to target.
-inline qint64 rawLoopbackCopy(const QString &source, const QString &target)
+// A listening loopback socket on a port the system picks.
+inline int loopbackListener(int &port)
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -28,11 +30,63 @@ inline qint64 rawLoopbackCopy(const QString &source, const QString &target)
     ::listen(listener, 1);
     socklen_t len = sizeof addr;
     ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    return listener;
+}
+
+inline void setNoDelay(int fd)
+{
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+inline int loopbackConnect(int port, bool noDelay)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    if (noDelay)
+        setNoDelay(fd);
+    return fd;
+}
+
+// Reads exactly n bytes; false when the connection ends first.
+inline bool recvAll(int fd, char *buf, int n)
+{
+    for (int got = 0; got < n;) {
+        const ssize_t k = ::recv(fd, buf + got, size_t(n - got), 0);
+        if (k <= 0)
+            return false;
+        got += int(k);
+    }
+    return true;
+}
+
+// Accepts one connection and answers each of count messages of ask bytes with answer bytes (Nagle off).
+inline std::thread answerEach(int listener, long long count, int ask, int answer)
+{
+    return std::thread([listener, count, ask, answer] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        setNoDelay(fd);
+        std::vector<char> buf(size_t(std::max(ask, answer)));
+        for (long long i = 0; i < count && recvAll(fd, buf.data(), ask); ++i)
+            ::send(fd, buf.data(), size_t(answer), MSG_NOSIGNAL);
+        ::close(fd);
+    });
+}
+
+// Copies source to target through the loopback; returns the bytes written to target.
+inline qint64 rawLoopbackCopy(const QString &source, const QString &target)
+{
+    int port = 0;
+    const int listener = loopbackListener(port);
     const QByteArray sourceName = QFile::encodeName(source);
 
-    std::thread sender([addr, sourceName] {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        ::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
+    std::thread sender([port, sourceName] {
+        const int fd = loopbackConnect(port, false);
         const int in = ::open(sourceName.constData(), O_RDONLY);
         std::vector<char> buf(1 << 16);
         for (ssize_t n; (n = ::read(in, buf.data(), buf.size())) > 0;) {

@@ -226,14 +226,7 @@ class BareDiskLink
 public:
     BareDiskLink()
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(uint16_t(fake().tcpPort));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        const int one = 1;
-        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        m_fd = zambench::loopbackConnect(fake().tcpPort, true);
         send(LoginFrame(0, "alice", "secret"));
         ok = read() == cmdLogin && !m_payload.isEmpty() && m_payload[0] == 0;
     }

@@ -91,57 +91,27 @@ public:
 // each with an acknowledgement-sized one, median of 40. The proxy's own time is part of every transfer through it.
 double pathRoundTripMs(double delayMs)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    ::listen(listener, 1);
-    socklen_t len = sizeof addr;
-    ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len);
-    constexpr int Rounds = 40, Ask = 4113, Answer = 20;
-    std::thread echo([listener] {
-        const int fd = ::accept(listener, nullptr, nullptr);
-        const int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        char buf[Ask];
-        for (int r = 0; r < Rounds; ++r) {
-            for (int got = 0; got < Ask;) {
-                const ssize_t n = ::recv(fd, buf + got, size_t(Ask - got), 0);
-                if (n <= 0)
-                    return void(::close(fd));
-                got += int(n);
-            }
-            ::send(fd, buf, Answer, MSG_NOSIGNAL);
-        }
-        ::close(fd);
-    });
-    DelayProxy proxy(ntohs(addr.sin_port), delayMs);
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to = addr;
-    to.sin_port = htons(uint16_t(proxy.port()));
-    ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to);
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    constexpr int Rounds = 40, Ask = Block + 17, Answer = 20;
+    int port = 0;
+    const int listener = zambench::loopbackListener(port);
+    std::thread echo = zambench::answerEach(listener, Rounds, Ask, Answer);
+    DelayProxy proxy(port, delayMs);
+    const int fd = zambench::loopbackConnect(proxy.port(), true);
     std::vector<double> rtts;
     char buf[Ask] = {};
     for (int r = 0; r < Rounds; ++r) {
         QElapsedTimer t;
         t.start();
         ::send(fd, buf, Ask, MSG_NOSIGNAL);
-        for (int got = 0; got < Answer;) {
-            const ssize_t n = ::recv(fd, buf, size_t(Answer - got), 0);
-            if (n <= 0)
-                break;
-            got += int(n);
-        }
+        if (!zambench::recvAll(fd, buf, Answer))
+            break;
         rtts.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     ::close(fd);
     echo.join();
     ::close(listener);
     std::sort(rtts.begin(), rtts.end());
-    return rtts[rtts.size() / 2];
+    return rtts.empty() ? 0 : rtts[rtts.size() / 2];
 }
 
 // The plain baseline at a delay: the same window with nothing else, a bare thread that sends block-sized messages,
@@ -149,46 +119,20 @@ double pathRoundTripMs(double delayMs)
 // Returns bytes a second.
 double bareWindowRate(double delayMs, qint64 bytes)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    ::listen(listener, 1);
-    socklen_t len = sizeof addr;
-    ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len);
     constexpr int Frame = Block + 17, Ack = 20;
     const qint64 count = bytes / Block;
-    std::thread acker([listener, count] {
-        const int fd = ::accept(listener, nullptr, nullptr);
-        const int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        std::vector<char> buf(Frame);
-        for (qint64 i = 0; i < count; ++i) {
-            for (int got = 0; got < Frame;) {
-                const ssize_t n = ::recv(fd, buf.data() + got, size_t(Frame - got), 0);
-                if (n <= 0)
-                    return void(::close(fd));
-                got += int(n);
-            }
-            ::send(fd, buf.data(), Ack, MSG_NOSIGNAL);
-        }
-        ::close(fd);
-    });
-    DelayProxy proxy(ntohs(addr.sin_port), delayMs);
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to = addr;
-    to.sin_port = htons(uint16_t(proxy.port()));
-    ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to);
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::atomic<qint64> acked{0};
+    int port = 0;
+    const int listener = zambench::loopbackListener(port);
+    std::thread acker = zambench::answerEach(listener, count, Frame, Ack);
+    DelayProxy proxy(port, delayMs);
+    const int fd = zambench::loopbackConnect(proxy.port(), true);
+    qint64 acked = 0;
     std::mutex mutex;
     std::condition_variable credit;
     std::thread reader([&] {
         char buf[Ack * 64];
         qint64 bytesIn = 0;
-        for (ssize_t n; acked < count && (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
+        for (ssize_t n; bytesIn < count * Ack && (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
             bytesIn += n;
             {
                 std::lock_guard lock(mutex);
