@@ -1,10 +1,16 @@
 // Network-disk downloads of 256 MiB through the client compared with a plain socket GET of the same file from the same
-// loopback server, and listings of a folder of 10,000 entries: the client's parse into the cached tree beside a plain
-// split of the text, and the whole round trip through the loopback disk server.
+// loopback server; uploads of 256 MiB through the client's stop-and-wait stream beside the same protocol spoken by a
+// bare blocking socket to the same server and beside a raw loopback copy of the bytes; and listings of a folder of
+// 10,000 entries: the client's parse into the cached tree beside a plain split of the text, and the whole round trip
+// through the loopback disk server.
 
 #include "client/disk/NetWorkDiskClient.h"
 #include "client/disk/NetWorkDiskDownloader.h"
 #include "client/disk/NetWorkDiskProtocol.h"
+#include "client/transfer/DiskUpload.h"
+
+#include "../common/EventWait.h"
+#include "../common/RawLoopback.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,9 +20,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QtEndian>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -163,6 +174,147 @@ void BM_RawLoopbackGet(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * DownloadBytes);
 }
 BENCHMARK(BM_RawLoopbackGet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+bool waitInLoop(const std::function<bool()> &done, int ms = 600000)
+{
+    return zambench::waitInEventLoop(done, ms);
+}
+
+QString uploadSource()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.filePath("up.bin");
+        QFile f(p);
+        f.open(QIODevice::WriteOnly);
+        QRandomGenerator gen(7);
+        QByteArray chunk(1 << 20, '\0');
+        for (qint64 left = DownloadBytes; left > 0; left -= chunk.size()) {
+            gen.fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / 4);
+            f.write(chunk);
+        }
+        // Room on the server for every round of every upload benchmark.
+        fake().command({{"op", "config"}, {"quota_mib", 65000}});
+        return p;
+    }();
+    return path;
+}
+
+void BM_DiskUpload(benchmark::State &state)
+{
+    const QString path = uploadSource();
+    auto client = loggedInClient();
+    zam::transfer::UseStreamUploads(*client);
+    int round = 0;
+    for (auto _ : state) {
+        bool done = false, ok = false;
+        client->OnUploadedFile = [&](auto *, auto *, const QString &) { done = ok = true; };
+        client->OnUploadFileAborted = [&](auto *, const QString &) { done = true; };
+        client->UploadFile(path, 0, QString::number(++round));
+        waitInLoop([&] { return done; });
+        if (!ok)
+            state.SkipWithError("upload failed");
+    }
+    state.SetBytesProcessed(state.iterations() * DownloadBytes);
+}
+BENCHMARK(BM_DiskUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same protocol with nothing but a blocking socket: login, offer, then each block after the acknowledgement of
+// the one before, read(2) from the file.
+class BareDiskLink
+{
+public:
+    BareDiskLink()
+    {
+        m_fd = zambench::loopbackConnect(fake().tcpPort, true);
+        send(LoginFrame(0, "alice", "secret"));
+        ok = read() == cmdLogin && !m_payload.isEmpty() && m_payload[0] == 0;
+    }
+    ~BareDiskLink() { ::close(m_fd); }
+
+    bool upload(const QString &path, qint64 size, uint32_t id)
+    {
+        send(UploadOfferFrame(0, size, id, QStringLiteral("bare.bin")));
+        if (read() != cmdUploadOffer || m_payload.size() < 12)
+            return false;
+        const uint32_t serverId = qFromLittleEndian<uint32_t>(m_payload.constData() + 4);
+        const int in = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        char frame[3 + 14 + 4096];
+        qint64 offset = 0;
+        bool good = true;
+        while (good) {
+            const int n = int(::pread(in, frame + 17, 4096, offset));
+            frame[0] = char(cmdDataBlock);
+            qToLittleEndian<uint16_t>(uint16_t(17 + n), frame + 1);
+            qToLittleEndian<uint32_t>(id, frame + 3);
+            qToLittleEndian<quint64>(quint64(offset), frame + 7);
+            qToLittleEndian<uint16_t>(uint16_t(n), frame + 15);
+            send(QByteArray::fromRawData(frame, 17 + n));
+            good = read() == cmdBlockAck && qFromLittleEndian<uint32_t>(m_payload.constData()) == serverId;
+            offset = qint64(qFromLittleEndian<quint64>(m_payload.constData() + 4));
+            if (offset >= size)
+                break;
+        }
+        ::close(in);
+        return good && offset == size;
+    }
+    bool ok = false;
+
+private:
+    void send(const QByteArray &b) { ::send(m_fd, b.constData(), size_t(b.size()), MSG_NOSIGNAL); }
+    bool fill(int n)
+    {
+        char buf[65536];
+        while (m_buffer.size() < n) {
+            const ssize_t k = ::recv(m_fd, buf, sizeof buf, 0);
+            if (k <= 0)
+                return false;
+            m_buffer.append(buf, k);
+        }
+        return true;
+    }
+    int read()
+    {
+        if (!fill(3))
+            return -1;
+        const int length = qFromLittleEndian<uint16_t>(m_buffer.constData() + 1);
+        if (length < 3 || !fill(length))
+            return -1;
+        const int cmd = uchar(m_buffer[0]);
+        m_payload = m_buffer.mid(3, length - 3);
+        m_buffer.remove(0, length);
+        return cmd;
+    }
+    int m_fd = -1;
+    QByteArray m_buffer;
+    QByteArray m_payload;
+};
+
+void BM_DiskUploadBareSocket(benchmark::State &state)
+{
+    const QString path = uploadSource();
+    BareDiskLink link;
+    uint32_t id = 1;
+    for (auto _ : state) {
+        if (!link.ok || !link.upload(path, DownloadBytes, ++id))
+            state.SkipWithError("bare upload failed");
+    }
+    state.SetBytesProcessed(state.iterations() * DownloadBytes);
+}
+BENCHMARK(BM_DiskUploadBareSocket)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The bytes alone: the same file over one loopback connection into a file, no protocol at all.
+void BM_RawLoopbackCopy(benchmark::State &state)
+{
+    const QString path = uploadSource();
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        if (zambench::rawLoopbackCopy(path, dir.filePath("copy.bin")) != DownloadBytes)
+            state.SkipWithError("short copy");
+    }
+    state.SetBytesProcessed(state.iterations() * DownloadBytes);
+}
+BENCHMARK(BM_RawLoopbackCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 QByteArray folderText()
 {

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QtEndian>
 
-#include "FakeDiskUpload.h"
+#include "DiskClientFixture.h"
 #include "ProxyProcess.h"
 #include "PyFake.h"
 #include "base/Gbk.h"
@@ -53,78 +53,6 @@ QString md5OfFile(const QString &path)
 }
 
 } // namespace
-
-class DiskClientTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        fake = std::make_unique<zamtest::PyFake>("disk_server.py");
-        ASSERT_TRUE(fake->ok());
-        client = std::make_unique<TZamtrelNetWorkDiskClient>();
-        client->InternalVersion = 0x00010001;
-        client->Link().SetHost("127.0.0.1");
-        client->Link().SetPort(fake->port(0));
-        client->OnLoginResult = [this](TZamtrelNetWorkDiskClient *, uint8_t r) { loginResult = r; };
-        client->OnLoginFailed = [this](TZamtrelNetWorkDiskClient *, const QString &e) { loginError = e; };
-        client->OnDirectoryListReady = [this](TZamtrelNetWorkDiskClient *) { ++listReady; };
-        client->OnConnectStateChanged = [this](TZamtrelNetWorkDiskClient *) { ++stateChanges; };
-    }
-
-    void TearDown() override
-    {
-        client.reset();
-        zam::setTickClock(std::make_shared<zam::SystemTickClock>());
-    }
-
-    QJsonObject cmd(QJsonObject c) { return fake->command(c); }
-    uint32_t mkdir(uint32_t parent, const QString &name)
-    {
-        return cmd({{"op", "mkdir"}, {"parent", int(parent)}, {"name", name}}).value("id").toInt();
-    }
-    uint32_t addFile(uint32_t dir, const QString &name, qint64 size)
-    {
-        return cmd({{"op", "addfile"}, {"dir", int(dir)}, {"name", name}, {"size", size}}).value("id").toInt();
-    }
-    QList<int> receivedCommands()
-    {
-        QList<int> out;
-        for (const auto &f : cmd({{"op", "received"}}).value("frames").toArray())
-            out << f.toArray().at(0).toInt();
-        return out;
-    }
-
-    bool login(const QString &user = "alice", const QString &password = "secret")
-    {
-        loginResult = -1;
-        client->Login(user, password);
-        return waitFor([&] { return loginResult >= 0 || !loginError.isEmpty(); }, 20000) && client->LoggedIn();
-    }
-
-    // Opens a directory and waits until it is shown.
-    bool open(TZamtrelNetWorkDiskDirectory *dir)
-    {
-        const int before = listReady;
-        client->OpenDirectory(dir);
-        return waitFor([&] { return listReady > before; }, 10000) && client->CurrentDirectory() == dir;
-    }
-
-    TZamtrelNetWorkDiskDirectory *child(TZamtrelNetWorkDiskDirectory *dir, const QString &name)
-    {
-        for (const auto &d : dir->Directories) {
-            if (d->Name == name)
-                return d.get();
-        }
-        return nullptr;
-    }
-
-    std::unique_ptr<zamtest::PyFake> fake;
-    std::unique_ptr<TZamtrelNetWorkDiskClient> client;
-    int loginResult = -1;
-    QString loginError;
-    int listReady = 0;
-    int stateChanges = 0;
-};
 
 TEST_F(DiskClientTest, LoginRightAndWrong)
 {
@@ -435,64 +363,6 @@ TEST_F(DiskClientTest, MissingFileDownloadIsAborted)
     client->DownloadFile(999999, dir.filePath("x"));
     ASSERT_TRUE(waitFor([&] { return aborted; }, 10000));
     EXPECT_FALSE(QFile::exists(dir.filePath("x")));
-}
-
-TEST_F(DiskClientTest, UploadThroughTheStreamSeamReplacesTheSameNameAndKeepsUsedSpace)
-{
-    const uint32_t old = addFile(0, "Photo.JPG", 1000);
-    cmd({{"op", "config"}, {"used", 1000}});
-    auto factory = std::make_shared<zamtest::FakeDiskUploadFactory>();
-    client->SetUploadFactory(factory);
-    ASSERT_TRUE(login());
-    ASSERT_TRUE(open(client->RootDirectory()));
-    QTemporaryDir dir;
-    QByteArray content(100 * 1024 + 3, Qt::Uninitialized);
-    for (int i = 0; i < content.size(); ++i)
-        content[i] = char(i * 13);
-    ASSERT_TRUE(zamtest::writeFile(dir.filePath("photo.jpg"), content));
-
-    TZamtrelNetWorkDiskFile *uploaded = nullptr;
-    QString mission;
-    client->OnUploadedFile = [&](auto *, TZamtrelNetWorkDiskFile *f, const QString &m) {
-        uploaded = f;
-        mission = m;
-    };
-    client->UploadFile(dir.filePath("photo.jpg"), 0, "m1");
-    ASSERT_TRUE(waitFor([&] { return uploaded; }, 30000));
-    EXPECT_EQ(mission, "m1");
-    EXPECT_EQ(uploaded->Size, content.size());
-    EXPECT_EQ(client->Tree().FindFile(old), nullptr);
-    EXPECT_EQ(client->RootDirectory()->Files.size(), 1u);
-    EXPECT_EQ(client->UsedSpace(), content.size());
-    const auto stored = cmd({{"op", "file"}, {"id", int(uploaded->Id)}});
-    EXPECT_EQ(stored.value("md5").toString(),
-              QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex()));
-    EXPECT_TRUE(waitFor([&] { return client->Uploads().empty(); }));
-}
-
-TEST_F(DiskClientTest, FullDiskAnswersNoSpaceAndIdleUploadsAreDroppedAfterFifteenSeconds)
-{
-    auto clock = std::make_shared<zam::ManualTickClock>(1000, false);
-    zam::setTickClock(clock);
-    cmd({{"op", "config"}, {"full", true}});
-    client->SetUploadFactory(std::make_shared<zamtest::FakeDiskUploadFactory>());
-    ASSERT_TRUE(login());
-    QTemporaryDir dir;
-    ASSERT_TRUE(zamtest::writeFile(dir.filePath("a.bin"), QByteArray(5000, 'a')));
-    bool noSpace = false;
-    QString aborted;
-    client->OnNoSpace = [&](auto *) { noSpace = true; };
-    client->OnUploadFileAborted = [&](auto *, const QString &m) { aborted = m; };
-    client->UploadFile(dir.filePath("a.bin"), 0, "m2");
-    ASSERT_TRUE(waitFor([&] { return noSpace; }));
-    EXPECT_EQ(client->Uploads().size(), 1u);
-    clock->advance(14000);
-    QTest::qWait(200);
-    EXPECT_TRUE(aborted.isEmpty());
-    clock->advance(2000);
-    ASSERT_TRUE(waitFor([&] { return aborted == "m2"; }));
-    EXPECT_TRUE(client->Uploads().empty());
-    EXPECT_TRUE(client->LoggedIn());
 }
 
 TEST_F(DiskClientTest, ServerClosingEndsTheSessionAndANewLoginOfAnotherUserDropsTheCache)

@@ -14,6 +14,8 @@ when it comes in; the fake forwards it with the name of the user who sent it in 
 Control commands:
   chat_config   drop_to? [logins]: frames relayed to these users are dropped (their sessions stay up)
                 refuse_direct?: offers are forwarded without addresses or ports, so no direct link is tried
+                port_map?: {port: other port}: offers are forwarded with 127.0.0.1 as the address and each port
+                           replaced by its entry, so a direct link goes through a proxy listening there
   relayed       -> {"relayed": [{"code", "from", "to"}]} what was forwarded so far
 """
 
@@ -22,7 +24,7 @@ from messaging_server import PayloadReader, PayloadWriter, command, handler
 
 def options(server):
     if not hasattr(server, "chat_options"):
-        server.chat_options = {"drop_to": [], "refuse_direct": False}
+        server.chat_options = {"drop_to": [], "refuse_direct": False, "port_map": {}}
         server.chat_relayed = []
     return server.chat_options
 
@@ -34,6 +36,8 @@ def chat_config(server, c):
         opts["drop_to"] = [n.lower() for n in c["drop_to"]]
     if "refuse_direct" in c:
         opts["refuse_direct"] = bool(c["refuse_direct"])
+    if "port_map" in c:
+        opts["port_map"] = {int(k): int(v) for k, v in c["port_map"].items()}
     return {"ok": True}
 
 
@@ -103,6 +107,9 @@ def on_peer_offer(server, session, payload):
     attach = r.u8() if r.pos < len(payload) else 0
     if options(server)["refuse_direct"]:
         addresses, ports = "", []
+    elif options(server)["port_map"]:
+        port_map = options(server)["port_map"]
+        addresses, ports = "127.0.0.1", [port_map.get(p, p) for p in ports]
     w = PayloadWriter().s8(me.login).u32(box_id).u8(opening)
     if target_box is not None:
         w.u32(target_box)

@@ -224,6 +224,8 @@ void TZamtrelNetWorkDiskClient::UploadFile(const QString &fileName, uint32_t dir
         return;
     upload->OnCompleted = [this](INetWorkDiskUpload *u) { handleUploadCompleted(u); };
     upload->OnAborted = [this](INetWorkDiskUpload *u) {
+        // An upload that ends by itself (its file could not be read) goes at once, not after the idle time.
+        freeUpload(u);
         if (OnUploadFileAborted)
             OnUploadFileAborted(this, u->MissionID());
     };

@@ -113,6 +113,17 @@ QByteArray RenameFrame(uint8_t kind, uint32_t id, const QString &newName)
     return MakeFrame(cmdRename, p);
 }
 
+QByteArray UploadOfferFrame(uint32_t directoryId, qint64 fileSize, uint32_t uploaderId, const QString &fileName)
+{
+    QByteArray p;
+    putU32(p, directoryId);
+    putU32(p, uint32_t(uint64_t(fileSize)));
+    putU32(p, uint32_t(uint64_t(fileSize) >> 32));
+    putU32(p, uploaderId);
+    p.append(gbkEncode(fileName));
+    return MakeFrame(cmdUploadOffer, p);
+}
+
 bool PayloadReader::need(int n)
 {
     if (!m_ok || n < 0 || remaining() < n)
@@ -188,6 +199,18 @@ std::optional<LoginAnswer> ParseLoginAnswer(const QByteArray &payload)
     a.totalSpace = QuotaBytes(r.u16());
     a.usedSpace = qint64(r.u64());
     a.downloadBaseUrl = gbkDecode(r.rest());
+    if (!r.ok())
+        return std::nullopt;
+    return a;
+}
+
+std::optional<UploadAnswer> ParseUploadAnswer(const QByteArray &payload)
+{
+    PayloadReader r(payload);
+    UploadAnswer a;
+    a.uploaderId = r.u32();
+    a.serverId = r.u32();
+    a.fileId = r.u32();
     if (!r.ok())
         return std::nullopt;
     return a;

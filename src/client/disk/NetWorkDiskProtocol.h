@@ -38,6 +38,8 @@ QByteArray ListFrame(uint32_t directoryId);
 std::vector<QByteArray> DeleteFrames(const QString &list);
 QByteArray NewDirectoryFrame(uint32_t parentId, const QString &name);
 QByteArray RenameFrame(uint8_t kind, uint32_t id, const QString &newName);
+// The upload offer: the folder, the size, the uploader's id and the name (without folder).
+QByteArray UploadOfferFrame(uint32_t directoryId, qint64 fileSize, uint32_t uploaderId, const QString &fileName);
 
 // Little-endian reader over a frame's payload that never reads past the end.
 class PayloadReader
@@ -72,6 +74,15 @@ struct LoginAnswer
     QString downloadBaseUrl;
 };
 std::optional<LoginAnswer> ParseLoginAnswer(const QByteArray &payload);
+
+// The server's answer to an upload offer.
+struct UploadAnswer
+{
+    uint32_t uploaderId = 0;
+    uint32_t serverId = 0;
+    uint32_t fileId = 0;
+};
+std::optional<UploadAnswer> ParseUploadAnswer(const QByteArray &payload);
 
 struct ListingPage
 {

@@ -15,7 +15,15 @@ TResponsionStreamTransmitter::TResponsionStreamTransmitter(IZamtrelPartHost &hos
     : ID(id)
     , IsReceiver(isReceiver)
     , LastActiveTick(zam::GetTickCount())
-    , m_host(host)
+    , m_host(&host)
+{
+    m_progressTick = LastActiveTick;
+}
+
+TResponsionStreamTransmitter::TResponsionStreamTransmitter(uint32_t id, bool isReceiver)
+    : ID(id)
+    , IsReceiver(isReceiver)
+    , LastActiveTick(zam::GetTickCount())
 {
     m_progressTick = LastActiveTick;
 }
@@ -48,8 +56,10 @@ bool TResponsionStreamTransmitter::OpenTarget(const QString &target, int64_t siz
 
 void TResponsionStreamTransmitter::SendServer(const QByteArray &frame)
 {
+    if (!m_host)
+        return;
     try {
-        m_host.SendServerFrame(frame);
+        m_host->SendServerFrame(frame);
     } catch (const std::exception &e) {
         qCInfo(lcTransfer) << "stream frame not sent:" << e.what();
     }

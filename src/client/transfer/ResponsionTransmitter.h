@@ -23,6 +23,8 @@ public:
     static constexpr uint32_t IdleLimit = 120000;
 
     TResponsionStreamTransmitter(IZamtrelPartHost &host, uint32_t id, bool isReceiver);
+    // A stream on a link of its own (the network disk): its subclass sends every frame through SendServer.
+    TResponsionStreamTransmitter(uint32_t id, bool isReceiver);
     uint32_t TransmitterID() const override { return ID; }
     void Stop() override {}
 
@@ -49,13 +51,13 @@ protected:
     // Sender: the file to read. Receiver: the temporary file in front of target.
     bool OpenSource(const QString &path, QString *error);
     bool OpenTarget(const QString &target, int64_t size, uint32_t peerId, QString *error);
-    void SendServer(const QByteArray &frame);
+    virtual void SendServer(const QByteArray &frame);
     virtual void DoCompleted();
     // Receiver, after the file is in place: an error text when its content is not acceptable (it is then removed).
     virtual QString CheckReceived() { return QString(); }
     void Fail(const QString &message);
 
-    IZamtrelPartHost &m_host;
+    IZamtrelPartHost *m_host = nullptr;
 
 private:
     void sendBlock(int64_t offset);

@@ -14,6 +14,12 @@ std::shared_ptr<TTransferLink> TTransferLink::Capture(IZamtrelPartHost &host, ui
             link->m_own = box->TCPClient;
         else if (box->LinkMode() == lmAccepted)
             link->m_accepted = box->AcceptedLink;
+        // A bulk stream of blocks and small acknowledgements: Nagle's wait for the peer's ACK would hold every
+        // acknowledgement (and with it the sender's credits) back by a delayed-ACK time.
+        if (link->m_own)
+            link->m_own->SetNoDelay(true);
+        if (link->m_accepted)
+            link->m_accepted->SetNoDelay(true);
     }
     return link;
 }

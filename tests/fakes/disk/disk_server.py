@@ -19,8 +19,12 @@ answered by pages: u8 n, name, u32 id, u32 parent, f64 time, u16 index, u16 coun
 "1",id,name,size,ctime,mtime, LF-separated. Delete (3): keys "D<id>"/"F<id>" per line; answer: the removed ones.
 New dir (4): u32 parent, name -> u32 parent, u32 id, name. Rename (5): u8 kind, u32 id, name -> echoed. Used (8) -> 8
 u64. Upload offer (6): u32 dir, u64 size, u32 id, name -> 6: u32 id, u32 server id, u32 file id; or 9 u64 used when
-the quota would overflow. Blocks (19): u32 id, u64 offset, u16 n, data -> 20: u32 server id, u64 next offset.
-Heartbeat (255) -> 255.
+the quota would overflow. Blocks (19): u32 id, u64 offset, u16 n, data -> 20: u32 server id, u64 next offset; a block at another offset than
+the one reached, or longer than 4096 bytes, is not taken and not answered. Cancel (7): u32 id; the partial upload is
+dropped. Heartbeat (255) -> 255.
+Upload hooks (config): stall_after_blocks N (take N blocks in all, then answer no block), close_after_blocks N (close
+the connection after N blocks), ack_offset_delta D (acknowledge offset + n + D: a server asking for other bytes).
+  {"op":"uploads"}                              -> {"uploads":[{uid,sid,fid,name,size,got,blocks,done,cancelled}]}
 """
 import hashlib
 import http.server
@@ -43,7 +47,11 @@ state = {
     "full": False,
     "http_delay_ms": 0,
     "users": {"alice": "secret"},
+    "stall_after_blocks": -1,
+    "close_after_blocks": -1,
+    "ack_offset_delta": 0,
 }
+blocks_taken = [0]
 dirs = {0: [0, "", 45000.5]}  # id -> [parent, name, time]
 files = {}  # id -> [dir, name, size]
 next_id = [100]
@@ -187,24 +195,40 @@ class Client(socketserver.BaseRequestHandler):
             sid, fid = new_id(), new_id()
             path = file_path(fid)
             os.makedirs(os.path.dirname(path), exist_ok=True)
-            uploads[sid] = {"dir": did, "size": size, "name": name, "fid": fid, "f": open(path, "wb"), "got": 0, "uid": uid}
+            with lock:
+                uploads[sid] = {"dir": did, "size": size, "name": name, "fid": fid, "sid": sid, "uid": uid,
+                                "f": open(path, "wb"), "got": 0, "blocks": 0, "done": False, "cancelled": False}
             self.reply(6, struct.pack("<III", uid, sid, fid))
         elif cmd == 19:
             uid, off, n = struct.unpack_from("<IQH", p)
-            up = next((u for u in uploads.values() if u.get("uid", uid) == uid and not u.get("done")), None)
-            sid = next((k for k, v in uploads.items() if v is up), None)
-            if up is None or off != up["got"]:
-                return
-            up["uid"] = uid
-            up["f"].write(p[14:14 + n])
-            up["got"] += n
-            if up["got"] >= up["size"]:
-                up["f"].close()
-                up["done"] = True
-                with lock:
+            data = p[14:]
+            with lock:
+                up = next((u for u in uploads.values() if u["uid"] == uid and not u["done"]), None)
+                if up is None or off != up["got"] or n > 4096 or len(data) != n or up["got"] + n > up["size"]:
+                    return
+                if 0 <= state["stall_after_blocks"] <= blocks_taken[0]:
+                    return
+                blocks_taken[0] += 1
+                up["f"].write(data)
+                up["got"] += n
+                up["blocks"] += 1
+                if up["got"] >= up["size"]:
+                    up["f"].close()
+                    up["done"] = True
                     files[up["fid"]] = [up["dir"], up["name"], up["size"]]
                     state["used"] += up["size"]
-            self.reply(20, struct.pack("<IQ", sid, up["got"]))
+                close = 0 <= state["close_after_blocks"] <= blocks_taken[0]
+            self.reply(20, struct.pack("<IQ", up["sid"], up["got"] + state["ack_offset_delta"]))
+            if close:
+                self.request.shutdown(socket.SHUT_RDWR)
+        elif cmd == 7:
+            (uid,) = struct.unpack_from("<I", p)
+            with lock:
+                for up in uploads.values():
+                    if up["uid"] == uid and not up["done"]:
+                        up["f"].close()
+                        os.remove(file_path(up["fid"]))
+                        up["done"] = up["cancelled"] = True
 
 
 class FileHandler(http.server.BaseHTTPRequestHandler):
@@ -299,6 +323,10 @@ def command(c):
             for block in iter(lambda: f.read(1 << 20), b""):
                 h.update(block)
         return {"size": os.path.getsize(path), "md5": h.hexdigest()}
+    if op == "uploads":
+        keys = ("uid", "sid", "fid", "name", "size", "got", "blocks", "done", "cancelled")
+        with lock:
+            return {"uploads": [{k: u[k] for k in keys} for u in uploads.values()]}
     if op == "tree":
         with lock:
             return {"dirs": {str(k): v[:2] for k, v in dirs.items()}, "files": {str(k): v for k, v in files.items()}}
