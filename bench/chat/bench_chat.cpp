@@ -33,7 +33,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 using namespace zam;
 
@@ -316,6 +318,14 @@ double seconds(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
 // The chat round trip of two real clients through the fake, beside the raw two-hop echo of the same traffic through
 // the same fake; the chat's time is the measure, "ratio" is chat time / raw echo time.
 void BM_MessageRoundTrip(benchmark::State &state)
@@ -335,6 +345,7 @@ void BM_MessageRoundTrip(benchmark::State &state)
     const QByteArray ack = ackSizedPayload();
     double chat = 0;
     double raw = 0;
+    std::vector<double> chatTimes, rawTimes;
     for (auto _ : state) {
         // Sent, relayed, shown on the other side, acknowledged, and the acknowledgement back.
         const auto t0 = std::chrono::steady_clock::now();
@@ -351,11 +362,16 @@ void BM_MessageRoundTrip(benchmark::State &state)
         const auto t2 = std::chrono::steady_clock::now();
         chat += seconds(t1 - t0);
         raw += seconds(t2 - t1);
+        chatTimes.push_back(seconds(t1 - t0));
+        rawTimes.push_back(seconds(t2 - t1));
         state.SetIterationTime(seconds(t1 - t0));
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["raw_us"] = benchmark::Counter(raw * 1e6 / double(std::max<int64_t>(1, state.iterations())));
     state.counters["ratio"] = benchmark::Counter(raw > 0 ? chat / raw : 0);
+    // The same ratio of the medians: on a busy machine a few scheduling stalls of either side can move the means.
+    const double rawMedian = median(rawTimes);
+    state.counters["ratio_p50"] = benchmark::Counter(rawMedian > 0 ? median(chatTimes) / rawMedian : 0);
 }
 BENCHMARK(BM_MessageRoundTrip)->Arg(16)->Arg(2000)->ArgNames({"chars"})->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -54,22 +54,36 @@ def sender_of(server, session):
 
 
 def forward(server, session, code, target, payload):
+    # Kept as lean as the raw pipe, so the chat benchmark's relay costs what a pipe costs.
     me = sender_of(server, session)
     if me is None:
         return
     opts = options(server)
     with server.cond:
         server.chat_relayed.append({"code": code, "from": me.login, "to": target})
-    if target.lower() in opts["drop_to"]:
+    to = target.lower()
+    if to in opts["drop_to"]:
         return
-    peer = server.users.get(target.lower())
-    if peer is None or peer.session is None or not peer.session.open:
+    peer = server.users.get(to)
+    if peer is None:
         return
-    peer.session.send(code, payload)
+    s = peer.session
+    if s is not None and s.open:
+        s.send(code, payload)
+
+
+_names = {}  # encoded name -> text: decoding GBK costs more than the rest of a relay
 
 
 def first_name(payload):
-    return PayloadReader(payload).s8()
+    # The s8 at the front, read in place; a payload shorter than its length byte gives what is there.
+    raw = payload[1:1 + payload[0]] if payload else b""
+    name = _names.get(raw)
+    if name is None:
+        name = raw.decode("gbk", "replace")
+        if len(_names) < 4096:
+            _names[raw] = name
+    return name
 
 
 @handler(58)

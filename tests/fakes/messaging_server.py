@@ -256,6 +256,8 @@ class Server:
                 sock, peer = self.listener.accept()
             except OSError:
                 return
+            # Every frame leaves at once: a small frame must not wait for the acknowledgement of the one before.
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             with self.cond:
                 sid = self.next_id
                 self.next_id += 1

@@ -122,6 +122,27 @@ TEST_F(Reconnect, NoReconnectionAfterLogoutDropOrWithTheOptionOff)
     }
 }
 
+TEST_F(Reconnect, ALinkLostWhileTheConnectThreadStillWindsDownIsReconnected)
+{
+    // A clock that stands still keeps the connect thread asleep in its poll after the login result, as a busy
+    // machine may.
+    auto still = std::make_shared<zam::ManualTickClock>(1000, false);
+    zam::setTickClock(still);
+    makeClient(reconnecting(60, 3));
+    loginAlice();
+    events.clear();
+    closeAllSessions();
+    ASSERT_TRUE(waitFor([&] { return events.contains("Disconnected"); }));
+    // Time moves again, and the threads asleep on the still clock wake up.
+    zam::setTickClock(clock);
+    still->advance(1000000);
+    ASSERT_TRUE(waitFor([&] { return !countdown.isEmpty(); })) << events.join(' ').toStdString();
+    EXPECT_TRUE(client->Reconnecting());
+    EXPECT_EQ(countEvents("Failed:"), 0) << events.join(' ').toStdString();
+    // No thread may sleep on the still clock once it is gone.
+    client.reset();
+}
+
 TEST_F(Reconnect, CancelReconnectStopsTheCountdown)
 {
     makeClient(reconnecting(60, 3));

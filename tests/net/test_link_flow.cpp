@@ -237,3 +237,59 @@ TEST(LinkFlow, AHandlerThatNeverReturnsHoldsOnlyABoundedAmountInMemory)
     ASSERT_TRUE(waitFor([&] { return stuck && !link.Connected(); }, 10000));
     ::shutdown(peer.fd, SHUT_RDWR);
 }
+
+TEST(LinkFlow, FramesLeaveInTheOrderTheyWereScrambledWhetherTheyWaitInTheQueueOrNot)
+{
+    RawPeer peer;
+    TBlockingTCPClient link;
+    link.SetHost(QStringLiteral("127.0.0.1"));
+    link.SetPort(peer.port);
+    // A running key, as the scrambler has: a frame put on the wire out of its turn would not decode.
+    uint8_t key = 0;
+    link.OnBeforeSend = [&key](TBlockingTCPClient *, char *b, int n) {
+        for (int i = 0; i < n; ++i)
+            b[i] = char(uint8_t(b[i]) ^ key++);
+    };
+    link.OnReceive = [](TBlockingTCPClient *, TBlockingTCPClientRecvThread *, int) {};
+    link.Connect();
+    peer.acceptOne();
+
+    QByteArray expected;
+    auto send = [&](const QByteArray &b) {
+        link.Send(b);
+        expected += b;
+    };
+    // The peer reads nothing yet: the big block fills the socket and the rest waits in the queue, and so do the small
+    // frames behind it.
+    send(pattern(8 * 1024 * 1024, 1));
+    ASSERT_GT(link.ReceiveThread()->QueuedBytes(), 0);
+    for (int i = 0; i < 200; ++i)
+        send(pattern(10 + i % 50, i));
+
+    QByteArray got;
+    std::thread reader([&] {
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::recv(peer.fd, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            got.append(buf, n);
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return link.ReceiveThread()->QueuedBytes() == 0; }, 10000));
+    // With the queue empty, small frames go to the socket at once; a burst still keeps its order.
+    for (int i = 0; i < 200; ++i)
+        send(pattern(10 + i % 70, 1000 + i));
+    send(pattern(300000, 2));
+    for (int i = 0; i < 50; ++i)
+        send(pattern(20, 2000 + i));
+    // Everything queued still leaves before the sending side closes and the reader sees the end.
+    link.Disconnect();
+    reader.join();
+
+    ASSERT_EQ(got.size(), expected.size());
+    uint8_t k = 0;
+    for (char &c : got)
+        c = char(uint8_t(c) ^ k++);
+    EXPECT_TRUE(got == expected);
+}

@@ -26,6 +26,7 @@ protected:
         std::unique_ptr<TZamtrelClient> client;
         TZamtrelProtocolParts *parts = nullptr;
         int friendLists = 0;
+        int blacklists = 0;
         TUserDirectory &users() { return client->ChatPart().Core.Users; }
     };
 
@@ -65,8 +66,20 @@ protected:
         s.client = std::make_unique<TZamtrelClient>(std::move(settings), false);
         s.parts = &TZamtrelProtocolParts::Attach(*s.client);
         s.client->OnGettedFriendList = [&s](QObject *) { ++s.friendLists; };
+        s.client->OnGettedBlacklists = [&s](QObject *) { ++s.blacklists; };
         s.client->Login(name, "pw", 1, {});
         ASSERT_TRUE(zamtest::waitFor([&] { return s.friendLists > 0; }, 20000)) << fake.log().toStdString();
+    }
+
+    // Logs the side in and waits until the server's blacklist has arrived too. The client asks for it a pause after
+    // the friend list, and its answer replaces the whole local blacklist: a test that edits the local lists itself
+    // waits for it, or the late answer may undo the edit.
+    void loginSettled(Side &s, const QString &name)
+    {
+        login(s, name);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(zamtest::waitFor([&] { return s.blacklists > 0; }, 20000)) << fake.log().toStdString();
     }
 
     QJsonObject command(const QJsonObject &c) { return fake.command(c); }

@@ -68,9 +68,13 @@ protected:
         addUser("abd");
         addUser("dave");
     }
-    void loginAlice()
+    // settled: also waits for the server's blacklist, for tests that edit the local blacklist.
+    void loginAlice(bool settled = false)
     {
-        login(a, "alice");
+        if (settled)
+            loginSettled(a, "alice");
+        else
+            login(a, "alice");
         listen(*a.client, sa);
     }
     TZamtrelFriendsPart &friends(Side &s) { return s.parts->Friends(); }
@@ -198,7 +202,7 @@ TEST_F(FriendsAgainstFake, FriendRequestAndAnswerBetweenTwoClients)
 TEST_F(FriendsAgainstFake, RequestFromABlacklistedUserIsRefusedWithoutAnEvent)
 {
     loginAlice();
-    login(b, "dave");
+    loginSettled(b, "dave");
     listen(*b.client, sb);
     b.users().Blacklist.Add(std::make_unique<TZamtrelUser>("alice", nullptr, false));
     friends(a).SendAddFriend("dave", "hi", false);
@@ -207,11 +211,9 @@ TEST_F(FriendsAgainstFake, RequestFromABlacklistedUserIsRefusedWithoutAnEvent)
     EXPECT_TRUE(friends(b).FriendRequestList().isEmpty());
 }
 
-// Fails now and then when the suite runs in parallel (the answer finds dave still, or again, in the friend list and
-// neither removal nor frame 35 follows); disabled until the cause is found.
-TEST_F(FriendsAgainstFake, DISABLED_AnswerFromAUserOnTheOwnBlacklistTakesHimOffIt)
+TEST_F(FriendsAgainstFake, AnswerFromAUserOnTheOwnBlacklistTakesHimOffIt)
 {
-    loginAlice();
+    loginAlice(true);
     login(b, "dave");
     listen(*b.client, sb);
     // Accepted by someone on the own blacklist: the user leaves the blacklist and the server is told.

@@ -588,6 +588,11 @@ void TZamtrelLogin::handleLoginResult(const QByteArray &payload)
 
     auto &settings = client.Settings();
     if (loggedIn) {
+        {
+            std::lock_guard lock(m_jobMutex);
+            if (m_connectJob)
+                m_connectJob->loggedIn = true;
+        }
         client.assign(client.FirstLogin, !client.LoggedIn);
         client.setLoginFlag(TZamtrelClient::LoginFlag::LoggedIn, true);
         TZamtrelClientFolders::SetCurrentLoginName(client.OwnLoginName);

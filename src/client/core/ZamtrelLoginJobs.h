@@ -16,6 +16,8 @@ struct TZamtrelLogin::ConnectJob
     int port = 0;
     std::atomic<bool> terminated{false};
     std::atomic<bool> finished{false};
+    // The login result of this attempt let the user in: the thread only winds down from then on.
+    std::atomic<bool> loggedIn{false};
     std::thread thread;
     // The attempt before this one: the link is one object, so this attempt waits until that one has left it.
     std::shared_ptr<ConnectJob> previous;

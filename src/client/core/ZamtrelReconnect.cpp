@@ -38,6 +38,15 @@ void TZamtrelLogin::LinkLost()
 {
     if (m_switchingServer)
         return;
+    // A connect thread whose login has already succeeded only winds down (it notices at its next poll); a link lost
+    // in that moment must still be reconnected, so that thread is told to stop and no longer counts as running.
+    {
+        std::lock_guard lock(m_jobMutex);
+        if (m_connectJob && m_connectJob->loggedIn) {
+            m_connectJob->terminated = true;
+            m_connectJob.reset();
+        }
+    }
     client.setLoginFlag(TZamtrelClient::LoginFlag::LoggingIn, false);
     client.setLoginFlag(TZamtrelClient::LoginFlag::Registering, false);
     client.Registration().ClearRegistrationState();

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -67,6 +68,21 @@ bool SendQueue::Push(QByteArray bytes, const std::function<void(char *, int)> &t
     }
     if (transform)
         transform(bytes.data(), int(bytes.size()));
+    if (m_queue.empty()) {
+        // Nothing queued means the writer is idle: what the socket takes at once leaves from here, without the
+        // writer's wake-up, and never waits. The rest (if any) is queued behind it, so the order stays.
+        int err = 0;
+        const qsizetype sent = sendNow(bytes.constData(), bytes.size(), &err);
+        if (sent < 0) {
+            lock.unlock();
+            qCInfo(lcNet) << "send failed (error" << err << "); connection closed";
+            fail();
+            return false;
+        }
+        if (sent == bytes.size())
+            return true;
+        bytes.remove(0, sent);
+    }
     m_queued += bytes.size();
     m_queue.push_back(std::move(bytes));
     if (!m_writerStarted) {
@@ -78,6 +94,29 @@ bool SendQueue::Push(QByteArray bytes, const std::function<void(char *, int)> &t
     }
     m_cv.notify_all();
     return true;
+}
+
+qsizetype SendQueue::sendNow(const char *data, qsizetype size, int *err)
+{
+    // The connection's handle stays open while its owner lives; an owner already gone takes nothing more.
+    const auto keep = m_keepAlive.lock();
+    if (!keep)
+        return 0;
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = ::send(m_fd, data + done, size_t(size - done), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        *err = n == 0 ? ECONNRESET : errno;
+        return -1;
+    }
+    return done;
 }
 
 void SendQueue::Close()

@@ -11,9 +11,11 @@
 namespace zam {
 
 // The outgoing side of one connection: callers queue whole frames and return; one writer thread per connection
-// writes them in order. A peer that stops reading never holds a caller: a write that makes no progress for the send
-// time-out, or a queue that stays full that long, ends the connection (both directions are shut down, so the
-// connection's receive thread reports the end the usual way).
+// writes them in order. While nothing waits in the queue, a frame is first offered to the socket without waiting
+// (most frames leave at once, without waking the writer); only what the socket does not take is queued. A peer that
+// stops reading never holds a caller: a write that makes no progress for the send time-out, or a queue that stays full
+// that long, ends the connection (both directions are shut down, so the connection's receive thread reports the end the
+// usual way).
 class SendQueue : public std::enable_shared_from_this<SendQueue>
 {
 public:
@@ -42,6 +44,9 @@ public:
 
 private:
     void run(const std::shared_ptr<const void> &keepAlive);
+    // Called under the lock with an empty queue: writes what the socket takes without waiting. The count written,
+    // or -1 (and *err set) on a hard error.
+    qsizetype sendNow(const char *data, qsizetype size, int *err);
     void fail();
 
     const int m_fd;
