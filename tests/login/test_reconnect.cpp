@@ -7,6 +7,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 using namespace zam;
 using zamtest::waitFor;
 
@@ -37,11 +39,22 @@ protected:
     void closeAllSessions()
     {
         const QJsonArray sessions = fake.command({{"cmd", "sessions"}}).value("sessions").toArray();
-        for (const auto &s : sessions)
+        for (const auto &s : sessions) {
+            lastClosed = std::max(lastClosed, s.toObject().value("id").toInt());
             fake.closeSession(s.toObject().value("id").toInt());
+        }
     }
+    int lastClosed = 0;
 
-    int sessionCount() { return int(fake.command({{"cmd", "sessions"}}).value("sessions").toArray().size()); }
+    // The highest session id the fake has handed out: it only grows with new connections, while the list of open
+    // sessions also shrinks whenever the fake gets round to a connection that was closed a moment ago.
+    int newestSession()
+    {
+        int newest = 0;
+        for (const auto &s : fake.command({{"cmd", "sessions"}}).value("sessions").toArray())
+            newest = std::max(newest, s.toObject().value("id").toInt());
+        return newest;
+    }
 };
 
 TEST_F(Reconnect, ALostLinkIsReconnectedAfterTheCountdown)
@@ -153,11 +166,11 @@ TEST_F(Reconnect, CancelReconnectStopsTheCountdown)
     client->CancelReconnect();
     EXPECT_FALSE(client->Reconnecting());
     EXPECT_FALSE(client->Logined());
-    const int sessionsBefore = sessionCount();
+    const int newestBefore = std::max(newestSession(), lastClosed);
     const int countdownBefore = int(countdown.size());
     clock->advance(120000);
     waitFor([] { return false; }, 200);
-    EXPECT_EQ(sessionCount(), sessionsBefore);
+    EXPECT_LE(newestSession(), newestBefore); // no new connection
     EXPECT_LE(int(countdown.size()), countdownBefore + 1); // at most one already on its way
 }
 
