@@ -1,6 +1,7 @@
 #include "app/shell/MainForm.h"
 
 #include "app/chat/ChatServices.h"
+#include "app/contacts/ContactPages.h"
 #include "app/dialogs/DialogServices.h"
 #include "app/settings/UserSettingsFile.h"
 #include "app/shell/LoginPanel.h"
@@ -337,7 +338,13 @@ void TMainForm::buildWorkArea()
     m_workState = new QLabel(m_workArea);
     m_workState->setObjectName(QStringLiteral("lblOwnState"));
     layout->addWidget(m_workState);
-    layout->addStretch(1);
+    if (m_env.contacts) {
+        m_contacts = new ContactPages({*m_env.contacts, m_env.chats, m_env.dialogs, m_env.notices, {}}, m_workArea);
+        m_contacts->Groups = [this] { return m_groups; };
+        layout->addWidget(m_contacts, 1);
+    } else {
+        layout->addStretch(1);
+    }
     auto *logout = new QPushButton(QStringLiteral("注销(&L)"), m_workArea);
     logout->setObjectName(QStringLiteral("actLogout"));
     connect(logout, &QPushButton::clicked, this, &TMainForm::actLogout);
