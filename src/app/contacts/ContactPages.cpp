@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -188,6 +189,17 @@ void ContactPages::buildPages()
     });
     m_trees.ForEach([this](const QString &, TZamtrelContacterTreeView *v) { v->PopupMenu = m_userMenu; });
 
+    // Keys for the pages (Alt+1 .. Alt+5) and for the filter box (Ctrl+F).
+    for (const PageSpec &p : kPages) {
+        auto *key = new QShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + p.tag)), this);
+        const int tag = p.tag;
+        connect(key, &QShortcut::activated, this, [this, tag] { SelectContactPage(tag); });
+    }
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] {
+        m_filter->setFocus(Qt::ShortcutFocusReason);
+        m_filter->selectAll();
+    });
+
     SelectContactPage(1);
 }
 
@@ -282,6 +294,7 @@ void ContactPages::SelectContactPage(int tag)
     m_selectedPage = tag;
     for (size_t i = 0; i < m_pageButtons.size(); ++i)
         m_pageButtons[i]->setChecked(int(i) + 1 == tag);
+    qCInfo(lcContacts) << "page shown:" << GetSelectedPageKey();
 }
 
 void ContactPages::SetGroups(const GroupOptions &groups)
@@ -420,6 +433,7 @@ void ContactPages::filterChanged()
             view->Items.Add(login);
     view->Items.EndUpdate();
     const bool empty = view->Items.Count() == 0;
+    qCInfo(lcContacts) << "filter" << typed << "found" << view->Items.Count();
     view->setVisible(!empty);
     m_searchLabel->setVisible(empty);
 }
