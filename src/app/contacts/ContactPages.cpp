@@ -5,6 +5,7 @@
 #include "controls/contacts/ContactArt.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -320,6 +321,8 @@ void ContactPages::UserListReady()
         m_groups = Groups();
     // No online alerts or flashing while the lists are built.
     m_trees.ForEach([](const QString &, TZamtrelContacterTreeView *v) { v->FlashCaptionOnOnline = false; });
+    QElapsedTimer clock;
+    clock.start();
     TZamtrelContacterTreeView *org = m_trees.Find(ViewKeys::MyContacters);
     OrgBuildResult built;
     if (org) {
@@ -327,10 +330,13 @@ void ContactPages::UserListReady()
         if (!built.pending.isEmpty())
             m_env.client.RequestUserInformation(built.pending);
     }
+    const qint64 orgMs = clock.elapsed();
     RebuildContacterViews();
+    const qint64 friendsMs = clock.elapsed();
     if (TZamtrelContacterListView *latest = m_lists.Find(ViewKeys::Latests))
         LoadLatestContacts(*latest, m_env.client);
     m_index.Rebuild(m_env.client);
+    qCDebug(lcContacts) << "built in" << orgMs << friendsMs - orgMs << clock.elapsed() - friendsMs << "ms";
     QApplication::restoreOverrideCursor();
     qCInfo(lcContacts) << "organisation shown:" << built.placed << "users," << (org ? org->BranchItems.Count() : 0)
                        << "branches";
