@@ -69,6 +69,20 @@ struct FakeContactsClient : IContactsClient
     std::vector<ContactBranch> OwnBranches() const override { return branches; }
     QStringList RecentContacts() const override { return recent; }
     void RequestUserInformation(const QStringList &names) override { requested << names; }
+
+    // Another server's organisation.
+    std::vector<ContactBranch> moreBranches;
+    QStringList moreUsers, sent;
+    std::vector<ContactBranch> MoreBranches() const override { return moreBranches; }
+    QStringList MoreUserLogins() const override { return moreUsers; }
+    void SendGetMoreBranchList(const QString &server, uint32_t parent) override
+    {
+        sent << QStringLiteral("209 %1 %2").arg(server).arg(parent);
+    }
+    void SendGetMoreUserList(const QString &ids, const QString &server) override
+    {
+        sent << QStringLiteral("106 %1 %2").arg(ids, server);
+    }
 };
 
 } // namespace contactstest

@@ -6,8 +6,8 @@
 #include "app/chat/ChatServices.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/UserCard.h"
-#include "app/settings/FaceSettings.h"
 #include "app/dialogs/DialogServices.h"
+#include "app/settings/FaceSettings.h"
 #include "app/shell/ShellServices.h"
 #include "controls/contacts/ContacterListView.h"
 #include "controls/contacts/ContacterTreeView.h"
@@ -310,4 +310,65 @@ TEST_F(ContactPagesTest, RendersOfTheOrganisationAndTheFilter)
         for (int x = 0; x < tree.width(); ++x)
             dark += qGray(tree.pixel(x, y)) < 128;
     EXPECT_GT(dark, 200);
+}
+
+TEST_F(ContactPagesTest, AnotherServersOrganisationLoadsABranchAtATimeAndRefreshes)
+{
+    pages->ShowMoreUserServer("10.0.0.2", "分公司");
+    EXPECT_EQ(client.sent, QStringList({"209 10.0.0.2 0"}));
+    client.sent.clear();
+    client.moreBranches = {{"100", "0", "分公司", 5, 40}, {"101", "100", "一部", 2, 10}, {"102", "100", "二部", 0, 8}};
+    client.OnMoreBranchList();
+    TZamtrelContacterTreeView *tree = pages->ContacterTreeViews().Find(ViewKeys::MoreUser);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree, pages->MoreUser().Tree());
+    EXPECT_TRUE(tree->FindBranch("100")->Expanded);
+    EXPECT_EQ(tree->FindBranch("101")->ParentBranch, tree->FindBranch("100"));
+    EXPECT_EQ(tree->FindBranch("100")->TotalCount, 40) << "the server's counts";
+    EXPECT_EQ(client.sent, QStringList({"106 100 10.0.0.2"})) << "the members of a new root with people";
+    client.sent.clear();
+
+    // Opening two departments: the second waits until the first one's members came.
+    pages->MoreUser().ExpandBranchOnDemand(tree->FindBranch("101"));
+    pages->MoreUser().ExpandBranchOnDemand(tree->FindBranch("102"));
+    pages->MoreUser().ExpandBranchOnDemand(tree->FindBranch("101"));
+    EXPECT_EQ(client.sent, QStringList({"209 10.0.0.2 101", "106 101 10.0.0.2"}));
+    EXPECT_EQ(pages->MoreUser().RequestedBranches(), QStringList({"101", "102"}));
+    ASSERT_NE(tree->FindEmployee("正在下载用户"), nullptr);
+    client.sent.clear();
+    client.Add("b1", "分一", "101", 1);
+    client.Add("b2", "分二", "101", 0);
+    client.moreUsers = {"b1", "b2"};
+    client.OnMoreUserList();
+    EXPECT_EQ(tree->FindEmployee("b1")->ParentBranch, tree->FindBranch("101"));
+    EXPECT_TRUE(pages->MoreUser().Loaded("101"));
+    EXPECT_EQ(pages->MoreUser().RequestedBranches(), QStringList({"102"}));
+    EXPECT_EQ(client.sent, QStringList({"209 10.0.0.2 102", "106 102 10.0.0.2"})) << "the queued one now";
+    ASSERT_NE(tree->FindEmployee("正在下载用户"), nullptr);
+    EXPECT_EQ(tree->FindEmployee("正在下载用户")->ParentBranch, tree->FindBranch("102"));
+    client.moreUsers.clear();
+    client.OnMoreUserList();
+    EXPECT_EQ(tree->FindEmployee("正在下载用户"), nullptr);
+    EXPECT_TRUE(pages->MoreUser().RequestedBranches().isEmpty());
+
+    // The refresh: the departments every five minutes, then the opened departments' members.
+    client.sent.clear();
+    pages->MoreUser().TimerForGetBranchOnlineStates().timeout({});
+    EXPECT_EQ(client.sent, QStringList({"209 10.0.0.2 0"}));
+    EXPECT_TRUE(pages->MoreUser().TimerForGetBranchUsersOnlineStates().isActive());
+    client.sent.clear();
+    pages->MoreUser().TimerForGetBranchUsersOnlineStates().timeout({});
+    ASSERT_EQ(client.sent.size(), 2);
+    EXPECT_EQ(client.sent[1], QStringLiteral("106 100,101,102, 10.0.0.2"));
+
+    // The same root again: updated in place; another root: a new tree.
+    client.moreBranches[1].OnlineCount = 7;
+    client.OnMoreBranchList();
+    EXPECT_EQ(pages->MoreUser().Tree(), tree);
+    EXPECT_EQ(tree->FindBranch("101")->OnlineCount, 7);
+    client.moreBranches = {{"200", "0", "另一公司", 1, 1}};
+    client.OnMoreBranchList();
+    ASSERT_NE(pages->MoreUser().Tree(), nullptr);
+    EXPECT_EQ(pages->MoreUser().Tree()->FindBranch("101"), nullptr);
+    EXPECT_EQ(pages->ContacterTreeViews().Find(ViewKeys::MoreUser), pages->MoreUser().Tree());
 }

@@ -64,6 +64,14 @@ ContactPages::ContactPages(Environment env, QWidget *parent)
             CancelFilter();
     };
     buildPages();
+    m_moreUser = std::make_unique<MoreUserTree>(m_env.client, [this] {
+        TZamtrelContacterTreeView *tree = createTreeView(m_containers[1], ViewKeys::MoreUser, false);
+        m_containers[1]->layout()->addWidget(tree);
+        m_moreUserHint->hide();
+        return tree;
+    });
+    m_env.client.OnMoreBranchList = [this] { m_moreUser->BranchListArrived(); };
+    m_env.client.OnMoreUserList = [this] { m_moreUser->UserListArrived(); };
     m_env.client.OnUserListReady = [this] { UserListReady(); };
     m_env.client.OnUserChanged = [this](const QString &login) { UserChanged(login); };
     m_env.client.OnLoggedOut = [this] { LoggedOut(); };
@@ -74,6 +82,8 @@ ContactPages::~ContactPages()
     m_env.client.OnUserListReady = nullptr;
     m_env.client.OnUserChanged = nullptr;
     m_env.client.OnLoggedOut = nullptr;
+    m_env.client.OnMoreBranchList = nullptr;
+    m_env.client.OnMoreUserList = nullptr;
     // The views go before the sources they read.
     qDeleteAll(findChildren<ContactViewBase *>());
 }
@@ -296,6 +306,13 @@ void ContactPages::SelectContactPage(int tag)
     for (size_t i = 0; i < m_pageButtons.size(); ++i)
         m_pageButtons[i]->setChecked(int(i) + 1 == tag);
     qCInfo(lcContacts) << "page shown:" << GetSelectedPageKey();
+}
+
+void ContactPages::ShowMoreUserServer(const QString &address, const QString &name)
+{
+    m_moreUserHint->setText(name + QStringLiteral("\n正在载入组织结构..."));
+    m_moreUserHint->show();
+    m_moreUser->SetServer(address);
 }
 
 void ContactPages::SetGroups(const GroupOptions &groups)

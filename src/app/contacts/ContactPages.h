@@ -4,6 +4,7 @@
 #include "app/contacts/ContactFilter.h"
 #include "app/contacts/ContactRecords.h"
 #include "app/contacts/MainMenus.h"
+#include "app/contacts/MoreUserTree.h"
 #include "app/contacts/ViewKeys.h"
 #include "app/settings/WindowSettings.h"
 
@@ -69,6 +70,9 @@ public:
     const UserItemMenuActions &UserItemMenuEntries() const { return m_menuActions; }
 
     ContactActions &Actions() { return *m_actions; }
+    // The organisation of another server on the second page (the server list chooses it).
+    MoreUserTree &MoreUser() { return *m_moreUser; }
+    void ShowMoreUserServer(const QString &address, const QString &name);
     // The own organisation's tree was built (start-up measurements and tests wait for it).
     std::function<void(int employees)> OnOrganisationShown;
     // The friend groups of the user's settings, read when the user list is ready.
@@ -90,6 +94,7 @@ private:
     ListViewRegistry m_lists;
     std::unique_ptr<ContactRecordSource> m_orgSource, m_friendSource, m_listSource;
     std::unique_ptr<ContactActions> m_actions;
+    std::unique_ptr<MoreUserTree> m_moreUser;
     ContactFilterIndex m_index;
     GroupOptions m_groups;
     QString m_lastKeyword;

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -67,10 +68,27 @@ public:
         return {};
     }
 
+    // The organisation of another server (a branch server of the server list): its branches as last received, the
+    // members fetched so far, and the two requests.
+    virtual std::vector<ContactBranch> MoreBranches() const { return {}; }
+    virtual QStringList MoreUserLogins() const { return {}; }
+    virtual void SendGetMoreBranchList(const QString &server, uint32_t parentBranchId)
+    {
+        (void)server;
+        (void)parentBranchId;
+    }
+    virtual void SendGetMoreUserList(const QString &branchIds, const QString &server)
+    {
+        (void)branchIds;
+        (void)server;
+    }
+
     // Events, on the main thread. The pages set them; one holder each.
     std::function<void()> OnUserListReady;                   // the friend list of a login is complete
     std::function<void(const QString &login)> OnUserChanged; // state or details of one user
     std::function<void()> OnLoggedOut;                       // the connection went
+    std::function<void()> OnMoreBranchList;                  // a branch list of another server is complete
+    std::function<void()> OnMoreUserList;                    // members of its branches arrived
 };
 
 } // namespace zam::app

@@ -18,6 +18,17 @@ TUserDirectory &users(TZamtrelClient &c)
     return c.ChatPart().Core.Users;
 }
 
+std::vector<ContactBranch> branchesOf(const TZamtrelBranchList &list)
+{
+    std::vector<ContactBranch> out;
+    out.reserve(size_t(list.Count()));
+    for (int i = 0; i < list.Count(); ++i) {
+        const TZamtrelBranchInfo *b = list.At(i);
+        out.push_back({b->BranchID, b->ParentID, b->BranchName, b->OnlineCount, b->TotalCount});
+    }
+    return out;
+}
+
 } // namespace
 
 ContactsClientAdapter::ContactsClientAdapter(TZamtrelClient &client)
@@ -33,6 +44,8 @@ ContactsClientAdapter::~ContactsClientAdapter()
     m_client.OnDisconnected = m_prevDisconnected;
     m_client.OnUserInformationReady = m_prevInfo;
     m_client.OnHeadImageReady = m_prevHead;
+    m_client.OnGettedMoreBranchList = m_prevMoreBranches;
+    m_client.OnGettedMoreUserList = m_prevMoreUsers;
 }
 
 void ContactsClientAdapter::Attach()
@@ -44,6 +57,20 @@ void ContactsClientAdapter::Attach()
     m_prevDisconnected = m_client.OnDisconnected;
     m_prevInfo = m_client.OnUserInformationReady;
     m_prevHead = m_client.OnHeadImageReady;
+    m_prevMoreBranches = m_client.OnGettedMoreBranchList;
+    m_prevMoreUsers = m_client.OnGettedMoreUserList;
+    m_client.OnGettedMoreBranchList = [this](QObject *sender) {
+        if (m_prevMoreBranches)
+            m_prevMoreBranches(sender);
+        if (OnMoreBranchList)
+            OnMoreBranchList();
+    };
+    m_client.OnGettedMoreUserList = [this](QObject *sender) {
+        if (m_prevMoreUsers)
+            m_prevMoreUsers(sender);
+        if (OnMoreUserList)
+            OnMoreUserList();
+    };
     m_client.OnGettedFriendList = [this](QObject *sender) {
         if (m_prevFriendList)
             m_prevFriendList(sender);
@@ -147,19 +174,36 @@ bool ContactsClientAdapter::IsStranger(const QString &loginName) const
 
 std::vector<ContactBranch> ContactsClientAdapter::OwnBranches() const
 {
-    std::vector<ContactBranch> out;
+    // The user's own branches; they come on an enterprise-mode server, before the friend list.
     TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
-    if (!parts)
-        return out;
-    // The user's own branches on an enterprise-mode server, else the server's branch list.
-    const TZamtrelBranchList &list =
-        parts->Org().UserBranchList.Count() > 0 ? parts->Org().UserBranchList : parts->Org().BranchList;
-    out.reserve(size_t(list.Count()));
-    for (int i = 0; i < list.Count(); ++i) {
-        const TZamtrelBranchInfo *b = list.At(i);
-        out.push_back({b->BranchID, b->ParentID, b->BranchName, b->OnlineCount, b->TotalCount});
-    }
+    return parts ? branchesOf(parts->Org().UserBranchList) : std::vector<ContactBranch>{};
+}
+
+std::vector<ContactBranch> ContactsClientAdapter::MoreBranches() const
+{
+    TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
+    return parts ? branchesOf(parts->Org().BranchList) : std::vector<ContactBranch>{};
+}
+
+QStringList ContactsClientAdapter::MoreUserLogins() const
+{
+    const TZamtrelUserList &list = users(m_client).BranchUserList;
+    QStringList out;
+    for (int i = 0; i < list.Count(); ++i)
+        out << list.At(i)->LoginName;
     return out;
+}
+
+void ContactsClientAdapter::SendGetMoreBranchList(const QString &server, uint32_t parentBranchId)
+{
+    if (TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client); parts && m_client.Logined())
+        parts->Org().SendGetMoreBranchList(server, parentBranchId);
+}
+
+void ContactsClientAdapter::SendGetMoreUserList(const QString &branchIds, const QString &server)
+{
+    if (TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client); parts && m_client.Logined())
+        parts->Org().SendGetMoreUserList(branchIds, server);
 }
 
 void ContactsClientAdapter::RequestUserInformation(const QStringList &loginNames)

@@ -27,11 +27,15 @@ public:
     bool IsStranger(const QString &loginName) const override;
     std::vector<ContactBranch> OwnBranches() const override;
     void RequestUserInformation(const QStringList &loginNames) override;
+    std::vector<ContactBranch> MoreBranches() const override;
+    QStringList MoreUserLogins() const override;
+    void SendGetMoreBranchList(const QString &server, uint32_t parentBranchId) override;
+    void SendGetMoreUserList(const QString &branchIds, const QString &server) override;
 
 private:
     TZamtrelClient &m_client;
     bool m_attached = false;
-    TNotifyEvent m_prevFriendList, m_prevDisconnected;
+    TNotifyEvent m_prevFriendList, m_prevDisconnected, m_prevMoreBranches, m_prevMoreUsers;
     TZamtrelUserInformationReadyEvent m_prevInfo, m_prevHead;
     mutable QHash<QString, QString> m_headFiles; // case-folded login -> head-image file, worked out once
 };
