@@ -13,11 +13,10 @@
 
 #include "app_contacts/FakeContactsClient.h"
 
-#include "app/chat/ChatServices.h"
+#include "app/chat/NoChatWindows.h"
 #include "app/contacts/ContactFilter.h"
 #include "app/contacts/ContactPages.h"
-#include "app/dialogs/DialogServices.h"
-#include "app/settings/FaceSettings.h"
+#include "app/dialogs/NoDialogs.h"
 #include "app/shell/ShellServices.h"
 #include "base/TextUtils.h"
 #include "controls/contacts/ContacterListView.h"
@@ -75,39 +74,13 @@ std::unique_ptr<FakeContactsClient> makeOrganisation(int people)
     return client;
 }
 
-struct NoChats : IChatWindows
-{
-    bool ShowTalkingForm(const QString &, bool) override { return true; }
-    bool HasTalkingForm(const QString &) const override { return false; }
-    ITeamChatWindow *FindTeamTalkingForm(const QString &) override { return nullptr; }
-    int TalkingFormCount() const override { return 0; }
-    void CloseAllTalkingForms() override {}
-    void SetTalkingFormsEnabled(bool) override {}
-    void SetTalkingFormsVisible(bool) override {}
-    void SetSkinOfTalkingForms(const QString &) override {}
-    void ApplyUIColorToTalkingForms(TColor) override {}
-    std::unique_ptr<TFace> ExecuteAddFaceDialog(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return nullptr;
-    }
-};
-
-struct NoDialogs : IDialogs
-{
-    void ShowOptions(int) override {}
-    void ShowUserInformation(const QString &) override {}
-    void CloseAllSMSForms() override {}
-    void EnableSMSForms(bool) override {}
-    void SetDialogsVisible(bool) override {}
-};
-
 struct NoNotices : IUserNotices
 {
     void Information(const QString &, const QString &) override {}
     bool Confirm(const QString &, const QString &) override { return true; }
 };
 
-NoChats g_chats;
+NoChatWindows g_chats;
 NoDialogs g_dialogs;
 NoNotices g_notices;
 

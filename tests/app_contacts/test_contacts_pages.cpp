@@ -159,7 +159,18 @@ TEST_F(ContactPagesTest, TheOrganisationIsBuiltWhenTheUserListArrives)
     // The looping branches are shown once each, with their member.
     ASSERT_NE(tree->FindEmployee("zhaoliu"), nullptr);
 
+    // Online alerts: none while the tree was built, one when lisi comes online.
+    QStringList alerts;
+    pages->NoticeOptionsProvider = [] {
+        HintAndSoundOptions o;
+        o.ShowHintOnOnline = o.ShowHintOnOffline = true;
+        return o;
+    };
+    pages->OnOnlineAlert = [&](const QString &login, bool online) { alerts << login + (online ? "+" : "-"); };
+    client.OnUserListReady();
+    EXPECT_TRUE(alerts.isEmpty());
     client.SetState("lisi", 1);
+    EXPECT_EQ(alerts, QStringList({"lisi+"})) << "one alert, though two trees show lisi";
     EXPECT_EQ(company->OnlineCount, 4);
     EXPECT_EQ(tree->FindBranch("3")->OnlineCount, 1);
     client.SetState("zhangsan", 5);
@@ -175,7 +186,7 @@ TEST_F(ContactPagesTest, TheFriendsTreeHasTheRootGroupAndTheCustomGroups)
     GroupOptions groups;
     groups.ShowGroup = true;
     groups.GroupOrder = {{"同事", {"zhangsan", "me", "nobody"}}, {"家人", {}}};
-    pages->Groups = [&] { return groups; };
+    pages->GroupsProvider = [&] { return groups; };
     client.notFriends = {"corp-lost"};
     client.OnUserListReady();
     TZamtrelContacterTreeView *tree = friends();
@@ -188,6 +199,20 @@ TEST_F(ContactPagesTest, TheFriendsTreeHasTheRootGroupAndTheCustomGroups)
     EXPECT_EQ(tree->FindEmployee("me"), nullptr) << "the own user is no friend of himself";
     EXPECT_EQ(tree->FindEmployee("corp-lost"), nullptr);
     EXPECT_EQ(tree->FindEmployee("nobody"), nullptr);
+
+    // Moving a friend: from the root into a group, and out again by "remove from group".
+    std::vector<GroupOptions> saved;
+    pages->OnGroupsChanged = [&](const GroupOptions &g) { saved.push_back(g); };
+    tree->Select(tree->FindEmployee("lisi"));
+    pages->MoveToGroup("家人");
+    EXPECT_EQ(tree->FindEmployee("lisi")->ParentBranch, tree->FindBranch("家人"));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].GroupOrder[1].Members, QStringList({"lisi"}));
+    pages->SelectContactPage(3);
+    pages->PrepareUserItemMenu();
+    pages->UserItemMenuEntries().removeUser->trigger();
+    EXPECT_EQ(tree->FindEmployee("lisi")->ParentBranch, tree->FindBranch(root));
+    EXPECT_TRUE(saved.back().GroupOrder[1].Members.isEmpty());
 }
 
 TEST_F(ContactPagesTest, TheFilterListsMatchesAsTheUserTypes)

@@ -4,6 +4,7 @@
 #include "app/contacts/ContactFilter.h"
 #include "app/contacts/ContactRecords.h"
 #include "app/contacts/MainMenus.h"
+#include "app/contacts/OnlineNotices.h"
 #include "app/contacts/OrgTree.h"
 #include "app/contacts/UserCard.h"
 #include "app/contacts/ViewKeys.h"
@@ -328,4 +329,94 @@ TEST(InputBox, CaptionsDecideStarsAndDigitsAndCancelKeepsTheDefault)
     });
     EXPECT_EQ(ShowInputBox("修改备注名称", "名称", "旧", 16), QStringLiteral("旧"));
     SetInputBoxHookForTest(nullptr);
+}
+
+TEST(OnlineNotices, SoundAndAlertByOptionsRowAndOwnState)
+{
+    HintAndSoundOptions o;
+    o.PlaySoundOnOnline = true;
+    o.OnlineSoundFile = "on.wav";
+    o.ShowHintOnOffline = true;
+    o.DontShowHintOnBusy = true;
+    auto in = [](bool online) {
+        OnlineNoticeInput i;
+        i.online = online;
+        i.haveOwnUser = true;
+        return i;
+    };
+    struct
+    {
+        const char *name;
+        OnlineNoticeInput in;
+        bool sound, alert;
+    } cases[] = {
+        {"online in a tree", in(true), true, false},
+        {"offline in a tree", in(false), false, true},
+        {"no own user yet",
+         [&] {
+             auto i = in(true);
+             i.haveOwnUser = false;
+             return i;
+         }(),
+         false, false},
+        {"while building",
+         [&] {
+             auto i = in(true);
+             i.building = true;
+             return i;
+         }(),
+         false, false},
+        {"own row",
+         [&] {
+             auto i = in(true);
+             i.isOwnUser = true;
+             return i;
+         }(),
+         false, false},
+        {"busy on the phone",
+         [&] {
+             auto i = in(true);
+             i.ownState = 3;
+             i.ownLeaveMessage = "忙碌";
+             return i;
+         }(),
+         false, false},
+        {"busy otherwise",
+         [&] {
+             auto i = in(true);
+             i.ownState = 3;
+             i.ownLeaveMessage = "开会";
+             return i;
+         }(),
+         true, false},
+        {"latest contacts list",
+         [&] {
+             auto i = in(true);
+             i.fromTree = false;
+             i.inLatestView = true;
+             return i;
+         }(),
+         false, false},
+        {"list, no friend",
+         [&] {
+             auto i = in(false);
+             i.fromTree = false;
+             i.isFriend = false;
+             return i;
+         }(),
+         false, false},
+        {"list, friend",
+         [&] {
+             auto i = in(false);
+             i.fromTree = false;
+             return i;
+         }(),
+         false, true},
+    };
+    for (const auto &c : cases) {
+        const OnlineNotice n = DecideOnlineNotice(o, c.in);
+        EXPECT_EQ(n.playSound, c.sound) << c.name;
+        EXPECT_EQ(n.showAlert, c.alert) << c.name;
+    }
+    EXPECT_EQ(DecideOnlineNotice(o, in(true)).soundFile, QStringLiteral("on.wav"));
 }

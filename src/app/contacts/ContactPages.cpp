@@ -1,8 +1,11 @@
 #include "app/contacts/ContactPages.h"
 
 #include "app/contacts/ContactsLogging.h"
+#include "app/contacts/OnlineNotices.h"
 #include "app/contacts/OrgTree.h"
+#include "base/Paths.h"
 #include "controls/contacts/ContactArt.h"
+#include "controls/language/LanguageIni.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -63,6 +66,7 @@ ContactPages::ContactPages(Environment env, QWidget *parent)
         if (m_filterActive)
             CancelFilter();
     };
+    m_captions.Load(LanguageIni(paths::assetPath(QStringLiteral("Languages/简体中文.ini"))));
     buildPages();
     m_moreUser = std::make_unique<MoreUserTree>(m_env.client, [this] {
         TZamtrelContacterTreeView *tree = createTreeView(m_containers[1], ViewKeys::MoreUser, false);
@@ -198,6 +202,18 @@ void ContactPages::buildPages()
         if (TZamtrelEmployee *e = tree ? tree->GetSelectedEmployee() : nullptr)
             m_actions->SeeInformation(e->LoginName);
     });
+    connect(m_menuActions.removeUser, &QAction::triggered, this,
+            [this] { MoveToGroup(m_captions.Caption(ViewKeys::Friends)); });
+    connect(m_menuActions.group, &QMenu::triggered, this, [this](QAction *a) {
+        if (!a->isSeparator())
+            MoveToGroup(a->text());
+    });
+    connect(m_menuActions.showGroup, &QAction::triggered, this, [this](bool on) {
+        m_groups.ShowGroup = on;
+        RebuildContacterViews();
+        if (OnGroupsChanged)
+            OnGroupsChanged(m_groups);
+    });
     m_trees.ForEach([this](const QString &, TZamtrelContacterTreeView *v) { v->PopupMenu = m_userMenu; });
 
     // Keys for the pages (Alt+1 .. Alt+5) and for the filter box (Ctrl+F).
@@ -243,6 +259,8 @@ TZamtrelContacterTreeView *ContactPages::createTreeView(QWidget *parent, const Q
         m_actions->HeadImageEntered(e->LoginName, y);
     };
     tree->OnHeadImageMouseLeave = [this](TZamtrelEmployee *) { m_actions->RequestHideUserCard(); };
+    tree->OnItemOnline = [this, key](TZamtrelEmployee *e) { onlineChanged(e->LoginName, true, true, key); };
+    tree->OnItemOffline = [this, key](TZamtrelEmployee *e) { onlineChanged(e->LoginName, false, true, key); };
     m_trees.Add(key, tree);
     return tree;
 }
@@ -287,6 +305,14 @@ TZamtrelContacterListView *ContactPages::createListView(QWidget *parent, const Q
     view->ShowAddFriendButton = more;
     view->ShowTelButton = view->ShowMobileButton = view->ShowCameraButton = view->ShowSMSButton = !more;
     view->ShowHeadImageButton = view->ShowEmailButton = false;
+    if (!more) {
+        view->OnItemOnline = [this, key](TZamtrelContacterListItem *i) {
+            onlineChanged(i->LoginName, true, false, key);
+        };
+        view->OnItemOffline = [this, key](TZamtrelContacterListItem *i) {
+            onlineChanged(i->LoginName, false, false, key);
+        };
+    }
     m_lists.Add(key, view);
     return view;
 }
@@ -308,11 +334,50 @@ void ContactPages::SelectContactPage(int tag)
     qCInfo(lcContacts) << "page shown:" << GetSelectedPageKey();
 }
 
+void ContactPages::ApplyLanguage(const LanguageIni &ini)
+{
+    m_captions.Load(ini);
+    for (size_t i = 0; i < m_pageButtons.size(); ++i) {
+        m_pageButtons[i]->setText(m_captions.Caption(kPages[i].key));
+        m_pageButtons[i]->setToolTip(m_captions.Caption(kPages[i].key));
+    }
+}
+
 void ContactPages::ShowMoreUserServer(const QString &address, const QString &name)
 {
     m_moreUserHint->setText(name + QStringLiteral("\n正在载入组织结构..."));
     m_moreUserHint->show();
     m_moreUser->SetServer(address);
+}
+
+void ContactPages::MoveToGroup(const QString &group)
+{
+    TZamtrelContacterTreeView *tree = m_trees.Find(ViewKeys::Friends);
+    TZamtrelEmployee *e = tree ? tree->GetSelectedEmployee() : nullptr;
+    if (!e || e->IsPlaceholder())
+        return;
+    const QString login = e->LoginName;
+    const QString from = e->ParentBranch ? e->ParentBranch->BranchID : QString();
+    const QString root = m_captions.Caption(ViewKeys::Friends);
+    const QString target = tree->FindBranch(group) ? group : root;
+    const int top = tree->GetTopIndex();
+    for (FriendGroup &g : m_groups.GroupOrder) {
+        if (g.Name == from)
+            g.Members.removeIf([&](const QString &m) { return m.compare(login, Qt::CaseInsensitive) == 0; });
+        if (g.Name == target && !g.Members.contains(login, Qt::CaseInsensitive))
+            g.Members << login;
+    }
+    // The row is made again under its new group, also when that is the group it was in.
+    tree->BeginUpdate();
+    for (int i = tree->EmployeeItems.Count() - 1; i >= 0; --i)
+        if (tree->EmployeeItems.Objects(i) == e)
+            tree->EmployeeItems.Delete(i);
+    TZamtrelEmployee *moved = tree->AddEmployee(login, target);
+    tree->Select(moved);
+    tree->EndUpdate();
+    tree->SetTopIndex(top);
+    if (OnGroupsChanged)
+        OnGroupsChanged(m_groups);
 }
 
 void ContactPages::SetGroups(const GroupOptions &groups)
@@ -334,8 +399,10 @@ void ContactPages::RebuildContacterViews()
 void ContactPages::UserListReady()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (Groups)
-        m_groups = Groups();
+    if (GroupsProvider)
+        m_groups = GroupsProvider();
+    // Nobody is announced while the lists fill.
+    m_building = true;
     // No online alerts or flashing while the lists are built.
     m_trees.ForEach([](const QString &, TZamtrelContacterTreeView *v) { v->FlashCaptionOnOnline = false; });
     QElapsedTimer clock;
@@ -353,12 +420,43 @@ void ContactPages::UserListReady()
     if (TZamtrelContacterListView *latest = m_lists.Find(ViewKeys::Latests))
         LoadLatestContacts(*latest, m_env.client);
     m_index.Rebuild(m_env.client);
+    m_building = false;
     qCDebug(lcContacts) << "built in" << orgMs << friendsMs - orgMs << clock.elapsed() - friendsMs << "ms";
     QApplication::restoreOverrideCursor();
     qCInfo(lcContacts) << "organisation shown:" << built.placed << "users," << (org ? org->BranchItems.Count() : 0)
                        << "branches";
     if (OnOrganisationShown)
         OnOrganisationShown(built.placed);
+}
+
+void ContactPages::onlineChanged(const QString &login, bool online, bool fromTree, const QString &viewKey)
+{
+    if (!NoticeOptionsProvider || login == DownloadingPlaceholderName())
+        return;
+    // A user shown in several views changes once: one sound, one alert.
+    const QString key = login.toCaseFolded();
+    const auto seen = m_announced.constFind(key);
+    const bool told = seen != m_announced.constEnd() && *seen == online;
+    m_announced.insert(key, online);
+    if (told)
+        return;
+    OnlineNoticeInput in;
+    in.online = online;
+    in.building = m_building;
+    const QString own = m_env.client.OwnLoginName();
+    ContactUser me;
+    in.haveOwnUser = m_env.client.FindUser(own, me);
+    in.ownState = me.LoginState;
+    in.ownLeaveMessage = me.LeaveMessage;
+    in.fromTree = fromTree;
+    in.isOwnUser = login.compare(own, Qt::CaseInsensitive) == 0;
+    in.inLatestView = viewKey == ViewKeys::Latests;
+    in.isFriend = m_env.client.IsFriend(login);
+    const OnlineNotice n = DecideOnlineNotice(NoticeOptionsProvider(), in);
+    if (n.playSound && PlaySound)
+        PlaySound(n.soundFile);
+    if (n.showAlert && OnOnlineAlert)
+        OnOnlineAlert(login, online);
 }
 
 void ContactPages::UserChanged(const QString &login)
@@ -377,6 +475,10 @@ void ContactPages::LoggedOut()
     m_trees.ForEach([](const QString &, TZamtrelContacterTreeView *v) { v->Clear(); });
     m_lists.ForEach([](const QString &, TZamtrelContacterListView *v) { v->Items.Clear(); });
     m_index.Clear();
+    m_announced.clear();
+    m_moreUser->Reset();
+    m_moreUserHint->setText(QStringLiteral("没有其他服务器的组织结构。"));
+    m_moreUserHint->show();
     m_actions->RequestHideUserCard();
 }
 
@@ -480,6 +582,7 @@ void ContactPages::PrepareUserItemMenu()
         }
     }
     ApplyUserItemMenu(m_menuActions, ComputeUserItemMenu(in));
+    m_menuActions.showGroup->setChecked(m_groups.ShowGroup);
 }
 
 } // namespace zam::app

@@ -6,6 +6,7 @@
 #include "app/contacts/MainMenus.h"
 #include "app/contacts/MoreUserTree.h"
 #include "app/contacts/ViewKeys.h"
+#include "app/settings/NoticeSettings.h"
 #include "app/settings/WindowSettings.h"
 
 #include <QWidget>
@@ -41,6 +42,8 @@ public:
     TreeViewRegistry &ContacterTreeViews() { return m_trees; }
     ListViewRegistry &ContacterListViews() { return m_lists; }
     const ViewCaptions &Captions() const { return m_captions; }
+    // The page captions of a language file; the views keep their keys.
+    void ApplyLanguage(const LanguageIni &ini);
 
     // Pages by their tag 1..5; the selected one's key (a tag below 1 counts as 1).
     void SelectContactPage(int tag);
@@ -52,6 +55,11 @@ public:
     void UserChanged(const QString &login);
     void LoggedOut();
     void SetGroups(const GroupOptions &groups);
+    const GroupOptions &Groups() const { return m_groups; }
+    // Moves the friend selected in the friends tree to a custom group (or, with the root's caption, out of it).
+    void MoveToGroup(const QString &group);
+    // The groups changed here (a friend moved, groups shown or not): the owner saves them.
+    std::function<void(const GroupOptions &)> OnGroupsChanged;
     void RebuildContacterViews();
 
     // The filter box.
@@ -76,7 +84,11 @@ public:
     // The own organisation's tree was built (start-up measurements and tests wait for it).
     std::function<void(int employees)> OnOrganisationShown;
     // The friend groups of the user's settings, read when the user list is ready.
-    std::function<GroupOptions()> Groups;
+    std::function<GroupOptions()> GroupsProvider;
+    // Sounds and alerts when a contact comes online or goes offline: the options, and the alert itself.
+    std::function<HintAndSoundOptions()> NoticeOptionsProvider;
+    std::function<void(const QString &login, bool online)> OnOnlineAlert;
+    std::function<void(const QString &soundFile)> PlaySound;
 
 private:
     void buildPages();
@@ -84,6 +96,7 @@ private:
     TZamtrelContacterListView *createListView(QWidget *parent, const QString &key);
     void setupListView(TZamtrelContacterListView *view);
     void filterChanged();
+    void onlineChanged(const QString &login, bool online, bool fromTree, const QString &viewKey);
     void placeSearchPanel();
     void resizeEvent(QResizeEvent *) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -99,6 +112,8 @@ private:
     GroupOptions m_groups;
     QString m_lastKeyword;
     bool m_filterActive = false;
+    bool m_building = false;
+    QHash<QString, bool> m_announced; // case-folded login -> the last state change told
     int m_selectedPage = 1;
     QLineEdit *m_filter = nullptr;
     QWidget *m_toolBar = nullptr;

@@ -46,6 +46,7 @@ ContactsClientAdapter::~ContactsClientAdapter()
     m_client.OnHeadImageReady = m_prevHead;
     m_client.OnGettedMoreBranchList = m_prevMoreBranches;
     m_client.OnGettedMoreUserList = m_prevMoreUsers;
+    m_client.OnLoginStateChanged = m_prevState;
 }
 
 void ContactsClientAdapter::Attach()
@@ -57,6 +58,7 @@ void ContactsClientAdapter::Attach()
     m_prevDisconnected = m_client.OnDisconnected;
     m_prevInfo = m_client.OnUserInformationReady;
     m_prevHead = m_client.OnHeadImageReady;
+    m_prevState = m_client.OnLoginStateChanged;
     m_prevMoreBranches = m_client.OnGettedMoreBranchList;
     m_prevMoreUsers = m_client.OnGettedMoreUserList;
     m_client.OnGettedMoreBranchList = [this](QObject *sender) {
@@ -75,14 +77,28 @@ void ContactsClientAdapter::Attach()
         if (m_prevFriendList)
             m_prevFriendList(sender);
         m_headFiles.clear();
+        m_listShown = true;
         if (OnUserListReady)
             OnUserListReady();
     };
-    m_client.OnDisconnected = [this](QObject *sender) {
-        if (m_prevDisconnected)
-            m_prevDisconnected(sender);
+    // A lost link and a logout both end the login's lists.
+    auto ended = [this] {
+        if (!m_listShown)
+            return;
+        m_listShown = false;
         if (OnLoggedOut)
             OnLoggedOut();
+    };
+    m_client.OnDisconnected = [this, ended](QObject *sender) {
+        if (m_prevDisconnected)
+            m_prevDisconnected(sender);
+        ended();
+    };
+    m_client.OnLoginStateChanged = [this, ended](QObject *sender) {
+        if (m_prevState)
+            m_prevState(sender);
+        if (!m_client.Logined())
+            ended();
     };
     auto changed = [this](TZamtrelUser *user) {
         if (!user)

@@ -35,7 +35,8 @@ public:
 private:
     TZamtrelClient &m_client;
     bool m_attached = false;
-    TNotifyEvent m_prevFriendList, m_prevDisconnected, m_prevMoreBranches, m_prevMoreUsers;
+    TNotifyEvent m_prevFriendList, m_prevDisconnected, m_prevMoreBranches, m_prevMoreUsers, m_prevState;
+    bool m_listShown = false; // the pages show a login's lists
     TZamtrelUserInformationReadyEvent m_prevInfo, m_prevHead;
     mutable QHash<QString, QString> m_headFiles; // case-folded login -> head-image file, worked out once
 };

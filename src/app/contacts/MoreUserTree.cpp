@@ -27,14 +27,22 @@ MoreUserTree::~MoreUserTree()
     delete m_tree.data();
 }
 
-void MoreUserTree::SetServer(const QString &address)
+void MoreUserTree::Reset()
 {
     delete m_tree.data();
     m_tree = nullptr;
-    m_server = address;
+    m_server.clear();
     m_requested.clear();
     m_loaded.clear();
     m_fetching.clear();
+    m_branchTimer.stop();
+    m_usersTimer.stop();
+}
+
+void MoreUserTree::SetServer(const QString &address)
+{
+    Reset();
+    m_server = address;
     m_client.SendGetMoreBranchList(address, 0);
     m_branchTimer.start();
 }

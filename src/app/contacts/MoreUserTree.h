@@ -29,6 +29,8 @@ public:
 
     // Shows another server's organisation: the old tree goes and the server's departments are asked for.
     void SetServer(const QString &address);
+    // The login ended: no tree, no server, no timers.
+    void Reset();
     QString Server() const { return m_server; }
     TZamtrelContacterTreeView *Tree() const { return m_tree; }
     ContactRecordSource &Source() { return m_source; }
