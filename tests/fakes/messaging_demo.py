@@ -7,6 +7,10 @@ Control command:
 Fills the user table with people with Chinese names in branches, some of them online (sessions of their own inside
 the fake), changes their states now and then, and adds the bot "xiaozhu" (小助手), which answers every chat message
 it gets. Everyone is everyone's friend (the presence module), so the demo login sees them all.
+
+The server then works in enterprise mode: the client asks for its own branches (frame 112), gets the company's
+branch tree (113, from the organisation module's table) and then the friend list, whose last line per user is the
+user's branch; the main window builds the organisation tree from the two.
 """
 
 import random
@@ -15,6 +19,7 @@ import threading
 import time
 
 import messaging_login
+import messaging_org
 import messaging_presence
 from messaging_server import PayloadReader, PayloadWriter, command, log
 
@@ -25,7 +30,15 @@ GIVEN = [("伟", "wei"), ("芳", "fang"), ("娜", "na"), ("敏", "min"), ("静",
          ("磊", "lei"), ("军", "jun"), ("洋", "yang"), ("勇", "yong"), ("艳", "yan"), ("杰", "jie"), ("涛", "tao"),
          ("明", "ming"), ("超", "chao"), ("秀英", "xiuying"), ("霞", "xia"), ("平", "ping"), ("刚", "gang"),
          ("建华", "jianhua"), ("志强", "zhiqiang"), ("晓燕", "xiaoyan"), ("海燕", "haiyan"), ("建国", "jianguo")]
-BRANCHES = ["总经理办公室", "研发中心", "市场部", "销售部", "财务部", "人力资源部", "客户服务部", "行政部"]
+COMPANY = "演示科技有限公司"
+# id, parent id, name: the company, its departments and some groups inside them.
+BRANCH_TREE = [("1", "0", COMPANY), ("2", "1", "总经理办公室"), ("3", "1", "研发中心"), ("4", "1", "市场部"),
+               ("5", "1", "销售部"), ("6", "1", "财务部"), ("7", "1", "人力资源部"), ("8", "1", "客户服务部"),
+               ("9", "1", "行政部"), ("10", "3", "客户端组"), ("11", "3", "服务端组"), ("12", "3", "测试组"),
+               ("13", "5", "华北区"), ("14", "5", "华东区"), ("15", "5", "华南区")]
+BRANCHES = [name for _, _, name in BRANCH_TREE]
+# Where people work: every branch but the company itself and the two departments split into groups.
+STAFF_BRANCHES = [b for b, _, _ in BRANCH_TREE if b not in ("1", "3", "5")]
 LEAVES = {2: ["离开", "就餐", "会议"], 3: ["忙碌", "电话"]}
 BOT = "xiaozhu"
 
@@ -120,20 +133,23 @@ def demo(server, c):
     count = int(c.get("users", 300))
     share = float(c.get("online", 0.3))
     login = c.get("login", "demo")
-    _add(server, login, c.get("password", "demo"), "演示用户", branch="1", watchword="欢迎使用")
-    bot = _add(server, BOT, "bot-%d" % rng.randint(0, 1 << 30), "小助手", branch="1", watchword="给我发消息试试")
+    _add(server, login, c.get("password", "demo"), "演示用户", branch="2", watchword="欢迎使用")
+    bot = _add(server, BOT, "bot-%d" % rng.randint(0, 1 << 30), "小助手", branch="8", watchword="给我发消息试试")
     bot.session = VirtualSession(server, BOT, lambda code, payload: _bot_answer(server, code, payload))
     bot.state = 1
     online = []
     for i, (name, display) in enumerate(_names(rng, count)):
-        branch = str(1 + i % len(BRANCHES))
+        branch = STAFF_BRANCHES[i % len(STAFF_BRANCHES)]
         user = _add(server, name, "pw-%d" % rng.randint(0, 1 << 30), display, branch=branch,
-                    email=name + "@example.org")
+                    email=name + "@example.org", mobile="139%08d" % (10000000 + i), tel="010-6%07d" % i)
         if rng.random() < share:
             user.session = VirtualSession(server, name)
             user.state = rng.choice([1, 1, 1, 2, 3, 4])
             user.leave = rng.choice(LEAVES[user.state]) if user.state in LEAVES else ""
             online.append(user)
+    messaging_org.set_organisation(server, [{"id": b, "parent": p, "name": n} for b, p, n in BRANCH_TREE],
+                                   [b for b, _, _ in BRANCH_TREE])
+    server.work_mode = 1
     if online and c.get("interval", 3) > 0:
         threading.Thread(target=_change_states, args=(server, online, float(c.get("interval", 3)), rng),
                          daemon=True).start()

@@ -93,6 +93,12 @@ def children_of(server, parent):
     return [b for b in _org(server)["branches"] if str(b.get("parent", "0")) == parent]
 
 
+def set_organisation(server, branches, own_branches):
+    """The table the demo serves: its branches, all of them the user's own (enterprise mode)."""
+    org = _org(server)
+    org["branches"], org["own_branches"] = branches, own_branches
+
+
 @command("org_set")
 def org_set(server, c):
     org = _org(server)

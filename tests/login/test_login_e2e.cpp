@@ -81,7 +81,7 @@ TEST(LoginEndToEnd, TheDemoLoginTypedIntoTheLoginPanelShowsTheWorkArea)
     QTemporaryDir data;
     QProcess zamtrel;
     QProcessEnvironment env = zamtest::programEnvironment(x.display, data.path());
-    env.insert("QT_LOGGING_RULES", "zamtrel.shell.info=true");
+    env.insert("QT_LOGGING_RULES", "zamtrel.shell.info=true;zamtrel.contacts.info=true");
     zamtrel.setProcessEnvironment(env);
     zamtrel.start(buildDir() + "/apps/zamtrel/Zamtrel", {QStringLiteral("--server=127.0.0.1:%1").arg(demo.port)});
     ASSERT_TRUE(zamtrel.waitForStarted(5000));
@@ -112,8 +112,32 @@ TEST(LoginEndToEnd, TheDemoLoginTypedIntoTheLoginPanelShowsTheWorkArea)
     key(dpy, XK_Return);
 
     EXPECT_TRUE(zamtest::waitFor([&] { return logged("work area shown for \"demo\""); }, 30000)) << log.toStdString();
+    // The organisation of the demo: its company with 302 people in 15 branches.
+    EXPECT_TRUE(zamtest::waitFor([&] { return logged("organisation shown: 302 users, 15 branches"); }, 30000))
+        << log.toStdString();
     QTest::qWait(800); // let it paint
-    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-logged-in.png"));
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-organisation.png"));
+
+    // The friends page by its key, then the filter box by Ctrl+F and a keyword of pinyin initials.
+    XSetInputFocus(dpy, main, RevertToParent, CurrentTime);
+    XFlush(dpy);
+    const KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L), ctrl = XKeysymToKeycode(dpy, XK_Control_L);
+    XTestFakeKeyEvent(dpy, alt, True, CurrentTime);
+    key(dpy, XK_3);
+    XTestFakeKeyEvent(dpy, alt, False, CurrentTime);
+    XFlush(dpy);
+    EXPECT_TRUE(zamtest::waitFor([&] { return logged("page shown: \"LVFriends\""); }, 15000)) << log.toStdString();
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-contacts.png"));
+    XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
+    key(dpy, XK_f);
+    XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
+    XFlush(dpy);
+    QTest::qWait(300);
+    typeText(dpy, "wang");
+    EXPECT_TRUE(zamtest::waitFor([&] { return logged("filter \"wang\" found"); }, 15000)) << log.toStdString();
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-filter.png"));
     XCloseDisplay(dpy);
 
     zamtrel.terminate();

@@ -1,12 +1,14 @@
 #include "app/shell/MainForm.h"
 
 #include "app/chat/ChatServices.h"
+#include "app/contacts/ContactPages.h"
 #include "app/dialogs/DialogServices.h"
 #include "app/settings/UserSettingsFile.h"
 #include "app/shell/LoginPanel.h"
 #include "app/shell/NoLoginClient.h"
 #include "app/shell/ShellLogging.h"
 #include "base/Paths.h"
+#include "controls/util/DesktopUtils.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -337,7 +339,25 @@ void TMainForm::buildWorkArea()
     m_workState = new QLabel(m_workArea);
     m_workState->setObjectName(QStringLiteral("lblOwnState"));
     layout->addWidget(m_workState);
-    layout->addStretch(1);
+    if (m_env.contacts) {
+        m_contacts = new ContactPages({*m_env.contacts, m_env.chats, m_env.dialogs, m_env.notices, {}}, m_workArea);
+        m_contacts->GroupsProvider = [this] { return m_groups; };
+        m_contacts->NoticeOptionsProvider = [this] { return m_hints; };
+        m_contacts->PlaySound = [](const QString &file) { PlaySoundFile(file); };
+        m_contacts->OnGroupsChanged = [this](const GroupOptions &groups) {
+            m_groups = groups;
+            try {
+                SaveGroupConfig(
+                    m_userFolders, m_groups, [this](const QString &login) { return m_env.client.IsFriend(login); },
+                    m_env.client.OwnLoginName(), m_env.client.EnterpriseMode());
+            } catch (const std::exception &e) {
+                qCWarning(lcShell) << "groups not saved:" << e.what();
+            }
+        };
+        layout->addWidget(m_contacts, 1);
+    } else {
+        layout->addStretch(1);
+    }
     auto *logout = new QPushButton(QStringLiteral("注销(&L)"), m_workArea);
     logout->setObjectName(QStringLiteral("actLogout"));
     connect(logout, &QPushButton::clicked, this, &TMainForm::actLogout);

@@ -38,6 +38,8 @@ namespace zam::app {
 class IChatWindows;
 class IDialogs;
 class TLoginPanel;
+class ContactPages;
+class IContactsClient;
 
 class TMainForm : public TZamtrelSkinForm, public IMainWindowOps, public IShellServices
 {
@@ -61,6 +63,8 @@ public:
         IHotKeyGrabber *hotKeys = nullptr;
         // The login side of the client; none: a window that never logs in.
         ILoginClient *login = nullptr;
+        // The contacts and organisation of the client; none: the work area shows no contact pages.
+        IContactsClient *contacts = nullptr;
     };
 
     explicit TMainForm(Environment env, QWidget *parent = nullptr);
@@ -112,6 +116,7 @@ public:
     // The login panel while nobody is logged in; the work area while logged in and connected.
     TLoginPanel *LoginPanel() const { return m_loginPanel; }
     bool WorkAreaShown() const;
+    ContactPages *Contacts() const { return m_contacts; }
     // Refreshes the login panel and every login-dependent control from the client's state.
     void RefreshLoginState();
     // The own name and state in the work area and the tray hint (after login and when the own user's data arrive).
@@ -192,6 +197,7 @@ private:
     QWidget *m_workArea = nullptr;
     QLabel *m_ownName = nullptr;
     QLabel *m_workState = nullptr;
+    ContactPages *m_contacts = nullptr;
 };
 
 } // namespace zam::app

@@ -1,4 +1,5 @@
 #include "app/chat/NoChatWindows.h"
+#include "app/contacts/ContactsClientAdapter.h"
 #include "app/dialogs/NoDialogs.h"
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/ShellClientAdapter.h"
@@ -102,6 +103,7 @@ int ZamtrelMain(int argc, char **argv)
         client->Settings().SetLoginServerPort(server->port);
     }
     ShellClientAdapter shellClient(*client);
+    ContactsClientAdapter contactsClient(*client);
     NoChatWindows chats;
     NoDialogs dialogs;
     QtUserNotices notices;
@@ -118,7 +120,8 @@ int ZamtrelMain(int argc, char **argv)
                                [](int ms) { QThread::msleep(ulong(ms)); },
                                startDetached,
                                &hotKeys,
-                               &shellClient};
+                               &shellClient,
+                               &contactsClient};
     TTrueHiddenMainForm hidden(env, notices, QDBusConnection::sessionBus(),
                                paths::dataPath(QStringLiteral("UserCache.ini")));
     try {
@@ -150,6 +153,8 @@ int ZamtrelMain(int argc, char **argv)
         if (hidden.MainForm()->WorkAreaShown())
             hidden.MainForm()->ShowOwnState();
     };
+    // After the settings loader above: the contact pages are built once the user's groups are read.
+    contactsClient.Attach();
     quitOnTerminate(hidden.MainForm());
     const int rc = app.exec();
     shellClient.RemoveListener(identityKey);

@@ -140,8 +140,11 @@ int TZamtrelContacterTreeView::RowOf(const TZamtrelNodeData *node) const
 
 void TZamtrelContacterTreeView::RepaintNode(TZamtrelNodeData *node)
 {
+    // During an update nothing is drawn; looking the row up would lay out every row again for each added node.
+    if (m_updating)
+        return;
     const int row = RowOf(node);
-    if (row < 0 || m_updating)
+    if (row < 0)
         return;
     const int rows = RowAt(row + 1).Attached ? 2 : 1;
     viewport()->update(QRect(0, (row - GetTopIndex()) * ItemHeight, viewport()->width(), rows * ItemHeight));

@@ -1,0 +1,290 @@
+#include "app/contacts/ContactActions.h"
+
+#include "app/chat/ChatServices.h"
+#include "app/contacts/ContactsLogging.h"
+#include "app/contacts/UserCard.h"
+#include "app/dialogs/DialogServices.h"
+#include "app/shell/ShellServices.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+
+namespace zam::app {
+
+QString CannotTalkToSelfText()
+{
+    return QStringLiteral("对不起，不可以和自己对话！");
+}
+
+QString CannotAddSelfText()
+{
+    return QStringLiteral("不能添加自己为好友");
+}
+
+ContactActions::ContactActions(IContactsClient &client, IChatWindows &chats, IDialogs &dialogs, IUserNotices &notices,
+                               QWidget *mainWindow, Hooks hooks)
+    : QObject(mainWindow)
+    , m_client(client)
+    , m_chats(chats)
+    , m_dialogs(dialogs)
+    , m_notices(notices)
+    , m_main(mainWindow)
+    , m_hooks(std::move(hooks))
+{
+    m_showTimer.setInterval(400);
+    m_showTimer.setSingleShot(true);
+    m_hideTimer.setInterval(800);
+    connect(&m_showTimer, &QTimer::timeout, this, &ContactActions::showUserCardNow);
+    connect(&m_hideTimer, &QTimer::timeout, this, &ContactActions::hideTimerFired);
+}
+
+ContactActions::~ContactActions()
+{
+    delete m_card.data();
+}
+
+bool ContactActions::isOwn(const QString &login) const
+{
+    return login.compare(m_client.OwnLoginName(), Qt::CaseInsensitive) == 0;
+}
+
+void ContactActions::OpenChat(const QString &login)
+{
+    if (isOwn(login)) {
+        m_notices.Information(QStringLiteral("提示"), CannotTalkToSelfText());
+        return;
+    }
+    m_chats.ShowTalkingForm(login, true);
+}
+
+void ContactActions::StartVideo(const QString &login)
+{
+    if (isOwn(login)) {
+        m_notices.Information(QStringLiteral("提示"), CannotTalkToSelfText());
+        return;
+    }
+    if (!m_chats.HasTalkingForm(login) && !m_chats.ShowTalkingForm(login, true))
+        return;
+    // The wait serves other events: the main window or the chat window may be gone when it ends.
+    QPointer<ContactActions> self(this);
+    for (int round = 0; round < 1000 && m_hooks.chatReady && !m_hooks.chatReady(login); ++round) {
+        QCoreApplication::processEvents();
+        if (!self)
+            return;
+        if (m_hooks.sleep)
+            m_hooks.sleep(10);
+    }
+    if (!self || !m_chats.HasTalkingForm(login))
+        return;
+    if (m_hooks.startVideo)
+        m_hooks.startVideo(login);
+    else
+        qCInfo(lcContacts) << "no video calls in this build; chat with" << login << "opened";
+}
+
+void ContactActions::AddFriend(const QString &login, const QString &displayName)
+{
+    if (isOwn(login)) {
+        m_notices.Information(QStringLiteral("提示"), CannotAddSelfText());
+        return;
+    }
+    if (m_hooks.showAddFriend)
+        m_hooks.showAddFriend(login, displayName);
+}
+
+void ContactActions::SeeInformation(const QString &login)
+{
+    m_dialogs.ShowUserInformation(login);
+}
+
+void ContactActions::OpenEmail(const QString &login)
+{
+    ContactUser user;
+    if (!m_client.FindUser(login, user) || !m_hooks.webMailUrl || !m_hooks.openUrl)
+        return;
+    const QString url = m_hooks.webMailUrl(user.Email);
+    if (!url.isEmpty())
+        m_hooks.openUrl(url);
+}
+
+void ContactActions::OpenPersonalSpace(const QString &login)
+{
+    const QString url = m_client.PersonalSpaceUrl(login);
+    if (!url.isEmpty() && m_hooks.openUrl)
+        m_hooks.openUrl(url);
+}
+
+void ContactActions::TreeItemDblClick(TZamtrelEmployee *item, bool addressBookPage)
+{
+    if (!item || item->IsPlaceholder())
+        return;
+    if (addressBookPage) {
+        ContactUser user;
+        if (m_hooks.showSMSToNumber && m_client.FindUser(item->LoginName, user))
+            m_hooks.showSMSToNumber(user.Mobile);
+        return;
+    }
+    ContactUser user;
+    if (m_client.FindUser(item->LoginName, user))
+        OpenChat(item->LoginName);
+}
+
+void ContactActions::TreeItemIconButtonClick(TZamtrelEmployee *item, TZamtrelContacterTreeNodeIconButtonType kind)
+{
+    if (kind == itHeadImage)
+        RequestHideUserCard();
+    else if (kind == itSNS && item)
+        OpenPersonalSpace(item->LoginName);
+}
+
+void ContactActions::TreeItemIconButtonDblClick(TZamtrelEmployee *item, TZamtrelContacterTreeNodeIconButtonType kind,
+                                                bool addressBookPage)
+{
+    RequestHideUserCard();
+    if (!item || item->IsPlaceholder())
+        return;
+    if (addressBookPage) {
+        TreeItemDblClick(item, true);
+        return;
+    }
+    const QString login = item->LoginName;
+    switch (kind) {
+    case itCamera:
+        StartVideo(login);
+        break;
+    case itHeadImage:
+        OpenChat(login);
+        break;
+    case itSMS:
+        if (m_hooks.showSMS)
+            m_hooks.showSMS(login);
+        break;
+    case itEmail:
+        OpenEmail(login);
+        break;
+    case itAddFriend: {
+        ContactRecord rec;
+        AddFriend(login, item->Record(rec) ? rec.Caption : login);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ContactActions::ListItemDblClick(TZamtrelContacterListItem *item, bool teamsPage)
+{
+    if (!item)
+        return;
+    const QString login = item->LoginName;
+    if (OnCloseSearches)
+        OnCloseSearches();
+    if (teamsPage) {
+        if (m_hooks.showTeamChat)
+            m_hooks.showTeamChat(login);
+        return;
+    }
+    OpenChat(login);
+}
+
+void ContactActions::ListItemIconButtonDblClick(TZamtrelContacterListItem *item,
+                                                TZamtrelContacterListItemIconButtonType kind)
+{
+    if (!item)
+        return;
+    const QString login = item->LoginName;
+    const QString caption = item->Caption();
+    if (OnCloseSearches)
+        OnCloseSearches();
+    switch (kind) {
+    case ltCamera:
+        StartVideo(login);
+        break;
+    case ltHeadImage:
+        OpenChat(login);
+        break;
+    case ltSMS:
+        if (m_hooks.showSMS)
+            m_hooks.showSMS(login);
+        break;
+    case ltEmail:
+        OpenEmail(login);
+        break;
+    case ltAddFriend:
+        AddFriend(login, caption);
+        break;
+    default:
+        break;
+    }
+}
+
+void ContactActions::RequestUserCard(const QString &login, int screenY)
+{
+    m_cardLogin = login;
+    m_cardTop = screenY;
+    m_showTimer.start();
+    m_hideTimer.stop();
+}
+
+void ContactActions::RequestHideUserCard()
+{
+    m_hideTimer.start();
+    m_showTimer.stop();
+}
+
+void ContactActions::HeadImageEntered(const QString &login, int screenY)
+{
+    if (m_card && m_card->isVisible()) {
+        // From one head picture to the next: the shown card moves to the new user at once.
+        m_cardLogin = login;
+        m_cardTop = screenY;
+        m_hideTimer.stop();
+        showUserCardNow();
+        return;
+    }
+    RequestUserCard(login, screenY);
+}
+
+void ContactActions::showUserCardNow()
+{
+    m_showTimer.stop();
+    if (!m_card) {
+        m_card = new TUserCardForm(m_client, m_main);
+        m_card->OnLeave = [this] { RequestHideUserCard(); };
+    }
+    m_card->SetLoginName(m_cardLogin);
+    m_card->ShowAt(m_cardTop);
+}
+
+void ContactActions::hideTimerFired()
+{
+    m_hideTimer.stop();
+    if (!m_card)
+        return;
+    const QRect r = m_card->frameGeometry();
+    const QPoint p = QCursor::pos();
+    // Left and top edges inside, right and bottom outside.
+    if (m_card->isVisible() && p.x() >= r.left() && p.x() < r.left() + r.width() && p.y() >= r.top() &&
+        p.y() < r.top() + r.height()) {
+        m_card->TimerForClose().start();
+        return;
+    }
+    if (!m_showTimer.isActive()) {
+        m_card->hide();
+        m_card->deleteLater();
+        m_card = nullptr;
+    }
+}
+
+TUserCardForm *ContactActions::UserCard() const
+{
+    return m_card.data();
+}
+
+void ContactActions::UserChanged(const QString &login)
+{
+    if (m_card && m_card->LoginName().compare(login, Qt::CaseInsensitive) == 0)
+        m_card->SetLoginName(login);
+}
+
+} // namespace zam::app

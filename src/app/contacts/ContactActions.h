@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/contacts/ContactsClient.h"
+#include "controls/contacts/ContacterListView.h"
+#include "controls/contacts/ContacterTreeView.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+namespace zam::app {
+
+class IChatWindows;
+class IDialogs;
+class IUserNotices;
+class TUserCardForm;
+
+// What a double click or a click on a row's small buttons does, and the timing of the user card.
+class ContactActions : public QObject
+{
+    Q_OBJECT
+public:
+    struct Hooks
+    {
+        // Waits until the chat window of a login has loaded its page (one round); a video call starts after it.
+        std::function<bool(const QString &login)> chatReady;
+        std::function<void(const QString &login)> startVideo;
+        std::function<void(const QString &login)> showSMS;
+        std::function<void(const QString &mobile)> showSMSToNumber;
+        std::function<void(const QString &login, const QString &displayName)> showAddFriend;
+        std::function<void(const QString &url)> openUrl;
+        std::function<void(const QString &teamId)> showTeamChat;
+        // The web-mail compose page for an address; empty: no web-mail service.
+        std::function<QString(const QString &email)> webMailUrl;
+        // Waiting between rounds of a nested wait; tests pass their own.
+        std::function<void(int ms)> sleep;
+    };
+
+    ContactActions(IContactsClient &client, IChatWindows &chats, IDialogs &dialogs, IUserNotices &notices,
+                   QWidget *mainWindow, Hooks hooks = {});
+    ~ContactActions() override;
+
+    void OpenChat(const QString &login);
+    void StartVideo(const QString &login);
+    void AddFriend(const QString &login, const QString &displayName);
+    void OpenEmail(const QString &login);
+    void SeeInformation(const QString &login);
+    void OpenPersonalSpace(const QString &login);
+
+    // The views' handlers. addressBookPage: the address-book tab is the active page; teamsPage: the selected contacts
+    // page is the teams page.
+    void TreeItemDblClick(TZamtrelEmployee *item, bool addressBookPage);
+    void TreeItemIconButtonClick(TZamtrelEmployee *item, TZamtrelContacterTreeNodeIconButtonType kind);
+    void TreeItemIconButtonDblClick(TZamtrelEmployee *item, TZamtrelContacterTreeNodeIconButtonType kind,
+                                    bool addressBookPage);
+    void ListItemDblClick(TZamtrelContacterListItem *item, bool teamsPage);
+    void ListItemIconButtonDblClick(TZamtrelContacterListItem *item, TZamtrelContacterListItemIconButtonType kind);
+
+    // The card: shown 400 ms after the pointer rests on a head picture, hidden 800 ms after it left both the
+    // picture and the card.
+    void RequestUserCard(const QString &login, int screenY);
+    void RequestHideUserCard();
+    void HeadImageEntered(const QString &login, int screenY);
+    QTimer &TimerForShowUserCard() { return m_showTimer; }
+    QTimer &TimerForHideUserCard() { return m_hideTimer; }
+    TUserCardForm *UserCard() const;
+    QString UserCardLoginName() const { return m_cardLogin; }
+    // A user's details changed: the card showing it is filled again.
+    void UserChanged(const QString &login);
+
+    // Called before a double click on a list acts: the filter panel closes, the more-user search box empties.
+    std::function<void()> OnCloseSearches;
+
+private:
+    void showUserCardNow();
+    void hideTimerFired();
+    bool isOwn(const QString &login) const;
+
+    IContactsClient &m_client;
+    IChatWindows &m_chats;
+    IDialogs &m_dialogs;
+    IUserNotices &m_notices;
+    QPointer<QWidget> m_main;
+    Hooks m_hooks;
+    QTimer m_showTimer, m_hideTimer;
+    QPointer<TUserCardForm> m_card;
+    QString m_cardLogin;
+    int m_cardTop = 0;
+};
+
+// The two refusals.
+QString CannotTalkToSelfText();
+QString CannotAddSelfText();
+
+} // namespace zam::app

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "app/contacts/ContactActions.h"
+#include "app/contacts/ContactFilter.h"
+#include "app/contacts/ContactRecords.h"
+#include "app/contacts/MainMenus.h"
+#include "app/contacts/MoreUserTree.h"
+#include "app/contacts/ViewKeys.h"
+#include "app/settings/NoticeSettings.h"
+#include "app/settings/WindowSettings.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QStackedWidget;
+class QToolButton;
+
+namespace zam::app {
+
+// The contacts tab of the main window: five pages switched by a row of buttons (organisation, other servers,
+// friends, teams, latest contacts), the filter box with its floating result list, the contact-row menu, and the
+// registries in which every contact view is kept by its language key.
+class ContactPages : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Environment
+    {
+        IContactsClient &client;
+        IChatWindows &chats;
+        IDialogs &dialogs;
+        IUserNotices &notices;
+        ContactActions::Hooks hooks;
+    };
+    ContactPages(Environment env, QWidget *parent = nullptr);
+    ~ContactPages() override;
+
+    TreeViewRegistry &ContacterTreeViews() { return m_trees; }
+    ListViewRegistry &ContacterListViews() { return m_lists; }
+    const ViewCaptions &Captions() const { return m_captions; }
+    // The page captions of a language file; the views keep their keys.
+    void ApplyLanguage(const LanguageIni &ini);
+
+    // Pages by their tag 1..5; the selected one's key (a tag below 1 counts as 1).
+    void SelectContactPage(int tag);
+    int SelectedPage() const { return m_selectedPage; }
+    QString GetSelectedPageKey() const;
+
+    // The friend list of a login is complete: the organisation, friends and latest contacts are built again.
+    void UserListReady();
+    void UserChanged(const QString &login);
+    void LoggedOut();
+    void SetGroups(const GroupOptions &groups);
+    const GroupOptions &Groups() const { return m_groups; }
+    // Moves the friend selected in the friends tree to a custom group (or, with the root's caption, out of it).
+    void MoveToGroup(const QString &group);
+    // The groups changed here (a friend moved, groups shown or not): the owner saves them.
+    std::function<void(const GroupOptions &)> OnGroupsChanged;
+    void RebuildContacterViews();
+
+    // The filter box.
+    QLineEdit *FilterBox() const { return m_filter; }
+    bool FilterActive() const { return m_filterActive; }
+    void SetFilterActive(bool value);
+    QString LastFilterKeyword() const { return m_lastKeyword; }
+    TZamtrelContacterListView *FilterResultView() const { return m_searchView; }
+    QLabel *FilterResultLabel() const { return m_searchLabel; }
+    const ContactFilterIndex &FilterIndex() const { return m_index; }
+    void CancelFilter();
+
+    // The contact-row menu, prepared for the current page and selection.
+    QMenu *UserItemMenu() const { return m_userMenu; }
+    void PrepareUserItemMenu();
+    const UserItemMenuActions &UserItemMenuEntries() const { return m_menuActions; }
+
+    ContactActions &Actions() { return *m_actions; }
+    // The organisation of another server on the second page (the server list chooses it).
+    MoreUserTree &MoreUser() { return *m_moreUser; }
+    void ShowMoreUserServer(const QString &address, const QString &name);
+    // The own organisation's tree was built (start-up measurements and tests wait for it).
+    std::function<void(int employees)> OnOrganisationShown;
+    // The friend groups of the user's settings, read when the user list is ready.
+    std::function<GroupOptions()> GroupsProvider;
+    // Sounds and alerts when a contact comes online or goes offline: the options, and the alert itself.
+    std::function<HintAndSoundOptions()> NoticeOptionsProvider;
+    std::function<void(const QString &login, bool online)> OnOnlineAlert;
+    std::function<void(const QString &soundFile)> PlaySound;
+
+private:
+    void buildPages();
+    TZamtrelContacterTreeView *createTreeView(QWidget *parent, const QString &key, bool friends);
+    TZamtrelContacterListView *createListView(QWidget *parent, const QString &key);
+    void setupListView(TZamtrelContacterListView *view);
+    void filterChanged();
+    void onlineChanged(const QString &login, bool online, bool fromTree, const QString &viewKey);
+    void placeSearchPanel();
+    void resizeEvent(QResizeEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    Environment m_env;
+    ViewCaptions m_captions;
+    TreeViewRegistry m_trees;
+    ListViewRegistry m_lists;
+    std::unique_ptr<ContactRecordSource> m_orgSource, m_friendSource, m_listSource;
+    std::unique_ptr<ContactActions> m_actions;
+    std::unique_ptr<MoreUserTree> m_moreUser;
+    ContactFilterIndex m_index;
+    GroupOptions m_groups;
+    QString m_lastKeyword;
+    bool m_filterActive = false;
+    bool m_building = false;
+    QHash<QString, bool> m_announced; // case-folded login -> the last state change told
+    int m_selectedPage = 1;
+    QLineEdit *m_filter = nullptr;
+    QWidget *m_toolBar = nullptr;
+    std::vector<QToolButton *> m_pageButtons;
+    QStackedWidget *m_stack = nullptr;
+    std::vector<QWidget *> m_containers;
+    QWidget *m_searchPanel = nullptr;
+    TZamtrelContacterListView *m_searchView = nullptr;
+    QLabel *m_searchLabel = nullptr;
+    QLabel *m_moreUserHint = nullptr;
+    QMenu *m_userMenu = nullptr;
+    UserItemMenuActions m_menuActions;
+};
+
+} // namespace zam::app

@@ -1,0 +1,94 @@
+#pragma once
+
+// The contacts side of the main window: how the pieces fit, for whoever adds the next one.
+//
+//   - IContactsClient (this file) is what the contact pages read of the protocol client: the own login, the user
+//     list (friends, or the whole organisation in enterprise mode), the organisation's branches, and three events.
+//     ContactsClientAdapter implements it over TZamtrelClient; tests and the benchmark give a fake.
+//   - ContactRecordSource turns a user into what a row shows (ContactRecords.h); the views hold login names and ask
+//     the source each time they draw, so nothing goes stale.
+//   - ContactPages (the widget of the contacts tab) owns the views, registered by their language keys
+//     (ViewRegistry.h), the page buttons, the filter box and the popup menu; OrgTree.h builds the trees;
+//     ContactFilter.h, MainMenus.h and UserCard.h hold the rules as pure functions with table tests;
+//     ContactActions.h is what a click on a row does.
+//   - Everything runs on the main thread.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace zam::app {
+
+// What the views and the card read of one user.
+struct ContactUser
+{
+    QString LoginName, DisplayName, Remark, Watchword, LeaveMessage, BranchID, Branch, Company, Duty, TrueName;
+    QString Tel, Mobile, Email, RemarkTel, RemarkMobile;
+    QString HeadImageFile; // empty, or a file that may not exist yet
+    int LoginState = 0;
+    int Secret = 1;
+    bool HasCamera = false;
+    bool SNSUpdate = false;
+    // Remark when set and shown, else the display name (the client decides).
+    QString Caption;
+};
+
+// One branch of the own organisation.
+struct ContactBranch
+{
+    QString ID, ParentID, Name;
+    int OnlineCount = 0, TotalCount = 0;
+};
+
+class IContactsClient
+{
+public:
+    virtual ~IContactsClient() = default;
+    virtual QString OwnLoginName() const = 0;
+    virtual QString DomainPrefix() const = 0;
+    // The user list in list order: the friends, or the organisation in enterprise mode.
+    virtual QStringList UserLogins() const = 0;
+    virtual bool FindUser(const QString &loginName, ContactUser &user) const = 0;
+    virtual bool IsFriend(const QString &loginName) const = 0;
+    virtual bool IsBlacklisted(const QString &loginName) const = 0;
+    virtual bool IsStranger(const QString &loginName) const = 0;
+    // The branches of the own server.
+    virtual std::vector<ContactBranch> OwnBranches() const = 0;
+    // The user's recent chat partners from the history, newest first.
+    virtual QStringList RecentContacts() const { return {}; }
+    // Details of users outside the organisation, asked for in one batch.
+    virtual void RequestUserInformation(const QStringList &loginNames) { (void)loginNames; }
+    // The personal-space page of a user (empty when the server gave no web address).
+    virtual QString PersonalSpaceUrl(const QString &loginName) const
+    {
+        (void)loginName;
+        return {};
+    }
+
+    // The organisation of another server (a branch server of the server list): its branches as last received, the
+    // members fetched so far, and the two requests.
+    virtual std::vector<ContactBranch> MoreBranches() const { return {}; }
+    virtual QStringList MoreUserLogins() const { return {}; }
+    virtual void SendGetMoreBranchList(const QString &server, uint32_t parentBranchId)
+    {
+        (void)server;
+        (void)parentBranchId;
+    }
+    virtual void SendGetMoreUserList(const QString &branchIds, const QString &server)
+    {
+        (void)branchIds;
+        (void)server;
+    }
+
+    // Events, on the main thread. The pages set them; one holder each.
+    std::function<void()> OnUserListReady;                   // the friend list of a login is complete
+    std::function<void(const QString &login)> OnUserChanged; // state or details of one user
+    std::function<void()> OnLoggedOut;                       // the connection went
+    std::function<void()> OnMoreBranchList;                  // a branch list of another server is complete
+    std::function<void()> OnMoreUserList;                    // members of its branches arrived
+};
+
+} // namespace zam::app

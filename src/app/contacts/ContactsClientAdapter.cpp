@@ -1,0 +1,234 @@
+#include "app/contacts/ContactsClientAdapter.h"
+
+#include "client/assembly/ProtocolParts.h"
+#include "client/core/UserDirectory.h"
+#include "client/core/ZamtrelChatPart.h"
+#include "client/core/ZamtrelClient.h"
+#include "client/core/ZamtrelLogin.h"
+#include "client/core/ZamtrelUser.h"
+#include "client/info/InfoPart.h"
+#include "client/org/OrgPart.h"
+
+namespace zam::app {
+
+namespace {
+
+TUserDirectory &users(TZamtrelClient &c)
+{
+    return c.ChatPart().Core.Users;
+}
+
+std::vector<ContactBranch> branchesOf(const TZamtrelBranchList &list)
+{
+    std::vector<ContactBranch> out;
+    out.reserve(size_t(list.Count()));
+    for (int i = 0; i < list.Count(); ++i) {
+        const TZamtrelBranchInfo *b = list.At(i);
+        out.push_back({b->BranchID, b->ParentID, b->BranchName, b->OnlineCount, b->TotalCount});
+    }
+    return out;
+}
+
+} // namespace
+
+ContactsClientAdapter::ContactsClientAdapter(TZamtrelClient &client)
+    : m_client(client)
+{
+}
+
+ContactsClientAdapter::~ContactsClientAdapter()
+{
+    if (!m_attached)
+        return;
+    m_client.OnGettedFriendList = m_prevFriendList;
+    m_client.OnDisconnected = m_prevDisconnected;
+    m_client.OnUserInformationReady = m_prevInfo;
+    m_client.OnHeadImageReady = m_prevHead;
+    m_client.OnGettedMoreBranchList = m_prevMoreBranches;
+    m_client.OnGettedMoreUserList = m_prevMoreUsers;
+    m_client.OnLoginStateChanged = m_prevState;
+}
+
+void ContactsClientAdapter::Attach()
+{
+    if (m_attached)
+        return;
+    m_attached = true;
+    m_prevFriendList = m_client.OnGettedFriendList;
+    m_prevDisconnected = m_client.OnDisconnected;
+    m_prevInfo = m_client.OnUserInformationReady;
+    m_prevHead = m_client.OnHeadImageReady;
+    m_prevState = m_client.OnLoginStateChanged;
+    m_prevMoreBranches = m_client.OnGettedMoreBranchList;
+    m_prevMoreUsers = m_client.OnGettedMoreUserList;
+    m_client.OnGettedMoreBranchList = [this](QObject *sender) {
+        if (m_prevMoreBranches)
+            m_prevMoreBranches(sender);
+        if (OnMoreBranchList)
+            OnMoreBranchList();
+    };
+    m_client.OnGettedMoreUserList = [this](QObject *sender) {
+        if (m_prevMoreUsers)
+            m_prevMoreUsers(sender);
+        if (OnMoreUserList)
+            OnMoreUserList();
+    };
+    m_client.OnGettedFriendList = [this](QObject *sender) {
+        if (m_prevFriendList)
+            m_prevFriendList(sender);
+        m_headFiles.clear();
+        m_listShown = true;
+        if (OnUserListReady)
+            OnUserListReady();
+    };
+    // A lost link and a logout both end the login's lists.
+    auto ended = [this] {
+        if (!m_listShown)
+            return;
+        m_listShown = false;
+        if (OnLoggedOut)
+            OnLoggedOut();
+    };
+    m_client.OnDisconnected = [this, ended](QObject *sender) {
+        if (m_prevDisconnected)
+            m_prevDisconnected(sender);
+        ended();
+    };
+    m_client.OnLoginStateChanged = [this, ended](QObject *sender) {
+        if (m_prevState)
+            m_prevState(sender);
+        if (!m_client.Logined())
+            ended();
+    };
+    auto changed = [this](TZamtrelUser *user) {
+        if (!user)
+            return;
+        m_headFiles.remove(user->LoginName.toCaseFolded());
+        if (OnUserChanged)
+            OnUserChanged(user->LoginName);
+    };
+    m_client.OnUserInformationReady = [this, changed](QObject *sender, TZamtrelUser *user) {
+        if (m_prevInfo)
+            m_prevInfo(sender, user);
+        changed(user);
+    };
+    m_client.OnHeadImageReady = [this, changed](QObject *sender, TZamtrelUser *user) {
+        if (m_prevHead)
+            m_prevHead(sender, user);
+        changed(user);
+    };
+}
+
+QString ContactsClientAdapter::OwnLoginName() const
+{
+    return m_client.OwnLoginName.get().isEmpty() ? m_client.LoginName.get() : m_client.OwnLoginName.get();
+}
+
+QString ContactsClientAdapter::DomainPrefix() const
+{
+    return m_client.LoginPart().DomainPrefix;
+}
+
+QStringList ContactsClientAdapter::UserLogins() const
+{
+    const TZamtrelUserList &list = users(m_client).FriendList;
+    QStringList out;
+    out.reserve(list.Count());
+    for (int i = 0; i < list.Count(); ++i)
+        out << list.At(i)->LoginName;
+    return out;
+}
+
+bool ContactsClientAdapter::FindUser(const QString &loginName, ContactUser &out) const
+{
+    const TZamtrelUser *u = users(m_client).FindExisting(loginName);
+    if (!u)
+        return false;
+    out.LoginName = u->LoginName;
+    out.DisplayName = u->DisplayName;
+    out.Remark = u->Remark;
+    out.Caption = u->GetCaption();
+    out.Watchword = u->Watchword;
+    out.LeaveMessage = u->LeaveMessage;
+    out.BranchID = u->BranchID;
+    out.Branch = u->Branch;
+    out.Company = u->Company;
+    out.Duty = u->Duty;
+    out.TrueName = u->TrueName;
+    out.Tel = u->Tel;
+    out.Mobile = u->Mobile;
+    out.Email = u->Email;
+    out.RemarkTel = u->RemarkTel;
+    out.RemarkMobile = u->RemarkMobile;
+    out.LoginState = u->LoginState;
+    out.Secret = u->Secret;
+    out.HasCamera = u->HasCamera;
+    out.SNSUpdate = u->SNSUpdateTime > u->SNSSeenTime && !u->SNSUpdateSeen;
+    // The file name is worked out once per user: the lookup checks the file on disk.
+    const QString key = u->LoginName.toCaseFolded();
+    auto it = m_headFiles.constFind(key);
+    if (it == m_headFiles.constEnd())
+        it = m_headFiles.insert(key, u->HeadImageHashValue.isEmpty() ? QString() : u->GetHeadImageFileName());
+    out.HeadImageFile = *it;
+    return true;
+}
+
+bool ContactsClientAdapter::IsFriend(const QString &loginName) const
+{
+    return users(m_client).FriendList.Contains(loginName);
+}
+
+bool ContactsClientAdapter::IsBlacklisted(const QString &loginName) const
+{
+    return users(m_client).Blacklist.Contains(loginName);
+}
+
+bool ContactsClientAdapter::IsStranger(const QString &loginName) const
+{
+    return users(m_client).StrangerList.Contains(loginName);
+}
+
+std::vector<ContactBranch> ContactsClientAdapter::OwnBranches() const
+{
+    // The user's own branches; they come on an enterprise-mode server, before the friend list.
+    TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
+    return parts ? branchesOf(parts->Org().UserBranchList) : std::vector<ContactBranch>{};
+}
+
+std::vector<ContactBranch> ContactsClientAdapter::MoreBranches() const
+{
+    TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
+    return parts ? branchesOf(parts->Org().BranchList) : std::vector<ContactBranch>{};
+}
+
+QStringList ContactsClientAdapter::MoreUserLogins() const
+{
+    const TZamtrelUserList &list = users(m_client).BranchUserList;
+    QStringList out;
+    for (int i = 0; i < list.Count(); ++i)
+        out << list.At(i)->LoginName;
+    return out;
+}
+
+void ContactsClientAdapter::SendGetMoreBranchList(const QString &server, uint32_t parentBranchId)
+{
+    if (TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client); parts && m_client.Logined())
+        parts->Org().SendGetMoreBranchList(server, parentBranchId);
+}
+
+void ContactsClientAdapter::SendGetMoreUserList(const QString &branchIds, const QString &server)
+{
+    if (TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client); parts && m_client.Logined())
+        parts->Org().SendGetMoreUserList(branchIds, server);
+}
+
+void ContactsClientAdapter::RequestUserInformation(const QStringList &loginNames)
+{
+    TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
+    if (!parts)
+        return;
+    for (const QString &name : loginNames)
+        parts->Info().RequestUserInformation(name, false);
+}
+
+} // namespace zam::app

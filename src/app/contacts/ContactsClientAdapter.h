@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/contacts/ContactsClient.h"
+#include "client/core/ZamtrelClientEvents.h"
+
+#include <QHash>
+
+class TZamtrelClient;
+
+namespace zam::app {
+
+// IContactsClient over the real protocol client. Attach takes the client's friend-list, user-information and
+// disconnection events, keeping and calling whoever held them before; the destructor gives them back.
+class ContactsClientAdapter : public IContactsClient
+{
+public:
+    explicit ContactsClientAdapter(TZamtrelClient &client);
+    ~ContactsClientAdapter() override;
+    void Attach();
+
+    QString OwnLoginName() const override;
+    QString DomainPrefix() const override;
+    QStringList UserLogins() const override;
+    bool FindUser(const QString &loginName, ContactUser &user) const override;
+    bool IsFriend(const QString &loginName) const override;
+    bool IsBlacklisted(const QString &loginName) const override;
+    bool IsStranger(const QString &loginName) const override;
+    std::vector<ContactBranch> OwnBranches() const override;
+    void RequestUserInformation(const QStringList &loginNames) override;
+    std::vector<ContactBranch> MoreBranches() const override;
+    QStringList MoreUserLogins() const override;
+    void SendGetMoreBranchList(const QString &server, uint32_t parentBranchId) override;
+    void SendGetMoreUserList(const QString &branchIds, const QString &server) override;
+
+private:
+    TZamtrelClient &m_client;
+    bool m_attached = false;
+    TNotifyEvent m_prevFriendList, m_prevDisconnected, m_prevMoreBranches, m_prevMoreUsers, m_prevState;
+    bool m_listShown = false; // the pages show a login's lists
+    TZamtrelUserInformationReadyEvent m_prevInfo, m_prevHead;
+    mutable QHash<QString, QString> m_headFiles; // case-folded login -> head-image file, worked out once
+};
+
+} // namespace zam::app

@@ -1,0 +1,164 @@
+#include "app/contacts/MainMenus.h"
+
+#include "app/contacts/ViewKeys.h"
+#include "gfx/SkinColor.h"
+#include "gfx/VclColors.h"
+
+#include <QMenu>
+
+namespace zam::app {
+
+namespace {
+
+void hideDisabled(std::initializer_list<MenuEntryState *> entries)
+{
+    for (MenuEntryState *e : entries)
+        e->visible = e->enabled;
+}
+
+} // namespace
+
+UserItemMenuState ComputeUserItemMenu(const UserItemMenuInput &in)
+{
+    UserItemMenuState s;
+    // The personal-space entry is never offered from this menu.
+    s.goSpace = {false, false};
+    if (in.pageKey == ViewKeys::Latests) {
+        const bool one = in.latestSelected == 1;
+        s.sendMessage.enabled = s.seeInformation.enabled = s.showHistory.enabled = one;
+        s.manageGroup = {false, false};
+        s.showGroupEntry.visible = false;
+        hideDisabled({&s.sendMessage, &s.seeInformation, &s.showHistory, &s.changeRemark, &s.delFriend, &s.removeUser,
+                      &s.group});
+        return s;
+    }
+    s.manageGroup.visible = false;
+    s.showGroupEntry.visible = false;
+    if (in.pageKey == ViewKeys::MyContacters || in.pageKey == ViewKeys::MoreUser) {
+        if (in.employeeSelected)
+            s.sendMessage.enabled = s.seeInformation.enabled = s.showHistory.enabled = s.changeRemark.enabled = true;
+        hideDisabled({&s.sendMessage, &s.seeInformation, &s.showHistory, &s.changeRemark, &s.delFriend, &s.removeUser,
+                      &s.group});
+        return s;
+    }
+    // The friends page.
+    s.manageGroup = {true, true};
+    s.showGroupEntry = {true, true};
+    if (!in.employeeSelected) {
+        hideDisabled({&s.sendMessage, &s.seeInformation, &s.showHistory, &s.changeRemark, &s.delFriend, &s.removeUser,
+                      &s.group});
+        return s;
+    }
+    s.delFriend.enabled = in.employeeInRootGroup;
+    s.sendMessage.enabled = s.seeInformation.enabled = s.showHistory.enabled = s.changeRemark.enabled = true;
+    s.removeUser.enabled = true;
+    s.group.enabled = !in.filterActive;
+    hideDisabled(
+        {&s.sendMessage, &s.seeInformation, &s.showHistory, &s.changeRemark, &s.delFriend, &s.removeUser, &s.group});
+    // A friend of the root group has no group to leave: the entry stays, greyed.
+    if (in.employeeInRootGroup)
+        s.removeUser.enabled = false;
+    s.groupRebuilt = true;
+    s.groupItemsEnabled = s.group.enabled;
+    if (in.showGroup) {
+        for (const QString &g : in.groups)
+            if (g != in.employeeGroup)
+                s.groupItems << g;
+        s.groupItems << QStringLiteral("-");
+    }
+    s.group.enabled = !s.groupItems.isEmpty();
+    return s;
+}
+
+TeamListMenuState ComputeTeamListMenu(int selected, bool creatorIsMe)
+{
+    TeamListMenuState s;
+    const bool one = selected == 1;
+    s.sendMessage = s.seeInformation = s.history = s.quit = s.disband = s.sms = one;
+    s.quitOrDisbandSelected = selected > 1;
+    if (one) {
+        s.disband = creatorIsMe;
+        s.quit = !creatorIsMe;
+        s.informationCaption =
+            creatorIsMe ? QStringLiteral("修改群组详细资料(&D)...") : QStringLiteral("查看群组详细资料(&D)...");
+    }
+    return s;
+}
+
+AddrBookMenuState ComputeAddrBookMenu(bool groupSelected, bool contactSelected, bool cutPending)
+{
+    AddrBookMenuState s;
+    s.updateGroup = s.delGroup = s.importGroupUser = groupSelected;
+    s.delGroupUser = s.updateGroupUser = s.setRemark = contactSelected;
+    s.cut = groupSelected || contactSelected;
+    s.paste = cutPending;
+    return s;
+}
+
+UserItemMenuActions BuildUserItemMenu(QMenu &menu)
+{
+    UserItemMenuActions a;
+    auto add = [&](const char *name, const QString &caption) {
+        QAction *action = menu.addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+    a.sendMessage = add("miSendMessage", QStringLiteral("发送即时消息(&S)..."));
+    a.seeInformation = add("miSeeUserInformation", QStringLiteral("查看联系人资料(&I)..."));
+    a.showHistory = add("miShowHistory", QStringLiteral("查看消息记录(&H)..."));
+    a.changeRemark = add("miChangeRemark", QStringLiteral("修改备注名称(&R)..."));
+    a.goSpace = add("miGoSpace", QStringLiteral("查看个人空间(&P)..."));
+    menu.addSeparator();
+    a.delFriend = add("miDelFriend", QStringLiteral("删除好友(&D)"));
+    a.removeUser = add("miRemoveUser", QStringLiteral("从组中移除(&E)"));
+    a.group = menu.addMenu(QStringLiteral("移动到(&M)..."));
+    a.group->setObjectName(QStringLiteral("miGroup"));
+    a.showGroup = add("menuItemShowGroup", QStringLiteral("显示分组(&G)"));
+    a.showGroup->setCheckable(true);
+    a.manageGroup = add("miManageGroup", QStringLiteral("管理分组(&A)..."));
+    return a;
+}
+
+void ApplyUserItemMenu(const UserItemMenuActions &a, const UserItemMenuState &s)
+{
+    auto apply = [](QAction *action, const MenuEntryState &e) {
+        action->setEnabled(e.enabled);
+        action->setVisible(e.visible);
+    };
+    apply(a.sendMessage, s.sendMessage);
+    apply(a.seeInformation, s.seeInformation);
+    apply(a.showHistory, s.showHistory);
+    apply(a.changeRemark, s.changeRemark);
+    apply(a.goSpace, s.goSpace);
+    apply(a.delFriend, s.delFriend);
+    apply(a.removeUser, s.removeUser);
+    apply(a.showGroup, s.showGroupEntry);
+    apply(a.manageGroup, s.manageGroup);
+    if (s.groupRebuilt) {
+        a.group->setTitle(QStringLiteral("移动至组(&M)..."));
+        a.group->clear();
+        for (const QString &g : s.groupItems) {
+            if (g == QLatin1String("-")) {
+                a.group->addSeparator();
+                continue;
+            }
+            a.group->addAction(g)->setEnabled(s.groupItemsEnabled);
+        }
+    }
+    apply(a.group->menuAction(), s.group);
+}
+
+void ApplyPopupMenuStyle(QMenu &menu, unsigned formColor, unsigned uiColor)
+{
+    const QColor back = TColorToQColor(TColor(formColor));
+    const QColor selected = TColorToQColor(ColorizeColor(TColor(0x00F7E6D6), TColor(uiColor)));
+    const QColor frame = TColorToQColor(ColorizeColor(TColor(0x00C08040), TColor(uiColor)));
+    menu.setStyleSheet(QStringLiteral("QMenu { background: %1; } QMenu::item:selected { background: %2; border: 1px "
+                                      "solid %3; color: black; } QMenu::item:disabled { color: gray; }")
+                           .arg(back.name(), selected.name(), frame.name()));
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSize(9);
+    menu.setFont(font);
+}
+
+} // namespace zam::app

@@ -1,0 +1,94 @@
+// The contact pages over the real protocol client against the messaging fake working in enterprise mode: the login
+// asks for the own branches, then the friend list; the pages build the organisation from both and follow the state
+// frames of the server.
+#include "login/LoginFixture.h"
+
+#include "app/chat/NoChatWindows.h"
+#include "app/contacts/ContactPages.h"
+#include "app/contacts/ContactsClientAdapter.h"
+#include "app/dialogs/NoDialogs.h"
+#include "app/shell/ShellServices.h"
+#include "client/assembly/ProtocolParts.h"
+#include "controls/contacts/ContacterListView.h"
+#include "controls/contacts/ContacterTreeView.h"
+
+#include <QJsonArray>
+#include <QLineEdit>
+
+using namespace zam;
+using namespace zam::app;
+
+namespace {
+
+struct Notices : IUserNotices
+{
+    void Information(const QString &, const QString &) override {}
+    bool Confirm(const QString &, const QString &) override { return true; }
+};
+
+QJsonObject branch(const char *id, const char *parent, const char *name)
+{
+    return {{"id", id}, {"parent", parent}, {"name", QString::fromUtf8(name)}};
+}
+
+} // namespace
+
+class ContactsOnline : public LoginFixture
+{
+};
+
+TEST_F(ContactsOnline, TheOrganisationOfAnEnterpriseServerIsShownAndFollowsStates)
+{
+    ASSERT_TRUE(fake.command({{"cmd", "config"}, {"work_mode", 1}}).value("ok").toBool());
+    const QJsonArray branches{branch("1", "0", "公司"), branch("2", "1", "研发"), branch("3", "2", "测试"),
+                              branch("4", "5", "甲"), branch("5", "4", "乙")};
+    ASSERT_TRUE(
+        fake.command(
+                {{"cmd", "org_set"}, {"branches", branches}, {"own_branches", QJsonArray{"1", "2", "3", "4", "5"}}})
+            .value("ok")
+            .toBool());
+    fake.command({{"cmd", "add_user"}, {"login", "bob"}, {"password", "x"}, {"display_name", "鲍勃"}, {"branch", "3"}});
+    fake.command(
+        {{"cmd", "add_user"}, {"login", "carol"}, {"password", "x"}, {"display_name", "卡罗"}, {"branch", "4"}});
+    fake.command({{"cmd", "add_user"}, {"login", "guest-dan"}, {"password", "x"}, {"branch", "U"}});
+    makeClient();
+    TZamtrelProtocolParts::Attach(*client);
+    ContactsClientAdapter adapter(*client);
+    adapter.Attach();
+    NoChatWindows chats;
+    NoDialogs dialogs;
+    Notices notices;
+    ContactPages pages({adapter, chats, dialogs, notices, {}});
+    int shown = -1;
+    pages.OnOrganisationShown = [&](int n) { shown = n; };
+
+    loginAlice();
+    ASSERT_TRUE(zamtest::waitFor([&] { return shown >= 0; }, 15000)) << fake.log().toStdString();
+    TZamtrelContacterTreeView *tree = pages.ContacterTreeViews().Find(ViewKeys::MyContacters);
+    ASSERT_NE(tree, nullptr);
+    // alice has no branch of the table: she is not placed; bob is, and carol in the looping branches.
+    EXPECT_EQ(tree->BranchItems.Count(), 5);
+    ASSERT_NE(tree->FindEmployee("bob"), nullptr);
+    EXPECT_EQ(tree->FindEmployee("bob")->ParentBranch, tree->FindBranch("3"));
+    EXPECT_EQ(tree->FindBranch("3")->ParentBranch, tree->FindBranch("2"));
+    EXPECT_NE(tree->FindEmployee("carol"), nullptr);
+    EXPECT_EQ(tree->FindEmployee("guest-dan"), nullptr) << "branch U stands outside the organisation";
+    EXPECT_EQ(tree->FindBranch("1")->OnlineCount, 0);
+    EXPECT_EQ(tree->FindBranch("1")->TotalCount, 1);
+
+    // bob comes online: the server tells alice's client, the branches count him.
+    const QJsonArray sessions = fake.command({{"cmd", "sessions"}}).value("sessions").toArray();
+    ASSERT_FALSE(sessions.isEmpty());
+    const int session = sessions.first().toObject().value("id").toInt();
+    const QByteArray frame = QByteArray(1, 3) + "bob" + QByteArray(1, 1);
+    fake.command({{"cmd", "send"}, {"session", session}, {"code", 8}, {"payload", QString::fromLatin1(frame.toHex())}});
+    EXPECT_TRUE(zamtest::waitFor([&] { return tree->FindBranch("1")->OnlineCount == 1; }, 15000));
+    EXPECT_EQ(tree->FindBranch("3")->OnlineCount, 1);
+
+    // The filter finds the friends of the list.
+    pages.FilterBox()->setText("鲍");
+    EXPECT_EQ(pages.FilterResultView()->Items.Count(), 1);
+
+    client->Logout();
+    EXPECT_TRUE(zamtest::waitFor([&] { return tree->GetEmployeeNodeCount() == 0; }, 15000));
+}

@@ -1,0 +1,399 @@
+// The contact pages with a client held in memory: the organisation and friends trees are built when the user list
+// arrives and follow state changes; the filter lists matches as the user types; the row menu follows the page and the
+// selection; a double click opens a chat. Renders go to ${build}/artifacts/contacts/.
+#include "FakeContactsClient.h"
+
+#include "app/chat/ChatServices.h"
+#include "app/contacts/ContactPages.h"
+#include "app/contacts/UserCard.h"
+#include "app/dialogs/DialogServices.h"
+#include "app/settings/FaceSettings.h"
+#include "app/shell/ShellServices.h"
+#include "controls/contacts/ContacterListView.h"
+#include "controls/contacts/ContacterTreeView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+using namespace zam;
+using namespace zam::app;
+using contactstest::FakeContactsClient;
+
+namespace {
+
+struct Chats : IChatWindows
+{
+    bool ShowTalkingForm(const QString &login, bool) override
+    {
+        opened << login;
+        return true;
+    }
+    bool HasTalkingForm(const QString &login) const override { return opened.contains(login); }
+    ITeamChatWindow *FindTeamTalkingForm(const QString &) override { return nullptr; }
+    int TalkingFormCount() const override { return int(opened.size()); }
+    void CloseAllTalkingForms() override { opened.clear(); }
+    void SetTalkingFormsEnabled(bool) override {}
+    void SetTalkingFormsVisible(bool) override {}
+    void SetSkinOfTalkingForms(const QString &) override {}
+    void ApplyUIColorToTalkingForms(TColor) override {}
+    std::unique_ptr<TFace> ExecuteAddFaceDialog(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return nullptr;
+    }
+    QStringList opened;
+};
+
+struct Dialogs : IDialogs
+{
+    void ShowOptions(int) override {}
+    void ShowUserInformation(const QString &login) override { information << login; }
+    void CloseAllSMSForms() override {}
+    void EnableSMSForms(bool) override {}
+    void SetDialogsVisible(bool) override {}
+    QStringList information;
+};
+
+struct Notices : IUserNotices
+{
+    void Information(const QString &title, const QString &text) override { shown << title + ": " + text; }
+    bool Confirm(const QString &, const QString &) override { return true; }
+    QStringList shown;
+};
+
+QString artifacts()
+{
+    const QString dir = QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR")) + "/artifacts/contacts";
+    QDir().mkpath(dir);
+    return dir;
+}
+
+class ContactPagesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        client.Branch("1", "0", "演示公司");
+        client.Branch("2", "1", "研发中心");
+        client.Branch("3", "2", "测试组");
+        client.Branch("4", "1", "市场部");
+        // A parent loop from the server: 5 and 6 name each other.
+        client.Branch("5", "6", "甲组");
+        client.Branch("6", "5", "乙组");
+        client.Add("me", "我自己", "2", 1);
+        client.Add("zhangsan", "张三", "2", 1, "写代码");
+        client.Add("lisi", "李四", "3", 0);
+        client.Add("wangwu", "王五", "4", 3).LeaveMessage = "电话中";
+        client.Add("zhaoliu", "赵六", "5", 1);
+        client.Add("corp-guest", "访客", "U", 1); // outside the organisation
+        client.Add("corp-lost", "迷路", "99", 1); // a branch the server did not list
+        pages = std::make_unique<ContactPages>(ContactPages::Environment{client, chats, dialogs, notices, {}});
+        pages->resize(280, 520);
+    }
+    TZamtrelContacterTreeView *org() { return pages->ContacterTreeViews().Find(ViewKeys::MyContacters); }
+    TZamtrelContacterTreeView *friends() { return pages->ContacterTreeViews().Find(ViewKeys::Friends); }
+    void type(const QString &text)
+    {
+        pages->FilterBox()->setText(text);
+        QCoreApplication::processEvents();
+    }
+    QStringList results()
+    {
+        QStringList out;
+        for (int i = 0; i < pages->FilterResultView()->Items.Count(); ++i)
+            out << pages->FilterResultView()->Items.Strings(i);
+        out.sort();
+        return out;
+    }
+
+    FakeContactsClient client;
+    Chats chats;
+    Dialogs dialogs;
+    Notices notices;
+    std::unique_ptr<ContactPages> pages;
+};
+
+} // namespace
+
+TEST_F(ContactPagesTest, ViewsAreRegisteredByLanguageKeyAndPagesSwitch)
+{
+    for (const QString &key : {ViewKeys::MyContacters, ViewKeys::Friends})
+        EXPECT_NE(pages->ContacterTreeViews().Find(key), nullptr) << key.toStdString();
+    for (const QString &key : {ViewKeys::Latests, ViewKeys::Teams, ViewKeys::Search, ViewKeys::Strangers,
+                               ViewKeys::Blacklists, ViewKeys::SystemMessage})
+        EXPECT_NE(pages->ContacterListViews().Find(key), nullptr) << key.toStdString();
+    EXPECT_NE(pages->ContacterTreeViews().Find("lvmycontacters"), nullptr) << "keys ignore letter case";
+    EXPECT_EQ(pages->ContacterTreeViews().Find(pages->Captions().Caption(ViewKeys::MyContacters)), nullptr)
+        << "a caption is no key";
+    EXPECT_EQ(pages->GetSelectedPageKey(), ViewKeys::MyContacters);
+    pages->SelectContactPage(3);
+    EXPECT_EQ(pages->GetSelectedPageKey(), ViewKeys::Friends);
+    pages->SelectContactPage(9);
+    EXPECT_EQ(pages->SelectedPage(), 3) << "no such page";
+}
+
+TEST_F(ContactPagesTest, TheOrganisationIsBuiltWhenTheUserListArrives)
+{
+    int shown = -1;
+    pages->OnOrganisationShown = [&](int n) { shown = n; };
+    client.OnUserListReady();
+    TZamtrelContacterTreeView *tree = org();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(shown, 5);
+    EXPECT_EQ(tree->BranchItems.Count(), 6);
+    TZamtrelBranch *company = tree->FindBranch("1");
+    ASSERT_NE(company, nullptr);
+    EXPECT_EQ(tree->FindBranch("3")->ParentBranch, tree->FindBranch("2"));
+    EXPECT_EQ(company->TotalCount, 4) << "me, zhangsan, lisi, wangwu";
+    EXPECT_EQ(company->OnlineCount, 3);
+    EXPECT_EQ(tree->FindEmployee("corp-guest"), nullptr) << "branch U stands outside";
+    EXPECT_EQ(tree->FindEmployee("corp-lost"), nullptr);
+    EXPECT_EQ(client.requested, QStringList({"corp-lost", "corp-guest"}));
+    // The own branch is opened down to the own user.
+    EXPECT_TRUE(company->Expanded);
+    EXPECT_TRUE(tree->FindBranch("2")->Expanded);
+    // The looping branches are shown once each, with their member.
+    ASSERT_NE(tree->FindEmployee("zhaoliu"), nullptr);
+
+    // Online alerts: none while the tree was built, one when lisi comes online.
+    QStringList alerts;
+    pages->NoticeOptionsProvider = [] {
+        HintAndSoundOptions o;
+        o.ShowHintOnOnline = o.ShowHintOnOffline = true;
+        return o;
+    };
+    pages->OnOnlineAlert = [&](const QString &login, bool online) { alerts << login + (online ? "+" : "-"); };
+    client.OnUserListReady();
+    EXPECT_TRUE(alerts.isEmpty());
+    client.SetState("lisi", 1);
+    EXPECT_EQ(alerts, QStringList({"lisi+"})) << "one alert, though two trees show lisi";
+    EXPECT_EQ(company->OnlineCount, 4);
+    EXPECT_EQ(tree->FindBranch("3")->OnlineCount, 1);
+    client.SetState("zhangsan", 5);
+    EXPECT_EQ(company->OnlineCount, 3) << "hidden counts as offline";
+
+    // A second friend list (a new login) adds nobody twice.
+    client.OnUserListReady();
+    EXPECT_EQ(tree->GetEmployeeNodeCount(), 5);
+}
+
+TEST_F(ContactPagesTest, TheFriendsTreeHasTheRootGroupAndTheCustomGroups)
+{
+    GroupOptions groups;
+    groups.ShowGroup = true;
+    groups.GroupOrder = {{"同事", {"zhangsan", "me", "nobody"}}, {"家人", {}}};
+    pages->GroupsProvider = [&] { return groups; };
+    client.notFriends = {"corp-lost"};
+    client.OnUserListReady();
+    TZamtrelContacterTreeView *tree = friends();
+    const QString root = pages->Captions().Caption(ViewKeys::Friends);
+    ASSERT_NE(tree->FindBranch(root), nullptr);
+    ASSERT_NE(tree->FindBranch("同事"), nullptr);
+    EXPECT_EQ(tree->FindBranch("同事")->ParentBranch, tree->FindBranch(root));
+    EXPECT_EQ(tree->FindEmployee("zhangsan")->ParentBranch, tree->FindBranch("同事"));
+    EXPECT_EQ(tree->FindEmployee("lisi")->ParentBranch, tree->FindBranch(root));
+    EXPECT_EQ(tree->FindEmployee("me"), nullptr) << "the own user is no friend of himself";
+    EXPECT_EQ(tree->FindEmployee("corp-lost"), nullptr);
+    EXPECT_EQ(tree->FindEmployee("nobody"), nullptr);
+
+    // Moving a friend: from the root into a group, and out again by "remove from group".
+    std::vector<GroupOptions> saved;
+    pages->OnGroupsChanged = [&](const GroupOptions &g) { saved.push_back(g); };
+    tree->Select(tree->FindEmployee("lisi"));
+    pages->MoveToGroup("家人");
+    EXPECT_EQ(tree->FindEmployee("lisi")->ParentBranch, tree->FindBranch("家人"));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].GroupOrder[1].Members, QStringList({"lisi"}));
+    pages->SelectContactPage(3);
+    pages->PrepareUserItemMenu();
+    pages->UserItemMenuEntries().removeUser->trigger();
+    EXPECT_EQ(tree->FindEmployee("lisi")->ParentBranch, tree->FindBranch(root));
+    EXPECT_TRUE(saved.back().GroupOrder[1].Members.isEmpty());
+}
+
+TEST_F(ContactPagesTest, TheFilterListsMatchesAsTheUserTypes)
+{
+    client.OnUserListReady();
+    EXPECT_FALSE(pages->FilterActive());
+    type("z");
+    EXPECT_TRUE(pages->FilterActive());
+    EXPECT_EQ(results(), QStringList({"zhangsan", "zhaoliu"})) << "the own user never shows";
+    type("zs");
+    EXPECT_EQ(results(), QStringList({"zhangsan"})) << "pinyin initials of 张三";
+    type("ZS");
+    EXPECT_EQ(pages->LastFilterKeyword(), QStringLiteral("zs")) << "the same keyword in other letters is no new run";
+    EXPECT_EQ(results(), QStringList({"zhangsan"}));
+    type("写代");
+    EXPECT_EQ(results(), QStringList({"zhangsan"})) << "the signature";
+    type("qqq");
+    EXPECT_TRUE(results().isEmpty());
+    EXPECT_TRUE(pages->FilterResultLabel()->isVisibleTo(pages.get()));
+    EXPECT_EQ(pages->FilterResultLabel()->text(), QStringLiteral("\n\r  无搜索结果"));
+    client.users[3].Caption = QStringLiteral("王qqq");
+    client.OnUserChanged("wangwu");
+    type("qq");
+    EXPECT_EQ(results(), QStringList({"wangwu"})) << "the index follows a changed caption";
+    pages->CancelFilter();
+    EXPECT_FALSE(pages->FilterActive());
+    EXPECT_EQ(pages->FilterBox()->text(), QStringLiteral("查找联系人..."));
+}
+
+TEST_F(ContactPagesTest, TheRowMenuFollowsThePageAndTheSelection)
+{
+    client.OnUserListReady();
+    const UserItemMenuActions &a = pages->UserItemMenuEntries();
+    pages->PrepareUserItemMenu();
+    EXPECT_FALSE(a.sendMessage->isVisible()) << "nothing selected in the organisation";
+    org()->Select(org()->FindEmployee("lisi"));
+    pages->PrepareUserItemMenu();
+    EXPECT_TRUE(a.sendMessage->isVisible() && a.sendMessage->isEnabled());
+    EXPECT_FALSE(a.delFriend->isVisible());
+    EXPECT_FALSE(a.manageGroup->isVisible());
+    a.sendMessage->trigger();
+    EXPECT_EQ(chats.opened, QStringList({"lisi"}));
+    a.seeInformation->trigger();
+    EXPECT_EQ(dialogs.information, QStringList({"lisi"}));
+
+    pages->SelectContactPage(3);
+    pages->PrepareUserItemMenu();
+    EXPECT_FALSE(a.sendMessage->isVisible()) << "the friends tree has no selection";
+    EXPECT_TRUE(a.manageGroup->isVisible());
+    friends()->Select(friends()->FindEmployee("wangwu"));
+    pages->PrepareUserItemMenu();
+    EXPECT_TRUE(a.delFriend->isVisible()) << "a friend of the root group";
+    EXPECT_TRUE(a.removeUser->isVisible());
+    EXPECT_FALSE(a.removeUser->isEnabled());
+}
+
+TEST_F(ContactPagesTest, ADoubleClickOpensAChatButNotWithOneself)
+{
+    client.OnUserListReady();
+    ContactActions &actions = pages->Actions();
+    actions.TreeItemDblClick(org()->FindEmployee("zhangsan"), false);
+    EXPECT_EQ(chats.opened, QStringList({"zhangsan"}));
+    actions.TreeItemDblClick(org()->FindEmployee("me"), false);
+    EXPECT_EQ(notices.shown, QStringList({"提示: 对不起，不可以和自己对话！"}));
+    actions.TreeItemIconButtonDblClick(org()->FindEmployee("me"), itCamera, false);
+    EXPECT_EQ(notices.shown.size(), 2) << "the camera refuses oneself too";
+    actions.AddFriend("ME", "我");
+    EXPECT_EQ(notices.shown.last(), QStringLiteral("提示: 不能添加自己为好友"));
+    // A double click in the filter's results closes the filter and opens the chat.
+    type("lisi");
+    ASSERT_EQ(pages->FilterResultView()->Items.Count(), 1);
+    actions.ListItemDblClick(pages->FilterResultView()->Items.Objects(0), false);
+    EXPECT_EQ(chats.opened.last(), QStringLiteral("lisi"));
+    EXPECT_FALSE(pages->FilterActive());
+}
+
+TEST_F(ContactPagesTest, TheUserCardShowsAfterADelayAndMovesToTheNextUser)
+{
+    client.OnUserListReady();
+    ContactActions &actions = pages->Actions();
+    actions.HeadImageEntered("zhangsan", 300);
+    EXPECT_TRUE(actions.TimerForShowUserCard().isActive());
+    EXPECT_EQ(actions.UserCard(), nullptr);
+    actions.TimerForShowUserCard().timeout({});
+    ASSERT_NE(actions.UserCard(), nullptr);
+    EXPECT_EQ(actions.UserCardLoginName(), QStringLiteral("zhangsan"));
+    // From one head picture to the next: the shown card moves to the new user at once.
+    actions.RequestHideUserCard();
+    actions.HeadImageEntered("wangwu", 340);
+    EXPECT_FALSE(actions.TimerForHideUserCard().isActive());
+    EXPECT_EQ(actions.UserCardLoginName(), QStringLiteral("wangwu"));
+    EXPECT_EQ(actions.UserCard()->Facts().caption, QStringLiteral("wangwu(电话中)"));
+    actions.RequestHideUserCard();
+    actions.TimerForHideUserCard().timeout({});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(actions.UserCard(), nullptr);
+}
+
+TEST_F(ContactPagesTest, RendersOfTheOrganisationAndTheFilter)
+{
+    for (int i = 0; i < 40; ++i)
+        client.Add(QString("user%1").arg(i), QString("员工%1号").arg(i), QString::number(2 + i % 3), i % 3 ? 0 : 1);
+    client.OnUserListReady();
+    pages->show();
+    QCoreApplication::processEvents();
+    QImage org = pages->grab().toImage();
+    EXPECT_TRUE(org.save(artifacts() + "/pages-organisation.png"));
+    pages->SelectContactPage(3);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pages->grab().toImage().save(artifacts() + "/pages-friends.png"));
+    pages->SelectContactPage(1);
+    type("员工1");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pages->grab().toImage().save(artifacts() + "/pages-filter.png"));
+    EXPECT_GT(results().size(), 5);
+    // Something is drawn in the tree: not all of its pixels are the background.
+    const QImage tree = org.copy(QRect(10, 80, 200, 200));
+    int dark = 0;
+    for (int y = 0; y < tree.height(); ++y)
+        for (int x = 0; x < tree.width(); ++x)
+            dark += qGray(tree.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 200);
+}
+
+TEST_F(ContactPagesTest, AnotherServersOrganisationLoadsABranchAtATimeAndRefreshes)
+{
+    pages->ShowMoreUserServer("10.0.0.2", "分公司");
+    EXPECT_EQ(client.sent, QStringList({"209 10.0.0.2 0"}));
+    client.sent.clear();
+    client.moreBranches = {{"100", "0", "分公司", 5, 40}, {"101", "100", "一部", 2, 10}, {"102", "100", "二部", 0, 8}};
+    client.OnMoreBranchList();
+    TZamtrelContacterTreeView *tree = pages->ContacterTreeViews().Find(ViewKeys::MoreUser);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree, pages->MoreUser().Tree());
+    EXPECT_TRUE(tree->FindBranch("100")->Expanded);
+    EXPECT_EQ(tree->FindBranch("101")->ParentBranch, tree->FindBranch("100"));
+    EXPECT_EQ(tree->FindBranch("100")->TotalCount, 40) << "the server's counts";
+    EXPECT_EQ(client.sent, QStringList({"106 100 10.0.0.2"})) << "the members of a new root with people";
+    client.sent.clear();
+
+    // Opening two departments: the second waits until the first one's members came.
+    pages->MoreUser().ExpandBranchOnDemand(tree->FindBranch("101"));
+    pages->MoreUser().ExpandBranchOnDemand(tree->FindBranch("102"));
+    pages->MoreUser().ExpandBranchOnDemand(tree->FindBranch("101"));
+    EXPECT_EQ(client.sent, QStringList({"209 10.0.0.2 101", "106 101 10.0.0.2"}));
+    EXPECT_EQ(pages->MoreUser().RequestedBranches(), QStringList({"101", "102"}));
+    ASSERT_NE(tree->FindEmployee("正在下载用户"), nullptr);
+    client.sent.clear();
+    client.Add("b1", "分一", "101", 1);
+    client.Add("b2", "分二", "101", 0);
+    client.moreUsers = {"b1", "b2"};
+    client.OnMoreUserList();
+    EXPECT_EQ(tree->FindEmployee("b1")->ParentBranch, tree->FindBranch("101"));
+    EXPECT_TRUE(pages->MoreUser().Loaded("101"));
+    EXPECT_EQ(pages->MoreUser().RequestedBranches(), QStringList({"102"}));
+    EXPECT_EQ(client.sent, QStringList({"209 10.0.0.2 102", "106 102 10.0.0.2"})) << "the queued one now";
+    ASSERT_NE(tree->FindEmployee("正在下载用户"), nullptr);
+    EXPECT_EQ(tree->FindEmployee("正在下载用户")->ParentBranch, tree->FindBranch("102"));
+    client.moreUsers.clear();
+    client.OnMoreUserList();
+    EXPECT_EQ(tree->FindEmployee("正在下载用户"), nullptr);
+    EXPECT_TRUE(pages->MoreUser().RequestedBranches().isEmpty());
+
+    // The refresh: the departments every five minutes, then the opened departments' members.
+    client.sent.clear();
+    pages->MoreUser().TimerForGetBranchOnlineStates().timeout({});
+    EXPECT_EQ(client.sent, QStringList({"209 10.0.0.2 0"}));
+    EXPECT_TRUE(pages->MoreUser().TimerForGetBranchUsersOnlineStates().isActive());
+    client.sent.clear();
+    pages->MoreUser().TimerForGetBranchUsersOnlineStates().timeout({});
+    ASSERT_EQ(client.sent.size(), 2);
+    EXPECT_EQ(client.sent[1], QStringLiteral("106 100,101,102, 10.0.0.2"));
+
+    // The same root again: updated in place; another root: a new tree.
+    client.moreBranches[1].OnlineCount = 7;
+    client.OnMoreBranchList();
+    EXPECT_EQ(pages->MoreUser().Tree(), tree);
+    EXPECT_EQ(tree->FindBranch("101")->OnlineCount, 7);
+    client.moreBranches = {{"200", "0", "另一公司", 1, 1}};
+    client.OnMoreBranchList();
+    ASSERT_NE(pages->MoreUser().Tree(), nullptr);
+    EXPECT_EQ(pages->MoreUser().Tree()->FindBranch("101"), nullptr);
+    EXPECT_EQ(pages->ContacterTreeViews().Find(ViewKeys::MoreUser), pages->MoreUser().Tree());
+}
