@@ -1,6 +1,7 @@
 #include "app/chat/NoChatWindows.h"
 #include "app/dialogs/NoDialogs.h"
 #include "app/shell/QtUserNotices.h"
+#include "app/shell/ShellBus.h"
 #include "app/shell/ShellClientAdapter.h"
 #include "app/shell/ShellLogging.h"
 #include "app/shell/StartupArgs.h"
@@ -115,7 +116,20 @@ int ZamtrelMain(int argc, char **argv)
                                [](int ms) { QThread::msleep(ulong(ms)); },
                                startDetached,
                                &hotKeys,
+                               &shellClient,
                                &shellClient};
+    // A start for a user who already runs in another instance hands over to it: that one comes forward, this ends.
+    env.handOver = [](const QString &loginName) {
+        return ShellBus::HandOverToRunningInstance(QDBusConnection::sessionBus(), loginName);
+    };
+    env.loginServer = [&client] {
+        return std::pair<QString, int>(client->Settings().LoginServerAddress(), client->Settings().LoginServerPort());
+    };
+    const QString loginSwitch = LoginSwitch(args);
+    if (!loginSwitch.isEmpty() && env.handOver(loginSwitch)) {
+        qCInfo(lcShell) << "handed over to the running instance of" << loginSwitch;
+        return 0;
+    }
     TTrueHiddenMainForm hidden(env, notices, QDBusConnection::sessionBus(),
                                paths::dataPath(QStringLiteral("UserCache.ini")));
     try {
@@ -132,7 +146,6 @@ int ZamtrelMain(int argc, char **argv)
             hidden.LoginSucceeded(client->LoginName);
     };
     const int identityKey = shellClient.AddListener(std::move(identity));
-    const QString loginSwitch = LoginSwitch(args);
     if (!loginSwitch.isEmpty() && !client->Logined() && !client->LoggingIn) {
         const QString password = qEnvironmentVariable("ZAMTREL_PASSWORD");
         try {
