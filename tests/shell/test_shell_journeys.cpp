@@ -125,7 +125,10 @@ protected:
                                    QStringLiteral("Ostravo"),
                                    std::move(args),
                                    [](int) {},
-                                   [](const QString &, const QStringList &) { return false; },
+                                   [this](const QString &program, const QStringList &a) {
+                                       started << QFileInfo(program).fileName() + ' ' + a.join(' ');
+                                       return true;
+                                   },
                                    nullptr,
                                    adapter.get(),
                                    adapter.get()};
@@ -167,6 +170,7 @@ protected:
     std::unique_ptr<ShellClientAdapter> adapter;
     std::unique_ptr<TMainForm> form;
     QStringList handOvers;
+    QStringList started;
     QStringList runningInstances;
     QStringList asked;
     QStringList answers;
@@ -290,7 +294,8 @@ TEST_F(ShellJourney, TheStateMenuChangesTheOwnState)
     logIn();
     TStateMenu *menu = form->StateMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_TRUE(menu->Action("actOnline")->isChecked());
+    // The own user's information arrives after the friend list and moves the mark from offline to online.
+    EXPECT_TRUE(waitFor([&] { return menu->Action("actOnline")->isChecked(); }));
     EXPECT_TRUE(menu->Action("actOnline")->isEnabled());
     EXPECT_EQ(form->TrayIcon()->ToolTip(), "Ostravo - 在线");
 
@@ -320,6 +325,7 @@ TEST_F(ShellJourney, TheStateMenuChangesTheOwnState)
     EXPECT_TRUE(menu->Action("actHidden")->isChecked());
     EXPECT_FALSE(menu->Action("actOtherState")->isChecked());
     form->show();
+    savePicture(form.get(), "work-area");
     menu->popup(form->mapToGlobal(QPoint(20, 20)));
     savePicture(menu, "state-menu");
     menu->hide();
@@ -406,4 +412,47 @@ TEST_F(ShellJourney, TrayClicks)
     box->actions().at(0)->trigger();
     EXPECT_EQ(chats.opened, QStringList({"carol", "bob"}));
     box->close();
+}
+
+TEST_F(ShellJourney, UpdateProgramsAtLoginResults)
+{
+    for (const char *name : {"Online", "Update"}) {
+        const QString file = tmp.filePath(name);
+        zamtest::writeFile(file, "#!/bin/sh\n");
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    logIn();
+    EXPECT_EQ(started, QStringList{"Online /S0 /C /Q /O"}) << "the first check runs at creation";
+    form->actLogout();
+    ASSERT_TRUE(waitFor([&] { return !client->Logined(); }));
+    form->findChild<QLineEdit *>("edPassword")->setText("pw-alice");
+    form->LoginPanel()->ClickLogin();
+    ASSERT_TRUE(waitFor([&] { return form->WorkAreaShown(); }));
+    EXPECT_EQ(started, QStringList({"Online /S0 /C /Q /O", "Online /S0 /C /Q"})) << "again at the second result";
+
+    fake.command({{"cmd", "login_reply"}, {"result", 2}});
+    started.clear();
+    start();
+    form->findChild<QLineEdit *>("edLoginName")->setText("alice");
+    form->findChild<QLineEdit *>("edPassword")->setText("pw-alice");
+    form->LoginPanel()->ClickLogin();
+    ASSERT_TRUE(waitFor([&] { return started.contains("Update "); })) << started.join(',').toStdString();
+    EXPECT_TRUE(ui.messages.isEmpty()) << "no box for a version that must be updated";
+}
+
+TEST_F(ShellJourney, ALostConnectionBehindTheLockKeepsTheLockPanel)
+{
+    logIn();
+    form->btn_lockClick();
+    const QJsonArray sessions = fake.command({{"cmd", "sessions"}}).value("sessions").toArray();
+    fake.command({{"cmd", "close"}, {"session", sessions.last().toObject().value("id")}});
+    auto *label = form->findChild<QLabel *>("lblLoginState");
+    ASSERT_TRUE(waitFor([&] { return label->text().startsWith("连接已中断"); }));
+    EXPECT_EQ(currentPage(), form->LockPanel())
+        << "nothing of the login shows while locked: " << currentPage()->objectName().toStdString() << " "
+        << currentPage()->metaObject()->className();
+    answers << "pw-alice";
+    form->btn_unlockClick();
+    EXPECT_FALSE(form->Locked());
+    EXPECT_NE(currentPage(), form->LockPanel());
 }

@@ -8,11 +8,15 @@
 #include "app/shell/TrayIcon.h"
 #include "app/shell/ViewCaptions.h"
 
+#include "common/TestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrlQuery>
+#include <QWidget>
 
 using namespace zam::app;
 
@@ -264,4 +268,56 @@ TEST(ViewCaptionRules, ReadAndRekey)
     for (const Row &r : rows)
         EXPECT_EQ(RekeyView(QString::fromUtf8(r.key), oldCaptions, captions), QString::fromUtf8(r.rekeyed)) << r.key;
     EXPECT_EQ(RekeyView("my CONTACTS", captions, oldCaptions), "我的联系人") << "keys compare ignoring case";
+}
+
+TEST(EdgeDocker, SlidesOutWhenThePointerLeavesAndBackWhenItReturns)
+{
+    QWidget window;
+    window.setGeometry(100, 0, 250, 500);
+    window.show();
+    QTimer hide, show;
+    hide.setInterval(100);
+    show.setInterval(5000);
+    TEdgeDocker docker(window, &hide, &show);
+    docker.Enabled = true; // the geometry rules run on any platform here
+    bool autoHide = true;
+    bool loggingIn = false;
+    QPoint pointer(600, 600);
+    docker.AutoHide = [&] { return autoHide; };
+    docker.LoggingIn = [&] { return loggingIn; };
+    docker.Pointer = [&] { return pointer; };
+    docker.SetDockSide(2);
+    EXPECT_TRUE(hide.isActive());
+
+    // While a login runs the window stays; the deferral ends with the show timer.
+    loggingIn = true;
+    docker.HideTick();
+    EXPECT_FALSE(docker.HiddenAtEdge());
+    EXPECT_TRUE(docker.HideDeferred());
+    EXPECT_TRUE(show.isActive());
+    loggingIn = false;
+    docker.HideTick();
+    EXPECT_FALSE(docker.HiddenAtEdge()) << "still deferred";
+    show.setInterval(0);
+    ASSERT_TRUE(zamtest::waitFor([&] { return !docker.HideDeferred(); }));
+    EXPECT_FALSE(docker.HideDeferred());
+    docker.HideTick();
+    EXPECT_TRUE(docker.HiddenAtEdge());
+    EXPECT_LT(window.geometry().top(), -400) << "slid up, a strip left";
+    EXPECT_TRUE(hide.isActive()) << "the timer keeps polling while docked";
+
+    pointer = QPoint(window.geometry().left() + 10, window.geometry().bottom());
+    docker.HideTick();
+    EXPECT_FALSE(docker.HiddenAtEdge());
+    EXPECT_EQ(window.geometry().top(), 0);
+
+    // Switching the option off brings the window back and undocks it.
+    pointer = QPoint(600, 600);
+    docker.HideTick();
+    EXPECT_TRUE(docker.HiddenAtEdge());
+    autoHide = false;
+    docker.HideTick();
+    EXPECT_FALSE(docker.HiddenAtEdge());
+    EXPECT_EQ(docker.DockSide(), 0);
+    EXPECT_FALSE(hide.isActive());
 }

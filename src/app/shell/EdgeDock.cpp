@@ -120,7 +120,7 @@ void TEdgeDocker::SetDockSide(int side)
 void TEdgeDocker::place(const QPoint &topLeft)
 {
     m_placing = true;
-    m_window.move(topLeft);
+    m_window.setGeometry(QRect(topLeft, m_window.size()));
     m_placing = false;
 }
 

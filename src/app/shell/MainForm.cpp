@@ -299,7 +299,8 @@ void TMainForm::buildLoginPanel()
     };
     listener.disconnected = [this] {
         m_loginPanel->Disconnected();
-        m_pages->setCurrentIndex(0);
+        if (!m_locked)
+            m_pages->setCurrentIndex(0);
         Timer(QStringLiteral("TimerForCheckLogoutTimeout"))->start();
         Timer(QStringLiteral("TimerForGetBranchOnlineStates"))->stop();
         // The store stays closed until the next login.
@@ -309,7 +310,8 @@ void TMainForm::buildLoginPanel()
     listener.reconnectCountdown = [this](int seconds) {
         Timer(QStringLiteral("TimerForLogining"))->stop();
         Timer(QStringLiteral("TimerForCheckLogoutTimeout"))->stop();
-        m_pages->setCurrentIndex(0);
+        if (!m_locked)
+            m_pages->setCurrentIndex(0);
         m_loginPanel->ReconnectCountdown(seconds);
         m_group.Free();
         if (m_trayIcon)
@@ -395,6 +397,7 @@ void TMainForm::RefreshLoginState()
 void TMainForm::loginResult(TZamtrelLoginResultType result, const QString &text)
 {
     Timer(QStringLiteral("TimerForLogining"))->stop();
+    loginResultCommonSteps(result);
     if (result == rtLoginOK || result == rtCanUpdate)
         loginSucceeded();
     // The box of a refusal runs a nested loop; the window is checked before it is touched again.

@@ -263,8 +263,11 @@ private:
     void createHistoryStore();
     void buildOwnStateBar(QVBoxLayout *layout);
     void buildLockPanel();
+    void hookLoginButton();
     void loginSucceeded();
     void createEdgeDocker();
+    void loginResultCommonSteps(TZamtrelLoginResultType result);
+    int m_loginFrame = 0;
     TEdgeDocker *m_docker = nullptr;
     void openHistoryStore();
     void saveColours();

@@ -83,6 +83,43 @@ void TMainForm::createTrayIcon()
     };
     m_trayIcon->OpenNewestUnread = [this] { OpenUnreadEntry(m_notRead.KeyCount() - 1); };
     m_trayIcon->Hide();
+
+    // While a login runs the tray icon walks through the state pictures.
+    connect(Timer(QStringLiteral("TimerForLogining")), &QTimer::timeout, this, [this] {
+        m_loginFrame = m_loginFrame % 5 + 1;
+        if (m_trayIcon && m_login->Flags().loggingIn)
+            m_trayIcon->SetIcon(StateIcon(m_loginFrame));
+    });
+    // A logout the server never confirmed ends on our side after ten seconds.
+    connect(Timer(QStringLiteral("TimerForCheckLogoutTimeout")), &QTimer::timeout, this, [this] {
+        Timer(QStringLiteral("TimerForCheckLogoutTimeout"))->stop();
+        try {
+            m_login->Logout();
+        } catch (const std::exception &e) {
+            qCWarning(lcShell) << "logout after the time-out failed:" << e.what();
+        }
+        RefreshLoginState();
+    });
+}
+
+void TMainForm::loginResultCommonSteps(TZamtrelLoginResultType result)
+{
+    const auto start = [this](const QString &name, const QStringList &arguments) {
+        const QFileInfo program(m_env.programFolder + QLatin1Char('/') + name);
+        if (!program.isExecutable())
+            return false;
+        // By absolute path with an argument list: nothing passes through a shell.
+        if (!m_env.startProgram || !m_env.startProgram(program.absoluteFilePath(), arguments))
+            qCWarning(lcShell) << name << "did not start";
+        return true;
+    };
+    // The update engine runs at every second login result of a run (the first check ran at creation).
+    if (!m_startUpdateCheckDone &&
+        !start(QStringLiteral("Online"), {QStringLiteral("/S0"), QStringLiteral("/C"), QStringLiteral("/Q")}))
+        qCInfo(lcShell) << "no update engine beside the program; nothing to check";
+    m_startUpdateCheckDone = !m_startUpdateCheckDone;
+    if (result == rtMustUpdate && !start(QStringLiteral("Update"), {}))
+        qCWarning(lcShell) << "this version must be updated, and no updater lies beside the program";
 }
 
 void TMainForm::createEdgeDocker()
@@ -238,7 +275,7 @@ void TMainForm::buildOwnStateBar(QVBoxLayout *layout)
     colours->setAutoRaise(true);
     colours->setPopupMode(QToolButton::InstantPopup);
     colours->setMenu(m_colourMenu);
-    m_ownStateBar->layout()->addWidget(colours);
+    m_ownStateBar->AddToolButton(colours);
 
     if (m_env.ownState)
         m_env.ownState->SetOwnStateListener([this] {
@@ -247,8 +284,20 @@ void TMainForm::buildOwnStateBar(QVBoxLayout *layout)
         });
 }
 
+void TMainForm::hookLoginButton()
+{
+    m_loginPanel->OnLoginButton = [this] {
+        // A login, a cancel or a logout from the button lets the group service of the last login go first.
+        if (m_group.Exists()) {
+            SendWebGroupUnsubscribe();
+            m_group.Free();
+        }
+    };
+}
+
 void TMainForm::buildLockPanel()
 {
+    hookLoginButton();
     m_lockPanel = new TLockPanel(m_pages);
     m_lockPanel->OnUnlock = [this] { btn_unlockClick(); };
     m_pages->addWidget(m_lockPanel);

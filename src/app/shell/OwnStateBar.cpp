@@ -113,16 +113,20 @@ TOwnStateBar::TOwnStateBar(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("pnlTop"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 8, 8, 8);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(8, 8, 8, 4);
+    outer->setSpacing(4);
+    auto *row = new QHBoxLayout;
     m_head = new QLabel(this);
     m_head->setObjectName(QStringLiteral("imgHeadImage"));
     m_head->setFixedSize(48, 48);
     m_head->setFrameShape(QFrame::StyledPanel);
-    row->addWidget(m_head);
+    row->addWidget(m_head, 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout;
+    column->setSpacing(2);
     auto *nameRow = new QHBoxLayout;
+    nameRow->setSpacing(4);
     m_stateIcon = new QLabel(this);
     m_stateIcon->setObjectName(QStringLiteral("imgBigState"));
     m_stateIcon->setFixedSize(24, 24);
@@ -130,25 +134,32 @@ TOwnStateBar::TOwnStateBar(QWidget *parent)
     m_name = new QToolButton(this);
     m_name->setObjectName(QStringLiteral("spbDisplayName"));
     m_name->setAutoRaise(true);
+    m_name->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     QFont bold = m_name->font();
     bold.setBold(true);
     bold.setPointSize(bold.pointSize() + 2);
     m_name->setFont(bold);
     nameRow->addWidget(m_name);
+    nameRow->addStretch(1);
+    column->addLayout(nameRow);
     m_menu = new TStateMenu(this);
     m_stateButton = new QToolButton(this);
     m_stateButton->setObjectName(QStringLiteral("spbMyState"));
     m_stateButton->setAutoRaise(true);
+    m_stateButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_stateButton->setPopupMode(QToolButton::InstantPopup);
     m_stateButton->setMenu(m_menu);
-    nameRow->addWidget(m_stateButton);
-    nameRow->addStretch(1);
-    column->addLayout(nameRow);
+    column->addWidget(m_stateButton, 0, Qt::AlignLeft);
+    row->addLayout(column, 1);
+    outer->addLayout(row);
+
     m_watchword = new QLabel(this);
     m_watchword->setObjectName(QStringLiteral("spbWatchword"));
-    column->addWidget(m_watchword);
-    row->addLayout(column, 1);
+    outer->addWidget(m_watchword);
 
+    m_tools = new QHBoxLayout;
+    m_tools->setSpacing(2);
     m_lock = new QToolButton(this);
     m_lock->setObjectName(QStringLiteral("btn_lock"));
     m_lock->setText(QStringLiteral("锁定"));
@@ -158,7 +169,14 @@ TOwnStateBar::TOwnStateBar(QWidget *parent)
         if (OnLock)
             OnLock();
     });
-    row->addWidget(m_lock, 0, Qt::AlignTop);
+    m_tools->addStretch(1);
+    m_tools->addWidget(m_lock);
+    outer->addLayout(m_tools);
+}
+
+void TOwnStateBar::AddToolButton(QToolButton *button)
+{
+    m_tools->addWidget(button);
 }
 
 void TOwnStateBar::Show(const OwnStateInfo &own, const QString &stateCaption)
@@ -172,7 +190,7 @@ void TOwnStateBar::Show(const OwnStateInfo &own, const QString &stateCaption)
     const QPixmap head = OwnHeadPicture(own.headImage);
     m_head->setPixmap(head.scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     const QString watchword = WatchwordCaption(own.watchword);
-    m_watchword->setText(m_watchword->fontMetrics().elidedText(watchword, Qt::ElideRight, std::max(80, width() - 120)));
+    m_watchword->setText(m_watchword->fontMetrics().elidedText(watchword, Qt::ElideRight, std::max(120, width() - 16)));
     m_watchword->setToolTip(watchword);
     m_menu->UpdateChecks(own.known, own.state, own.leaveMessage);
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
 
@@ -54,6 +55,9 @@ public:
     QString NameHint() const;
     QString WatchwordText() const;
 
+    // A further button of the bar's tool row (the colour and skin menu).
+    void AddToolButton(QToolButton *button);
+
     std::function<void()> OnLock;
 
 private:
@@ -64,6 +68,7 @@ private:
     QLabel *m_watchword = nullptr;
     QToolButton *m_lock = nullptr;
     TStateMenu *m_menu = nullptr;
+    QHBoxLayout *m_tools = nullptr;
 };
 
 } // namespace zam::app

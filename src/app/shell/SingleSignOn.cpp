@@ -9,21 +9,16 @@
 #include <QNetworkRequest>
 #include <QUrlQuery>
 
+#include <cctype>
 #include <stdexcept>
 
 namespace zam::app {
 
 namespace {
 
-int hexValue(char c)
+bool isHexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
 
 } // namespace
@@ -46,11 +41,9 @@ QByteArray URLDecode(const QByteArray &text)
         } else if (c == '%') {
             if (i + 2 >= text.size())
                 throw std::runtime_error("Invalid hex digit in URL");
-            const int hi = hexValue(text.at(i + 1));
-            const int lo = hexValue(text.at(i + 2));
-            if (hi < 0 || lo < 0)
+            if (!isHexDigit(text.at(i + 1)) || !isHexDigit(text.at(i + 2)))
                 throw std::runtime_error("Invalid hex digit in URL");
-            out += char(hi * 16 + lo);
+            out += QByteArray::fromHex(text.mid(i + 1, 2));
             i += 2;
         } else {
             out += c;
