@@ -9,6 +9,8 @@
 #include "app/shell/ViewCaptions.h"
 
 #include "common/TestUtil.h"
+#include "controls/contacts/ContacterTreeView.h"
+#include "controls_contacts/FakeContacts.h"
 
 #include <gtest/gtest.h>
 
@@ -320,4 +322,42 @@ TEST(EdgeDocker, SlidesOutWhenThePointerLeavesAndBackWhenItReturns)
     EXPECT_FALSE(docker.HiddenAtEdge());
     EXPECT_EQ(docker.DockSide(), 0);
     EXPECT_FALSE(hide.isActive());
+}
+
+TEST(ShellLookups, UserBranchPathInTheOrganisationTree)
+{
+    FakeContacts data;
+    zam::TZamtrelContacterTreeView tree;
+    tree.SetSource(&data);
+    data.branches["d"] = {QString::fromUtf8("总部"), ""};
+    data.branches["e"] = {QString::fromUtf8("研发中心"), "D"};
+    data.branches["f"] = {QString::fromUtf8("测试组"), "E"};
+    for (const char *id : {"D", "E", "F"})
+        tree.AddBranch(id);
+    data.add("zs", "张三");
+    data.add("ls", "李四");
+    tree.AddEmployee("zs", "F");
+    tree.AddEmployee("ls", "D");
+    EXPECT_EQ(GetUserBranchPath(tree, "zs"), "研发中心/测试组") << "the top-level department is left out";
+    EXPECT_EQ(GetUserBranchPath(tree, "ls"), "总部") << "directly under the top level: that department";
+    EXPECT_EQ(GetUserBranchPath(tree, "nobody"), "");
+}
+
+TEST(OwnStateRules, CheckedViewActions)
+{
+    struct Row
+    {
+        int style, caption;
+        bool remark;
+        QStringList checked;
+    };
+    const Row rows[] = {
+        {0, 0, false, {"actShowBigHeadImage", "actShowDisplayName"}},
+        {1, 1, true, {"actShowMiddleHeadImage", "actShowLoginName", "actShowRemark"}},
+        {2, 2, false, {"actShowSmallHeadImage", "actShowAllName"}},
+        {3, 0, true, {"actShowNormalHeadImage", "actShowDisplayName", "actShowRemark"}},
+        {7, -1, false, {}},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(CheckedViewActions(r.style, r.caption, r.remark), r.checked) << r.style << r.caption << r.remark;
 }

@@ -35,6 +35,21 @@ QString CheckedStateAction(bool ownUserKnown, int state, const QString &leaveMes
     }
 }
 
+QStringList CheckedViewActions(int lvStyle, int captionStyle, bool showRemark)
+{
+    static const char *const sizes[] = {"actShowBigHeadImage", "actShowMiddleHeadImage", "actShowSmallHeadImage",
+                                        "actShowNormalHeadImage"};
+    static const char *const captions[] = {"actShowDisplayName", "actShowLoginName", "actShowAllName"};
+    QStringList checked;
+    if (lvStyle >= 0 && lvStyle < 4)
+        checked << QLatin1String(sizes[lvStyle]);
+    if (captionStyle >= 0 && captionStyle < 3)
+        checked << QLatin1String(captions[captionStyle]);
+    if (showRemark)
+        checked << QStringLiteral("actShowRemark");
+    return checked;
+}
+
 std::optional<QString> OtherStateAnswer(const QString &answer)
 {
     const QString trimmed = answer.trimmed();

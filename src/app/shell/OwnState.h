@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -52,6 +53,11 @@ inline constexpr const char *kOfflineAction = "actOffline";
 // The action that carries the check mark for the own state: actOffline without an own user; for leave and busy the
 // first command of that state whose caption equals the leave message (ignoring case), else actOtherState.
 QString CheckedStateAction(bool ownUserKnown, int state, const QString &leaveMessage);
+
+// The view commands that carry a check mark (UpdateViewMenuChecks): the head-picture size of LVStyle (0 big, 1 middle,
+// 2 small, 3 normal), the caption of LVCaptionStyle (0 display name, 1 login name, 2 both) and actShowRemark when the
+// client shows remarks. Values outside those ranges check nothing of their group.
+QStringList CheckedViewActions(int lvStyle, int captionStyle, bool showRemark);
 
 // The answer of "其它..." trimmed; nothing when only blanks were typed (the state then stays).
 std::optional<QString> OtherStateAnswer(const QString &answer);

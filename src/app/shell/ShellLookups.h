@@ -11,7 +11,9 @@
 
 #include <functional>
 
+namespace zam {
 class TZamtrelContacterTreeView;
+}
 
 namespace zam::app {
 
@@ -39,7 +41,7 @@ private:
 
 // The departments above a user in an organisation tree, as BranchPathOf gives them; empty when the user is not in
 // the tree. A loop in the parent chain ends the walk.
-QString GetUserBranchPath(const TZamtrelContacterTreeView &tree, const QString &loginName);
+QString GetUserBranchPath(const zam::TZamtrelContacterTreeView &tree, const QString &loginName);
 
 // The name of the server: empty unless both the chosen and the logged-in server are in the list; the chosen one's
 // name while the page of more users is selected, else the logged-in one's. Addresses compare ignoring case.
