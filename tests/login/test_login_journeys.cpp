@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace shelltest;
 using zamtest::FakeServer;
@@ -107,7 +108,7 @@ TEST_F(LoginJourney, RightPasswordShowsTheWorkAreaAndLogoutTheLoginPanel)
     ASSERT_TRUE(waitLoggedIn()) << ui.messages.join('\n').toStdString() << fake.log().toStdString();
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_EQ(lastLogin(fake).value("login").toString(), "alice");
-    EXPECT_FALSE(find<QLabel>("spbDisplayName")->text().isEmpty());
+    EXPECT_FALSE(find<QToolButton>("spbDisplayName")->text().isEmpty());
 
     // With a chat open the logout asks first; Cancel keeps the login.
     chats.count = 1;

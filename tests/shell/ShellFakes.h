@@ -103,7 +103,7 @@ struct FakeChats : IChatWindows
             count = 0;
     }
     void SetTalkingFormsEnabled(bool) override {}
-    void SetTalkingFormsVisible(bool) override {}
+    void SetTalkingFormsVisible(bool visible) override { talkingFormsVisible = visible; }
     void SetSkinOfTalkingForms(const QString &) override {}
     void ApplyUIColorToTalkingForms(zam::TColor) override {}
     std::unique_ptr<TFace> ExecuteAddFaceDialog(QWidget *, const QString &fileName, const QString &name,
@@ -121,6 +121,7 @@ struct FakeChats : IChatWindows
     int count = 0;
     int closeAllCalls = 0;
     bool refuseToClose = false;
+    bool talkingFormsVisible = true;
     QStringList faceDialogs;
     bool cancelFaceDialog = false;
 };
@@ -131,7 +132,8 @@ struct FakeDialogs : IDialogs
     void ShowUserInformation(const QString &) override {}
     void CloseAllSMSForms() override {}
     void EnableSMSForms(bool) override {}
-    void SetDialogsVisible(bool) override {}
+    void SetDialogsVisible(bool visible) override { dialogsVisible = visible; }
+    bool dialogsVisible = true;
 };
 
 struct FakeUi : IRequestUi, IUserNotices

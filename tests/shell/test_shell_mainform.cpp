@@ -49,9 +49,9 @@ TEST_F(MainWindow, CreationRunsItsStepsInOrder)
 {
     auto form = make();
     EXPECT_EQ(form->CreationSteps(),
-              QStringList({"tray icon", "loading animation", "logo", "group service configuration", "update check",
-                           "initial state", "machine settings", "lists", "login defaults", "language", "skin colour",
-                           "login panel", "layout", "login at start"}));
+              QStringList({"tray icon", "loading animation", "logo", "group service configuration", "download job",
+                           "update check", "initial state", "machine settings", "lists", "history store",
+                           "login defaults", "language", "skin colour", "login panel", "layout", "login at start"}));
     EXPECT_TRUE(form->FailedSteps().isEmpty()) << form->FailedSteps().join(", ").toStdString();
     EXPECT_EQ(form->ActOpenMainFormCaption(), "打开 Ostravo 主界面(&O)");
     EXPECT_EQ(form->windowTitle(), "Ostravo");
@@ -278,4 +278,36 @@ TEST_F(MainWindow, TheTrayFlashesWhileMessagesWaitAndStopsWhenTheyAreRead)
     EXPECT_TRUE(timer->isActive());
     form->NotRead().Take("bob");
     EXPECT_TRUE(zamtest::waitFor([&] { return !timer->isActive(); }, 2000));
+}
+
+TEST_F(MainWindow, QuitTellsTheGroupServiceAndLetsItGo)
+{
+    auto form = make();
+    client.logIn();
+    QStringList frames;
+    form->GroupSession().SetSenderForTest([&](const QString &frame) { frames << frame; });
+    form->actQuit();
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_TRUE(frames[0].contains("\"group.unsubscribe\"")) << frames[0].toStdString();
+    EXPECT_TRUE(frames[0].contains("\"alice\"")) << frames[0].toStdString();
+    EXPECT_FALSE(form->GroupSession().Exists());
+    EXPECT_EQ(client.logouts, 1);
+    EXPECT_EQ(terminated, 1);
+}
+
+TEST_F(MainWindow, ColourAndSkinChoicesAreAppliedAndSaved)
+{
+    auto form = make();
+    form->ColorItemClick(0xA6DFAB);
+    EXPECT_EQ(form->UIMainColor(), 0xA6DFABu);
+    auto reread = make();
+    EXPECT_EQ(reread->UIMainColor(), 0xA6DFABu) << "saved in the machine-wide file while logged out";
+
+    const QString before = form->SkinName();
+    form->SkinItemClick("NoSuchSkin");
+    EXPECT_EQ(ui.messages, QStringList{"错误: 加载界面时出错！"});
+    EXPECT_EQ(form->SkinName(), before) << "the previous skin comes back";
+    form->SkinItemClick("Graphite");
+    EXPECT_EQ(form->SkinName(), "Graphite");
+    EXPECT_EQ(make()->SkinName(), "Graphite");
 }

@@ -327,6 +327,8 @@ void TLoginPanel::RefreshLoginState()
 
 void TLoginPanel::ClickLogin()
 {
+    if (OnLoginButton)
+        OnLoginButton();
     const LoginFlags flags = m_client.Flags();
     try {
         if (flags.loggingIn) {

@@ -11,6 +11,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -49,6 +51,8 @@ public:
     // An automatic login with the stored password starts (its refusal forgets the password and says so).
     void StoredPasswordLoginStarted() { m_storedPasswordUsed = true; }
     void ShowLoginControls(bool visible);
+    // Runs first at every click of the login button (the main window lets the group service go there).
+    std::function<void()> OnLoginButton;
     // The history menu as it would drop now.
     QMenu *HistoryMenu();
 

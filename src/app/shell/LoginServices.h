@@ -34,6 +34,8 @@ struct LoginListener
     std::function<void(const QString &)> failed;
     std::function<void()> disconnected;
     std::function<void(int seconds)> reconnectCountdown;
+    // The server ended the login (the server's text).
+    std::function<void(const QString &excuse)> dropped;
 };
 
 class ILoginClient

@@ -4,11 +4,19 @@
 #include "app/contacts/ContactPages.h"
 #include "app/dialogs/DialogServices.h"
 #include "app/settings/UserSettingsFile.h"
+#include "app/shell/EdgeDock.h"
+#include "app/shell/LockPanel.h"
 #include "app/shell/LoginPanel.h"
 #include "app/shell/NoLoginClient.h"
+#include "app/shell/OwnStateBar.h"
 #include "app/shell/ShellLogging.h"
+#include "app/shell/SingleSignOn.h"
+#include "app/shell/SkinColour.h"
+#include "app/shell/TrayIcon.h"
 #include "base/Paths.h"
 #include "controls/util/DesktopUtils.h"
+#include "client/download/DownFile.h"
+#include "client/history/ZamtrelDBHistory.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -106,20 +114,23 @@ void TMainForm::flashTrayIcon()
     const TrayFlashFrame frame = m_flasher.Tick(m_notRead, m_env.client.Logined() && m_env.client.Connected(), {});
     if (frame.stop) {
         Timer(QStringLiteral("TimerForFlashTrayIcon"))->stop();
-        if (m_tray)
-            m_tray->setIcon(windowIcon());
+        // Back to the picture of the own state (or the offline one).
+        if (WorkAreaShown())
+            ShowOwnState();
+        else if (m_trayIcon)
+            m_trayIcon->SetIcon(StateIcon(0));
         return;
     }
-    if (!m_tray)
+    if (!m_trayIcon)
         return;
     if (frame.picture.isEmpty()) {
         QPixmap empty(16, 16);
         empty.fill(Qt::transparent);
-        m_tray->setIcon(QIcon(empty));
+        m_trayIcon->SetIcon(QIcon(empty));
         return;
     }
     const QString file = QFileInfo(frame.picture).isAbsolute() ? frame.picture : assetFile(frame.picture);
-    m_tray->setIcon(QFileInfo::exists(file) ? QIcon(file) : windowIcon());
+    m_trayIcon->SetIcon(QFileInfo::exists(file) ? QIcon(file) : StateIcon(1));
 }
 
 QTimer *TMainForm::Timer(const QString &name) const
@@ -152,21 +163,7 @@ void TMainForm::step(const QString &name, const std::function<void()> &body)
 
 void TMainForm::runCreationSteps()
 {
-    step(QStringLiteral("tray icon"), [this] {
-        if (QSystemTrayIcon::isSystemTrayAvailable()) {
-            m_tray = new QSystemTrayIcon(windowIcon(), this);
-            auto *menu = new QMenu(this);
-            menu->addAction(m_openCaption.isEmpty() ? m_env.title : m_openCaption, this, &TMainForm::actOpenMainForm);
-            menu->addAction(QStringLiteral("退出(&X)"), this, &TMainForm::actQuit);
-            m_tray->setContextMenu(menu);
-            connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-                if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger)
-                    actOpenMainForm();
-            });
-        }
-        if (m_tray)
-            m_tray->hide();
-    });
+    step(QStringLiteral("tray icon"), [this] { createTrayIcon(); });
     step(QStringLiteral("loading animation"), [] {
         // The animated picture is shown by the branch views while they load; here only its presence is checked.
         if (!QFileInfo::exists(assetFile(QStringLiteral("Images/Logining.gif"))))
@@ -180,6 +177,7 @@ void TMainForm::runCreationSteps()
     });
     step(QStringLiteral("group service configuration"),
          [this] { m_groupServer = LoadGroupServerConfig(m_env.folders); });
+    step(QStringLiteral("download job"), [this] { createDownFile(); });
     step(QStringLiteral("update check"), [this] {
         const QString online = m_env.programFolder + QStringLiteral("/Online");
         if (QFileInfo(online).isExecutable()) {
@@ -198,8 +196,8 @@ void TMainForm::runCreationSteps()
         setWindowTitle(m_env.title);
         SetCustomCaption(m_env.title);
         m_openCaption = QStringLiteral("打开 ") + m_env.title + QStringLiteral(" 主界面(&O)");
-        if (m_tray && m_tray->contextMenu() && !m_tray->contextMenu()->actions().isEmpty())
-            m_tray->contextMenu()->actions().first()->setText(m_openCaption);
+        if (m_trayIcon && !m_trayIcon->TrayMenu()->actions().isEmpty())
+            m_trayIcon->TrayMenu()->actions().first()->setText(m_openCaption);
         m_style.ShowTree = true;
     });
     step(QStringLiteral("machine settings"), [this] { loadDefaultConfig(); });
@@ -207,6 +205,7 @@ void TMainForm::runCreationSteps()
         m_notRead = NotReadList();
         m_missions.FreeAllNDMissions();
     });
+    step(QStringLiteral("history store"), [this] { createHistoryStore(); });
     step(QStringLiteral("login defaults"), [this] { m_loginState = 1; });
     step(QStringLiteral("language"), [this] {
         const QString language = assetFile(QStringLiteral("Languages/简体中文.ini"));
@@ -221,8 +220,8 @@ void TMainForm::runCreationSteps()
     step(QStringLiteral("layout"), [] { QCoreApplication::processEvents(); });
     step(QStringLiteral("login at start"), [this] {
         const QStringList &args = m_env.arguments;
-        if (args.size() > 1 && args.at(1).compare(QLatin1String("vomk://sso"), Qt::CaseInsensitive) == 0) {
-            qCInfo(lcShell) << "single sign-on start";
+        if (const std::optional<QString> ticket = SingleSignOnTicket(args)) {
+            singleSignOnAtStart(*ticket);
             return;
         }
         if (m_env.client.CanAutoLogin()) {
@@ -265,11 +264,9 @@ void TMainForm::loadDefaultConfig()
     setWindowFlag(Qt::WindowStaysOnTopHint, m_defaults.AlwaysOnTop);
     const DockDecision dock = CheckScreenEdgeDock(QRect(b.Left, b.Top, b.Width, b.Height), area, borderX, borderY);
     m_dockSide = dock.DockSide;
-    if (m_dockSide != 0) {
+    if (m_dockSide != 0)
         setGeometry(dock.Geometry);
-        if (m_defaults.AutoHideMainForm)
-            Timer(QStringLiteral("TimerForHideMainForm"))->start();
-    }
+    createEdgeDocker();
 }
 
 void TMainForm::buildLoginPanel()
@@ -304,23 +301,38 @@ void TMainForm::buildLoginPanel()
     };
     listener.disconnected = [this] {
         m_loginPanel->Disconnected();
-        m_pages->setCurrentIndex(0);
+        if (!m_locked)
+            m_pages->setCurrentIndex(0);
         Timer(QStringLiteral("TimerForCheckLogoutTimeout"))->start();
         Timer(QStringLiteral("TimerForGetBranchOnlineStates"))->stop();
+        // The store stays closed until the next login.
+        if (m_history)
+            m_history->Close();
     };
     listener.reconnectCountdown = [this](int seconds) {
         Timer(QStringLiteral("TimerForLogining"))->stop();
         Timer(QStringLiteral("TimerForCheckLogoutTimeout"))->stop();
-        m_pages->setCurrentIndex(0);
+        if (!m_locked)
+            m_pages->setCurrentIndex(0);
         m_loginPanel->ReconnectCountdown(seconds);
-        if (m_tray)
-            m_tray->setIcon(windowIcon());
+        m_group.Free();
+        if (m_trayIcon)
+            m_trayIcon->SetIcon(StateIcon(0));
+    };
+    listener.dropped = [this](const QString &excuse) {
+        // The box runs a nested loop; the window is checked before the group client goes.
+        QPointer<TMainForm> self(this);
+        m_env.notices.Information(QStringLiteral("你已被强制下线"), excuse);
+        if (!self)
+            return;
+        SendWebGroupUnsubscribe();
+        m_group.Free();
     };
     m_loginListener = m_login->AddListener(std::move(listener));
     RefreshLoginState();
     qCInfo(lcShell) << "login panel ready";
-    if (m_tray)
-        m_tray->show();
+    if (m_trayIcon)
+        m_trayIcon->Show();
 }
 
 void TMainForm::buildWorkArea()
@@ -328,17 +340,8 @@ void TMainForm::buildWorkArea()
     m_workArea = new QWidget(m_pages);
     m_workArea->setObjectName(QStringLiteral("pnlWorkArea"));
     auto *layout = new QVBoxLayout(m_workArea);
-    layout->setContentsMargins(12, 12, 12, 12);
-    m_ownName = new QLabel(m_workArea);
-    m_ownName->setObjectName(QStringLiteral("spbDisplayName"));
-    QFont bold = m_ownName->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
-    m_ownName->setFont(bold);
-    layout->addWidget(m_ownName);
-    m_workState = new QLabel(m_workArea);
-    m_workState->setObjectName(QStringLiteral("lblOwnState"));
-    layout->addWidget(m_workState);
+    layout->setContentsMargins(0, 0, 0, 12);
+    buildOwnStateBar(layout);
     if (m_env.contacts) {
         m_contacts = new ContactPages({*m_env.contacts, m_env.chats, m_env.dialogs, m_env.notices, {}}, m_workArea);
         m_contacts->GroupsProvider = [this] { return m_groups; };
@@ -363,6 +366,7 @@ void TMainForm::buildWorkArea()
     connect(logout, &QPushButton::clicked, this, &TMainForm::actLogout);
     layout->addWidget(logout);
     m_pages->addWidget(m_workArea);
+    buildLockPanel();
 }
 
 bool TMainForm::WorkAreaShown() const
@@ -383,7 +387,11 @@ void TMainForm::RefreshLoginState()
     m_loginPanel->RefreshLoginState();
     const LoginPanelView view = ComputeLoginPanelView(flags);
     const bool wasShown = WorkAreaShown();
-    m_pages->setCurrentIndex(view.workAreaShown ? 1 : 0);
+    // While locked only the lock panel shows, whatever the login does behind it.
+    if (!m_locked)
+        m_pages->setCurrentIndex(view.workAreaShown ? 1 : 0);
+    if (StateMenu())
+        StateMenu()->SetCommandsEnabled(view.logoutEnabled);
     if (view.workAreaShown && !wasShown)
         qCInfo(lcShell) << "work area shown for" << m_env.client.OwnLoginName();
     if (view.workAreaShown) {
@@ -393,31 +401,24 @@ void TMainForm::RefreshLoginState()
         m_env.chats.SetTalkingFormsEnabled(false);
         Timer(QStringLiteral("TimerForFlashTrayIcon"))->stop();
         m_notRead = NotReadList();
-        if (m_tray) {
-            const QString offline = assetFile(QStringLiteral("Images/State/TrayIcon/Offline.ico"));
-            m_tray->setIcon(QFileInfo::exists(offline) ? QIcon(offline) : windowIcon());
-            m_tray->setToolTip(m_env.title + QStringLiteral(" - 未登录"));
+        m_noticeItems.Clear();
+        if (m_trayIcon) {
+            m_trayIcon->SetIcon(StateIcon(0));
+            m_trayIcon->SetToolTip(m_env.title + QStringLiteral(" - 未登录"));
         }
+        if (StateMenu())
+            StateMenu()->UpdateChecks(false, 0, {});
     }
-    if (m_tray && !m_tray->isVisible())
-        m_tray->show();
-}
-
-void TMainForm::ShowOwnState()
-{
-    const QString name = m_env.client.OwnLoginName();
-    QString caption = m_env.client.UserCaption(name).value_or(QString());
-    if (caption.isEmpty())
-        caption = name;
-    m_ownName->setText(caption);
-    m_workState->setText(QStringLiteral("已登录"));
-    if (m_tray)
-        m_tray->setToolTip(m_env.title + QStringLiteral(" - ") + caption);
+    if (m_trayIcon)
+        m_trayIcon->Show();
 }
 
 void TMainForm::loginResult(TZamtrelLoginResultType result, const QString &text)
 {
     Timer(QStringLiteral("TimerForLogining"))->stop();
+    loginResultCommonSteps(result);
+    if (result == rtLoginOK || result == rtCanUpdate)
+        loginSucceeded();
     // The box of a refusal runs a nested loop; the window is checked before it is touched again.
     QPointer<TMainForm> self(this);
     m_loginPanel->LoginResult(result, text);
@@ -436,11 +437,14 @@ void TMainForm::actLogout()
             return;
         m_env.chats.CloseAllTalkingForms();
     }
+    m_env.dialogs.CloseAllSMSForms();
     try {
         m_login->Logout();
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "logout failed:" << e.what();
     }
+    SendWebGroupUnsubscribe();
+    m_group.Free();
 }
 
 void TMainForm::actOpenMainForm()
@@ -450,6 +454,8 @@ void TMainForm::actOpenMainForm()
     activateWindow();
     m_userHidden = false;
     Timer(QStringLiteral("TimerForShowMainForm"))->stop();
+    if (m_docker)
+        m_docker->ShowFromScreenEdge();
 }
 
 void TMainForm::actClose()
@@ -503,8 +509,8 @@ void TMainForm::finalClose()
         close();
     m_quitting = true;
     close();
-    if (m_tray)
-        m_tray->hide();
+    if (m_trayIcon)
+        m_trayIcon->Hide();
     if (OnTerminate)
         OnTerminate();
 }
@@ -517,8 +523,12 @@ void TMainForm::actQuit()
             return;
         closeChatWindowsAndWait();
     }
-    if (m_env.client.Connected())
+    if (m_env.client.Connected()) {
+        const QString own = m_env.client.OwnLoginName();
         m_env.client.Logout();
+        m_group.SendWebGroupUnsubscribe(own);
+    }
+    m_group.Free();
     finalClose();
 }
 

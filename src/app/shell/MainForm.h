@@ -13,9 +13,11 @@
 #include "app/settings/NoticeSettings.h"
 #include "app/settings/SettingsFolders.h"
 #include "app/settings/WindowSettings.h"
+#include "app/shell/GroupSession.h"
 #include "app/shell/LoginServices.h"
 #include "app/shell/MainRecords.h"
 #include "app/shell/NotReadList.h"
+#include "app/shell/ShellLookups.h"
 #include "app/shell/ShellRequests.h"
 #include "app/shell/ShellServices.h"
 #include "controls/skin/ZamtrelSkinForm.h"
@@ -25,8 +27,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QLabel;
+class QVBoxLayout;
+namespace zam {
+class TZamtrelDBHistory;
+}
+class TDownFile;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -40,6 +48,14 @@ class IDialogs;
 class TLoginPanel;
 class ContactPages;
 class IContactsClient;
+class IOwnStateClient;
+class TOwnStateBar;
+class TLockPanel;
+class TTrayIcon;
+class TColourMenu;
+class TSingleSignOn;
+class TStateMenu;
+class TEdgeDocker;
 
 class TMainForm : public TZamtrelSkinForm, public IMainWindowOps, public IShellServices
 {
@@ -63,6 +79,16 @@ public:
         IHotKeyGrabber *hotKeys = nullptr;
         // The login side of the client; none: a window that never logs in.
         ILoginClient *login = nullptr;
+        // The own user's state, its changes and the unlock comparison; none: no state menu, no unlock.
+        IOwnStateClient *ownState = nullptr;
+        // Single sign-on start: true when another running instance of that login took over (it was brought forward).
+        std::function<bool(const QString &loginName)> handOver;
+        // The login server the single sign-on asks (host, port).
+        std::function<std::pair<QString, int>()> loginServer;
+        // A text asked from the user (input box); nothing when cancelled.
+        std::function<std::optional<QString>(const QString &caption, const QString &prompt, int maxLength,
+                                             bool password)>
+            askText;
         // The contacts and organisation of the client; none: the work area shows no contact pages.
         IContactsClient *contacts = nullptr;
     };
@@ -124,6 +150,37 @@ public:
     // The logout command: asks first while chat windows are open.
     void actLogout();
 
+    // The own state: the state commands, "其它...", and the state menu the tray and the work area open.
+    void ChangeState(int state, const QString &text);
+    void actOtherState();
+    TStateMenu *StateMenu() const;
+    TOwnStateBar *OwnStateBar() const { return m_ownStateBar; }
+    // The lock: only the lock panel shows until the exact password is typed.
+    void btn_lockClick();
+    void btn_unlockClick();
+    TLockPanel *LockPanel() const { return m_lockPanel; }
+    // The tray icon and what its clicks open.
+    TTrayIcon *TrayIcon() const { return m_trayIcon; }
+    void OpenUnreadEntry(int index);
+    // Colour and skin (ppColors): the choice is applied, then saved.
+    TColourMenu *ColourMenu() const { return m_colourMenu; }
+    void ColorItemClick(TColor colour);
+    void SkinItemClick(const QString &skin);
+    void ChangeSkinColor(TColor colour) override;
+    // The language texts, then the ten view captions; the views registered under the old captions are re-keyed
+    // through OnViewCaptionsChanged (RekeyView in ViewCaptions.h).
+    void ApplyLanguage(const QString &languageFile) override;
+    const QStringList &ViewCaptions() const { return m_viewCaptions; }
+    std::function<void(const QStringList &oldCaptions, const QStringList &newCaptions)> OnViewCaptionsChanged;
+    // The group service client of the login; unsubscribed and freed at logout and quit.
+    TGroupSession &GroupSession() { return m_group; }
+    void SendWebGroupUnsubscribe();
+    // The notice list (LVSystemMessage).
+    NoticeItems &Notices() { return m_noticeItems; }
+    void AddNoticeItem(int kind, const QString &text, int systemMessageId = 0);
+    // The history store of the login (open between a successful login and the logout); null when it failed.
+    zam::TZamtrelDBHistory *DBHistory() const { return m_history.get(); }
+
     // A grabbed hot key was pressed (1 read message, 2 screen capture); ignored while locked.
     void HotKeyPressed(int id);
 
@@ -143,6 +200,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void runCreationSteps();
@@ -187,7 +245,6 @@ private:
     bool m_quitting = false;
     bool m_startUpdateCheckDone = false;
     int m_loginState = 1;
-    QSystemTrayIcon *m_tray = nullptr;
     QLabel *m_logo = nullptr;
     std::unique_ptr<ILoginClient> m_noLogin;
     ILoginClient *m_login = nullptr;
@@ -195,9 +252,32 @@ private:
     QStackedWidget *m_pages = nullptr;
     TLoginPanel *m_loginPanel = nullptr;
     QWidget *m_workArea = nullptr;
-    QLabel *m_ownName = nullptr;
-    QLabel *m_workState = nullptr;
     ContactPages *m_contacts = nullptr;
+    TOwnStateBar *m_ownStateBar = nullptr;
+    TLockPanel *m_lockPanel = nullptr;
+    TTrayIcon *m_trayIcon = nullptr;
+    TColourMenu *m_colourMenu = nullptr;
+    TSingleSignOn *m_sso = nullptr;
+    TGroupSession m_group;
+    NoticeItems m_noticeItems;
+    QStringList m_viewCaptions;
+    std::unique_ptr<zam::TZamtrelDBHistory> m_history;
+    std::unique_ptr<TDownFile> m_downFile;
+    void singleSignOnAtStart(const QString &ticket);
+    void createTrayIcon();
+    void createDownFile();
+    void createHistoryStore();
+    void buildOwnStateBar(QVBoxLayout *layout);
+    void buildLockPanel();
+    void hookLoginButton();
+    void loginSucceeded();
+    void createEdgeDocker();
+    void loginResultCommonSteps(TZamtrelLoginResultType result);
+    int m_loginFrame = 0;
+    TEdgeDocker *m_docker = nullptr;
+    void openHistoryStore();
+    void saveColours();
+    std::optional<QString> askText(const QString &caption, const QString &prompt, int maxLength, bool password);
 };
 
 } // namespace zam::app

@@ -2,6 +2,7 @@
 #include "app/settings/UserSettingsFile.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/ShellLogging.h"
+#include "app/shell/TrayIcon.h"
 #include "base/Paths.h"
 #include "gfx/FontText.h"
 
@@ -93,8 +94,8 @@ QStringList TMainForm::LoadUserSettings(const QString &userFolder)
     };
     const auto alert = [this](const QString &text) {
         qCWarning(lcShell) << text;
-        if (m_tray && m_tray->isVisible())
-            m_tray->showMessage(m_env.title, text);
+        if (m_trayIcon && m_trayIcon->Icon()->isVisible())
+            m_trayIcon->Icon()->showMessage(m_env.title, text);
     };
     const QString programFolder = paths::assetRoot();
     m_userFolders = folders;

@@ -6,6 +6,7 @@
 #include "client/core/ZamtrelUser.h"
 #include "client/settings/ClientSettings.h"
 
+#include "base/Digests.h"
 #include "client/core/ZamtrelLogin.h"
 
 #include <stdexcept>
@@ -40,6 +41,12 @@ ShellClientAdapter::ShellClientAdapter(TZamtrelClient &client)
                 l.disconnected();
         });
     };
+    m_client.OnBeDropped = [this](QObject *, const QString &excuse) {
+        each([&](LoginListener &l) {
+            if (l.dropped)
+                l.dropped(excuse);
+        });
+    };
     m_client.OnReConnectExecute = [this](QObject *, int seconds) {
         each([&](LoginListener &l) {
             if (l.reconnectCountdown)
@@ -55,6 +62,8 @@ ShellClientAdapter::~ShellClientAdapter()
     m_client.OnLoginFailed = nullptr;
     m_client.OnDisconnected = nullptr;
     m_client.OnReConnectExecute = nullptr;
+    m_client.OnBeDropped = nullptr;
+    m_client.OnUserInformationReady = nullptr;
 }
 
 template <typename F> void ShellClientAdapter::each(F f)
@@ -258,6 +267,57 @@ bool ShellClientAdapter::CanAutoLogin() const
 void ShellClientAdapter::AutoLogin()
 {
     m_client.AutoLogin();
+}
+
+} // namespace zam::app
+
+namespace zam::app {
+
+OwnStateInfo ShellClientAdapter::OwnState() const
+{
+    OwnStateInfo info;
+    auto &users = m_client.ChatPart().Core.Users;
+    const TZamtrelUser *me = users.GetCurrentUser();
+    if (!me || !m_client.Logined())
+        return info;
+    info.known = true;
+    info.state = users.CurrentLoginState();
+    info.leaveMessage = users.CurrentLeaveMessage();
+    info.displayName = me->DisplayName.isEmpty() ? me->LoginName : me->DisplayName;
+    info.watchword = me->Watchword;
+    info.headImage = me->GetHeadImageFileName();
+    return info;
+}
+
+void ShellClientAdapter::ChangeLoginState(int state, const QString &text)
+{
+    if (!m_client.Logined() || !m_client.Connected())
+        throw std::runtime_error("必须先登录");
+    m_client.ChatPart().Core.Users.ChangeLoginState(uint8_t(state), text);
+}
+
+bool ShellClientAdapter::PasswordMatches(const QString &answer) const
+{
+    const TZamtrelLogin &login = m_client.LoginPart();
+    if (login.Password.isEmpty())
+        return false;
+    // A login with the stored password holds only its digest: the answer is compared through the same digest.
+    if (login.PasswordIsDigest || login.KeepSavedPassword)
+        return StringToMD5Hex(answer) == login.Password;
+    return answer == login.Password;
+}
+
+void ShellClientAdapter::SetOwnStateListener(std::function<void()> listener)
+{
+    m_ownStateListener = std::move(listener);
+    // The event has one holder; a handler set before ours still runs first.
+    auto previous = m_client.OnUserInformationReady;
+    m_client.OnUserInformationReady = [this, previous](QObject *sender, TZamtrelUser *user) {
+        if (previous)
+            previous(sender, user);
+        if (m_ownStateListener && user && user == m_client.ChatPart().Core.Users.GetCurrentUser())
+            m_ownStateListener();
+    };
 }
 
 } // namespace zam::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/LoginServices.h"
+#include "app/shell/OwnState.h"
 #include "app/shell/ShellServices.h"
 
 #include <map>
@@ -11,7 +12,7 @@ namespace zam::app {
 
 // IShellClient and ILoginClient over the real protocol client, through its public members only. It takes the
 // client's login events and hands them to every listener.
-class ShellClientAdapter : public IShellClient, public ILoginClient
+class ShellClientAdapter : public IShellClient, public ILoginClient, public IOwnStateClient
 {
 public:
     explicit ShellClientAdapter(TZamtrelClient &client);
@@ -49,12 +50,19 @@ public:
     int AddListener(LoginListener listener) override;
     void RemoveListener(int key) override;
 
+    // IOwnStateClient
+    OwnStateInfo OwnState() const override;
+    void ChangeLoginState(int state, const QString &text) override;
+    bool PasswordMatches(const QString &answer) const override;
+    void SetOwnStateListener(std::function<void()> listener) override;
+
 private:
     template <typename F> void each(F f);
 
     TZamtrelClient &m_client;
     std::map<int, LoginListener> m_listeners;
     int m_nextKey = 1;
+    std::function<void()> m_ownStateListener;
 };
 
 } // namespace zam::app

@@ -2,6 +2,7 @@
 #include "app/contacts/ContactsClientAdapter.h"
 #include "app/dialogs/NoDialogs.h"
 #include "app/shell/QtUserNotices.h"
+#include "app/shell/ShellBus.h"
 #include "app/shell/ShellClientAdapter.h"
 #include "app/shell/ShellLogging.h"
 #include "app/shell/ShellMedia.h"
@@ -121,7 +122,20 @@ int ZamtrelMain(int argc, char **argv)
                                startDetached,
                                &hotKeys,
                                &shellClient,
-                               &contactsClient};
+                               &shellClient};
+    env.contacts = &contactsClient;
+    // A start for a user who already runs in another instance hands over to it: that one comes forward, this ends.
+    env.handOver = [](const QString &loginName) {
+        return ShellBus::HandOverToRunningInstance(QDBusConnection::sessionBus(), loginName);
+    };
+    env.loginServer = [&client] {
+        return std::pair<QString, int>(client->Settings().LoginServerAddress(), client->Settings().LoginServerPort());
+    };
+    const QString loginSwitch = LoginSwitch(args);
+    if (!loginSwitch.isEmpty() && env.handOver(loginSwitch)) {
+        qCInfo(lcShell) << "handed over to the running instance of" << loginSwitch;
+        return 0;
+    }
     TTrueHiddenMainForm hidden(env, notices, QDBusConnection::sessionBus(),
                                paths::dataPath(QStringLiteral("UserCache.ini")));
     try {
@@ -138,7 +152,6 @@ int ZamtrelMain(int argc, char **argv)
             hidden.LoginSucceeded(client->LoginName);
     };
     const int identityKey = shellClient.AddListener(std::move(identity));
-    const QString loginSwitch = LoginSwitch(args);
     if (!loginSwitch.isEmpty() && !client->Logined() && !client->LoggingIn) {
         const QString password = qEnvironmentVariable("ZAMTREL_PASSWORD");
         try {
