@@ -11,6 +11,7 @@
 
 #include "OnlineHarness.h"
 #include "common/TestUtil.h"
+#include "common/XServer.h"
 
 using namespace zamtest;
 
@@ -18,17 +19,19 @@ TEST(OnlineXvfb, WindowShowsWhileATaskRuns)
 {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "no Xvfb";
-    QProcess xvfb;
-    xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(xvfb.waitForReadyRead(10000));
-    const QString display = QStringLiteral(":") + QString::fromLatin1(xvfb.readLine().trimmed());
+    XServer x(QStringLiteral("800x600x24"));
+    ASSERT_FALSE(x.display.isEmpty()) << "Xvfb did not come up";
+    const QString display = x.display;
 
     OnlineHarness h;
     const QString program = h.path("Online");
     QFile::remove(program);
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZAM_ONLINE_PROGRAM), program));
     h.writeIni({{"Title", QStringLiteral("在线更新")}}, /*withFallback=*/false);
-    writeFile(h.path("tools/wait.sh"), "#!/bin/sh\nsleep 3\n");
+    // The task lasts until the picture is taken (at most a minute, so nothing outlives the test).
+    const QString release = h.path("release");
+    writeFile(h.path("tools/wait.sh"), "#!/bin/sh\ni=0\nwhile [ ! -e '" + release.toUtf8() +
+                                           "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n");
     QFile::setPermissions(h.path("tools/wait.sh"), QFile::permissions(h.path("tools/wait.sh")) | QFile::ExeOwner);
     const QByteArray data = QByteArray(40000, 'd');
     ASSERT_TRUE(OnlineHarness::makeCab(h.primary.root() + "/Products/Pub/files/data.cab", {{"data.bin", data}}));
@@ -50,8 +53,10 @@ TEST(OnlineXvfb, WindowShowsWhileATaskRuns)
     QDir().mkpath(dir);
     const QString png = dir + "/online_xvfb.png";
     QFile::remove(png);
-    shot.start(QStringLiteral(ZAM_ONLINE_SCREENSHOT), {png, "20000"});
-    ASSERT_TRUE(shot.waitForFinished(30000));
+    shot.start(QStringLiteral(ZAM_ONLINE_SCREENSHOT), {png, "40000"});
+    const bool shotDone = shot.waitForFinished(50000);
+    writeFile(release, "");
+    ASSERT_TRUE(shotDone);
     EXPECT_EQ(shot.exitCode(), 0);
     ASSERT_TRUE(online.waitForFinished(60000));
     EXPECT_EQ(readFile(h.path("data.bin")), data);
@@ -63,7 +68,4 @@ TEST(OnlineXvfb, WindowShowsWhileATaskRuns)
     EXPECT_NE(img.pixelColor(centre), img.pixelColor(0, 0));
     EXPECT_NE(img.pixelColor(centre.x() - 200, centre.y()), img.pixelColor(0, 0));
     EXPECT_EQ(img.pixelColor(centre.x() - 210, centre.y()), img.pixelColor(0, 0));
-
-    xvfb.terminate();
-    xvfb.waitForFinished(5000);
 }
