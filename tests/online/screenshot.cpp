@@ -1,6 +1,6 @@
 // Saves what an X display shows: waits (up to a time-out) until the middle of the screen is no longer the empty
-// root window and two grabs in a row are alike, and writes the screen to a PNG file. Used to look at the real
-// `Online` window under a private Xvfb.
+// root window, lets the picture settle, and writes the screen to a PNG file. Used to look at the real `Online` window
+// under a private Xvfb.
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -19,19 +19,14 @@ int main(int argc, char **argv)
     // Counted on the clock, not in rounds: on a loaded machine one grab can take longer than the pause between two.
     QElapsedTimer clock;
     clock.start();
-    QImage last;
     while (clock.elapsed() < timeoutMs) {
         const QImage shot = screen->grabWindow(0).toImage();
         const QPoint centre = shot.rect().center();
-        if (shot.pixelColor(centre) == shot.pixelColor(0, 0)) {
-            last = {};
-        } else if (shot == last) {
-            // Shown and painted: nothing changed since the last look.
-            return shot.save(out) ? 0 : 1;
-        } else {
-            last = shot;
+        if (shot.pixelColor(centre) != shot.pixelColor(0, 0)) {
+            QThread::msleep(700);
+            return screen->grabWindow(0).toImage().save(out) ? 0 : 1;
         }
-        QThread::msleep(last.isNull() ? 100 : 400);
+        QThread::msleep(100);
     }
     return 1;
 }

@@ -3,6 +3,7 @@
 // ${build}/artifacts/online/online_xvfb.png for people to look at.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -28,16 +29,16 @@ TEST(OnlineXvfb, WindowShowsWhileATaskRuns)
     QFile::remove(program);
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZAM_ONLINE_PROGRAM), program));
     h.writeIni({{"Title", QStringLiteral("在线更新")}}, /*withFallback=*/false);
-    // The task lasts until the picture is taken (at most a minute, so nothing outlives the test).
-    const QString release = h.path("release");
-    writeFile(h.path("tools/wait.sh"), "#!/bin/sh\ni=0\nwhile [ ! -e '" + release.toUtf8() +
-                                           "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n");
-    QFile::setPermissions(h.path("tools/wait.sh"), QFile::permissions(h.path("tools/wait.sh")) | QFile::ExeOwner);
+    // The task's program runs until the picture is taken: the engine waits for it with its window shown. (The
+    // worker ends by itself after two minutes, so nothing outlives the test.)
+    const QString holder = h.path("tools/holder");
+    writeFile(holder, readFile(workerBinary()));
+    QFile::setPermissions(holder, QFile::permissions(holder) | QFile::ExeOwner);
     const QByteArray data = QByteArray(40000, 'd');
     ASSERT_TRUE(OnlineHarness::makeCab(h.primary.root() + "/Products/Pub/files/data.cab", {{"data.bin", data}}));
     ASSERT_TRUE(h.publishFeature(QStringLiteral("[Main]\nC1=T\nF=Online,0\n[Online]\nMd5=%1\n[T]\nPath=data.bin\n"
                                                 "Md5=%2\nUrl=http://{#Server}/{#HomePath}files/data.cab\n"
-                                                "Uaf=Run|tools\\wait.sh|\n")
+                                                "Uaf=Run|tools\\holder|\n")
                                      .arg(OnlineHarness::md5(readFile(program)), OnlineHarness::md5(data))));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -47,23 +48,33 @@ TEST(OnlineXvfb, WindowShowsWhileATaskRuns)
     QProcess online;
     online.setProcessEnvironment(env);
     online.start(program, {"/S2"});
-    QProcess shot;
-    shot.setProcessEnvironment(env);
     const QString dir = QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR")) + "/artifacts/online";
     QDir().mkpath(dir);
     const QString png = dir + "/online_xvfb.png";
     QFile::remove(png);
-    shot.start(QStringLiteral(ZAM_ONLINE_SCREENSHOT), {png, "40000"});
-    const bool shotDone = shot.waitForFinished(50000);
-    writeFile(release, "");
-    ASSERT_TRUE(shotDone);
-    EXPECT_EQ(shot.exitCode(), 0);
+    // The window stands in the middle of the screen: its frame line and the light skin around the centre.
+    const auto centred = [](const QImage &img) {
+        const QPoint centre = img.rect().center();
+        return !img.isNull() && img.pixelColor(centre) != img.pixelColor(0, 0) &&
+               img.pixelColor(centre.x() - 200, centre.y()) != img.pixelColor(0, 0) &&
+               img.pixelColor(centre.x() - 210, centre.y()) == img.pixelColor(0, 0);
+    };
+    // The window may still be moving or painting when the first picture is taken: take another while the task
+    // holds it open.
+    QImage img;
+    QDeadlineTimer deadline(60000);
+    while (!centred(img) && !deadline.hasExpired()) {
+        QProcess shot;
+        shot.setProcessEnvironment(env);
+        shot.start(QStringLiteral(ZAM_ONLINE_SCREENSHOT), {png, "20000"});
+        if (shot.waitForFinished(30000) && shot.exitCode() == 0)
+            img = QImage(png);
+    }
+    killAll(h.processes, holder);
     ASSERT_TRUE(online.waitForFinished(60000));
     EXPECT_EQ(readFile(h.path("data.bin")), data);
 
-    const QImage img(png);
-    ASSERT_FALSE(img.isNull());
-    // The window stands in the middle of the screen: its frame line and the light skin around the centre.
+    ASSERT_FALSE(img.isNull()) << "no picture of the window";
     const QPoint centre = img.rect().center();
     EXPECT_NE(img.pixelColor(centre), img.pixelColor(0, 0));
     EXPECT_NE(img.pixelColor(centre.x() - 200, centre.y()), img.pixelColor(0, 0));
