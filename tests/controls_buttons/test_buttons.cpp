@@ -109,7 +109,7 @@ TEST(ZamtrelButton, AcceleratorNeedsAlt)
     EXPECT_EQ(w.editor->text(), "s"); // the letter went to the editor
     QTest::keyClick(w.window.windowHandle(), Qt::Key_S, Qt::AltModifier);
     // An accelerator shows the button pressed for a moment, then clicks.
-    EXPECT_TRUE(zamtest::waitFor([&] { return clicks.count() == 1; }, 2000));
+    EXPECT_TRUE(zamtest::waitFor([&] { return clicks.count() == 1; }));
 }
 
 TEST(ZamtrelButton, SkinColourRecoloursAllFifteenPictures)

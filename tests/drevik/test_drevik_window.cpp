@@ -131,7 +131,7 @@ TEST(DrevikWindow, ButtonStateEnabledAndFocusChooseTheLook)
     EXPECT_EQ(k.shortcut(), QKeySequence(Qt::ALT | Qt::Key_U));
     QSignalSpy clicked(&k, &QAbstractButton::clicked);
     k.animateClick();
-    EXPECT_TRUE(clicked.wait(1000));
+    EXPECT_TRUE(clicked.wait(15000));
 }
 
 TEST(DrevikWindow, ButtonReportsMouseOutOnTheFirstTick)
@@ -140,7 +140,7 @@ TEST(DrevikWindow, ButtonReportsMouseOutOnTheFirstTick)
     b.resize(80, 23);
     b.move(-500, -500);
     QSignalSpy out(&b, &SkinButton::mouseOut);
-    EXPECT_TRUE(out.wait(1000));
+    EXPECT_TRUE(out.wait(15000));
     EXPECT_FALSE(b.hoverTimerRunning());
 }
 

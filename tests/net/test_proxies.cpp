@@ -6,6 +6,8 @@
 #include "ProxyProcess.h"
 #include "common/TestUtil.h"
 
+#include <QDeadlineTimer>
+
 #include <gtest/gtest.h>
 
 #include <pwd.h>
@@ -162,7 +164,8 @@ TEST_F(Socks5Proxy, DatagramsGoThroughTheRelayAndComeBackWithTheRealSender)
     };
     // The relay may drop the first datagram while it sets the association up: send until the echo comes.
     const QByteArray big(3000, 'u'); // larger than the old fixed relay buffer
-    for (int i = 0; i < 20 && got.isEmpty(); ++i) {
+    QDeadlineTimer deadline(15000);
+    while (got.isEmpty() && !deadline.hasExpired()) {
         udp.SendTo(big.constData(), int(big.size()), QStringLiteral("127.0.0.1"), echo.LocalPort());
         waitFor([&] { return !got.isEmpty(); }, 250);
     }

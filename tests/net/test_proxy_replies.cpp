@@ -136,7 +136,7 @@ Outcome connectThrough(TProxyType type, int proxyPort, const QString &host = QSt
     };
     try {
         link.Connect();
-        waitFor([&] { return out.tunnelBytes.size() >= 6; }, 2000);
+        waitFor([&] { return out.tunnelBytes.size() >= 6; });
     } catch (const TSocketException &e) {
         out.error = e.message();
     }

@@ -30,9 +30,39 @@ bool publishData(OnlineHarness &h)
 bool startWorker(OnlineHarness &h, const QString &worker)
 {
     installWorker(worker);
-    return zam::tools::ShellOpenFile(worker, QStringList()) > 0 &&
-           waitFor([&] { return h.processes.isRunning(worker); });
+    // Its start line is written after it set up its TERM handler: only then does a stop show in its log.
+    return zam::tools::ShellOpenFile(worker, QStringList()) > 0 && waitFor([&] {
+               return h.processes.isRunning(worker) && !workerLog(worker).filter(QStringLiteral("start ")).isEmpty();
+           });
 }
+
+// The engine's "stopping <pid> <program>" lines while it lives.
+class StopLines
+{
+public:
+    StopLines()
+    {
+        s_lines = &lines;
+        s_previous = qInstallMessageHandler(handler);
+    }
+    ~StopLines()
+    {
+        qInstallMessageHandler(s_previous);
+        s_lines = nullptr;
+    }
+    QStringList lines;
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (s_lines && text.startsWith(QStringLiteral("stopping ")))
+            s_lines->append(text);
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QStringList *s_lines = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 void writeScript(const QString &path, const QByteArray &body)
 {
@@ -219,19 +249,27 @@ TEST(OnlineEntries, WatchedProgramStartedAgainDuringTheInstallIsStoppedAgain)
     const QString worker = h.path("bin/worker");
     ASSERT_TRUE(startWorker(h, worker));
     // Something starts the worker again while the tasks run: the watch timer stops it again, and only the end of
-    // the run starts it for good.
-    writeScript(h.path("tools/restart.sh"), "cd \"$(dirname \"$0\")/../bin\" && ./worker &\nsleep 0.2\n");
+    // the run starts it for good. The second task's run entry is that something: the engine waits while the program
+    // it started runs, so the watch timer gets its ticks whatever the machine's load (a script starting it in the
+    // background would race the rest of the run).
     ASSERT_TRUE(h.publishFeature(QStringLiteral("[Main]\nC1=T\nC2=U\n[Online]\nMd5=%1\n").arg(h.engineMd5()) +
-                                 dataTask("T", "a\\data.bin", "Ubf=Tmn|bin\\worker|\nUaf=Run|tools\\restart.sh|\n") +
-                                 dataTask("U", "b\\data.bin")));
+                                 dataTask("T", "a\\data.bin", "Ubf=Tmn|bin\\worker|\n") +
+                                 dataTask("U", "b\\data.bin", "Ubf=Run|bin\\worker|\n")));
+    StopLines stops;
     h.run("/C /Q /F");
-    ASSERT_TRUE(waitFor([&] { return workerLog(worker).size() >= 5; }));
+    // Stopped before the first task and by the watch timer; the one started at the end keeps running. (A worker
+    // stopped so soon after its start that it had not yet set up its TERM handler logs neither line: the engine's
+    // own lines count the stops.)
+    EXPECT_EQ(stops.lines.filter(worker).size(), 2) << stops.lines.join(" / ").toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        const QStringList log = workerLog(worker);
+        return log.size() >= 3 && log.last().startsWith("start ") && h.processes.isRunning(worker);
+    }));
     const QStringList log = workerLog(worker);
-    ASSERT_EQ(log.size(), 5) << log.join(" / ").toStdString();
+    EXPECT_TRUE(log[0].startsWith("start "));
     EXPECT_TRUE(log[1].startsWith("stop "));
-    EXPECT_TRUE(log[2].startsWith("start "));
-    EXPECT_TRUE(log[3].startsWith("stop "));
-    EXPECT_TRUE(log[4].startsWith("start "));
-    EXPECT_TRUE(h.processes.isRunning(worker));
+    EXPECT_TRUE(log.size() == 3 || (log.size() == 5 && log[2].startsWith("start ") && log[3].startsWith("stop ")))
+        << log.join(" / ").toStdString();
+    EXPECT_EQ(h.processes.processesOf(worker).size(), 1);
     killAll(h.processes, worker);
 }

@@ -59,14 +59,15 @@ void note(const char *what)
 
 int main()
 {
-    const std::string self = ownPath();
-    g_log = self + ".log";
-    readTag(self);
+    // The handler comes first: a TERM before it ends the worker without a line in its log.
     struct sigaction sa
     {
     };
     sa.sa_handler = onTerm;
     sigaction(SIGTERM, &sa, nullptr);
+    const std::string self = ownPath();
+    g_log = self + ".log";
+    readTag(self);
     note("start");
     for (int i = 0; i < 1200 && !g_stop; ++i)
         ::usleep(100 * 1000);

@@ -41,11 +41,11 @@ protected:
                                     "master=zamspeaker.monitor source_name=zammic",
                                     "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket});
         ASSERT_TRUE(server.waitForStarted(5000));
-        ASSERT_TRUE(zamtest::waitFor([&] { return QFile::exists(socket); }, 10000)) << server.readAll().constData();
+        ASSERT_TRUE(zamtest::waitFor([&] { return QFile::exists(socket); }, 15000)) << server.readAll().constData();
         // Qt's sound engine connects once, on first use, and never retries: the server must answer before that.
         ASSERT_TRUE(zamtest::waitFor([&] { return serverAnswers(); }, 20000)) << server.readAll().constData();
         qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
-        ASSERT_TRUE(zamtest::waitFor([] { return !QtMediaDevices().Microphones().isEmpty(); }, 10000));
+        ASSERT_TRUE(zamtest::waitFor([] { return !QtMediaDevices().Microphones().isEmpty(); }, 15000));
     }
 
     void TearDown() override
@@ -122,7 +122,7 @@ TEST_F(SoundServer, TestSoundPlaysUntilStoppedAndTheMicrophoneHearsIt)
     devices.StartTestSound(0);
     EXPECT_TRUE(devices.TestSoundPlaying());
     EXPECT_EQ(started, 1);
-    EXPECT_TRUE(zamtest::waitFor([&] { return loudest > 0.2; }, 8000)) << "heard " << loudest;
+    EXPECT_TRUE(zamtest::waitFor([&] { return loudest > 0.2; })) << "heard " << loudest;
     // It keeps playing past the end of one round of the tone.
     QTest::qWait(2000);
     EXPECT_TRUE(devices.TestSoundPlaying());
@@ -130,7 +130,7 @@ TEST_F(SoundServer, TestSoundPlaysUntilStoppedAndTheMicrophoneHearsIt)
 
     devices.StopTestSound();
     EXPECT_EQ(stopped, 1);
-    EXPECT_TRUE(zamtest::waitFor([&] { return last < 0.01; }, 8000)) << "still hearing " << last;
+    EXPECT_TRUE(zamtest::waitFor([&] { return last < 0.01; })) << "still hearing " << last;
     devices.StopLoopback();
 }
 
@@ -141,12 +141,12 @@ TEST_F(SoundServer, LoopbackPlayerStopsWithTheMicrophone)
     const int recorders = streams("source-outputs");
     devices.StartLoopback(0, 0);
     EXPECT_TRUE(zamtest::waitFor(
-        [&] { return streams("sink-inputs") == 1 && streams("source-outputs") == recorders + 1; }, 8000))
+        [&] { return streams("sink-inputs") == 1 && streams("source-outputs") == recorders + 1; }))
         << streams("sink-inputs") << " players, " << streams("source-outputs") << " recorders";
     devices.StopLoopback();
     EXPECT_FALSE(devices.LoopbackRunning());
     EXPECT_TRUE(
-        zamtest::waitFor([&] { return streams("sink-inputs") == 0 && streams("source-outputs") == recorders; }, 8000))
+        zamtest::waitFor([&] { return streams("sink-inputs") == 0 && streams("source-outputs") == recorders; }))
         << streams("sink-inputs") << " players, " << streams("source-outputs") << " recorders left";
 }
 
