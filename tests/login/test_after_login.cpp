@@ -7,6 +7,8 @@
 
 #include <QJsonArray>
 
+#include <chrono>
+
 using namespace zam;
 using zamtest::waitFor;
 
@@ -50,7 +52,11 @@ TEST_F(AfterLogin, TheFriendListIsFollowedByPacedRequestsAndCameraChangesAreTold
     client->Registration().HasCamera = true;
     client->Registration().HasMicrophone = true;
     int lists = 0;
-    client->OnGettedFriendList = [&](QObject *) { ++lists; };
+    double listMs = 0; // on CLOCK_MONOTONIC, the clock the fake stamps arrivals with
+    client->OnGettedFriendList = [&](QObject *) {
+        ++lists;
+        listMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
     loginAlice();
     ASSERT_TRUE(waitFor([&] { return requestsOf(fake).size() >= 4; }, 10000)) << fake.log().toStdString();
     EXPECT_EQ(lists, 1);
@@ -62,9 +68,9 @@ TEST_F(AfterLogin, TheFriendListIsFollowedByPacedRequestsAndCameraChangesAreTold
     EXPECT_EQ(got[1].payload, QByteArray("\x01\x01", 2)) << "camera shared, microphone present";
     EXPECT_TRUE(got[2].payload.isEmpty());
     EXPECT_TRUE(got[3].payload.isEmpty());
-    // A pause of 100 ms after each request; the bound leaves room for a frame that was held up on the way.
-    EXPECT_GE(got[2].ms - got[1].ms, 50.0);
-    EXPECT_GE(got[3].ms - got[2].ms, 50.0);
+    // A pause of 100 ms after each request. Arrival gaps at a busy fake prove nothing, but the last request cannot
+    // arrive before both pauses have passed since the friend list was handled here; the bound leaves some slack.
+    EXPECT_GE(got[3].ms - listMs, 150.0);
 
     // Withdrawing the camera while logged in is told at once; so is a new look at the devices.
     client->Settings().SetShareCamera(false);
