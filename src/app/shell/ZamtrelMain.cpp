@@ -1,4 +1,4 @@
-#include "app/chat/NoChatWindows.h"
+#include "app/chat/ChatWindows.h"
 #include "app/dialogs/NoDialogs.h"
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/ShellClientAdapter.h"
@@ -99,7 +99,7 @@ int ZamtrelMain(int argc, char **argv)
         client->Settings().SetLoginServerPort(server->port);
     }
     ShellClientAdapter shellClient(*client);
-    NoChatWindows chats;
+    TChatWindows chats(*client);
     NoDialogs dialogs;
     QtUserNotices notices;
     X11HotKeyGrabber hotKeys;
