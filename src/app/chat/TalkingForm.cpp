@@ -80,6 +80,7 @@ TTalkingForm::TTalkingForm(ITalkingFormHost &host, const TOpenRequest &request, 
         SetTeam(request.Id);
     else
         SetUser(request.Id);
+    m_input->setFocus();
 }
 
 TTalkingForm::~TTalkingForm() = default;

@@ -77,6 +77,7 @@ void TTalkingForm::addMessageToDisplayer(const QString &senderLogin, const QStri
     }
     m_view->AppendHtml(MessageBlockHtml(in, ctx));
     ++m_blocks;
+    qCDebug(lcChat) << "message block from" << senderLogin << (grey ? "(history)" : "");
 }
 
 void TTalkingForm::ShowPersonalMessage(const TZamtrelMessage &message, bool failed)
