@@ -1,11 +1,10 @@
 #pragma once
 
-// A host for chat windows without a client: users, teams, history rows and queued items are set by the test; what
-// the window sends and asks is recorded.
+// A host for chat windows without a client (tests and the chat window bench): users, teams, history rows and queued
+// items are set by the test; what the window sends and asks is recorded.
 
 #include "app/chat/TalkingForm.h"
 #include "client/core/ChatMessages.h"
-#include "common/TestUtil.h"
 
 #include <QMap>
 

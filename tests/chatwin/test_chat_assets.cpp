@@ -43,9 +43,9 @@ TEST(ChatAssets, CommittedPicturesMatchTheDrawingTool)
         const char *file;
         int frames;
     } pictures[] = {
-        {"Images/action_paste.gif", 1},      {"Images/progress.gif", 8},       {"Images/Share.bmp", 1},
-        {"Images/Small/DefaultIcon.ico", 1}, {"Images/Small/Team.ico", 1},     {"Images/Small/SMS.ico", 1},
-        {"Images/Small/SystemMessage.ico", 1}, {"Images/Small/SNS.ico", 1},    {"Images/Small/Camera.ico", 1},
+        {"Images/action_paste.gif", 1},        {"Images/progress.gif", 8},   {"Images/Share.bmp", 1},
+        {"Images/Small/DefaultIcon.ico", 1},   {"Images/Small/Team.ico", 1}, {"Images/Small/SMS.ico", 1},
+        {"Images/Small/SystemMessage.ico", 1}, {"Images/Small/SNS.ico", 1},  {"Images/Small/Camera.ico", 1},
         {"Images/Small/AddFriend.ico", 1},
     };
     for (const auto &p : pictures) {

@@ -26,32 +26,6 @@
 
 namespace {
 
-// The mapped top-level window whose title begins with the text (X11 titles carry " — " and the program's name).
-Window findWindowTitledPrefix(Display *dpy, const QByteArray &prefix)
-{
-    XSetErrorHandler(zamtest::ignoreXErrors);
-    Window root, parent, *kids = nullptr;
-    unsigned n = 0;
-    Window found = 0;
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &kids, &n))
-        return 0;
-    const Atom netName = XInternAtom(dpy, "_NET_WM_NAME", False);
-    for (unsigned i = 0; i < n && !found; ++i) {
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(dpy, kids[i], &a) || a.map_state != IsViewable)
-            continue;
-        XTextProperty p;
-        if (XGetTextProperty(dpy, kids[i], &p, netName) && p.value) {
-            if (QByteArray(reinterpret_cast<char *>(p.value), int(p.nitems)).startsWith(prefix))
-                found = kids[i];
-            XFree(p.value);
-        }
-    }
-    if (kids)
-        XFree(kids);
-    return found;
-}
-
 QString buildDir()
 {
     return QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR"));
@@ -111,7 +85,7 @@ struct Program
     Window waitWindow(const QByteArray &title, int ms = 30000)
     {
         Window w = 0;
-        zamtest::waitFor([&] { return (w = findWindowTitledPrefix(dpy, title)) != 0; }, ms);
+        zamtest::waitFor([&] { return (w = zamtest::findWindowTitled(dpy, title, true)) != 0; }, ms);
         return w;
     }
     QDBusConnection bus()
@@ -219,14 +193,14 @@ TEST(ChatWindowEndToEnd, ChineseTextWithAFaceGoesFromOneProgramToTheOtherAndBack
     ASSERT_TRUE(zamtest::waitFor(
         [&] {
             QDBusMessage call = QDBusMessage::createMethodCall(zam::app::kShellService, zam::app::kAutomationPath,
-                                                               zam::app::kAutomationInterface,
-                                                               "OpenTalkingForm");
+                                                               zam::app::kAutomationInterface, "OpenTalkingForm");
             call << QStringLiteral("lisi");
             const QDBusMessage reply = a.bus().call(call, QDBus::Block, 10000);
             opened = reply.type() == QDBusMessage::ReplyMessage;
             if (!opened) {
-                lastError = reply.errorMessage() + " / " + QString::fromUtf8(zamtest::readFile(a.data.filePath("bus"))) +
-                            " / " + a.bus().lastError().message();
+                lastError = reply.errorMessage() + " / " +
+                            QString::fromUtf8(zamtest::readFile(a.data.filePath("bus"))) + " / " +
+                            a.bus().lastError().message();
                 QTest::qWait(300);
             }
             return opened && a.logged("chat window open for \"lisi\"");
@@ -247,7 +221,7 @@ TEST(ChatWindowEndToEnd, ChineseTextWithAFaceGoesFromOneProgramToTheOtherAndBack
     a.shot("e2e-a-typed.png");
     a.key(XK_Return);
     ASSERT_TRUE(a.waitLog("message block from \"zhangsan\"")) << "the own message echoed into the window\n"
-                                                                 << a.log.toStdString();
+                                                              << a.log.toStdString();
 
     // 李四: nothing open, so it waits in the unread queue; the tray flashes and the unread box lists it.
     ASSERT_TRUE(b.waitLog("unread queued; tray flashing")) << b.log.toStdString();

@@ -3,12 +3,13 @@
 // line, and what a newly opened window shows (recent history, then the queued messages). The window with history,
 // a queued message and hostile text is saved to ${build}/artifacts/chatwin/talking-form.png.
 #include "FakeChatHost.h"
+#include "WebEngineSetup.h"
 #include "app/chat/ChatHtml.h"
 #include "app/chat/TalkingForm.h"
+#include "client/protocol/MessageFrame.h"
 #include "common/TestUtil.h"
 #include "controls/richedit/ZamtrelRichEdit.h"
 #include "controls/web/WebBrowserWithUI.h"
-#include "client/protocol/MessageFrame.h"
 #include "controls/web/ZamtrelUrlScheme.h"
 
 #include <QCheckBox>
@@ -26,21 +27,8 @@ using namespace zam::app;
 
 namespace {
 
-const bool kEngineReady = [] {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    RegisterZamtrelUrlScheme();
-    return true;
-}();
-
-QString artifactDir()
-{
-    const QByteArray build = qgetenv("ZAM_BUILD_DIR");
-    const QString dir = (build.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(build)) + "/artifacts/chatwin";
-    QDir().mkpath(dir);
-    return dir;
-}
+using chatwintest::artifactDir;
+using chatwintest::kEngineReady;
 
 QString faceFile(int n)
 {
@@ -148,7 +136,7 @@ TEST_F(FormFixture, RefusedSendsKeepTheBox)
         const char *name;
         qint64 after; // ms since the last send
         QString text;
-        int sent;     // messages sent in all afterwards
+        int sent; // messages sent in all afterwards
         QString informed;
     } cases[] = {
         {"first send", 0, "一", 1, {}},

@@ -90,7 +90,8 @@ TChatLayout ComputeChatLayout(const TChatLayoutInput &in)
             out.SmsLink = true;
         }
     } else if (!in.TeamInfo) {
-        hint = QStringLiteral("您不能发送和接收任何消息，因为您已不再是 ") + in.WindowCaption + QStringLiteral(" 的成员");
+        hint =
+            QStringLiteral("您不能发送和接收任何消息，因为您已不再是 ") + in.WindowCaption + QStringLiteral(" 的成员");
         visible = true;
         out.ClientEnabled = false;
     }

@@ -170,15 +170,8 @@ void TChatWindows::routePersonal(const TZamtrelMessage &message, bool failed)
             return w ? formOf(w) : nullptr;
         };
         hooks.Store = [this](const TZamtrelMessage &m) {
-            if (!Options().AutoSaveMessage)
-                return;
-            try {
-                if (zam::TZamtrelDBHistory *h = history())
-                    h->AddMessage(QStringLiteral("-1"), m.Sender, m.Receiver, fromDayCount(m.SendDateTime),
-                                  m.FontText, m.Text, m.IsPrivateMessage);
-            } catch (const std::exception &e) {
-                qCWarning(lcChat) << "message not stored in the history:" << e.what();
-            }
+            store(QStringLiteral("-1"), m.Sender, m.Receiver, fromDayCount(m.SendDateTime), m.FontText, m.Text,
+                  m.IsPrivateMessage);
         };
         hooks.Notify = [](IRoutedChatWindow &w) { QApplication::alert(static_cast<TTalkingForm &>(w).window()); };
         hooks.StartItemFlash = [](const QString &peer) { qCInfo(lcChat) << "first unread message from" << peer; };
@@ -202,15 +195,7 @@ void TChatWindows::routeTeam(const TZamtrelTeamMessage &message, bool failed)
             return w ? formOf(w) : nullptr;
         };
         hooks.Store = [this](const TZamtrelTeamMessage &m) {
-            if (!Options().AutoSaveMessage)
-                return;
-            try {
-                if (zam::TZamtrelDBHistory *h = history())
-                    h->AddMessage(m.TeamID, m.Sender, m_client.OwnLoginName, m.SendDateTime, m.FontText, m.Text,
-                                  m.IsPrivateMessage);
-            } catch (const std::exception &e) {
-                qCWarning(lcChat) << "team message not stored in the history:" << e.what();
-            }
+            store(m.TeamID, m.Sender, m_client.OwnLoginName, m.SendDateTime, m.FontText, m.Text, m.IsPrivateMessage);
         };
         hooks.Notify = [](ITeamRoutedWindow &w) { QApplication::alert(static_cast<TTalkingForm &>(w).window()); };
         hooks.FirstQueued = [](const QString &teamId) { qCInfo(lcChat) << "first unread message of team" << teamId; };
@@ -222,6 +207,20 @@ void TChatWindows::routeTeam(const TZamtrelTeamMessage &message, bool failed)
         m_team = std::make_unique<TTeamRouter>(queue(), std::move(hooks));
     }
     m_team->Route(message, failed);
+}
+
+void TChatWindows::store(const QString &teamId, const QString &sender, const QString &receiver, const QDateTime &time,
+                         const QString &font, const QString &text, bool isPrivate)
+{
+    if (!Options().AutoSaveMessage)
+        return;
+    // The history failing never stops a message from being shown.
+    try {
+        if (zam::TZamtrelDBHistory *h = history())
+            h->AddMessage(teamId, sender, receiver, time, font, text, isPrivate);
+    } catch (const std::exception &e) {
+        qCWarning(lcChat) << "message not stored in the history:" << e.what();
+    }
 }
 
 zam::TZamtrelDBHistory *TChatWindows::history()
@@ -501,8 +500,7 @@ QList<TMessageSearchResult> TChatWindows::RecentHistory(const QString &teamId, c
     zam::TZamtrelDBHistory *h = history();
     if (!h)
         return {};
-    return h->SearchMessagePage(teamId, login, ownLogin, QDateTime(QDate(1900, 1, 1), QTime(0, 0)), count, 1, 20)
-        .Items;
+    return h->SearchMessagePage(teamId, login, ownLogin, QDateTime(QDate(1900, 1, 1), QTime(0, 0)), count, 1, 20).Items;
 }
 
 int TChatWindows::QueuedCount(const QString &key) const

@@ -7,6 +7,7 @@
 #include "app/chat/TeamRouting.h"
 #include "app/shell/NotReadList.h"
 
+#include <QDateTime>
 #include <QObject>
 
 #include <memory>
@@ -89,6 +90,8 @@ private:
     void routePersonal(const TZamtrelMessage &message, bool failed);
     void routeTeam(const TZamtrelTeamMessage &message, bool failed);
     zam::TZamtrelDBHistory *history();
+    void store(const QString &teamId, const QString &sender, const QString &receiver, const QDateTime &time,
+               const QString &font, const QString &text, bool isPrivate);
     void refreshFaces();
 
     TZamtrelClient &m_client;

@@ -111,12 +111,10 @@ void TTalkingForm::buildWidgets()
     tools->addStretch(1);
     clientLayout->addWidget(toolBar);
     connect(m_sendFile, &QToolButton::clicked, this, &TTalkingForm::sendFile);
-    connect(m_uploadFile, &QToolButton::clicked, this, [this] {
-        m_host.Inform(this, HintCaption, QStringLiteral("离线文件在此版本中不可用"));
-    });
-    connect(m_teamDisk, &QToolButton::clicked, this, [this] {
-        m_host.Inform(this, HintCaption, QStringLiteral("群共享在此版本中不可用"));
-    });
+    connect(m_uploadFile, &QToolButton::clicked, this,
+            [this] { m_host.Inform(this, HintCaption, QStringLiteral("离线文件在此版本中不可用")); });
+    connect(m_teamDisk, &QToolButton::clicked, this,
+            [this] { m_host.Inform(this, HintCaption, QStringLiteral("群共享在此版本中不可用")); });
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -238,9 +236,8 @@ void TTalkingForm::buildLinks()
 {
     using Arg = TChatLinkDispatcher::Argument;
     auto &links = m_view->Links();
-    links.Add(QStringLiteral("ShowTeamShare_"), Arg::AfterUnderscore, [this](const QString &) {
-        m_host.Inform(this, HintCaption, QStringLiteral("群共享在此版本中不可用"));
-    });
+    links.Add(QStringLiteral("ShowTeamShare_"), Arg::AfterUnderscore,
+              [this](const QString &) { m_host.Inform(this, HintCaption, QStringLiteral("群共享在此版本中不可用")); });
     links.Add(QStringLiteral("OpenRightMenu"), Arg::AfterSeparator,
               [](const QString &login) { qCInfo(lcChat) << "member menu asked for" << login; });
     links.Add(QStringLiteral("AddToWebRemark"), Arg::None,

@@ -9,10 +9,10 @@
 #include "controls/richedit/ZamtrelRichEdit.h"
 #include "gfx/FontText.h"
 
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QCheckBox>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -46,9 +46,9 @@ void TTalkingForm::appendNotice(const QString &text)
     ++m_blocks;
 }
 
-void TTalkingForm::addMessageToDisplayer(const QString &senderLogin, const QString &senderName,
-                                         const QString &fontText, const QString &body, const QDateTime &time,
-                                         bool receipt, bool timeout, bool grey, bool allowUrl)
+void TTalkingForm::addMessageToDisplayer(const QString &senderLogin, const QString &senderName, const QString &fontText,
+                                         const QString &body, const QDateTime &time, bool receipt, bool timeout,
+                                         bool grey, bool allowUrl)
 {
     TMessageBlockInput in;
     in.SenderLogin = senderLogin;
@@ -102,8 +102,8 @@ void TTalkingForm::ShowTeamMessage(const TZamtrelTeamMessage &message, bool fail
         return;
     }
     const QString body = message.IsPrivateMessage ? QString::number(message.SendTick) : message.Text;
-    addMessageToDisplayer(message.Sender, name, message.FontText, body, message.SendDateTime,
-                          message.IsPrivateMessage, failed, false, allowUrl);
+    addMessageToDisplayer(message.Sender, name, message.FontText, body, message.SendDateTime, message.IsPrivateMessage,
+                          failed, false, allowUrl);
 }
 
 void TTalkingForm::ShowInputting(bool inputting)
@@ -129,9 +129,8 @@ void TTalkingForm::ShowRecentHistory()
     // Stored queued messages come next as they are; they are not shown twice.
     const int unread = options.AutoSaveMessage ? m_host.QueuedCount(key) : 0;
     const QString own = m_host.OwnLoginName(m_client);
-    const QList<TMessageSearchResult> rows =
-        m_host.RecentHistory(m_isTeam ? m_teamId : QStringLiteral("-1"), m_isTeam ? QString() : m_loginName, own,
-                             unread + 5);
+    const QList<TMessageSearchResult> rows = m_host.RecentHistory(m_isTeam ? m_teamId : QStringLiteral("-1"),
+                                                                  m_isTeam ? QString() : m_loginName, own, unread + 5);
     if (rows.size() <= unread)
         return;
     m_view->AppendHtml(HistoryRuleHtml());
@@ -141,11 +140,10 @@ void TTalkingForm::ShowRecentHistory()
             continue;
         const auto user = m_host.User(m_client, row.Sender);
         const QString alias = m_isTeam ? m_host.MemberAlias(m_teamId, row.Sender) : QString();
-        const QString name =
-            SenderDisplayName(row.Sender, user ? std::optional(user->Caption) : std::nullopt, alias);
+        const QString name = SenderDisplayName(row.Sender, user ? std::optional(user->Caption) : std::nullopt, alias);
         // History shows no clickable addresses.
-        addMessageToDisplayer(row.Sender, name, greyFont(row.Font), row.Message, row.SendDateTime,
-                              row.IsPrivateMessage, false, true, false);
+        addMessageToDisplayer(row.Sender, name, greyFont(row.Font), row.Message, row.SendDateTime, row.IsPrivateMessage,
+                              false, true, false);
     }
     m_view->AppendHtml(HistoryRuleHtml());
 }
@@ -245,10 +243,11 @@ void TTalkingForm::Send()
         m_input->setFocus();
         return;
     }
-    const QString text = m_input->TextWithFaceTags([this](int index) {
-                                  const auto face = m_host.InputFace(index);
-                                  return face ? face->Tag : QString();
-                              })
+    const QString text = m_input
+                             ->TextWithFaceTags([this](int index) {
+                                 const auto face = m_host.InputFace(index);
+                                 return face ? face->Tag : QString();
+                             })
                              .trimmed();
     switch (CheckOutgoingText(text)) {
     case TSendCheck::Empty:
