@@ -156,23 +156,28 @@ void BM_Plain_AppendOneTo5000(benchmark::State &state)
     }
 }
 
+// A window opens with the last 5 stored messages and then the unread ones: 50 unread messages, stored as they came.
 void BM_ChatWindow_OpenWith50Recent(benchmark::State &state)
 {
     FakeChatHost &h = host();
     h.history.clear();
     const QDateTime t0 = QDateTime::currentDateTime().addSecs(-3600);
-    for (int i = kRecent; i > 0; --i)
+    for (int i = kRecent + 5; i > 0; --i)
         h.history << zam::TMessageSearchResult{
             i, "-1", i % 2 ? "lisi" : "me", i % 2 ? "me" : "lisi", t0.addSecs(i), kFont, bodyText(i), false, false};
     for (auto _ : state) {
+        h.queued.clear();
+        for (int i = 0; i < kRecent; ++i)
+            h.queued["lisi"].push_back(
+                TQueuedChat{std::make_shared<TZamtrelMessage>(message(2 * i + 1)), nullptr, false});
         const auto start = std::chrono::steady_clock::now();
         TTalkingForm form(h, TOpenRequest{false, "lisi", &h});
         form.resize(804, 585);
         form.show();
         form.ShowPendingMessages();
         waitUntil([&] { return form.IsWebBrowserReady(); });
-        // Two history rules and the 50 blocks of two DIVs each.
-        waitUntil([&] { return blocksInPage(form.Browser()) >= 2 + 2 * kRecent; });
+        // Two history rules, 5 stored and 50 unread blocks of two DIVs each.
+        waitUntil([&] { return blocksInPage(form.Browser()) >= 2 + 2 * (kRecent + 5); });
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
@@ -181,7 +186,7 @@ void BM_Plain_OpenWith50(benchmark::State &state)
 {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        PlainView plain(kRecent);
+        PlainView plain(kRecent + 5);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
