@@ -1,5 +1,6 @@
 // The chat view on the real web view host, offscreen: operations given before the page is ready run in order once
 // it is, hostile message text stays text in the page, and a render goes to ${build}/artifacts/chatwin.
+#include "WebEngineSetup.h"
 #include "app/chat/ChatFaces.h"
 #include "app/chat/ChatView.h"
 #include "app/chat/MessageBlocks.h"
@@ -18,21 +19,8 @@ using namespace zam::app;
 
 namespace {
 
-const bool kEngineReady = [] {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    RegisterZamtrelUrlScheme();
-    return true;
-}();
-
-QString artifactDir()
-{
-    const QByteArray build = qgetenv("ZAM_BUILD_DIR");
-    const QString dir = (build.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(build)) + "/artifacts/chatwin";
-    QDir().mkpath(dir);
-    return dir;
-}
+using chatwintest::artifactDir;
+using chatwintest::kEngineReady;
 
 QVariant eval(TWebBrowserWithUI &view, const QString &body)
 {

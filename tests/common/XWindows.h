@@ -34,8 +34,9 @@ inline int ignoreXErrors(Display *, XErrorEvent *)
     return 0;
 }
 
-// The mapped top-level window (or a frame holding it) that carries the title; 0 when there is none.
-inline Window findWindowTitled(Display *dpy, const QByteArray &title)
+// The mapped top-level window (or a frame holding it) that carries the title (or, with prefix, a title beginning with
+// it: Qt adds " — " and the program's name to other windows' titles); 0 when there is none.
+inline Window findWindowTitled(Display *dpy, const QByteArray &title, bool prefix = false)
 {
     XSetErrorHandler(ignoreXErrors);
     Window root, parent, *kids = nullptr;
@@ -50,7 +51,8 @@ inline Window findWindowTitled(Display *dpy, const QByteArray &title)
             continue;
         XTextProperty p;
         if (XGetTextProperty(dpy, kids[i], &p, netName) && p.value) {
-            if (QByteArray(reinterpret_cast<char *>(p.value), int(p.nitems)) == title)
+            const QByteArray name(reinterpret_cast<char *>(p.value), int(p.nitems));
+            if (prefix ? name.startsWith(title) : name == title)
                 found = kids[i];
             XFree(p.value);
         }

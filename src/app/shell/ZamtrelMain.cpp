@@ -1,4 +1,4 @@
-#include "app/chat/NoChatWindows.h"
+#include "app/chat/ChatWindows.h"
 #include "app/contacts/ContactsClientAdapter.h"
 #include "app/dialogs/NoDialogs.h"
 #include "app/shell/QtUserNotices.h"
@@ -105,7 +105,7 @@ int ZamtrelMain(int argc, char **argv)
     }
     ShellClientAdapter shellClient(*client);
     ContactsClientAdapter contactsClient(*client);
-    NoChatWindows chats;
+    TChatWindows chats(*client);
     NoDialogs dialogs;
     QtUserNotices notices;
     X11HotKeyGrabber hotKeys;

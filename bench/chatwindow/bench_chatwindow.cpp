@@ -1,0 +1,216 @@
+// The chat window on the real web view, offscreen:
+//   - appending one message to a view that holds 5,000 (target: 5 ms), until the page has it;
+//   - opening a window with 50 recent messages from the history (target: 300 ms), until its page shows them all.
+// Beside each, the plain way a person would do it without our builder and queue: one QWebEngineView, HTML strings
+// escaped with QString::toHtmlEscaped and put in with insertAdjacentHTML, or the whole page given to setHtml.
+// Times are wall clock per iteration, waits included (the page works in another process).
+
+#include "FakeChatHost.h"
+#include "app/chat/TalkingForm.h"
+#include "client/protocol/MessageFrame.h"
+#include "controls/web/WebBrowserWithUI.h"
+#include "controls/web/ZamtrelUrlScheme.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+using namespace zam::app;
+
+namespace {
+
+// ZAM_BENCH_CHAT_HELD sets another number of held messages.
+const int kHeld = qEnvironmentVariableIntValue("ZAM_BENCH_CHAT_HELD") > 0
+                      ? qEnvironmentVariableIntValue("ZAM_BENCH_CHAT_HELD")
+                      : 5000;
+constexpr int kRecent = 50;
+const QString kFont = QStringLiteral("\"宋体\", 9, [], [clBlack]");
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    return done();
+}
+
+QVariant evalIn(QWebEnginePage *page, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant &v) {
+        result = v;
+        done = true;
+    });
+    waitUntil([&] { return done; });
+    return result;
+}
+
+QString bodyText(int i)
+{
+    return QStringLiteral("第%1条消息：今天下午三点开会，请准时参加 <不是标签> http://example.com/%1").arg(i);
+}
+
+TZamtrelMessage message(int i)
+{
+    TZamtrelMessage m(i % 2 ? QStringLiteral("lisi") : QStringLiteral("me"),
+                      i % 2 ? QStringLiteral("me") : QStringLiteral("lisi"), kFont, bodyText(i), false);
+    m.SendDateTime = zam::toDayCount(QDateTime::currentDateTime());
+    return m;
+}
+
+FakeChatHost &host()
+{
+    static FakeChatHost h = [] {
+        FakeChatHost f;
+        f.users.insert("lisi", TChatUserFacts{"lisi", "李四", 1, {}, {}, false, {}});
+        f.options.AllowUrl = true;
+        return f;
+    }();
+    return h;
+}
+
+int blocksInPage(zam::TWebBrowserWithUI &browser)
+{
+    return evalIn(browser.WebPage(), "document.getElementById('chat').childElementCount").toInt();
+}
+
+// One chat window with kHeld messages in its view.
+struct HeldWindow
+{
+    std::unique_ptr<TTalkingForm> form;
+    HeldWindow()
+    {
+        form = std::make_unique<TTalkingForm>(host(), TOpenRequest{false, "lisi", &host()});
+        form->resize(804, 585);
+        form->show();
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < kHeld; ++i)
+            form->ShowPersonalMessage(message(i), false);
+        waitUntil([&] { return form->IsWebBrowserReady(); });
+        blocksInPage(form->Browser());
+        fprintf(stderr, "%d messages in the view after %lld ms\n", kHeld, qint64(t.elapsed()));
+    }
+};
+
+void BM_ChatWindow_AppendOneTo5000(benchmark::State &state)
+{
+    static HeldWindow held;
+    int i = kHeld;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        held.form->ShowPersonalMessage(message(i++), false);
+        blocksInPage(held.form->Browser()); // runs after the append: the page has it
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.counters["blocks"] = held.form->BlockCount();
+}
+
+// Plain: a web view, escaped text in a DIV, insertAdjacentHTML.
+struct PlainView
+{
+    QWebEngineView view;
+    explicit PlainView(int messages)
+    {
+        QString html = QStringLiteral("<html><body id=chat>");
+        for (int i = 0; i < messages; ++i)
+            html += plainBlock(i);
+        html += QStringLiteral("</body></html>");
+        bool loaded = false;
+        QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
+        view.resize(600, 400);
+        view.show();
+        view.setHtml(html);
+        waitUntil([&] { return loaded; });
+    }
+    static QString plainBlock(int i)
+    {
+        return QStringLiteral("<div><span style='color:blue'>李四 12:00:00</span><div>") + bodyText(i).toHtmlEscaped() +
+               QStringLiteral("</div></div>");
+    }
+};
+
+void BM_Plain_AppendOneTo5000(benchmark::State &state)
+{
+    static PlainView plain(kHeld);
+    int i = kHeld;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const QString block = PlainView::plainBlock(i++);
+        QString literal = block;
+        literal.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+        plain.view.page()->runJavaScript(QStringLiteral("document.body.insertAdjacentHTML('beforeend','%1');"
+                                                        "window.scrollTo(0,document.body.scrollHeight);")
+                                             .arg(literal));
+        evalIn(plain.view.page(), "document.body.childElementCount");
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+}
+
+// A window opens with the last 5 stored messages and then the unread ones: 50 unread messages, stored as they came.
+void BM_ChatWindow_OpenWith50Recent(benchmark::State &state)
+{
+    FakeChatHost &h = host();
+    h.history.clear();
+    const QDateTime t0 = QDateTime::currentDateTime().addSecs(-3600);
+    for (int i = kRecent + 5; i > 0; --i)
+        h.history << zam::TMessageSearchResult{
+            i, "-1", i % 2 ? "lisi" : "me", i % 2 ? "me" : "lisi", t0.addSecs(i), kFont, bodyText(i), false, false};
+    for (auto _ : state) {
+        h.queued.clear();
+        for (int i = 0; i < kRecent; ++i)
+            h.queued["lisi"].push_back(
+                TQueuedChat{std::make_shared<TZamtrelMessage>(message(2 * i + 1)), nullptr, false});
+        const auto start = std::chrono::steady_clock::now();
+        TTalkingForm form(h, TOpenRequest{false, "lisi", &h});
+        form.resize(804, 585);
+        form.show();
+        form.ShowPendingMessages();
+        waitUntil([&] { return form.IsWebBrowserReady(); });
+        // Two history rules, 5 stored and 50 unread blocks of two DIVs each.
+        waitUntil([&] { return blocksInPage(form.Browser()) >= 2 + 2 * (kRecent + 5); });
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+void BM_Plain_OpenWith50(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        PlainView plain(kRecent + 5);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ChatWindow_AppendOneTo5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_Plain_AppendOneTo5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_ChatWindow_OpenWith50Recent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Plain_OpenWith50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    zam::RegisterZamtrelUrlScheme();
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,3 @@
+#include "app/chat/ChatLogging.h"
+
+Q_LOGGING_CATEGORY(lcChat, "zamtrel.chat", QtInfoMsg)

@@ -1,0 +1,556 @@
+#include "app/chat/ChatWindows.h"
+
+#include "app/chat/ChatLogging.h"
+#include "app/chat/ComposeRules.h"
+#include "app/chat/TalkingForm.h"
+#include "app/chat/UnreadBox.h"
+#include "app/settings/NoticeSettings.h"
+#include "app/settings/WindowSettings.h"
+#include "app/shell/MainForm.h"
+#include "app/shell/MainRecords.h"
+#include "client/core/ChatMessages.h"
+#include "client/core/PtoPBox.h"
+#include "client/core/ZamtrelChatPart.h"
+#include "client/core/ZamtrelClient.h"
+#include "client/core/ZamtrelUser.h"
+#include "client/history/ZamtrelDBHistory.h"
+#include "client/protocol/MessageFrame.h"
+#include "client/settings/ClientFolders.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace zam::app {
+
+namespace {
+
+std::optional<TChatUserFacts> factsOf(const TZamtrelUser *user)
+{
+    if (!user)
+        return std::nullopt;
+    TChatUserFacts f;
+    f.LoginName = user->LoginName;
+    f.Caption = user->GetCaption();
+    f.State = user->LoginState;
+    f.LeaveMessage = user->LeaveMessage;
+    f.Signature = user->Watchword;
+    return f;
+}
+
+TTalkingForm *formOf(ITalkingWindow *w)
+{
+    return static_cast<TTalkingForm *>(w);
+}
+
+} // namespace
+
+TChatWindows::TChatWindows(TZamtrelClient &client)
+    : m_client(client)
+{
+    TTalkingFormList::Hooks hooks;
+    hooks.Create = [this](const TOpenRequest &request) -> std::unique_ptr<ITalkingWindow> {
+        return std::make_unique<TTalkingForm>(*this, request);
+    };
+    hooks.MainClient = &m_client;
+    hooks.OwnLoginOf = [this](const void *c) { return OwnLoginName(c); };
+    hooks.IsKnownUser = [this](const QString &login) {
+        return m_client.ChatPart().Core.Users.FindExisting(login) != nullptr;
+    };
+    hooks.QueryUser = [](const QString &login) {
+        qCInfo(lcChat) << "chat opened with" << login << "whom the client does not know yet";
+    };
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        hooks.Screen = screen->availableGeometry().size();
+    m_list = std::make_unique<TTalkingFormList>(std::move(hooks));
+    bindClientEvents();
+
+    // State and presence changes reach the contact lists; the chat windows look again every second.
+    m_refresh = new QTimer(this);
+    m_refresh->setInterval(1000);
+    connect(m_refresh, &QTimer::timeout, this, [this] {
+        for (int i = 0; i < m_list->Count(); ++i)
+            formOf(m_list->At(i))->RefreshLayout();
+    });
+    m_refresh->start();
+}
+
+TChatWindows::~TChatWindows()
+{
+    m_client.OnReceivedMessage = nullptr;
+    m_client.OnSendedMessage = nullptr;
+    m_client.OnSendMessageFailed = nullptr;
+    m_client.OnInputting = nullptr;
+    m_client.OnSendedTeamMessage = nullptr;
+    m_client.OnSendTeamMessageFailed = nullptr;
+    m_list->CloseAll();
+    delete m_unreadBox;
+}
+
+void TChatWindows::bindClientEvents()
+{
+    m_client.OnReceivedMessage = [this](QObject *, std::shared_ptr<TZamtrelMessage> m) {
+        if (m)
+            routePersonal(*m, false);
+    };
+    m_client.OnSendedMessage = [this](QObject *, TZamtrelMessage *m) {
+        if (m)
+            routePersonal(*m, false);
+    };
+    m_client.OnSendMessageFailed = [this](QObject *, std::shared_ptr<TZamtrelMessage> m) {
+        if (m)
+            routePersonal(*m, true);
+    };
+    m_client.OnInputting = [this](QObject *, const QString &login, bool typing) {
+        if (auto *w = m_list->FindTalkingForm(login, &m_client))
+            formOf(w)->ShowInputting(typing);
+    };
+    m_client.OnSendedTeamMessage = [this](QObject *, TZamtrelTeamMessage *m) {
+        if (m)
+            routeTeam(*m, false);
+    };
+    m_client.OnSendTeamMessageFailed = [this](QObject *, std::shared_ptr<TZamtrelTeamMessage> m) {
+        if (m)
+            routeTeam(*m, true);
+    };
+}
+
+TMainForm *TChatWindows::mainForm() const
+{
+    // The main window is made after us (it is handed this object); it is found once it exists.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *form = qobject_cast<TMainForm *>(w))
+            return form;
+    return nullptr;
+}
+
+NotReadList &TChatWindows::queue()
+{
+    TMainForm *form = mainForm();
+    return form ? form->NotRead() : m_ownQueue;
+}
+
+TNotReadMessageBoxForm &TChatWindows::UnreadBox()
+{
+    if (!m_unreadBox) {
+        TNotReadMessageBoxForm::Hooks hooks;
+        hooks.Names.UserCaption = [this](const QString &login) -> std::optional<QString> {
+            const TZamtrelUser *u = m_client.ChatPart().Core.Users.FindExisting(login);
+            if (!u)
+                return std::nullopt;
+            return u->GetCaption().trimmed();
+        };
+        hooks.Names.TeamName = [](const QString &) -> std::optional<QString> { return std::nullopt; };
+        hooks.OpenEntry = [this](const QString &key) { OpenUnreadEntry(key); };
+        hooks.Connected = [this] { return m_client.Connected(); };
+        m_unreadBox = new TNotReadMessageBoxForm(queue(), std::move(hooks));
+    }
+    return *m_unreadBox;
+}
+
+void TChatWindows::queueChanged()
+{
+    TNotReadMessageBoxForm &box = UnreadBox();
+    // Without a tray there is no icon to rest the pointer on: the box comes up by itself.
+    if (!queue().IsEmpty() && !QSystemTrayIcon::isSystemTrayAvailable())
+        box.Popup();
+    else
+        box.RebuildButtons();
+}
+
+void TChatWindows::routePersonal(const TZamtrelMessage &message, bool failed)
+{
+    if (!m_personal) {
+        TPersonalRouteHooks hooks;
+        hooks.FindWindow = [this](const QString &peer, const void *client) -> IRoutedChatWindow * {
+            ITalkingWindow *w = m_list->FindTalkingForm(peer, client);
+            return w ? formOf(w) : nullptr;
+        };
+        hooks.Store = [this](const TZamtrelMessage &m) {
+            store(QStringLiteral("-1"), m.Sender, m.Receiver, fromDayCount(m.SendDateTime), m.FontText, m.Text,
+                  m.IsPrivateMessage);
+        };
+        hooks.Notify = [](IRoutedChatWindow &w) { QApplication::alert(static_cast<TTalkingForm &>(w).window()); };
+        hooks.StartItemFlash = [](const QString &peer) { qCInfo(lcChat) << "first unread message from" << peer; };
+        hooks.Queued = [this] {
+            if (TMainForm *form = mainForm())
+                form->StartTrayFlashing();
+            qCInfo(lcChat) << "unread queued; tray flashing";
+            queueChanged();
+        };
+        m_personal = std::make_unique<TPersonalRouter>(queue(), std::move(hooks));
+    }
+    m_personal->Route(message, failed, &m_client, m_client.OwnLoginName);
+}
+
+void TChatWindows::routeTeam(const TZamtrelTeamMessage &message, bool failed)
+{
+    if (!m_team) {
+        TTeamRouteHooks hooks;
+        hooks.FindWindow = [this](const QString &teamId) -> ITeamRoutedWindow * {
+            ITalkingWindow *w = m_list->FindTeamTalkingForm(teamId, &m_client);
+            return w ? formOf(w) : nullptr;
+        };
+        hooks.Store = [this](const TZamtrelTeamMessage &m) {
+            store(m.TeamID, m.Sender, m_client.OwnLoginName, m.SendDateTime, m.FontText, m.Text, m.IsPrivateMessage);
+        };
+        hooks.Notify = [](ITeamRoutedWindow &w) { QApplication::alert(static_cast<TTalkingForm &>(w).window()); };
+        hooks.FirstQueued = [](const QString &teamId) { qCInfo(lcChat) << "first unread message of team" << teamId; };
+        hooks.Queued = [this] {
+            if (TMainForm *form = mainForm())
+                form->StartTrayFlashing();
+            queueChanged();
+        };
+        m_team = std::make_unique<TTeamRouter>(queue(), std::move(hooks));
+    }
+    m_team->Route(message, failed);
+}
+
+void TChatWindows::store(const QString &teamId, const QString &sender, const QString &receiver, const QDateTime &time,
+                         const QString &font, const QString &text, bool isPrivate)
+{
+    if (!Options().AutoSaveMessage)
+        return;
+    // The history failing never stops a message from being shown.
+    try {
+        if (zam::TZamtrelDBHistory *h = history())
+            h->AddMessage(teamId, sender, receiver, time, font, text, isPrivate);
+    } catch (const std::exception &e) {
+        qCWarning(lcChat) << "message not stored in the history:" << e.what();
+    }
+}
+
+zam::TZamtrelDBHistory *TChatWindows::history()
+{
+    const QString own = m_client.OwnLoginName;
+    if (own.isEmpty() || !m_client.Logined())
+        return nullptr;
+    if (!m_history || m_historyUser != own) {
+        auto h = std::make_unique<zam::TZamtrelDBHistory>();
+        h->SetUserID(own);
+        h->Open(TZamtrelClientFolders::GetUserPath() + zam::TZamtrelDBHistory::DefaultFileName);
+        m_history = std::move(h);
+        m_historyUser = own;
+    }
+    return m_history.get();
+}
+
+bool TChatWindows::ShowTalkingForm(const QString &loginName, bool activate)
+{
+    const int before = m_list->Count();
+    ITalkingWindow *w = m_list->ShowTalkingForm(loginName, activate);
+    if (!w)
+        return false;
+    if (m_list->Count() > before)
+        formOf(w)->ShowPendingMessages();
+    qCInfo(lcChat) << "chat window open for" << loginName;
+    return true;
+}
+
+bool TChatWindows::HasTalkingForm(const QString &loginName) const
+{
+    return m_list->FindTalkingForm(loginName) != nullptr;
+}
+
+TTalkingForm *TChatWindows::FindForm(const QString &loginName) const
+{
+    ITalkingWindow *w = m_list->FindTalkingForm(loginName);
+    return w ? formOf(w) : nullptr;
+}
+
+ITeamChatWindow *TChatWindows::FindTeamTalkingForm(const QString &teamId)
+{
+    ITalkingWindow *w = m_list->FindTeamTalkingForm(teamId);
+    return w ? formOf(w) : nullptr;
+}
+
+void TChatWindows::OpenUnreadEntry(const QString &key)
+{
+    const NotReadKeyKind kind = ClassifyNotReadKey(key);
+    if (kind != NotReadKeyKind::User && kind != NotReadKeyKind::Team) {
+        qCInfo(lcChat) << "unread entry of another kind left to its window:" << key;
+        return;
+    }
+    const bool team = kind == NotReadKeyKind::Team;
+    const QString id = team ? key.mid(TeamMessageKeyPrefix().size()) : key;
+    const int before = m_list->Count();
+    ITalkingWindow *w = team ? m_list->ShowTeamTalkingForm(id, true) : m_list->ShowTalkingForm(id, true);
+    if (!w)
+        return;
+    TTalkingForm *form = formOf(w);
+    if (m_list->Count() > before) {
+        form->ShowPendingMessages();
+        return;
+    }
+    for (const TQueuedChat &item : TakeQueued(key)) {
+        if (item.Team)
+            form->ShowTeamMessage(*item.Team, item.Failed);
+        else if (item.Personal)
+            form->ShowPersonalMessage(*item.Personal, item.Failed);
+    }
+}
+
+void TChatWindows::CloseAllTalkingForms()
+{
+    m_list->CloseAll();
+}
+
+void TChatWindows::SetTalkingFormsEnabled(bool enabled)
+{
+    m_list->SetEnabled(enabled);
+}
+
+void TChatWindows::SetTalkingFormsVisible(bool visible)
+{
+    for (int i = 0; i < m_list->Count(); ++i)
+        formOf(m_list->At(i))->setVisible(visible);
+}
+
+void TChatWindows::SetSkinOfTalkingForms(const QString &skinName)
+{
+    QString name = skinName;
+    name.remove(QStringLiteral("MainForm"), Qt::CaseInsensitive);
+    for (int i = 0; i < m_list->Count(); ++i)
+        formOf(m_list->At(i))->SetSkin(name);
+}
+
+void TChatWindows::ApplyUIColorToTalkingForms(TColor color)
+{
+    for (int i = 0; i < m_list->Count(); ++i)
+        formOf(m_list->At(i))->ChangeSkinColor(color);
+}
+
+std::unique_ptr<TFace> TChatWindows::ExecuteAddFaceDialog(QWidget *, const QString &fileName, const QString &,
+                                                          const QString &)
+{
+    qCInfo(lcChat) << "adding" << fileName << "as a face needs the face dialog, not part of this build";
+    return nullptr;
+}
+
+qint64 TChatWindows::NowMs() const
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+TChatOptions TChatWindows::Options() const
+{
+    TChatOptions o;
+    if (TMainForm *form = mainForm()) {
+        o.AllowUrl = form->Safety().AllowURL;
+        o.AutoSaveMessage = form->Safety().AutoSaveMessage;
+        o.ShowHistoryInNewWindow = form->Safety().ShowHistoryInNewWindow;
+        o.CtrlEnterSends = form->Style().CtrlEnterSendMessage;
+    }
+    return o;
+}
+
+const TFaceSource &TChatWindows::Faces() const
+{
+    m_faceSource.DefaultFaces = StandardFaces();
+    if (!m_faceSource.FaceListFile) {
+        m_faceSource.FaceListFile = [this](const QString &md5) -> QString {
+            TMainForm *form = mainForm();
+            if (!form)
+                return {};
+            for (const auto &face : form->Faces().FaceList)
+                if (face->MD5Code.compare(md5, Qt::CaseInsensitive) == 0)
+                    return face->FileName;
+            return {};
+        };
+        m_faceSource.ReceivedFaceFile = [](const QString &md5) {
+            return FindFaceFile(TZamtrelClientFolders::GetUserPath() + QStringLiteral("ReceivedFaces"), md5);
+        };
+    }
+    return m_faceSource;
+}
+
+QList<TDefaultFace> TChatWindows::StandardFaces() const
+{
+    QList<TDefaultFace> out;
+    TMainForm *form = mainForm();
+    if (!form)
+        return out;
+    const InputConfigFile &faces = form->Faces();
+    for (int i = 0; i < faces.DefaultFaceCount && i < int(faces.FaceList.size()); ++i)
+        out << TDefaultFace{faces.FaceList[size_t(i)]->ShortCut, faces.FaceList[size_t(i)]->FileName};
+    return out;
+}
+
+std::optional<TInputFace> TChatWindows::InputFace(int index) const
+{
+    TMainForm *form = mainForm();
+    if (!form)
+        return std::nullopt;
+    const InputConfigFile &faces = form->Faces();
+    const int at = index < 10000 ? index : faces.DefaultFaceCount + index - 10000;
+    if (at < 0 || at >= int(faces.FaceList.size()) || (index < 10000 && index >= faces.DefaultFaceCount))
+        return std::nullopt;
+    const TFace &face = *faces.FaceList[size_t(at)];
+    if (index < 10000)
+        return TInputFace{face.ShortCut, face.FileName};
+    return TInputFace{QStringLiteral("[IMG:") + face.MD5Code + QStringLiteral("]"), face.FileName};
+}
+
+QString TChatWindows::OwnLoginName(const void *) const
+{
+    return m_client.OwnLoginName;
+}
+
+std::optional<TChatUserFacts> TChatWindows::OwnUser(const void *) const
+{
+    if (!m_client.Logined())
+        return std::nullopt;
+    return factsOf(m_client.ChatPart().Core.Users.GetMyUser());
+}
+
+std::optional<TChatUserFacts> TChatWindows::User(const void *, const QString &login) const
+{
+    return factsOf(m_client.ChatPart().Core.Users.FindExisting(login));
+}
+
+bool TChatWindows::Blacklisted(const void *, const QString &login) const
+{
+    return m_client.ChatPart().Core.Users.Blacklist.Contains(login);
+}
+
+std::optional<TChatTeamFacts> TChatWindows::Team(const QString &) const
+{
+    // The group list comes from the web group service, which this program does not run yet.
+    return std::nullopt;
+}
+
+QString TChatWindows::MemberAlias(const QString &, const QString &) const
+{
+    return {};
+}
+
+QStringList TChatWindows::TeamMembers(const QString &) const
+{
+    return {};
+}
+
+std::optional<QString> TChatWindows::SendChatMessage(const void *, const QString &login, bool signFor,
+                                                     const QString &fontText, const QString &text)
+{
+    if (!m_client.Logined() || !m_client.Connected())
+        return QStringLiteral("您还未登录,请先登录至服务器!");
+    TZamtrelUser *user = m_client.ChatPart().Core.Users.FindExisting(login);
+    if (!user)
+        return QStringLiteral("消息未能发送：不认识用户 ") + login;
+    try {
+        TZamtrelPtoPBox *box = user->GetPtoPBox();
+        if (!box)
+            return QStringLiteral("消息未能发送：与对方的连接不可用");
+        box->SendChatMessage(signFor, fontText, text);
+    } catch (const std::exception &e) {
+        return QStringLiteral("消息未能发送：") + QString::fromUtf8(e.what());
+    }
+    return std::nullopt;
+}
+
+void TChatWindows::SendInputting(const void *, const QString &login, bool typing)
+{
+    if (!m_client.Logined() || !m_client.Connected())
+        return;
+    TZamtrelUser *user = m_client.ChatPart().Core.Users.FindExisting(login);
+    try {
+        if (TZamtrelPtoPBox *box = user ? user->GetPtoPBox() : nullptr)
+            box->SendInputting(typing);
+    } catch (const std::exception &e) {
+        qCInfo(lcChat) << "typing notice not sent:" << e.what();
+    }
+}
+
+std::optional<QString> TChatWindows::SendTeamMessage(const QString &, const QString &, const QString &)
+{
+    return QStringLiteral("群组消息不可用：此版本未连接群组服务");
+}
+
+QString TChatWindows::ConnectionModeText(const void *, const QString &login) const
+{
+    TZamtrelUser *user = m_client.ChatPart().Core.Users.FindExisting(login);
+    TZamtrelPtoPBox *box = user ? user->GetPtoPBox() : nullptr;
+    if (!box)
+        return QStringLiteral("连接方式: 服务器中转");
+    const QString peer = box->RemoteAddress + QLatin1Char(':') + QString::number(box->RemotePort);
+    switch (box->LinkMode()) {
+    case 1:
+        return QStringLiteral("连接方式: TCP直连（") + peer + QStringLiteral(" -> 本机）");
+    case 2:
+        return QStringLiteral("连接方式: TCP直连（本机 -> ") + peer + QStringLiteral("）");
+    case 3:
+        return QStringLiteral("连接方式: UDP直连（") + peer + QStringLiteral("）");
+    default:
+        return QStringLiteral("连接方式: 服务器中转");
+    }
+}
+
+std::optional<QString> TChatWindows::SendFile(const void *, const QString &, const QString &)
+{
+    // The client has no file-transfer entry point for the windows yet.
+    return QStringLiteral("发送文件在此版本中不可用");
+}
+
+QList<TMessageSearchResult> TChatWindows::RecentHistory(const QString &teamId, const QString &login,
+                                                        const QString &ownLogin, int count)
+{
+    zam::TZamtrelDBHistory *h = history();
+    if (!h)
+        return {};
+    return h->SearchMessagePage(teamId, login, ownLogin, QDateTime(QDate(1900, 1, 1), QTime(0, 0)), count, 1, 20).Items;
+}
+
+int TChatWindows::QueuedCount(const QString &key) const
+{
+    return const_cast<TChatWindows *>(this)->queue().EntryCount(key);
+}
+
+std::vector<TQueuedChat> TChatWindows::TakeQueued(const QString &key)
+{
+    std::vector<TQueuedChat> out;
+    const bool team = ClassifyNotReadKey(key) == NotReadKeyKind::Team;
+    for (const std::shared_ptr<void> &entry : queue().Take(key)) {
+        TQueuedChat item;
+        if (team) {
+            auto rec = std::static_pointer_cast<TNotReadTeamMessage>(entry);
+            item.Team = std::make_shared<TZamtrelTeamMessage>(rec->Message);
+            item.Failed = rec->Failed;
+        } else {
+            auto rec = std::static_pointer_cast<TNotReadMessage>(entry);
+            item.Personal = std::make_shared<TZamtrelMessage>(rec->Message);
+            item.Failed = rec->Failed;
+        }
+        out.push_back(std::move(item));
+    }
+    if (!out.empty())
+        queueChanged();
+    return out;
+}
+
+void TChatWindows::Inform(QWidget *owner, const QString &title, const QString &text)
+{
+    QMessageBox::information(owner, title, text);
+}
+
+bool TChatWindows::Confirm(QWidget *owner, const QString &title, const QString &text)
+{
+    return QMessageBox::question(owner, title, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+void TChatWindows::Closing(TTalkingForm &form)
+{
+    // Freed after its close event has finished.
+    ITalkingWindow *closing = &form;
+    QTimer::singleShot(0, this, [this, closing] {
+        for (int i = 0; i < m_list->Count(); ++i)
+            if (m_list->At(i) == closing) {
+                m_list->Remove(closing);
+                return;
+            }
+    });
+}
+
+} // namespace zam::app

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/chat/ChatServices.h"
+#include "app/chat/PersonalRouting.h"
+#include "app/chat/TalkingFormHost.h"
+#include "app/chat/TalkingFormList.h"
+#include "app/chat/TeamRouting.h"
+#include "app/shell/NotReadList.h"
+
+#include <QDateTime>
+#include <QObject>
+
+#include <memory>
+
+class QTimer;
+class TZamtrelClient;
+
+namespace zam {
+class TZamtrelDBHistory;
+}
+
+// The chat windows of the program over the real protocol client: the window list and its opening rules, the
+// routing of one-to-one and team messages to a window or the unread queue (with the tray and the unread box), the
+// history of the logged-in user, and the services the windows use. The shell holds it as IChatWindows.
+namespace zam::app {
+
+class TMainForm;
+class TTalkingForm;
+class TNotReadMessageBoxForm;
+
+class TChatWindows : public QObject, public IChatWindows, public ITalkingFormHost
+{
+    Q_OBJECT
+public:
+    explicit TChatWindows(TZamtrelClient &client);
+    ~TChatWindows() override;
+
+    // IChatWindows
+    bool ShowTalkingForm(const QString &loginName, bool activate) override;
+    bool HasTalkingForm(const QString &loginName) const override;
+    ITeamChatWindow *FindTeamTalkingForm(const QString &teamId) override;
+    int TalkingFormCount() const override { return m_list->Count(); }
+    void CloseAllTalkingForms() override;
+    void SetTalkingFormsEnabled(bool enabled) override;
+    void SetTalkingFormsVisible(bool visible) override;
+    void SetSkinOfTalkingForms(const QString &skinName) override;
+    void ApplyUIColorToTalkingForms(TColor color) override;
+    std::unique_ptr<TFace> ExecuteAddFaceDialog(QWidget *owner, const QString &fileName, const QString &name,
+                                                const QString &shortCut) override;
+
+    // ITalkingFormHost
+    qint64 NowMs() const override;
+    TChatOptions Options() const override;
+    const TFaceSource &Faces() const override;
+    QList<TDefaultFace> StandardFaces() const override;
+    std::optional<TInputFace> InputFace(int index) const override;
+    QString OwnLoginName(const void *client) const override;
+    std::optional<TChatUserFacts> OwnUser(const void *client) const override;
+    std::optional<TChatUserFacts> User(const void *client, const QString &login) const override;
+    bool Blacklisted(const void *client, const QString &login) const override;
+    std::optional<TChatTeamFacts> Team(const QString &teamId) const override;
+    QString MemberAlias(const QString &teamId, const QString &login) const override;
+    QStringList TeamMembers(const QString &teamId) const override;
+    std::optional<QString> SendChatMessage(const void *client, const QString &login, bool signFor,
+                                           const QString &fontText, const QString &text) override;
+    void SendInputting(const void *client, const QString &login, bool typing) override;
+    std::optional<QString> SendTeamMessage(const QString &teamId, const QString &fontText,
+                                           const QString &text) override;
+    QString ConnectionModeText(const void *client, const QString &login) const override;
+    std::optional<QString> SendFile(const void *client, const QString &login, const QString &fileName) override;
+    QList<TMessageSearchResult> RecentHistory(const QString &teamId, const QString &login, const QString &ownLogin,
+                                              int count) override;
+    int QueuedCount(const QString &key) const override;
+    std::vector<TQueuedChat> TakeQueued(const QString &key) override;
+    void Inform(QWidget *owner, const QString &title, const QString &text) override;
+    bool Confirm(QWidget *owner, const QString &title, const QString &text) override;
+    void Closing(TTalkingForm &form) override;
+
+    // The unread box (shown beside the tray; the read-message keys and tests open it).
+    TNotReadMessageBoxForm &UnreadBox();
+    // Opens the window of an unread key and shows its messages.
+    void OpenUnreadEntry(const QString &key);
+    TTalkingForm *FindForm(const QString &loginName) const;
+
+private:
+    void bindClientEvents();
+    TMainForm *mainForm() const;
+    NotReadList &queue();
+    void queueChanged();
+    void routePersonal(const TZamtrelMessage &message, bool failed);
+    void routeTeam(const TZamtrelTeamMessage &message, bool failed);
+    zam::TZamtrelDBHistory *history();
+    void store(const QString &teamId, const QString &sender, const QString &receiver, const QDateTime &time,
+               const QString &font, const QString &text, bool isPrivate);
+    void refreshFaces();
+
+    TZamtrelClient &m_client;
+    std::unique_ptr<TTalkingFormList> m_list;
+    std::unique_ptr<TPersonalRouter> m_personal;
+    std::unique_ptr<TTeamRouter> m_team;
+    NotReadList m_ownQueue; // used only when there is no main window
+    std::unique_ptr<zam::TZamtrelDBHistory> m_history;
+    QString m_historyUser;
+    mutable TFaceSource m_faceSource;
+    TNotReadMessageBoxForm *m_unreadBox = nullptr;
+    QTimer *m_refresh = nullptr;
+};
+
+} // namespace zam::app

@@ -1,0 +1,438 @@
+#include "app/chat/TalkingForm.h"
+
+#include "app/chat/ChatHtml.h"
+#include "app/chat/ChatLogging.h"
+#include "app/chat/MessageBlocks.h"
+#include "base/Paths.h"
+#include "controls/richedit/ZamtrelRichEdit.h"
+#include "controls/web/WebBrowserWithUI.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zam::app {
+
+namespace {
+
+QToolButton *toolButton(const QString &caption, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setText(caption);
+    b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+}
+
+QFrame *panel(QWidget *parent, const QString &name)
+{
+    auto *p = new QFrame(parent);
+    p->setObjectName(name);
+    return p;
+}
+
+} // namespace
+
+TTalkingForm::TTalkingForm(ITalkingFormHost &host, const TOpenRequest &request, QWidget *parent)
+    : TZamtrelSkinForm(parent)
+    , m_host(host)
+    , m_isTeam(request.Team)
+    , m_client(request.Client)
+{
+    setObjectName(QStringLiteral("TalkingForm"));
+    setWindowTitle(QStringLiteral("对话窗口"));
+    QFont f(QStringLiteral("宋体"));
+    f.setPointSize(9);
+    setFont(f);
+    resize(804, 585);
+    setMinimumWidth(560);
+    m_ownerLogin = host.OwnLoginName(m_client);
+
+    buildWidgets();
+    buildLinks();
+
+    m_clearTyping = new QTimer(this);
+    m_clearTyping->setInterval(TypingClearIntervalMs);
+    // Keeps firing until the contact's "not typing" stops it, as the notice may never come.
+    connect(m_clearTyping, &QTimer::timeout, this, &TTalkingForm::clearTypingLine);
+
+    // The page is ours and written once; everything given before it is ready waits in the view's queue.
+    connect(m_browser, &TWebBrowserWithUI::documentComplete, this, [this](bool) {
+        if (m_view->IsReady())
+            return;
+        m_view->PageReady();
+        m_cover->hide();
+        emit pageReady();
+    });
+    m_view->SetBodyStyle(ChatBodyStyle(QColor(0xCD, 0xCD, 0xCD), {}));
+    m_browser->LoadOwnHtml(ChatPageHtml());
+
+    if (m_isTeam)
+        SetTeam(request.Id);
+    else
+        SetUser(request.Id);
+    m_input->setFocus();
+}
+
+TTalkingForm::~TTalkingForm() = default;
+
+void TTalkingForm::buildWidgets()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_clientArea = panel(this, QStringLiteral("pnlClient"));
+    outer->addWidget(m_clientArea);
+    auto *clientLayout = new QVBoxLayout(m_clientArea);
+    clientLayout->setContentsMargins(0, 0, 0, 0);
+    clientLayout->setSpacing(0);
+
+    // Tool bar.
+    auto *toolBar = panel(m_clientArea, QStringLiteral("pnlToolBar"));
+    toolBar->setFixedHeight(35);
+    toolBar->setStyleSheet(QStringLiteral("#pnlToolBar{border-bottom:1px solid #BBBBBB;}"));
+    auto *tools = new QHBoxLayout(toolBar);
+    tools->setContentsMargins(6, 2, 6, 2);
+    m_sendFile = toolButton(QStringLiteral("发送文件"), toolBar);
+    m_uploadFile = toolButton(QStringLiteral("离线文件"), toolBar);
+    m_teamDisk = toolButton(QStringLiteral("群共享"), toolBar);
+    tools->addWidget(m_sendFile);
+    tools->addWidget(m_uploadFile);
+    tools->addWidget(m_teamDisk);
+    tools->addStretch(1);
+    clientLayout->addWidget(toolBar);
+    connect(m_sendFile, &QToolButton::clicked, this, &TTalkingForm::sendFile);
+    connect(m_uploadFile, &QToolButton::clicked, this,
+            [this] { m_host.Inform(this, HintCaption, QStringLiteral("离线文件在此版本中不可用")); });
+    connect(m_teamDisk, &QToolButton::clicked, this,
+            [this] { m_host.Inform(this, HintCaption, QStringLiteral("群共享在此版本中不可用")); });
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    clientLayout->addLayout(body, 1);
+
+    // Talking area: the view over the input.
+    auto *splitter = new QSplitter(Qt::Vertical, m_clientArea);
+    splitter->setObjectName(QStringLiteral("pnlTalkingArea"));
+    splitter->setMinimumWidth(258);
+    splitter->setHandleWidth(5);
+    body->addWidget(splitter, 1);
+
+    auto *displayer = panel(splitter, QStringLiteral("pnlDisplayer"));
+    displayer->setMinimumHeight(108);
+    auto *dispLayout = new QVBoxLayout(displayer);
+    dispLayout->setContentsMargins(8, 6, 8, 4);
+    dispLayout->setSpacing(4);
+    m_dest = new QLabel(displayer);
+    m_dest->setObjectName(QStringLiteral("lblDest"));
+    m_dest->setMinimumWidth(50);
+    m_dest->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    dispLayout->addWidget(m_dest);
+
+    m_hintBar = panel(displayer, QStringLiteral("pnlHint"));
+    m_hintBar->setStyleSheet(QStringLiteral("#pnlHint{background:#FFFFE1;border:1px solid #738BB9;}"));
+    auto *hintLayout = new QHBoxLayout(m_hintBar);
+    hintLayout->setContentsMargins(6, 4, 6, 4);
+    auto *icon = new QLabel(m_hintBar);
+    icon->setPixmap(QPixmap(paths::assetPath(QStringLiteral("Images/Info.gif"))));
+    icon->setFixedSize(16, 16);
+    m_hint = new QLabel(m_hintBar);
+    m_hint->setObjectName(QStringLiteral("LblHint"));
+    m_hint->setWordWrap(true);
+    m_smsLink = new QLabel(SendSmsLinkText, m_hintBar);
+    m_smsLink->setObjectName(QStringLiteral("LblSendSMS"));
+    m_smsLink->setStyleSheet(QStringLiteral("color:#0000FF;"));
+    m_smsLink->setCursor(Qt::PointingHandCursor);
+    hintLayout->addWidget(icon, 0, Qt::AlignTop);
+    hintLayout->addWidget(m_hint, 1);
+    hintLayout->addWidget(m_smsLink, 0, Qt::AlignTop);
+    m_hintBar->hide();
+    dispLayout->addWidget(m_hintBar);
+
+    auto *browserHolder = panel(displayer, QStringLiteral("pnlForWebBrowser"));
+    browserHolder->setStyleSheet(QStringLiteral("#pnlForWebBrowser{border:1px solid #BBBBBB;}"));
+    auto *holderLayout = new QVBoxLayout(browserHolder);
+    holderLayout->setContentsMargins(1, 1, 1, 1);
+    m_browser = new TWebBrowserWithUI(browserHolder);
+    m_browser->setObjectName(QStringLiteral("WebBrowser"));
+    holderLayout->addWidget(m_browser);
+    m_view = std::make_unique<TChatView>(*m_browser);
+    // White until the page is written.
+    m_cover = new QWidget(browserHolder);
+    m_cover->setObjectName(QStringLiteral("pnlForHideWebBrowser"));
+    m_cover->setAutoFillBackground(true);
+    QPalette white = m_cover->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_cover->setPalette(white);
+    dispLayout->addWidget(browserHolder, 1);
+
+    auto *inputer = panel(splitter, QStringLiteral("pnlInputer"));
+    inputer->setMinimumHeight(108);
+    auto *inLayout = new QVBoxLayout(inputer);
+    inLayout->setContentsMargins(8, 2, 8, 6);
+    inLayout->setSpacing(4);
+    m_input = new TZamtrelRichEdit(inputer);
+    m_input->setObjectName(QStringLiteral("RichEdInputer"));
+    m_input->SetMaxLength(InputMaxLength);
+    QFont inputFont(QStringLiteral("宋体"));
+    inputFont.setPointSize(10);
+    m_input->setFont(inputFont);
+    m_input->installEventFilter(this);
+    inLayout->addWidget(m_input, 1);
+    auto *sendRow = new QHBoxLayout;
+    m_state = new QLabel(inputer);
+    m_state->setObjectName(QStringLiteral("lblState"));
+    m_signFor = new QCheckBox(QStringLiteral("签收消息"), inputer);
+    m_signFor->setObjectName(QStringLiteral("chkEncryMessage"));
+    m_send = new QPushButton(QStringLiteral("发送(&S)"), inputer);
+    m_send->setObjectName(QStringLiteral("btSend"));
+    m_send->setFixedSize(66, 28);
+    sendRow->addWidget(m_state, 1);
+    sendRow->addWidget(m_signFor);
+    sendRow->addWidget(m_send);
+    inLayout->addLayout(sendRow);
+    splitter->addWidget(displayer);
+    splitter->addWidget(inputer);
+    splitter->setStretchFactor(0, 1);
+    splitter->setSizes({400, 130});
+    connect(m_send, &QPushButton::clicked, this, &TTalkingForm::Send);
+    connect(m_input->document(), &QTextDocument::contentsChanged, this, &TTalkingForm::inputChanged);
+
+    // Side panel: the contact, or the team's notice and members.
+    m_sidePanel = panel(m_clientArea, QStringLiteral("pnlUserInformation"));
+    m_sidePanel->setFixedWidth(200);
+    m_sidePanel->setStyleSheet(QStringLiteral("#pnlUserInformation{border-left:1px solid #BBBBBB;}"));
+    auto *side = new QVBoxLayout(m_sidePanel);
+    side->setContentsMargins(8, 8, 8, 8);
+    m_sideTitle = new QLabel(m_sidePanel);
+    m_sideTitle->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    m_sideText = new QLabel(m_sidePanel);
+    m_sideText->setWordWrap(true);
+    m_sideText->setTextFormat(Qt::PlainText);
+    m_memberCount = new QLabel(m_sidePanel);
+    m_members = new QLabel(m_sidePanel);
+    m_members->setWordWrap(true);
+    m_members->setTextFormat(Qt::PlainText);
+    m_members->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    side->addWidget(m_sideTitle);
+    side->addWidget(m_sideText);
+    side->addWidget(m_memberCount);
+    side->addWidget(m_members);
+    side->addStretch(1);
+    body->addWidget(m_sidePanel);
+}
+
+void TTalkingForm::buildLinks()
+{
+    using Arg = TChatLinkDispatcher::Argument;
+    auto &links = m_view->Links();
+    links.Add(QStringLiteral("ShowTeamShare_"), Arg::AfterUnderscore,
+              [this](const QString &) { m_host.Inform(this, HintCaption, QStringLiteral("群共享在此版本中不可用")); });
+    links.Add(QStringLiteral("OpenRightMenu"), Arg::AfterSeparator,
+              [](const QString &login) { qCInfo(lcChat) << "member menu asked for" << login; });
+    links.Add(QStringLiteral("AddToWebRemark"), Arg::None,
+              [](const QString &) { qCInfo(lcChat) << "web memo is not part of this build"; });
+    links.Add(QStringLiteral("SeePrivateMessage"), Arg::AfterSeparator,
+              [](const QString &id) { qCInfo(lcChat) << "sign-for message" << id << "opened"; });
+    m_browser->OnCommand = [this](QObject *, const QString &command) {
+        if (!m_view->DispatchCommand(command))
+            qCInfo(lcChat) << "chat view command not handled:" << command;
+    };
+}
+
+void TTalkingForm::clearTypingLine()
+{
+    m_state->clear();
+    if (!m_isTeam)
+        setCaptionText(ChatCaption(senderName(m_loginName)));
+}
+
+void TTalkingForm::setCaptionText(const QString &caption)
+{
+    m_caption = caption;
+    setWindowTitle(caption);
+}
+
+void TTalkingForm::SetUser(const QString &loginName)
+{
+    m_isTeam = false;
+    m_loginName = loginName;
+    m_signFor->show();
+    m_uploadFile->setText(QStringLiteral("离线文件"));
+    m_sendFile->show();
+    m_uploadFile->show();
+    m_teamDisk->hide();
+    m_memberCount->hide();
+    m_members->hide();
+    const auto user = m_host.User(m_client, loginName);
+    const QString name = user && !user->Caption.trimmed().isEmpty() ? user->Caption : loginName;
+    setCaptionText(ChatCaption(name));
+    m_sideTitle->setText(name);
+    if (user) {
+        QString info = user->LoginName;
+        if (!user->Signature.isEmpty())
+            info += QLatin1Char('\n') + user->Signature;
+        m_sideText->setText(info);
+    }
+    RefreshLayout();
+}
+
+void TTalkingForm::SetTeam(const QString &teamId)
+{
+    m_isTeam = true;
+    m_teamId = teamId;
+    m_signFor->hide();
+    m_signFor->setChecked(false);
+    m_sendFile->hide();
+    m_uploadFile->setText(QStringLiteral("群发文件"));
+    m_uploadFile->hide();
+    m_teamDisk->setText(QStringLiteral("群文件"));
+    const auto team = m_host.Team(teamId);
+    if (!team) {
+        m_teamDisk->hide();
+        setCaptionText(teamId + QStringLiteral(" - 群组对话"));
+        RefreshLayout();
+        return;
+    }
+    m_teamDisk->setVisible(!team->IsTemp);
+    const QString name = team->Name.isEmpty() ? team->ID : team->Name;
+    setCaptionText(team->IsTemp ? QStringLiteral("多人对话") : name + QStringLiteral(" - 群组对话"));
+    m_sideTitle->setText(QStringLiteral("公告"));
+    m_sideText->setText(team->Notice.trimmed());
+    QStringList lines;
+    int online = 0;
+    const QStringList members = m_host.TeamMembers(teamId);
+    for (const QString &member : members) {
+        const auto user = m_host.User(m_client, member);
+        if (user && user->State != 0 && user->State != 5)
+            ++online;
+        lines << SenderDisplayName(member, user ? std::optional(user->Caption) : std::nullopt,
+                                   m_host.MemberAlias(teamId, member));
+    }
+    m_memberCount->setText(QStringLiteral("参与者(%1/%2)").arg(online).arg(members.size()));
+    m_members->setText(lines.join(QLatin1Char('\n')));
+    m_memberCount->show();
+    m_members->show();
+    RefreshLayout();
+}
+
+void TTalkingForm::RefreshLayout()
+{
+    if (!m_isTeam && m_loginName.trimmed().isEmpty())
+        return;
+    if (m_isTeam && m_teamId.trimmed().isEmpty())
+        return;
+    TChatLayoutInput in;
+    in.Team = m_isTeam;
+    in.Own = m_host.OwnUser(m_client);
+    if (m_isTeam) {
+        in.TeamInfo = m_host.Team(m_teamId);
+        in.WindowCaption = m_caption;
+    } else {
+        in.Contact = m_host.User(m_client, m_loginName);
+        in.ContactBlacklisted = m_host.Blacklisted(m_client, m_loginName);
+    }
+    in.PreviousDestination = m_lastDestination;
+    in.PreviousHintVisible = !m_hintBar->isHidden();
+    in.PreviousHint = m_hint->text();
+    const TChatLayout out = ComputeChatLayout(in);
+
+    m_clientArea->setEnabled(out.ClientEnabled);
+    m_hint->setText(out.Hint);
+    m_smsLink->setVisible(out.SmsLink);
+    m_hintBar->setVisible(out.HintVisible);
+
+    m_lastDestination = out.Destination;
+    const QFontMetrics fm(m_dest->font());
+    const int room = m_dest->width();
+    const TElidedText shown =
+        ElideDestination(out.Destination, [&](const QString &s) { return fm.horizontalAdvance(s) <= room; });
+    m_dest->setText(shown.Text);
+    m_dest->setToolTip(shown.Cut ? out.Destination : QString());
+}
+
+void TTalkingForm::resizeEvent(QResizeEvent *event)
+{
+    TZamtrelSkinForm::resizeEvent(event);
+    if (m_cover && m_cover->parentWidget())
+        m_cover->setGeometry(m_cover->parentWidget()->rect());
+    RefreshLayout();
+}
+
+void TTalkingForm::Place(const QPoint &topLeft, bool cascaded, bool activate)
+{
+    if (cascaded)
+        move(topLeft);
+    if (activate) {
+        showNormal();
+        BringToFront();
+    } else {
+        showMinimized();
+    }
+}
+
+void TTalkingForm::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TTalkingForm::SetEnabled(bool enabled)
+{
+    m_clientArea->setEnabled(enabled);
+    RefreshLayout();
+}
+
+bool TTalkingForm::IsForeground() const
+{
+    return isActiveWindow();
+}
+
+void TTalkingForm::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    m_host.Closing(*this);
+}
+
+void TTalkingForm::CallTeamPageFunction(const QString &function, const QString &)
+{
+    qCInfo(lcChat) << "team page function" << function << "asked; the team page is not part of this build";
+}
+
+bool TTalkingForm::StopWebFileMission(const QString &)
+{
+    return false;
+}
+
+void TTalkingForm::StartWebUpload(const QString &, const QString &, const QString &)
+{
+    throw std::runtime_error("群共享上传在此版本中不可用");
+}
+
+void TTalkingForm::sendFile()
+{
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("发送文件"));
+    if (file.isEmpty())
+        return;
+    if (const auto error = m_host.SendFile(m_client, m_loginName, file))
+        m_host.Inform(this, HintCaption, *error);
+}
+
+void TTalkingForm::ShowConnectionMode()
+{
+    m_state->setText(m_host.ConnectionModeText(m_client, m_loginName));
+}
+
+} // namespace zam::app

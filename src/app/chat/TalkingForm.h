@@ -1,0 +1,155 @@
+#pragma once
+
+#include "app/chat/ChatServices.h"
+#include "app/chat/ChatView.h"
+#include "app/chat/ComposeRules.h"
+#include "app/chat/PersonalRouting.h"
+#include "app/chat/TalkingFormHost.h"
+#include "app/chat/TalkingFormList.h"
+#include "app/chat/TeamRouting.h"
+#include "controls/skin/ZamtrelSkinForm.h"
+
+#include <QString>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QTimer;
+class QToolButton;
+
+namespace zam {
+class TWebBrowserWithUI;
+class TZamtrelRichEdit;
+} // namespace zam
+
+// The chat window: bound to one contact or one team. The destination line and hint bar on top of the chat view, the
+// input box with its send button below, a side panel with the contact or the team's notice and members. It shows
+// what the routers hand it, puts recent history and its queued unread messages into the view when it opens, and
+// sends what is typed.
+namespace zam::app {
+
+class TTalkingForm : public TZamtrelSkinForm,
+                     public ITalkingWindow,
+                     public IRoutedChatWindow,
+                     public ITeamRoutedWindow,
+                     public ITeamChatWindow
+{
+    Q_OBJECT
+public:
+    TTalkingForm(ITalkingFormHost &host, const TOpenRequest &request, QWidget *parent = nullptr);
+    ~TTalkingForm() override;
+
+    // ITalkingWindow
+    bool IsTeam() const override { return m_isTeam; }
+    QString TeamID() const override { return m_teamId; }
+    QString LoginName() const override { return m_loginName; }
+    QString OwnerLoginName() const override { return m_ownerLogin; }
+    const void *Client() const override { return m_client; }
+    QRect Frame() const override { return frameGeometry(); }
+    void Place(const QPoint &topLeft, bool cascaded, bool activate) override;
+    void BringToFront() override;
+    void SetEnabled(bool enabled) override;
+
+    // IRoutedChatWindow, ITeamRoutedWindow
+    bool IsForeground() const override;
+    void ShowPersonalMessage(const TZamtrelMessage &message, bool failed) override;
+    void ShowInputting(bool inputting) override;
+    void ShowTeamMessage(const TZamtrelTeamMessage &message, bool failed) override;
+
+    // ITeamChatWindow
+    QWidget *Widget() override { return this; }
+    void CallTeamPageFunction(const QString &function, const QString &jsonArguments) override;
+    bool StopWebFileMission(const QString &requestText) override;
+    void StartWebUpload(const QString &requestText, const QString &teamId, const QString &fileName) override;
+
+    void SetUser(const QString &loginName);
+    void SetTeam(const QString &teamId);
+    // Recompute the destination line, the hint bar and whether the window may be used.
+    void RefreshLayout();
+    // Recent history, then the queued unread messages (when the page is there, else queued in the view).
+    void ShowPendingMessages();
+    void ShowRecentHistory();
+    // The send button.
+    void Send();
+    void ShowConnectionMode();
+
+    // Parts for tests and the end-to-end run.
+    TZamtrelRichEdit &Input() const { return *m_input; }
+    TChatView &View() { return *m_view; }
+    TWebBrowserWithUI &Browser() const { return *m_browser; }
+    QLabel &Destination() const { return *m_dest; }
+    QWidget &HintBar() const { return *m_hintBar; }
+    QLabel &HintLabel() const { return *m_hint; }
+    QLabel &StateLine() const { return *m_state; }
+    QLabel &SmsLink() const { return *m_smsLink; }
+    QWidget &ClientArea() const { return *m_clientArea; }
+    QCheckBox &SignFor() const { return *m_signFor; }
+    QPushButton &SendButton() const { return *m_send; }
+    bool IsWebBrowserReady() const { return m_view->IsReady(); }
+    // Blocks appended so far (history, messages, notices), for tests and the bench.
+    int BlockCount() const { return m_blocks; }
+
+signals:
+    void pageReady();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWidgets();
+    void buildLinks();
+    void applyBinding();
+    void inputChanged();
+    void replaceTypedShortcuts();
+    QString inputFontText() const;
+    void appendNotice(const QString &text);
+    void addMessageToDisplayer(const QString &senderLogin, const QString &senderName, const QString &fontText,
+                               const QString &body, const QDateTime &time, bool receipt, bool timeout, bool grey,
+                               bool allowUrl);
+    QString senderName(const QString &login) const;
+    void sendFile();
+    void setCaptionText(const QString &caption);
+    void clearTypingLine();
+
+    ITalkingFormHost &m_host;
+    bool m_isTeam = false;
+    QString m_teamId;
+    QString m_loginName;
+    QString m_ownerLogin;
+    const void *m_client = nullptr;
+    QString m_caption;
+
+    TSendThrottle m_throttle;
+    TTypingNotifier m_typing;
+    bool m_changeAttached = true;
+    int m_blocks = 0;
+    quint64 m_nextId = 0;
+    QString m_lastDestination;
+
+    QWidget *m_clientArea = nullptr;
+    QLabel *m_dest = nullptr;
+    QWidget *m_hintBar = nullptr;
+    QLabel *m_hint = nullptr;
+    QLabel *m_smsLink = nullptr;
+    TWebBrowserWithUI *m_browser = nullptr;
+    QWidget *m_cover = nullptr;
+    std::unique_ptr<TChatView> m_view;
+    TZamtrelRichEdit *m_input = nullptr;
+    QPushButton *m_send = nullptr;
+    QCheckBox *m_signFor = nullptr;
+    QLabel *m_state = nullptr;
+    QToolButton *m_sendFile = nullptr;
+    QToolButton *m_uploadFile = nullptr;
+    QToolButton *m_teamDisk = nullptr;
+    QWidget *m_sidePanel = nullptr;
+    QLabel *m_sideTitle = nullptr;
+    QLabel *m_sideText = nullptr;
+    QLabel *m_memberCount = nullptr;
+    QLabel *m_members = nullptr;
+    QTimer *m_clearTyping = nullptr;
+};
+
+} // namespace zam::app

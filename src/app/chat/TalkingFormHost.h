@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/chat/ChatFaces.h"
+#include "app/chat/ChatLayoutRules.h"
+#include "client/history/DBHistoryTypes.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TZamtrelMessage;
+class TZamtrelTeamMessage;
+
+// What a chat window needs of the program around it: the client's users and teams, sending, the history, the unread
+// queue and the options. TChatWindows implements it over the real client; the window's tests give a fake.
+namespace zam::app {
+
+class TTalkingForm;
+
+struct TChatOptions
+{
+    bool CtrlEnterSends = false;
+    bool AutoSaveMessage = true;
+    bool ShowHistoryInNewWindow = true;
+    bool AllowUrl = false;
+};
+
+// A face in the input box: its tag when sent, and its picture file.
+struct TInputFace
+{
+    QString Tag;
+    QString FileName;
+};
+
+// One queued unread item of a window's contact or team, oldest first.
+struct TQueuedChat
+{
+    std::shared_ptr<TZamtrelMessage> Personal;
+    std::shared_ptr<TZamtrelTeamMessage> Team;
+    bool Failed = false;
+};
+
+class ITalkingFormHost
+{
+public:
+    virtual ~ITalkingFormHost() = default;
+
+    virtual qint64 NowMs() const = 0;
+    virtual TChatOptions Options() const = 0;
+    virtual const TFaceSource &Faces() const = 0;
+    // The built-in emoticons in list order (shortcut and file), for typed shortcuts and the face buttons.
+    virtual QList<TDefaultFace> StandardFaces() const = 0;
+    // The tag and file of a face index of the input box (built-in below 10000, custom from 10000).
+    virtual std::optional<TInputFace> InputFace(int index) const = 0;
+
+    virtual QString OwnLoginName(const void *client) const = 0;
+    // The own user; nothing while not logged in.
+    virtual std::optional<TChatUserFacts> OwnUser(const void *client) const = 0;
+    virtual std::optional<TChatUserFacts> User(const void *client, const QString &login) const = 0;
+    virtual bool Blacklisted(const void *client, const QString &login) const = 0;
+    virtual std::optional<TChatTeamFacts> Team(const QString &teamId) const = 0;
+    // The member's alias in the team (empty when none).
+    virtual QString MemberAlias(const QString &teamId, const QString &login) const = 0;
+    virtual QStringList TeamMembers(const QString &teamId) const = 0;
+
+    // Sending; nothing when the message went out, else a text for the user.
+    virtual std::optional<QString> SendChatMessage(const void *client, const QString &login, bool signFor,
+                                                   const QString &fontText, const QString &text) = 0;
+    virtual void SendInputting(const void *client, const QString &login, bool typing) = 0;
+    virtual std::optional<QString> SendTeamMessage(const QString &teamId, const QString &fontText,
+                                                   const QString &text) = 0;
+    virtual QString ConnectionModeText(const void *client, const QString &login) const = 0;
+    // Offers a file to the contact; nothing when the offer went out, else a text for the user.
+    virtual std::optional<QString> SendFile(const void *client, const QString &login, const QString &fileName) = 0;
+
+    // Newest first: the last rows of the conversation (team id, or "-1" with the contact's login).
+    virtual QList<TMessageSearchResult> RecentHistory(const QString &teamId, const QString &login,
+                                                      const QString &ownLogin, int count) = 0;
+    virtual int QueuedCount(const QString &key) const = 0;
+    // Takes the window's queued items out of the unread queue (the unread box and the item flashing follow).
+    virtual std::vector<TQueuedChat> TakeQueued(const QString &key) = 0;
+
+    // Message boxes of the window ("提示").
+    virtual void Inform(QWidget *owner, const QString &title, const QString &text) = 0;
+    virtual bool Confirm(QWidget *owner, const QString &title, const QString &text) = 0;
+    // The window is going away (it leaves the window list).
+    virtual void Closing(TTalkingForm &form) = 0;
+};
+
+} // namespace zam::app

@@ -1,0 +1,110 @@
+#pragma once
+
+// A host for chat windows without a client (tests and the chat window bench): users, teams, history rows and queued
+// items are set by the test; what the window sends and asks is recorded.
+
+#include "app/chat/TalkingForm.h"
+#include "client/core/ChatMessages.h"
+
+#include <QMap>
+
+#include <deque>
+
+struct FakeChatHost : zam::app::ITalkingFormHost
+{
+    struct Sent
+    {
+        QString to;
+        bool signFor = false;
+        QString font;
+        QString text;
+    };
+
+    qint64 now = 100000;
+    zam::app::TChatOptions options;
+    zam::app::TFaceSource faces;
+    QList<zam::app::TDefaultFace> standard;
+    QMap<int, zam::app::TInputFace> inputFaces;
+    QString own = QStringLiteral("me");
+    std::optional<zam::app::TChatUserFacts> ownUser = zam::app::TChatUserFacts{"me", "我", 1, {}, {}, false, {}};
+    QMap<QString, zam::app::TChatUserFacts> users;
+    QMap<QString, zam::app::TChatTeamFacts> teams;
+    QMap<QString, QStringList> members;
+    QList<zam::TMessageSearchResult> history; // newest first
+    QMap<QString, std::vector<zam::app::TQueuedChat>> queued;
+    std::optional<QString> sendError;
+
+    QList<Sent> sent;
+    QList<Sent> teamSent;
+    QList<bool> typing;
+    QStringList informed;
+    int historyAsked = 0;
+    int closing = 0;
+
+    qint64 NowMs() const override { return now; }
+    zam::app::TChatOptions Options() const override { return options; }
+    const zam::app::TFaceSource &Faces() const override { return faces; }
+    QList<zam::app::TDefaultFace> StandardFaces() const override { return standard; }
+    std::optional<zam::app::TInputFace> InputFace(int index) const override
+    {
+        if (!inputFaces.contains(index))
+            return std::nullopt;
+        return inputFaces.value(index);
+    }
+    QString OwnLoginName(const void *) const override { return own; }
+    std::optional<zam::app::TChatUserFacts> OwnUser(const void *) const override { return ownUser; }
+    std::optional<zam::app::TChatUserFacts> User(const void *, const QString &login) const override
+    {
+        for (auto it = users.begin(); it != users.end(); ++it)
+            if (it.key().compare(login, Qt::CaseInsensitive) == 0)
+                return it.value();
+        return std::nullopt;
+    }
+    bool Blacklisted(const void *, const QString &) const override { return false; }
+    std::optional<zam::app::TChatTeamFacts> Team(const QString &id) const override
+    {
+        if (!teams.contains(id))
+            return std::nullopt;
+        return teams.value(id);
+    }
+    QString MemberAlias(const QString &, const QString &) const override { return {}; }
+    QStringList TeamMembers(const QString &id) const override { return members.value(id); }
+    std::optional<QString> SendChatMessage(const void *, const QString &login, bool signFor, const QString &font,
+                                           const QString &text) override
+    {
+        if (sendError)
+            return sendError;
+        sent << Sent{login, signFor, font, text};
+        return std::nullopt;
+    }
+    void SendInputting(const void *, const QString &, bool flag) override { typing << flag; }
+    std::optional<QString> SendTeamMessage(const QString &teamId, const QString &font, const QString &text) override
+    {
+        teamSent << Sent{teamId, false, font, text};
+        return std::nullopt;
+    }
+    QString ConnectionModeText(const void *, const QString &) const override
+    {
+        return QStringLiteral("连接方式: 服务器中转");
+    }
+    std::optional<QString> SendFile(const void *, const QString &, const QString &) override
+    {
+        return QStringLiteral("发送文件在此版本中不可用");
+    }
+    QList<zam::TMessageSearchResult> RecentHistory(const QString &, const QString &, const QString &,
+                                                   int count) override
+    {
+        ++historyAsked;
+        return history.mid(0, count);
+    }
+    int QueuedCount(const QString &key) const override { return int(queued.value(key).size()); }
+    std::vector<zam::app::TQueuedChat> TakeQueued(const QString &key) override
+    {
+        auto out = queued.value(key);
+        queued.remove(key);
+        return out;
+    }
+    void Inform(QWidget *, const QString &title, const QString &text) override { informed << title + ":" + text; }
+    bool Confirm(QWidget *, const QString &, const QString &) override { return true; }
+    void Closing(zam::app::TTalkingForm &) override { ++closing; }
+};

@@ -1,0 +1,69 @@
+// The pictures of the chat windows in assets are what tools/chatart draws: the tool runs into a temporary folder and
+// every frame of every picture must match the committed one pixel for pixel, as Qt reads them.
+#include "common/TestUtil.h"
+
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<QImage> frames(const QString &path)
+{
+    QImageReader reader(path);
+    QList<QImage> out;
+    for (;;) {
+        QImage img = reader.read();
+        if (img.isNull())
+            break;
+        out << img.convertToFormat(QImage::Format_ARGB32);
+        if (!reader.jumpToNextImage() && reader.imageCount() <= out.size())
+            break;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ChatAssets, CommittedPicturesMatchTheDrawingTool)
+{
+    if (!QFile::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "no python3";
+    QTemporaryDir dir;
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::ForwardedChannels);
+    tool.start("/usr/bin/python3", {zamtest::sourceDir() + "/tools/chatart/draw_chat_pictures.py", dir.path()});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << "python3-pil is listed in scripts/packages/assets.txt";
+
+    const struct
+    {
+        const char *file;
+        int frames;
+    } pictures[] = {
+        {"Images/action_paste.gif", 1},        {"Images/progress.gif", 8},   {"Images/Share.bmp", 1},
+        {"Images/Small/DefaultIcon.ico", 1},   {"Images/Small/Team.ico", 1}, {"Images/Small/SMS.ico", 1},
+        {"Images/Small/SystemMessage.ico", 1}, {"Images/Small/SNS.ico", 1},  {"Images/Small/Camera.ico", 1},
+        {"Images/Small/AddFriend.ico", 1},
+    };
+    for (const auto &p : pictures) {
+        SCOPED_TRACE(p.file);
+        const QList<QImage> fresh = frames(dir.filePath(p.file));
+        const QList<QImage> committed = frames(zamtest::sourceDir() + "/assets/" + p.file);
+        ASSERT_EQ(committed.size(), p.frames) << "run tools/chatart/draw_chat_pictures.py assets";
+        ASSERT_EQ(fresh.size(), committed.size());
+        for (int i = 0; i < fresh.size(); ++i) {
+            EXPECT_EQ(committed[i].size(), QSize(16, 16));
+            EXPECT_TRUE(fresh[i] == committed[i]) << "frame " << i << " differs: run the tool again";
+        }
+        // Not a blank square: the drawing is there.
+        const QImage &first = committed.first();
+        QSet<QRgb> colours;
+        for (int y = 0; y < first.height(); ++y)
+            for (int x = 0; x < first.width(); ++x)
+                colours.insert(first.pixel(x, y));
+        EXPECT_GT(colours.size(), 4);
+    }
+}

@@ -1,0 +1,252 @@
+// Two real Zamtrel programs, each on a private X server and session bus of its own, logged in to the messaging fake
+// as 张三 and 李四. 张三 opens a chat with 李四 (through the program's automation on its bus), types Chinese text and
+// the smile shortcut with real key events and presses Enter. 李四 has no chat open: the message is queued, the tray
+// flashes and the unread box comes up listing it; "查看全部" opens the window, which shows it. 李四 replies by keys and
+// 张三's window shows the reply. Screens go to ${build}/artifacts/chatwin/e2e-*.png.
+#include "FakeServer.h"
+#include "app/shell/ShellBus.h"
+#include "common/TestUtil.h"
+#include "common/XServer.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// Last: Xlib's macros clash with Qt names.
+#include "common/XWindows.h"
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+QString buildDir()
+{
+    return QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR"));
+}
+
+QString artifacts()
+{
+    const QString dir = buildDir() + "/artifacts/chatwin";
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// One program on its own X server, its own session bus and its own data folders.
+struct Program
+{
+    Program(const QString &name, int port, const QString &login, const QString &password)
+        : name(name)
+        , x(QStringLiteral("900x700x24"))
+    {
+        if (x.display.isEmpty())
+            return;
+        QProcessEnvironment env = zamtest::programEnvironment(x.display, data.path());
+        env.insert("QT_LOGGING_RULES", "zamtrel.*.info=true;zamtrel.chat.debug=true");
+        env.insert("ZAMTREL_PASSWORD", password);
+        // Tests run as root here, where the web engine's sandbox cannot start.
+        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
+        env.insert("BUS_FILE", data.filePath("bus"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        // The bus address is written under a temporary name and renamed, so it is never read half-written.
+        process.start("dbus-run-session",
+                      {"--", "sh", "-c",
+                       "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" > \"$BUS_FILE.tmp\" && mv \"$BUS_FILE.tmp\" "
+                       "\"$BUS_FILE\" && exec \"$0\" \"$@\"",
+                       buildDir() + "/apps/zamtrel/Zamtrel", QStringLiteral("--server=127.0.0.1:%1").arg(port),
+                       "--login=" + login});
+        dpy = XOpenDisplay(x.display.toLocal8Bit().constData());
+    }
+    ~Program()
+    {
+        if (dpy)
+            XCloseDisplay(dpy);
+        process.terminate();
+        if (!process.waitForFinished(15000))
+            process.kill();
+    }
+    bool logged(const QByteArray &what)
+    {
+        log += process.readAll();
+        return log.contains(what);
+    }
+    bool waitLog(const QByteArray &what, int ms = 30000)
+    {
+        return zamtest::waitFor([&] { return logged(what); }, ms);
+    }
+    Window waitWindow(const QByteArray &title, int ms = 30000)
+    {
+        Window w = 0;
+        zamtest::waitFor([&] { return (w = zamtest::findWindowTitled(dpy, title, true)) != 0; }, ms);
+        return w;
+    }
+    QDBusConnection bus()
+    {
+        const QString address = QString::fromUtf8(zamtest::readFile(data.filePath("bus")));
+        const QString connection = "bus-" + name;
+        QDBusConnection c = QDBusConnection::connectToBus(address, connection);
+        if (!c.isConnected())
+            QDBusConnection::disconnectFromBus(connection); // asked too early: try afresh next time
+        return c;
+    }
+    void shot(const QString &file)
+    {
+        QTest::qWait(700); // let it paint
+        EXPECT_TRUE(zamtest::screenshot(dpy).save(artifacts() + "/" + file));
+    }
+    void focus(Window w)
+    {
+        XRaiseWindow(dpy, w);
+        XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+        XFlush(dpy);
+        QTest::qWait(300);
+    }
+    void key(KeySym sym, bool ctrl = false)
+    {
+        const KeyCode control = XKeysymToKeycode(dpy, XK_Control_L);
+        if (ctrl)
+            XTestFakeKeyEvent(dpy, control, True, CurrentTime);
+        const KeyCode code = XKeysymToKeycode(dpy, sym);
+        XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+        if (ctrl)
+            XTestFakeKeyEvent(dpy, control, False, CurrentTime);
+        XFlush(dpy);
+        QTest::qWait(40);
+    }
+    // Any character: a spare key code gets the character's key symbol for the moment, as input methods do.
+    void type(const QString &text)
+    {
+        int min = 0, max = 0;
+        XDisplayKeycodes(dpy, &min, &max);
+        const KeyCode spare = KeyCode(max - 1);
+        for (const QChar ch : text) {
+            const uint u = ch.unicode();
+            if (u < 0x80 && u > 0x20) {
+                key(XStringToKeysym(QByteArray(1, char(u)).constData()) ?: KeySym(u));
+                continue;
+            }
+            KeySym syms[2] = {KeySym(0x01000000 | u), KeySym(0x01000000 | u)};
+            XChangeKeyboardMapping(dpy, spare, 2, syms, 1);
+            XSync(dpy, False);
+            QTest::qWait(120); // the program reads the new map
+            XTestFakeKeyEvent(dpy, spare, True, CurrentTime);
+            XTestFakeKeyEvent(dpy, spare, False, CurrentTime);
+            XSync(dpy, False);
+            QTest::qWait(60);
+        }
+    }
+    void click(int x, int y)
+    {
+        XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+        XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+        XFlush(dpy);
+        QTest::qWait(200);
+    }
+    QRect frame(Window w)
+    {
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy, w, &a);
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &rx, &ry, &child);
+        return QRect(rx, ry, a.width, a.height);
+    }
+
+    QString name;
+    zamtest::XServer x;
+    QTemporaryDir data;
+    QProcess process;
+    Display *dpy = nullptr;
+    QByteArray log;
+};
+
+} // namespace
+
+TEST(ChatWindowEndToEnd, ChineseTextWithAFaceGoesFromOneProgramToTheOtherAndBack)
+{
+    zamtest::FakeServer fake;
+    ASSERT_TRUE(fake.isRunning());
+    fake.command({{"cmd", "add_user"}, {"login", "zhangsan"}, {"password", "pw-zhang"}, {"display_name", "张三"}});
+    fake.command({{"cmd", "add_user"}, {"login", "lisi"}, {"password", "pw-li"}, {"display_name", "李四"}});
+
+    Program a("a", fake.port(), "zhangsan", "pw-zhang");
+    Program b("b", fake.port(), "lisi", "pw-li");
+    if (a.x.display.isEmpty() || b.x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(a.dpy && b.dpy);
+    ASSERT_TRUE(a.waitLog("work area shown for \"zhangsan\"", 60000)) << a.log.toStdString();
+    ASSERT_TRUE(b.waitLog("work area shown for \"lisi\"", 60000)) << b.log.toStdString();
+
+    // 张三 opens the chat with 李四 once 李四 is known to his client.
+    bool opened = false;
+    QString lastError;
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            QDBusMessage call = QDBusMessage::createMethodCall(zam::app::kShellService, zam::app::kAutomationPath,
+                                                               zam::app::kAutomationInterface, "OpenTalkingForm");
+            call << QStringLiteral("lisi");
+            const QDBusMessage reply = a.bus().call(call, QDBus::Block, 10000);
+            opened = reply.type() == QDBusMessage::ReplyMessage;
+            if (!opened) {
+                lastError = reply.errorMessage() + " / " +
+                            QString::fromUtf8(zamtest::readFile(a.data.filePath("bus"))) + " / " +
+                            a.bus().lastError().message();
+                QTest::qWait(300);
+            }
+            return opened && a.logged("chat window open for \"lisi\"");
+        },
+        60000))
+        << lastError.toStdString() << "\nstate " << a.process.state() << " exit " << a.process.exitCode() << " status "
+        << a.process.exitStatus() << "\n"
+        << (a.log + a.process.readAll()).toStdString();
+    const Window chatA = a.waitWindow("李四 - 对话");
+    if (!chatA)
+        a.shot("e2e-a-no-window.png");
+    ASSERT_NE(chatA, 0u) << (a.log + a.process.readAll()).toStdString();
+    QTest::qWait(1500); // the page loads
+    a.focus(chatA);
+    a.type(QStringLiteral("你好，李四！"));
+    a.type(QStringLiteral("/wx"));
+    a.type(QStringLiteral("明天见"));
+    a.shot("e2e-a-typed.png");
+    a.key(XK_Return);
+    ASSERT_TRUE(a.waitLog("message block from \"zhangsan\"")) << "the own message echoed into the window\n"
+                                                              << a.log.toStdString();
+
+    // 李四: nothing open, so it waits in the unread queue; the tray flashes and the unread box lists it.
+    ASSERT_TRUE(b.waitLog("unread queued; tray flashing")) << b.log.toStdString();
+    const Window box = b.waitWindow("未读消息");
+    ASSERT_NE(box, 0u) << b.log.toStdString();
+    b.shot("e2e-b-unread-box.png");
+    EXPECT_FALSE(b.logged("message block from")) << "no window opened by itself";
+
+    // The entry's button, the first row under the box's caption.
+    const QRect r = b.frame(box);
+    b.click(r.left() + 45, r.top() + 48);
+    const Window chatB = b.waitWindow("张三 - 对话");
+    if (!chatB)
+        b.shot("e2e-b-no-window.png");
+    ASSERT_NE(chatB, 0u) << (b.log + b.process.readAll()).toStdString();
+    ASSERT_TRUE(b.waitLog("message block from \"zhangsan\"")) << b.log.toStdString();
+    b.shot("e2e-b-opened.png");
+
+    // The reply.
+    QTest::qWait(1000);
+    b.focus(chatB);
+    b.type(QStringLiteral("收到，谢谢"));
+    b.key(XK_Return);
+    ASSERT_TRUE(b.waitLog("message block from \"lisi\"")) << b.log.toStdString();
+    ASSERT_TRUE(a.waitLog("message block from \"lisi\"")) << a.log.toStdString();
+    b.shot("e2e-b-replied.png");
+    a.shot("e2e-a-reply.png");
+}

@@ -1,0 +1,312 @@
+// The chat window offscreen over a fake host: sending by keys and button with the send-key rules, the throttle, the
+// length and empty refusals, "/P2PType", faces typed as shortcuts, typing notices, the hint bar and destination
+// line, and what a newly opened window shows (recent history, then the queued messages). The window with history,
+// a queued message and hostile text is saved to ${build}/artifacts/chatwin/talking-form.png.
+#include "FakeChatHost.h"
+#include "WebEngineSetup.h"
+#include "app/chat/ChatHtml.h"
+#include "app/chat/TalkingForm.h"
+#include "client/protocol/MessageFrame.h"
+#include "common/TestUtil.h"
+#include "controls/richedit/ZamtrelRichEdit.h"
+#include "controls/web/WebBrowserWithUI.h"
+#include "controls/web/ZamtrelUrlScheme.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace zam;
+using namespace zam::app;
+
+namespace {
+
+using chatwintest::artifactDir;
+using chatwintest::kEngineReady;
+
+QString faceFile(int n)
+{
+    return zamtest::sourceDir() + QStringLiteral("/assets/Faces/%1.gif").arg(n);
+}
+
+struct FormFixture : ::testing::Test
+{
+    FakeChatHost host;
+    std::unique_ptr<TTalkingForm> form;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(kEngineReady);
+        host.users.insert("lisi", TChatUserFacts{"lisi", "李四", 1, {}, {}, false, {}});
+        host.standard = {{"/wx", faceFile(0)}, {"/dy", faceFile(1)}};
+        host.faces.DefaultFaces = host.standard;
+        host.inputFaces.insert(0, TInputFace{"/wx", faceFile(0)});
+        host.inputFaces.insert(10000, TInputFace{"[IMG:0123456789ABCDEF0123456789ABCDEF]", faceFile(2)});
+    }
+    TTalkingForm &open(const QString &id = "lisi", bool team = false)
+    {
+        form = std::make_unique<TTalkingForm>(host, TOpenRequest{team, id, &host});
+        form->resize(804, 585);
+        form->show();
+        QCoreApplication::processEvents();
+        form->RefreshLayout();
+        return *form;
+    }
+    // Keys with their text, as an input method delivers Chinese characters.
+    void type(const QString &text)
+    {
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(&form->Input(), &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(&form->Input(), &release);
+        }
+    }
+    void enter(Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(&form->Input(), Qt::Key_Return, m); }
+    bool waitReady()
+    {
+        return zamtest::waitFor([&] { return form->IsWebBrowserReady(); }, 60000);
+    }
+    QString pageText()
+    {
+        QVariant result;
+        bool done = false;
+        form->Browser().RunWithArguments("return document.body.innerText;", {}, [&](const QVariant &v) {
+            result = v;
+            done = true;
+        });
+        EXPECT_TRUE(zamtest::waitFor([&] { return done; }, 30000));
+        return result.toString();
+    }
+    int count(const QString &js)
+    {
+        QVariant result;
+        bool done = false;
+        form->Browser().RunWithArguments(js, {}, [&](const QVariant &v) {
+            result = v;
+            done = true;
+        });
+        EXPECT_TRUE(zamtest::waitFor([&] { return done; }, 30000));
+        return result.toInt();
+    }
+};
+
+} // namespace
+
+TEST_F(FormFixture, EnterSendsTheTrimmedTextAndCtrlEnterBreaksTheLine)
+{
+    open();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("李四 - 对话"));
+    type(QStringLiteral("  你好"));
+    enter(Qt::ControlModifier);
+    type(QStringLiteral("第二行  "));
+    EXPECT_TRUE(host.sent.isEmpty()) << "Ctrl+Enter only breaks the line";
+    enter();
+    ASSERT_EQ(host.sent.size(), 1);
+    EXPECT_EQ(host.sent[0].to, "lisi");
+    EXPECT_EQ(host.sent[0].text, QStringLiteral("你好\n第二行"));
+    EXPECT_TRUE(host.sent[0].font.contains(QStringLiteral("宋体")));
+    EXPECT_FALSE(host.sent[0].signFor);
+    EXPECT_TRUE(form->Input().toPlainText().isEmpty());
+
+    // With Ctrl+Enter as the send key it is the other way round; the sign-for box goes with the message.
+    host.options.CtrlEnterSends = true;
+    host.now += 1000;
+    form->SignFor().setChecked(true);
+    type(QStringLiteral("签收"));
+    enter();
+    EXPECT_EQ(host.sent.size(), 1);
+    enter(Qt::ControlModifier);
+    ASSERT_EQ(host.sent.size(), 2);
+    EXPECT_EQ(host.sent[1].text, QStringLiteral("签收"));
+    EXPECT_TRUE(host.sent[1].signFor);
+}
+
+TEST_F(FormFixture, RefusedSendsKeepTheBox)
+{
+    open();
+    const struct
+    {
+        const char *name;
+        qint64 after; // ms since the last send
+        QString text;
+        int sent; // messages sent in all afterwards
+        QString informed;
+    } cases[] = {
+        {"first send", 0, "一", 1, {}},
+        {"150 ms later: too fast", 150, "二", 1, {}},
+        {"250 ms later", 250, "二", 2, {}},
+        {"blanks only", 1000, "   ", 2, HintCaption + ":" + EmptyText},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        host.informed.clear();
+        host.now += c.after;
+        form->Input().setPlainText(c.text);
+        form->SendButton().click();
+        EXPECT_EQ(host.sent.size(), c.sent);
+        EXPECT_EQ(host.informed.value(0), c.informed);
+        if (host.sent.size() != c.sent || !c.informed.isEmpty() || c.after == 150)
+            EXPECT_FALSE(form->Input().toPlainText().isEmpty()) << "the box keeps what was typed";
+        form->Input().clear();
+    }
+    // The box itself holds no more than its limit, so what goes out stays within the wire's.
+    host.now += 1000;
+    form->Input().setPlainText(QString(3000, QChar(u'中')));
+    form->SendButton().click();
+    ASSERT_EQ(host.sent.size(), 3);
+    EXPECT_LE(GbkLength(host.sent.last().text), InputMaxLength);
+    EXPECT_GT(host.sent.last().text.size(), 1000);
+
+    // The too-fast notice went into the view.
+    ASSERT_TRUE(waitReady());
+    EXPECT_TRUE(pageText().contains(TooFastText));
+
+    // A failing send leaves the text in the box and says why.
+    host.now += 1000;
+    host.sendError = QStringLiteral("消息未能发送：测试");
+    form->Input().setPlainText(QStringLiteral("留着"));
+    form->SendButton().click();
+    EXPECT_EQ(form->Input().toPlainText(), QStringLiteral("留着"));
+    EXPECT_TRUE(zamtest::waitFor([&] { return pageText().contains(QStringLiteral("消息未能发送：测试")); }));
+}
+
+TEST_F(FormFixture, ConnectionModeCommandIsShownNotSentInContactWindowsOnly)
+{
+    open();
+    form->Input().setPlainText(QStringLiteral("/p2ptype"));
+    form->SendButton().click();
+    EXPECT_TRUE(host.sent.isEmpty());
+    EXPECT_EQ(form->StateLine().text(), QStringLiteral("连接方式: 服务器中转"));
+    EXPECT_TRUE(form->Input().toPlainText().isEmpty());
+
+    host.teams.insert("42", TChatTeamFacts{"42", "研发群", "", "本周五开会", false});
+    host.members.insert("42", {"lisi", "me"});
+    TTalkingForm team(host, TOpenRequest{true, "42", &host});
+    EXPECT_EQ(team.windowTitle(), QStringLiteral("研发群 - 群组对话"));
+    EXPECT_FALSE(team.SignFor().isVisible());
+    team.Input().setPlainText(QStringLiteral("/P2PType"));
+    team.SendButton().click();
+    ASSERT_EQ(host.teamSent.size(), 1);
+    EXPECT_EQ(host.teamSent[0].to, "42");
+    EXPECT_EQ(host.teamSent[0].text, QStringLiteral("/P2PType"));
+}
+
+TEST_F(FormFixture, TypedShortcutsBecomeFacesAndFacesTravelAsTags)
+{
+    open();
+    type(QStringLiteral("早/wx"));
+    ASSERT_EQ(form->Input().GetFaces().size(), 1u) << "the shortcut became the emoticon";
+    EXPECT_EQ(form->Input().GetFaces()[0].FaceIndex, 0);
+    form->Input().InsertFace(faceFile(2), 10000);
+    enter();
+    ASSERT_EQ(host.sent.size(), 1);
+    EXPECT_EQ(host.sent[0].text, QStringLiteral("早/wx[IMG:0123456789ABCDEF0123456789ABCDEF]"));
+
+    // A custom face alone is a message of its tag.
+    host.now += 1000;
+    form->Input().InsertFace(faceFile(2), 10000);
+    enter();
+    ASSERT_EQ(host.sent.size(), 2);
+    EXPECT_EQ(host.sent[1].text, QStringLiteral("[IMG:0123456789ABCDEF0123456789ABCDEF]"));
+}
+
+TEST_F(FormFixture, TypingNoticesGoOutAndComeIn)
+{
+    open();
+    type(QStringLiteral("a"));
+    type(QStringLiteral("b"));
+    EXPECT_EQ(host.typing, QList<bool>{true}) << "one notice per 5 s while typing";
+    host.now += 5001;
+    type(QStringLiteral("c"));
+    EXPECT_EQ(host.typing, (QList<bool>{true, true}));
+    enter();
+    EXPECT_EQ(host.typing, (QList<bool>{true, true, false})) << "the emptied box says so at once";
+
+    // A hidden own user sends none.
+    host.ownUser->State = 5;
+    host.now += 10000;
+    type(QStringLiteral("d"));
+    EXPECT_EQ(host.typing.size(), 3);
+
+    form->ShowInputting(true);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("李四 正在输入"));
+    EXPECT_EQ(form->StateLine().text(), QStringLiteral("李四 正在输入消息..."));
+    // A message from the contact clears the notice.
+    TZamtrelMessage m("lisi", "me", "\"宋体\", 9, [], [clBlack]", "来了", false);
+    form->ShowPersonalMessage(m, false);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("李四 - 对话"));
+    EXPECT_TRUE(form->StateLine().text().isEmpty());
+}
+
+TEST_F(FormFixture, HintBarAndDestinationLineFollowTheStates)
+{
+    host.users["lisi"].State = 4;
+    open();
+    EXPECT_FALSE(form->HintBar().isHidden());
+    EXPECT_EQ(form->HintLabel().text(), QStringLiteral("对方也许无法回复，因为其状态为“勿扰”,您可以给他发送手机短信"));
+    EXPECT_FALSE(form->SmsLink().isHidden());
+    EXPECT_EQ(form->Destination().text(), QStringLiteral("发送至: 李四（勿扰）"));
+    EXPECT_TRUE(form->ClientArea().isEnabled());
+
+    // Logged out: the cannot-send hint and a disabled window.
+    host.ownUser.reset();
+    form->RefreshLayout();
+    EXPECT_EQ(form->HintLabel().text(), QStringLiteral("您不能发送任何消息，因为您当前的状态为“离线”"));
+    EXPECT_FALSE(form->ClientArea().isEnabled());
+
+    // Back, contact online with a long signature in a narrow window: cut to fit, the full text as tool tip.
+    host.ownUser = TChatUserFacts{"me", "我", 1, {}, {}, false, {}};
+    host.users["lisi"].State = 1;
+    host.users["lisi"].Signature = QString(60, QChar(u'签'));
+    form->resize(560, 585);
+    QCoreApplication::processEvents();
+    form->RefreshLayout();
+    EXPECT_TRUE(form->HintBar().isHidden());
+    EXPECT_TRUE(form->ClientArea().isEnabled());
+    EXPECT_TRUE(form->Destination().text().endsWith(QStringLiteral("...")));
+    EXPECT_TRUE(form->Destination().toolTip().startsWith(QStringLiteral("发送至: 李四（在线） - 签")));
+}
+
+TEST_F(FormFixture, ANewWindowShowsRecentHistoryThenItsQueuedMessages)
+{
+    const QDateTime t0 = QDateTime::currentDateTime().addSecs(-600);
+    // Newest first, as the store gives them; the newest is the queued message itself (stored when it came).
+    host.history = {
+        {3, "-1", "lisi", "me", t0.addSecs(30), "\"宋体\", 9, [], [clBlack]", "排队的消息", false, false},
+        {2, "-1", "me", "lisi", t0.addSecs(20), "\"宋体\", 9, [], [clBlack]", "历史二 <b>不是粗体</b>", false, false},
+        {1, "-1", "lisi", "me", t0.addSecs(10), "\"宋体\", 9, [], [clRed]", "历史一 http://example.com/", false, false},
+    };
+    host.options.AllowUrl = true;
+    auto queued = std::make_shared<TZamtrelMessage>("lisi", "me", "\"黑体\", 12, [Bold], [clBlue]",
+                                                    "排队的消息<img src=x onerror=alert(1)>", false);
+    queued->SendDateTime = zam::toDayCount(t0.addSecs(30));
+    host.queued["lisi"].push_back(TQueuedChat{queued, nullptr, false});
+
+    open();
+    form->ShowPendingMessages();
+    EXPECT_TRUE(host.queued.isEmpty()) << "the queue was taken";
+    ASSERT_TRUE(waitReady());
+    ASSERT_TRUE(zamtest::waitFor([&] { return pageText().contains(QStringLiteral("排队的消息")); }, 30000));
+    const QString text = pageText();
+    const auto at = [&](const QString &s) { return text.indexOf(s); };
+    EXPECT_GE(at(QStringLiteral("历史一")), 0);
+    EXPECT_LT(at(QStringLiteral("历史一")), at(QStringLiteral("历史二")));
+    EXPECT_LT(at(QStringLiteral("历史二")), at(QStringLiteral("排队的消息")));
+    EXPECT_EQ(text.count(QStringLiteral("排队的消息")), 1) << "the stored queued message is not shown twice";
+    EXPECT_TRUE(text.contains(QStringLiteral("<b>不是粗体</b>"))) << "history text stays text";
+    EXPECT_EQ(count("return document.querySelectorAll('hr').length;"), 2);
+    EXPECT_EQ(count("return document.querySelectorAll('a[href^=\"http\"]').length;"), 0)
+        << "no clickable addresses in history";
+    EXPECT_EQ(count("return document.querySelectorAll('img[onerror]').length;"), 0);
+    EXPECT_EQ(host.historyAsked, 1);
+
+    QTest::qWait(500);
+    EXPECT_TRUE(form->grab().save(artifactDir() + "/talking-form.png"));
+}
