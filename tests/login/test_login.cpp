@@ -122,7 +122,9 @@ TEST_F(Login, SucceedsInOrdinaryAndEnterpriseMode)
         SCOPED_TRACE(c.name);
         FakeServer server;
         ASSERT_TRUE(server.config(c.workMode));
-        addUser(server, "alice", "pw-alice", "Alice");
+        // The account is spelled as the server spells it, so the friend list that follows (whose own entry also sets
+        // the name) cannot race the check below with the typed spelling.
+        addUser(server, "Alice", "pw-alice", "Alice");
         server.command({{"cmd", "login_reply"}, {"fields", QJsonObject{{"login", "Alice"}, {"guid", "{GUID-1}"}}}});
         events.clear();
         makeClient(settingsFor("127.0.0.1", server.port()));
