@@ -42,11 +42,26 @@ TEST(ChatAssets, CommittedPicturesMatchTheDrawingTool)
     {
         const char *file;
         int frames;
+        int side = 16;
     } pictures[] = {
-        {"Images/action_paste.gif", 1},        {"Images/progress.gif", 8},   {"Images/Share.bmp", 1},
-        {"Images/Small/DefaultIcon.ico", 1},   {"Images/Small/Team.ico", 1}, {"Images/Small/SMS.ico", 1},
-        {"Images/Small/SystemMessage.ico", 1}, {"Images/Small/SNS.ico", 1},  {"Images/Small/Camera.ico", 1},
+        {"Images/action_paste.gif", 1},
+        {"Images/progress.gif", 8},
+        {"Images/Share.bmp", 1},
+        {"Images/Small/DefaultIcon.ico", 1},
+        {"Images/Small/Team.ico", 1},
+        {"Images/Small/SMS.ico", 1},
+        {"Images/Small/SystemMessage.ico", 1},
+        {"Images/Small/SNS.ico", 1},
+        {"Images/Small/Camera.ico", 1},
         {"Images/Small/AddFriend.ico", 1},
+        {"Images/Small/DefaultHeadImage_16.bmp", 1},
+        {"Images/Small/Team.bmp", 1},
+        {"Images/Small/SMS.bmp", 1},
+        {"Images/Small/Leave.bmp", 1, 8},
+        {"Images/SysMsg/SystemMessage.bmp", 1},
+        {"Images/Search.bmp", 1},
+        {"Images/OpenFolder.ico", 1},
+        {"Images/CloseFolder.ico", 1},
     };
     for (const auto &p : pictures) {
         SCOPED_TRACE(p.file);
@@ -55,7 +70,7 @@ TEST(ChatAssets, CommittedPicturesMatchTheDrawingTool)
         ASSERT_EQ(committed.size(), p.frames) << "run tools/chatart/draw_chat_pictures.py assets";
         ASSERT_EQ(fresh.size(), committed.size());
         for (int i = 0; i < fresh.size(); ++i) {
-            EXPECT_EQ(committed[i].size(), QSize(16, 16));
+            EXPECT_EQ(committed[i].size(), QSize(p.side, p.side));
             EXPECT_TRUE(fresh[i] == committed[i]) << "frame " << i << " differs: run the tool again";
         }
         // Not a blank square: the drawing is there.

@@ -1,4 +1,5 @@
 // Pure rules of the main window's own state, lock, tray, colour menu, single sign-on and look-ups, as tables.
+#include "app/shell/ContacterImages.h"
 #include "app/shell/EdgeDock.h"
 #include "app/shell/LockPanel.h"
 #include "app/shell/OwnState.h"
@@ -11,10 +12,14 @@
 #include "common/TestUtil.h"
 #include "controls/contacts/ContacterTreeView.h"
 #include "controls_contacts/FakeContacts.h"
+#include "gfx/SkinColor.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
@@ -360,4 +365,114 @@ TEST(OwnStateRules, CheckedViewActions)
     };
     for (const Row &r : rows)
         EXPECT_EQ(CheckedViewActions(r.style, r.caption, r.remark), r.checked) << r.style << r.caption << r.remark;
+}
+
+namespace {
+
+// The files behind each index of the list; index 2 is the head with Leave.bmp over it.
+const char *const kListFiles[] = {
+    "Images/Small/DefaultHeadImage_16.bmp",
+    "Images/Small/DefaultHeadImage_16.bmp",
+    "Images/Small/Leave.bmp",
+    "Images/OpenFolder.ico",
+    "Images/CloseFolder.ico",
+    "Images/Small/Team.bmp",
+    "Images/SysMsg/SystemMessage.bmp",
+    "Images/Search.bmp",
+    "Images/Small/SMS.bmp",
+};
+
+bool samePixels(const QImage &a, const QImage &b)
+{
+    return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+TEST(ContacterImages, ShippedPicturesInTheirOrder)
+{
+    QList<QImage> list;
+    LoadContacterImageList(list, zamtest::sourceDir() + "/assets");
+    ASSERT_EQ(list.size(), 9);
+    for (int i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(list[i].size(), QSize(16, 16));
+        if (i != ciHeadOffline && i != ciHeadLeave) {
+            EXPECT_TRUE(samePixels(list[i], QImage(zamtest::sourceDir() + "/assets/" + kListFiles[i])));
+        }
+    }
+
+    // Index 0 is index 1 through the greying, and really grey.
+    QImage grey = list[ciHead];
+    zam::GrayscaleBitmap(grey);
+    EXPECT_TRUE(samePixels(list[ciHeadOffline], grey));
+    EXPECT_FALSE(samePixels(list[ciHeadOffline], list[ciHead]));
+
+    // Index 2: the badge's pixels in the lower left 8 x 8, the head everywhere else.
+    const QImage badge =
+        QImage(zamtest::sourceDir() + "/assets/Images/Small/Leave.bmp").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(badge.size(), QSize(8, 8));
+    int differing = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool inBadge = x < 8 && y >= 8;
+            const QRgb want = inBadge ? badge.pixel(x, y - 8) : list[ciHead].pixel(x, y);
+            EXPECT_EQ(list[ciHeadLeave].pixel(x, y), want) << x << "," << y;
+            differing += list[ciHeadLeave].pixel(x, y) != list[ciHead].pixel(x, y);
+        }
+    EXPECT_GT(differing, 8);
+
+    // The strip, eight times larger, for people to look at.
+    const QByteArray build = qgetenv("ZAM_BUILD_DIR");
+    const QString dir = (build.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(build)) + "/artifacts/shell";
+    QDir().mkpath(dir);
+    QImage strip(9 * 18, 18, QImage::Format_ARGB32);
+    strip.fill(Qt::lightGray);
+    {
+        QPainter p(&strip);
+        for (int i = 0; i < list.size(); ++i)
+            p.drawImage(i * 18 + 1, 1, list[i]);
+    }
+    EXPECT_TRUE(strip.scaled(strip.size() * 8).save(dir + "/contacter_images.png"));
+}
+
+TEST(ContacterImages, MissingFilesLeaveEmptyPicturesInPlace)
+{
+    const QString assets = zamtest::sourceDir() + "/assets/";
+    struct Row
+    {
+        const char *missing;
+        QList<int> empty;
+        bool leaveIsPlainHead;
+    };
+    const Row rows[] = {
+        {"Images/Small/DefaultHeadImage_16.bmp", {0, 1, 2}, false},
+        {"Images/Small/Leave.bmp", {}, true},
+        {"Images/OpenFolder.ico", {3}, false},
+        {"Images/SysMsg/SystemMessage.bmp", {6}, false},
+        {"Images/Small/SMS.bmp", {8}, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.missing);
+        QTemporaryDir dir;
+        for (const char *f : kListFiles) {
+            if (QString(f) == row.missing || QFile::exists(dir.filePath(f)))
+                continue;
+            QDir().mkpath(QFileInfo(dir.filePath(f)).path());
+            ASSERT_TRUE(QFile::copy(assets + f, dir.filePath(f)));
+        }
+        if (QString(row.missing).endsWith(".ico")) // a broken file counts as missing
+            QFile(dir.filePath(row.missing)).open(QIODevice::WriteOnly);
+        QList<QImage> list;
+        LoadContacterImageList(list, dir.path());
+        ASSERT_EQ(list.size(), 9);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(list[i].isNull(), row.empty.contains(i)) << i;
+        if (row.leaveIsPlainHead) {
+            EXPECT_TRUE(samePixels(list[ciHeadLeave], list[ciHead]));
+        }
+        if (!row.empty.contains(ciSMS)) {
+            EXPECT_TRUE(samePixels(list[ciSMS], QImage(assets + "Images/Small/SMS.bmp")));
+        }
+    }
 }

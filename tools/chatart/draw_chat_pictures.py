@@ -6,6 +6,10 @@
   Images/Share.bmp          the team-share notice (16 x 16)
   Images/Small/*.ico        unread-box and notice icons: DefaultIcon, Team, SMS, SystemMessage, SNS, Camera,
                             AddFriend (16 x 16, 32-bit with alpha)
+  Images/Small/*.bmp        pictures of the contact-selection lists: DefaultHeadImage_16, Team, SMS (16 x 16) and
+                            Leave, the away badge drawn over the head's lower left corner (8 x 8, opaque)
+  Images/SysMsg/SystemMessage.bmp, Images/Search.bmp (16 x 16)
+  Images/OpenFolder.ico, Images/CloseFolder.ico (16 x 16, 32-bit with alpha)
 
     tools/chatart/draw_chat_pictures.py <assets folder>
 
@@ -148,6 +152,41 @@ def draw_share():
     return small(img)
 
 
+def draw_folder(open_):
+    img, d = canvas()
+    edge, back, front = (170, 120, 20, 255), (220, 165, 40, 255), (252, 210, 90, 255)
+    d.rounded_rectangle(box(0.5, 2, 7, 5), radius=1 * S, fill=edge)
+    d.rounded_rectangle(box(0.5, 3.5, 15.5, 14.5), radius=1 * S, fill=edge)
+    d.rounded_rectangle(box(1.3, 4.3, 14.7, 13.7), radius=0.8 * S, fill=back if open_ else front)
+    if open_:
+        # The front leaf tilts forward, showing the back of the folder above it.
+        d.polygon([(3 * S, 7 * S), (15.8 * S, 7 * S), (13.5 * S, 14.5 * S), (0.5 * S, 14.5 * S)], fill=edge)
+        d.polygon([(3.6 * S, 7.8 * S), (14.8 * S, 7.8 * S), (12.9 * S, 13.7 * S), (1.6 * S, 13.7 * S)], fill=front)
+    return small(img)
+
+
+def draw_search():
+    img, d = canvas()
+    # A magnifying glass: a round lens and a dark handle to the lower right.
+    d.line([(9.5 * S, 9.5 * S), (14.5 * S, 14.5 * S)], fill=(70, 50, 30, 255), width=int(2.6 * S))
+    d.ellipse(box(0.5, 0.5, 11, 11), fill=(60, 70, 90, 255))
+    d.ellipse(box(1.7, 1.7, 9.8, 9.8), fill=(200, 228, 250, 255))
+    d.ellipse(box(3, 3, 5.5, 5.5), fill=(255, 255, 255, 255))
+    return small(img)
+
+
+def draw_leave():
+    """The away badge: a small clock on an orange square, 8 x 8, filling its square so it needs no mask."""
+    side = 8 * S
+    img = Image.new("RGBA", (side, side), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rectangle((0, 0, side - 1, side - 1), fill=(190, 90, 10, 255))
+    d.rectangle((S, S, side - S - 1, side - S - 1), fill=(250, 160, 40, 255))
+    d.ellipse((1.5 * S, 1.5 * S, 6.5 * S - 1, 6.5 * S - 1), fill=(255, 255, 255, 255))
+    d.line([(4 * S, 2.3 * S), (4 * S, 4 * S), (5.5 * S, 4 * S)], fill=(60, 40, 20, 255), width=int(0.8 * S))
+    return img.resize((8, 8), Image.LANCZOS)
+
+
 def draw_progress_frames():
     frames = []
     count = 8
@@ -235,6 +274,21 @@ def main():
     over_white(draw_share())[0].save(os.path.join(images, "Share.bmp"))
     for name, draw in ICONS.items():
         draw().save(os.path.join(small_dir, name), format="ICO", sizes=[(SIZE, SIZE)])
+
+    sysmsg_dir = os.path.join(images, "SysMsg")
+    os.makedirs(sysmsg_dir, exist_ok=True)
+    bitmaps = {
+        os.path.join(small_dir, "DefaultHeadImage_16.bmp"): draw_default_icon,
+        os.path.join(small_dir, "Team.bmp"): draw_team,
+        os.path.join(small_dir, "SMS.bmp"): draw_sms,
+        os.path.join(small_dir, "Leave.bmp"): draw_leave,
+        os.path.join(sysmsg_dir, "SystemMessage.bmp"): draw_system_message,
+        os.path.join(images, "Search.bmp"): draw_search,
+    }
+    for path, draw in bitmaps.items():
+        over_white(draw())[0].save(path)
+    draw_folder(True).save(os.path.join(images, "OpenFolder.ico"), format="ICO", sizes=[(SIZE, SIZE)])
+    draw_folder(False).save(os.path.join(images, "CloseFolder.ico"), format="ICO", sizes=[(SIZE, SIZE)])
     return 0
 
 
