@@ -190,9 +190,10 @@ void TFileMissions::remove(Mission *m)
     // Often called from inside one of the transmitter's own callbacks: the callbacks go and the ended transfer is
     // freed on the next turn of the event loop, never under the running callback.
     m->ended = true;
-    QTimer::singleShot(0, this, [this, m] {
+    QTimer::singleShot(0, this, [this, id = m->id] {
         for (auto it = m_missions.begin(); it != m_missions.end(); ++it) {
-            if (it->get() != m)
+            Mission *m = it->get();
+            if (m->id != id)
                 continue;
             detach(*m);
             TZamtrelTransferParts *parts = m_hooks.Transfers();
