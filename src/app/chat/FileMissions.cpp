@@ -298,7 +298,10 @@ void TFileMissions::Accept(const QString &id)
             parts->Folders().AcceptFolder(m_login, f->folderId, folder);
             f->answered = true;
             bindFolder(*f);
-            folderNotice(QStringLiteral("正在接收文件夹 %1 到 %2").arg(f->name, folder), false);
+            m_view.AppendHtml(
+                fh::FolderNotice(QStringLiteral("正在接收文件夹到 %1").arg(folder), false) +
+                QStringLiteral("<span id=\"%1\"></span> <a href=\"%2\" title=\"中断传输文件夹\">中断</a>")
+                    .arg(html::Attr(folderStateId(f->id)), html::CommandAttr(QStringLiteral("FDStop_") + f->id)));
         } catch (const std::exception &e) {
             m_hooks.Inform(AcceptErrorTitle, AcceptErrorText + QString::fromUtf8(e.what()));
         }
@@ -534,8 +537,9 @@ bool TFileMissions::SendFolder(const QString &folder)
     bindFolder(*m_folders.back());
     m_view.AppendHtml(
         fh::FolderNotice(QStringLiteral("您要给 %1 发送文件夹：%2").arg(peer(), m_folders.back()->name), false) +
-        QStringLiteral("<a href=\"%1\" title=\"中断传输文件夹\">中断</a>")
-            .arg(html::CommandAttr(QStringLiteral("FDStop_") + m_folders.back()->id)));
+        QStringLiteral("<span id=\"%1\"></span> <a href=\"%2\" title=\"中断传输文件夹\">中断</a>")
+            .arg(html::Attr(folderStateId(m_folders.back()->id)),
+                 html::CommandAttr(QStringLiteral("FDStop_") + m_folders.back()->id)));
     return true;
 }
 
@@ -560,6 +564,11 @@ void TFileMissions::FolderOffered(uint32_t folderId, uint32_t itemCount)
 void TFileMissions::folderNotice(const QString &text, bool failed)
 {
     m_view.AppendHtml(fh::FolderNotice(text, failed));
+}
+
+QString TFileMissions::folderStateId(const QString &id)
+{
+    return QStringLiteral("FolderState_") + id;
 }
 
 TZamtrelFolderTransmitter *TFileMissions::folderOf(const FolderMission &f) const
@@ -617,6 +626,16 @@ void TFileMissions::bindFolder(FolderMission &f)
                 text += QStringLiteral("，%1 项未能传输").arg(failedCount);
             folderNotice(text, failedCount > 0);
             f->ended = true;
+        }
+    };
+    // The whole tree's count and the current file's bytes, on one line that is replaced.
+    t->OnFileProgress = [this, live](TZamtrelFolderTransmitter *sender, const QString &login, const QString &path,
+                                     int speed, int64_t position, int64_t size) {
+        if (FolderMission *f = live()) {
+            const auto p = sender->ProgressOf(login);
+            m_view.SetElementText(folderStateId(f->id), QStringLiteral("%1/%2 项，").arg(p.items).arg(p.itemCount) +
+                                                            path + QLatin1Char(' ') +
+                                                            fh::ProgressText(position, size, speed));
         }
     };
     t->OnItemFailed = [this, live](TZamtrelFolderTransmitter *, const QString &, const QString &path,

@@ -104,6 +104,7 @@ private:
     void folderNotice(const QString &text, bool failed);
     void removeFolder(FolderMission *f);
     TZamtrelFolderTransmitter *folderOf(const FolderMission &f) const;
+    static QString folderStateId(const QString &id);
     QString peer() const;
 
     TChatView &m_view;
