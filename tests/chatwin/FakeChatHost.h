@@ -87,10 +87,6 @@ struct FakeChatHost : zam::app::ITalkingFormHost
     {
         return QStringLiteral("连接方式: 服务器中转");
     }
-    std::optional<QString> SendFile(const void *, const QString &, const QString &) override
-    {
-        return QStringLiteral("发送文件在此版本中不可用");
-    }
     QList<zam::TMessageSearchResult> RecentHistory(const QString &, const QString &, const QString &,
                                                    int count) override
     {

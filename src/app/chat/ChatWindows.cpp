@@ -10,12 +10,16 @@
 #include "app/shell/MainRecords.h"
 #include "client/core/ChatMessages.h"
 #include "client/core/PtoPBox.h"
+#include "client/core/SendFileRequestInfo.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
 #include "client/core/ZamtrelUser.h"
 #include "client/history/ZamtrelDBHistory.h"
 #include "client/protocol/MessageFrame.h"
 #include "client/settings/ClientFolders.h"
+#include "client/transfer/FileTransferPart.h"
+#include "client/transfer/FolderTransferPart.h"
+#include "client/transfer/TransferParts.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -86,6 +90,10 @@ TChatWindows::~TChatWindows()
     m_client.OnInputting = nullptr;
     m_client.OnSendedTeamMessage = nullptr;
     m_client.OnSendTeamMessageFailed = nullptr;
+    m_client.OnGettedSendFileRequest = nullptr;
+    m_client.OnCancelSendFile = nullptr;
+    m_client.OnGettedSendFolderRequest = nullptr;
+    m_client.OnCanceledSendFolder = nullptr;
     m_list->CloseAll();
     delete m_unreadBox;
 }
@@ -116,6 +124,42 @@ void TChatWindows::bindClientEvents()
         if (m)
             routeTeam(*m, true);
     };
+    bindTransferEvents();
+}
+
+void TChatWindows::bindTransferEvents()
+{
+    m_client.OnGettedSendFileRequest = [this](QObject *, std::shared_ptr<TSendFileRequestInfo> offer) {
+        if (!offer)
+            return;
+        if (TTalkingForm *form = formForOffer(offer->LoginName))
+            form->FileMissions().Offered(offer, RecvFileSafeLevel());
+        else if (TZamtrelTransferParts *parts = Transfers(&m_client))
+            parts->Files().RefuseFile(*offer); // no window can show it: the sender hears no rather than nothing
+    };
+    m_client.OnCancelSendFile = [this](QObject *, const QString &login, uint32_t id) {
+        if (TTalkingForm *form = FindForm(login))
+            form->FileMissions().Withdrawn(id);
+    };
+    m_client.OnGettedSendFolderRequest = [this](QObject *, uint32_t id, uint32_t count, const QString &login,
+                                                QIODevice *) {
+        if (TTalkingForm *form = formForOffer(login))
+            form->FileMissions().FolderOffered(id, count);
+        else if (TZamtrelTransferParts *parts = Transfers(&m_client))
+            parts->Folders().RefuseFolder(login, id);
+    };
+    m_client.OnCanceledSendFolder = [this](QObject *, uint32_t id, const QString &login) {
+        if (TTalkingForm *form = FindForm(login))
+            form->FileMissions().FolderWithdrawn(id);
+    };
+}
+
+TTalkingForm *TChatWindows::formForOffer(const QString &login)
+{
+    if (TTalkingForm *form = FindForm(login))
+        return form;
+    ShowTalkingForm(login, true);
+    return FindForm(login);
 }
 
 TMainForm *TChatWindows::mainForm() const
@@ -488,10 +532,33 @@ QString TChatWindows::ConnectionModeText(const void *, const QString &login) con
     }
 }
 
-std::optional<QString> TChatWindows::SendFile(const void *, const QString &, const QString &)
+TZamtrelTransferParts *TChatWindows::Transfers(const void *)
 {
-    // The client has no file-transfer entry point for the windows yet.
-    return QStringLiteral("发送文件在此版本中不可用");
+    return TZamtrelTransferParts::Of(m_client);
+}
+
+QString TChatWindows::DownloadFolder() const
+{
+    TMainForm *form = mainForm();
+    return form ? form->ReceiveFile().RecvFileDir : QString();
+}
+
+int TChatWindows::RecvFileSafeLevel() const
+{
+    TMainForm *form = mainForm();
+    return form ? form->Safety().RecvFileSafeLevel : 1;
+}
+
+void TChatWindows::RecordTransfer(const void *, const QString &login, const QString &text)
+{
+    // Written whatever the automatic saving says: a finished transfer is always in the history.
+    try {
+        if (zam::TZamtrelDBHistory *h = history())
+            h->AddMessage(QStringLiteral("-1"), m_client.OwnLoginName, login, QDateTime::currentDateTime(), QString(),
+                          text, false);
+    } catch (const std::exception &e) {
+        qCWarning(lcChat) << "transfer not stored in the history:" << e.what();
+    }
 }
 
 QList<TMessageSearchResult> TChatWindows::RecentHistory(const QString &teamId, const QString &login,

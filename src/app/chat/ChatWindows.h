@@ -67,7 +67,10 @@ public:
     std::optional<QString> SendTeamMessage(const QString &teamId, const QString &fontText,
                                            const QString &text) override;
     QString ConnectionModeText(const void *client, const QString &login) const override;
-    std::optional<QString> SendFile(const void *client, const QString &login, const QString &fileName) override;
+    TZamtrelTransferParts *Transfers(const void *client) override;
+    QString DownloadFolder() const override;
+    int RecvFileSafeLevel() const override;
+    void RecordTransfer(const void *client, const QString &login, const QString &text) override;
     QList<TMessageSearchResult> RecentHistory(const QString &teamId, const QString &login, const QString &ownLogin,
                                               int count) override;
     int QueuedCount(const QString &key) const override;
@@ -89,6 +92,9 @@ private:
     void queueChanged();
     void routePersonal(const TZamtrelMessage &message, bool failed);
     void routeTeam(const TZamtrelTeamMessage &message, bool failed);
+    void bindTransferEvents();
+    // The contact's window, opened when there is none.
+    TTalkingForm *formForOffer(const QString &login);
     zam::TZamtrelDBHistory *history();
     void store(const QString &teamId, const QString &sender, const QString &receiver, const QDateTime &time,
                const QString &font, const QString &text, bool isPrivate);

@@ -7,8 +7,10 @@
 #include "controls/richedit/ZamtrelRichEdit.h"
 #include "controls/web/WebBrowserWithUI.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -59,6 +61,7 @@ TTalkingForm::TTalkingForm(ITalkingFormHost &host, const TOpenRequest &request, 
 
     buildWidgets();
     buildLinks();
+    buildFileMissions();
 
     m_clearTyping = new QTimer(this);
     m_clearTyping->setInterval(TypingClearIntervalMs);
@@ -83,7 +86,38 @@ TTalkingForm::TTalkingForm(ITalkingFormHost &host, const TOpenRequest &request, 
     m_input->setFocus();
 }
 
-TTalkingForm::~TTalkingForm() = default;
+TTalkingForm::~TTalkingForm()
+{
+    // Waiting offers are withdrawn or refused and running transfers stopped while the view still exists.
+    m_files.reset();
+}
+
+void TTalkingForm::buildFileMissions()
+{
+    ChooseFileToSend = [this] { return QFileDialog::getOpenFileName(this, QStringLiteral("发送文件")); };
+    ChooseFolderToSend = [this] { return QFileDialog::getExistingDirectory(this, QStringLiteral("传文件夹")); };
+    ChooseSaveFile = [this](const QString &suggested) {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), suggested);
+    };
+    TFileMissionHooks hooks;
+    hooks.Transfers = [this] { return m_host.Transfers(m_client); };
+    hooks.Online = [this] { return m_host.OwnUser(m_client).has_value(); };
+    hooks.PeerName = [this] { return senderName(m_loginName); };
+    hooks.DownloadFolder = [this] { return m_host.DownloadFolder(); };
+    hooks.ChooseSaveFile = [this](const QString &suggested) {
+        return ChooseSaveFile ? ChooseSaveFile(suggested) : QString();
+    };
+    hooks.Confirm = [this](const QString &text) { return m_host.Confirm(this, HintCaption, text); };
+    hooks.Inform = [this](const QString &title, const QString &text) { m_host.Inform(this, title, text); };
+    hooks.Attention = [this] {
+        if (!IsForeground())
+            QApplication::alert(this);
+    };
+    hooks.Record = [this](const QString &text) { m_host.RecordTransfer(m_client, m_loginName, text); };
+    hooks.Open = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    m_files = std::make_unique<TFileMissions>(*m_view, QString(), std::move(hooks));
+    m_files->AddLinks(m_view->Links());
+}
 
 void TTalkingForm::buildWidgets()
 {
@@ -105,12 +139,15 @@ void TTalkingForm::buildWidgets()
     m_sendFile = toolButton(QStringLiteral("发送文件"), toolBar);
     m_uploadFile = toolButton(QStringLiteral("离线文件"), toolBar);
     m_teamDisk = toolButton(QStringLiteral("群共享"), toolBar);
+    m_sendFolder = toolButton(QStringLiteral("传文件夹"), toolBar);
     tools->addWidget(m_sendFile);
+    tools->addWidget(m_sendFolder);
     tools->addWidget(m_uploadFile);
     tools->addWidget(m_teamDisk);
     tools->addStretch(1);
     clientLayout->addWidget(toolBar);
-    connect(m_sendFile, &QToolButton::clicked, this, &TTalkingForm::sendFile);
+    connect(m_sendFile, &QToolButton::clicked, this, &TTalkingForm::SendFileAction);
+    connect(m_sendFolder, &QToolButton::clicked, this, &TTalkingForm::SendFolderAction);
     connect(m_uploadFile, &QToolButton::clicked, this,
             [this] { m_host.Inform(this, HintCaption, QStringLiteral("离线文件在此版本中不可用")); });
     connect(m_teamDisk, &QToolButton::clicked, this,
@@ -267,7 +304,9 @@ void TTalkingForm::SetUser(const QString &loginName)
 {
     m_isTeam = false;
     m_loginName = loginName;
+    m_files->SetLoginName(loginName);
     m_signFor->show();
+    m_sendFolder->show();
     m_uploadFile->setText(QStringLiteral("离线文件"));
     m_sendFile->show();
     m_uploadFile->show();
@@ -294,6 +333,7 @@ void TTalkingForm::SetTeam(const QString &teamId)
     m_signFor->hide();
     m_signFor->setChecked(false);
     m_sendFile->hide();
+    m_sendFolder->hide();
     m_uploadFile->setText(QStringLiteral("群发文件"));
     m_uploadFile->hide();
     m_teamDisk->setText(QStringLiteral("群文件"));
@@ -403,6 +443,7 @@ bool TTalkingForm::IsForeground() const
 void TTalkingForm::closeEvent(QCloseEvent *event)
 {
     event->accept();
+    m_files->CancelAll();
     m_host.Closing(*this);
 }
 
@@ -421,13 +462,22 @@ void TTalkingForm::StartWebUpload(const QString &, const QString &, const QStrin
     throw std::runtime_error("群共享上传在此版本中不可用");
 }
 
-void TTalkingForm::sendFile()
+void TTalkingForm::SendFileAction()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("发送文件"));
-    if (file.isEmpty())
+    if (m_isTeam || !m_host.OwnUser(m_client))
         return;
-    if (const auto error = m_host.SendFile(m_client, m_loginName, file))
-        m_host.Inform(this, HintCaption, *error);
+    const QString file = ChooseFileToSend ? ChooseFileToSend() : QString();
+    if (!file.isEmpty())
+        m_files->SendFile(file);
+}
+
+void TTalkingForm::SendFolderAction()
+{
+    if (m_isTeam || !m_host.OwnUser(m_client))
+        return;
+    const QString folder = ChooseFolderToSend ? ChooseFolderToSend() : QString();
+    if (!folder.isEmpty())
+        m_files->SendFolder(folder);
 }
 
 void TTalkingForm::ShowConnectionMode()

@@ -3,6 +3,7 @@
 #include "app/chat/ChatServices.h"
 #include "app/chat/ChatView.h"
 #include "app/chat/ComposeRules.h"
+#include "app/chat/FileMissions.h"
 #include "app/chat/PersonalRouting.h"
 #include "app/chat/TalkingFormHost.h"
 #include "app/chat/TalkingFormList.h"
@@ -72,6 +73,15 @@ public:
     void ShowRecentHistory();
     // The send button.
     void Send();
+    // "发送文件" and "传文件夹": the dialog, then the offer (nothing while not logged in).
+    void SendFileAction();
+    void SendFolderAction();
+    TFileMissions &FileMissions() { return *m_files; }
+
+    // The dialogs of the file actions; tests answer them. Empty: cancelled.
+    std::function<QString()> ChooseFileToSend;
+    std::function<QString()> ChooseFolderToSend;
+    std::function<QString(const QString &suggested)> ChooseSaveFile;
     void ShowConnectionMode();
 
     // Parts for tests and the end-to-end run.
@@ -101,6 +111,7 @@ protected:
 private:
     void buildWidgets();
     void buildLinks();
+    void buildFileMissions();
     void applyBinding();
     void inputChanged();
     void replaceTypedShortcuts();
@@ -110,7 +121,6 @@ private:
                                const QString &body, const QDateTime &time, bool receipt, bool timeout, bool grey,
                                bool allowUrl);
     QString senderName(const QString &login) const;
-    void sendFile();
     void setCaptionText(const QString &caption);
     void clearTypingLine();
 
@@ -137,11 +147,13 @@ private:
     TWebBrowserWithUI *m_browser = nullptr;
     QWidget *m_cover = nullptr;
     std::unique_ptr<TChatView> m_view;
+    std::unique_ptr<TFileMissions> m_files;
     TZamtrelRichEdit *m_input = nullptr;
     QPushButton *m_send = nullptr;
     QCheckBox *m_signFor = nullptr;
     QLabel *m_state = nullptr;
     QToolButton *m_sendFile = nullptr;
+    QToolButton *m_sendFolder = nullptr;
     QToolButton *m_uploadFile = nullptr;
     QToolButton *m_teamDisk = nullptr;
     QWidget *m_sidePanel = nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 class TZamtrelMessage;
+class TZamtrelTransferParts;
 class TZamtrelTeamMessage;
 
 // What a chat window needs of the program around it: the client's users and teams, sending, the history, the unread
@@ -73,8 +74,14 @@ public:
     virtual std::optional<QString> SendTeamMessage(const QString &teamId, const QString &fontText,
                                                    const QString &text) = 0;
     virtual QString ConnectionModeText(const void *client, const QString &login) const = 0;
-    // Offers a file to the contact; nothing when the offer went out, else a text for the user.
-    virtual std::optional<QString> SendFile(const void *client, const QString &login, const QString &fileName) = 0;
+    // The file and folder transfers of the window's client; nil when it has none (nothing is sent then).
+    virtual TZamtrelTransferParts *Transfers(const void *) { return nullptr; }
+    // The folder accepted files go to; empty when none is set (the save dialog asks).
+    virtual QString DownloadFolder() const { return {}; }
+    // 0 refuses every offered file, 1 refuses programs (".exe", ".com"), 2 lets the user decide.
+    virtual int RecvFileSafeLevel() const { return 2; }
+    // A finished transfer's row of the message history.
+    virtual void RecordTransfer(const void *, const QString &, const QString &) {}
 
     // Newest first: the last rows of the conversation (team id, or "-1" with the contact's login).
     virtual QList<TMessageSearchResult> RecentHistory(const QString &teamId, const QString &login,

@@ -14,6 +14,7 @@
 #include "client/core/ZamtrelClient.h"
 #include "client/settings/ClientFolders.h"
 #include "client/settings/ClientSettings.h"
+#include "client/transfer/TransferParts.h"
 #include "codepage/CodePageTable.h"
 
 #include <QApplication>
@@ -97,6 +98,7 @@ int ZamtrelMain(int argc, char **argv)
     }
     // The organisation, user information, contacts and message parts of the client.
     TZamtrelProtocolParts::Attach(*client);
+    TZamtrelTransferParts::Attach(*client);
     // Voice, video and remote assistance beside the client (freed before it).
     TShellMedia media(*client);
     if (const auto server = ParseServerSwitch(args)) {

@@ -1,0 +1,660 @@
+#include "app/chat/FileMissions.h"
+
+#include "app/chat/ChatHtml.h"
+#include "app/chat/ChatLinkDispatcher.h"
+#include "app/chat/ChatLogging.h"
+#include "app/chat/ChatView.h"
+#include "app/chat/FileMissionHtml.h"
+#include "client/core/SendFileRequestInfo.h"
+#include "client/transfer/FileTransferPart.h"
+#include "client/transfer/FolderTransferPart.h"
+#include "client/transfer/FolderTransmitter.h"
+#include "client/transfer/PtoPFileTransmitter.h"
+#include "client/transfer/SafeNames.h"
+#include "client/transfer/TransferParts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <exception>
+
+namespace zam::app {
+
+namespace fh = filehtml;
+
+struct TFileMissions::Mission
+{
+    QString id;
+    bool receiving = false;
+    QString fileName; // sending: the full path; receiving: the offered name
+    int64_t size = 0;
+    uint32_t transmitter = 0;
+    uint32_t requestId = 0;
+    std::shared_ptr<TSendFileRequestInfo> offer;
+    QString savedFile;
+    bool started = false;
+    bool ended = false;
+};
+
+struct TFileMissions::FolderMission
+{
+    QString id;
+    uint32_t folderId = 0;
+    bool sending = false;
+    QString name;
+    bool answered = false;
+    bool ended = false;
+};
+
+namespace {
+
+const QString SendErrorTitle = QStringLiteral("发送文件时出错");
+const QString AcceptErrorTitle = QStringLiteral("错误");
+const QString AcceptErrorText = QStringLiteral("抱歉，系统在接受文件时发生错误：");
+
+bool refusedBySafety(const QString &fileName, int level)
+{
+    if (level == 0)
+        return true;
+    const QString suffix = QFileInfo(fileName).suffix();
+    return level == 1 && (suffix.compare(QLatin1String("exe"), Qt::CaseInsensitive) == 0 ||
+                          suffix.compare(QLatin1String("com"), Qt::CaseInsensitive) == 0);
+}
+
+} // namespace
+
+TFileMissions::TFileMissions(TChatView &view, QString loginName, TFileMissionHooks hooks)
+    : m_view(view)
+    , m_login(std::move(loginName))
+    , m_hooks(std::move(hooks))
+{
+}
+
+TFileMissions::~TFileMissions()
+{
+    CancelAll();
+}
+
+void TFileMissions::AddLinks(TChatLinkDispatcher &links)
+{
+    using Arg = TChatLinkDispatcher::Argument;
+    links.Add(QStringLiteral("TFAccept_"), Arg::AfterUnderscore, [this](const QString &id) { Accept(id); });
+    links.Add(QStringLiteral("TFSaveAs_"), Arg::AfterUnderscore, [this](const QString &id) { SaveAs(id); });
+    links.Add(QStringLiteral("TFDecline_"), Arg::AfterUnderscore, [this](const QString &id) { Decline(id); });
+    links.Add(QStringLiteral("TFCancel_"), Arg::AfterUnderscore, [this](const QString &id) { Cancel(id); });
+    links.Add(QStringLiteral("TFStop_"), Arg::AfterUnderscore, [this](const QString &id) { Stop(id); });
+    links.Add(QStringLiteral("FDAccept_"), Arg::AfterUnderscore, [this](const QString &id) { Accept(id); });
+    links.Add(QStringLiteral("FDDecline_"), Arg::AfterUnderscore, [this](const QString &id) { Decline(id); });
+    links.Add(QStringLiteral("FDStop_"), Arg::AfterUnderscore, [this](const QString &id) { Stop(id); });
+    links.Add(QStringLiteral("File://_"), Arg::AfterUnderscore, [this](const QString &path) {
+        if (m_hooks.Open)
+            m_hooks.Open(path);
+    });
+    links.Add(QStringLiteral("Path://_"), Arg::AfterUnderscore, [this](const QString &path) {
+        if (m_hooks.Open)
+            m_hooks.Open(QFileInfo(path).absolutePath());
+    });
+}
+
+QString TFileMissions::peer() const
+{
+    const QString name = m_hooks.PeerName ? m_hooks.PeerName() : QString();
+    return name.isEmpty() ? m_login : name;
+}
+
+QString TFileMissions::newId()
+{
+    return QString::number(++m_nextId);
+}
+
+QString TFileMissions::LastId() const
+{
+    return QString::number(m_nextId);
+}
+
+TFileMissions::Mission *TFileMissions::find(const QString &id) const
+{
+    for (const auto &m : m_missions)
+        if (m->id == id && !m->ended)
+            return m.get();
+    return nullptr;
+}
+
+TFileMissions::Mission &TFileMissions::add(bool receiving, const QString &fileName, int64_t size)
+{
+    auto m = std::make_unique<Mission>();
+    m->id = newId();
+    m->receiving = receiving;
+    m->fileName = fileName;
+    m->size = size;
+    m_missions.push_back(std::move(m));
+    return *m_missions.back();
+}
+
+static TPtoPFileTransmitter *transmitterOf(TZamtrelTransferParts *parts, uint32_t id)
+{
+    return parts && id ? parts->Files().Find(id) : nullptr;
+}
+
+void TFileMissions::bind(Mission &m)
+{
+    TPtoPFileTransmitter *t = transmitterOf(m_hooks.Transfers(), m.transmitter);
+    if (!t)
+        return;
+    const QString id = m.id;
+    // Every callback finds its mission again by id: one that ended meanwhile is not touched.
+    t->OnAccepted = [this, id](TPtoPFileTransmitter *) {
+        if (Mission *m = find(id))
+            showStarted(*m);
+    };
+    t->OnRefused = [this, id](TPtoPFileTransmitter *) {
+        if (Mission *m = find(id)) {
+            m->transmitter = 0; // the client frees a refused offer itself
+            showRefused(*m);
+        }
+    };
+    t->OnProgress = [this, id](TFastStreamTransmitter *sender, int speed) {
+        Mission *m = find(id);
+        if (!m || sender->FileSize <= 0)
+            return;
+        const int64_t done = sender->TransmitedBytes();
+        setBar(*m, fh::Percent(done, sender->FileSize));
+        setStatus(*m, fh::ProgressText(done, sender->FileSize, speed));
+    };
+    t->OnCompleted = [this, id](TPtoPFileTransmitter *) {
+        if (Mission *m = find(id))
+            completed(*m);
+    };
+    t->OnFailed = [this, id](TFastStreamTransmitter *, const QString &message) {
+        if (Mission *m = find(id))
+            failed(*m, message);
+    };
+    t->OnCanceled = [this, id](TPtoPFileTransmitter *) {
+        if (Mission *m = find(id))
+            showInterrupted(*m, false);
+    };
+}
+
+void TFileMissions::detach(Mission &m)
+{
+    if (TPtoPFileTransmitter *t = transmitterOf(m_hooks.Transfers(), m.transmitter)) {
+        t->OnAccepted = t->OnRefused = t->OnCompleted = t->OnCanceled = nullptr;
+        t->OnProgress = nullptr;
+        t->OnFailed = nullptr;
+    }
+}
+
+void TFileMissions::remove(Mission *m)
+{
+    // Often called from inside one of the transmitter's own callbacks: the callbacks go and the ended transfer is
+    // freed on the next turn of the event loop, never under the running callback.
+    m->ended = true;
+    QTimer::singleShot(0, this, [this, id = m->id] {
+        for (auto it = m_missions.begin(); it != m_missions.end(); ++it) {
+            Mission *m = it->get();
+            if (m->id != id)
+                continue;
+            detach(*m);
+            TZamtrelTransferParts *parts = m_hooks.Transfers();
+            if (TPtoPFileTransmitter *t = transmitterOf(parts, m->transmitter); t && t->Ended())
+                parts->Files().Cancel(t->ID);
+            m_missions.erase(it);
+            return;
+        }
+    });
+}
+
+void TFileMissions::setStatus(const Mission &m, const QString &text)
+{
+    m_view.SetElementHtml(fh::PercentId(m.id), html::Text(text));
+}
+
+void TFileMissions::setLinks(const Mission &m, const QString &html)
+{
+    m_view.SetElementHtml(fh::ActionId(m.id), html);
+}
+
+void TFileMissions::setBar(const Mission &m, int percent)
+{
+    m_view.SetElementAttribute(fh::CompletedId(m.id), QStringLiteral("width"), QString::number(percent) + '%');
+    m_view.SetElementAttribute(fh::UndoneId(m.id), QStringLiteral("width"), QString::number(100 - percent) + '%');
+}
+
+void TFileMissions::closePicture(const Mission &m)
+{
+    m_view.SetElementAttribute(fh::ImageId(m.id), QStringLiteral("src"), QStringLiteral("Images/FileClose.gif"));
+}
+
+bool TFileMissions::SendFile(const QString &path)
+{
+    TZamtrelTransferParts *parts = m_hooks.Transfers ? m_hooks.Transfers() : nullptr;
+    if (!parts || (m_hooks.Online && !m_hooks.Online()))
+        return false;
+    TPtoPFileTransmitter *t = nullptr;
+    try {
+        t = parts->SendFile(m_login, path, 0);
+    } catch (const std::exception &e) {
+        m_hooks.Inform(SendErrorTitle, QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (!t)
+        return false; // the contact is on the blacklist
+    Mission &m = add(false, t->FileName, t->FileSize);
+    m.transmitter = t->ID;
+    bind(m);
+    m_view.AppendHtml(fh::PanelHtml(m.id, false, peer(), m.fileName, m.size, {}));
+    qCInfo(lcChat) << "file offered to" << m_login << "as mission" << m.id;
+    return true;
+}
+
+void TFileMissions::Offered(const std::shared_ptr<TSendFileRequestInfo> &offer, int safeLevel)
+{
+    if (!offer || offer->FileKind == 1)
+        return; // face pictures are the message view's, not a panel's
+    Mission &m = add(true, offer->FileName, offer->FileSize);
+    m.offer = offer;
+    m.requestId = offer->OppositeID;
+    const QString icon = QFileInfo::exists(offer->ThumbnailFile) ? offer->ThumbnailFile : QString();
+    m_view.AppendHtml(fh::PanelHtml(m.id, true, peer(), m.fileName, m.size, icon));
+    if (refusedBySafety(offer->FileName, safeLevel)) {
+        Decline(m.id);
+        return;
+    }
+    if (m_hooks.Attention)
+        m_hooks.Attention();
+}
+
+void TFileMissions::Withdrawn(uint32_t offerId)
+{
+    for (const auto &p : m_missions) {
+        Mission &m = *p;
+        if (m.ended || !m.receiving || m.started || m.requestId != offerId)
+            continue;
+        closePicture(m);
+        setStatus(m, QStringLiteral("对方已取消发送此文件"));
+        setLinks(m, fh::EndMark(QStringLiteral("已取消")));
+        m_view.AppendHtml(fh::WithdrawnNotice(peer(), m.fileName));
+        remove(&m);
+        return;
+    }
+}
+
+void TFileMissions::Accept(const QString &id)
+{
+    if (FolderMission *f = nullptr; id.startsWith(QLatin1Char('F'))) {
+        for (const auto &p : m_folders)
+            if (p->id == id && !p->ended)
+                f = p.get();
+        if (!f || f->sending || f->answered)
+            return;
+        const QString folder = m_hooks.DownloadFolder ? m_hooks.DownloadFolder() : QString();
+        TZamtrelTransferParts *parts = m_hooks.Transfers();
+        if (!parts)
+            return;
+        try {
+            if (folder.isEmpty() || !QDir(folder).exists())
+                throw std::runtime_error("接收文件的目录不存在");
+            parts->Folders().AcceptFolder(m_login, f->folderId, folder);
+            f->answered = true;
+            bindFolder(*f);
+            m_view.AppendHtml(
+                fh::FolderNotice(QStringLiteral("正在接收文件夹到 %1").arg(folder), false) +
+                QStringLiteral("<span id=\"%1\"></span> <a href=\"%2\" title=\"中断传输文件夹\">中断</a>")
+                    .arg(html::Attr(folderStateId(f->id)), html::CommandAttr(QStringLiteral("FDStop_") + f->id)));
+        } catch (const std::exception &e) {
+            m_hooks.Inform(AcceptErrorTitle, AcceptErrorText + QString::fromUtf8(e.what()));
+        }
+        return;
+    }
+    Mission *m = find(id);
+    if (!m || !m->receiving || m->started)
+        return;
+    const QString folder = m_hooks.DownloadFolder ? m_hooks.DownloadFolder() : QString();
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        SaveAs(id);
+        return;
+    }
+    const zam::transfer::TSafePath target = zam::transfer::ResolveFileName(folder, m->fileName);
+    if (!target.ok()) {
+        m_hooks.Inform(AcceptErrorTitle, AcceptErrorText + target.error);
+        return;
+    }
+    // The old file stays until the new one is complete: the transfer puts it in place by one rename.
+    if (QFileInfo::exists(target.path) &&
+        !(m_hooks.Confirm && m_hooks.Confirm(QStringLiteral("指定的文件已存在,覆盖它吗？"))))
+        return;
+    accept(*m, target.path);
+}
+
+void TFileMissions::SaveAs(const QString &id)
+{
+    Mission *m = find(id);
+    if (!m || !m->receiving || m->started || !m_hooks.ChooseSaveFile)
+        return;
+    QString chosen = m_hooks.ChooseSaveFile(m->fileName);
+    if (chosen.isEmpty())
+        return;
+    const QString offeredSuffix = QFileInfo(m->fileName).suffix();
+    if (QFileInfo(chosen).suffix().isEmpty() && !offeredSuffix.isEmpty())
+        chosen += QLatin1Char('.') + offeredSuffix;
+    accept(*m, chosen);
+}
+
+void TFileMissions::accept(Mission &m, const QString &target)
+{
+    TZamtrelTransferParts *parts = m_hooks.Transfers ? m_hooks.Transfers() : nullptr;
+    if (!parts || (m_hooks.Online && !m_hooks.Online())) {
+        showStarted(m);
+        return;
+    }
+    try {
+        TPtoPFileTransmitter *t =
+            parts->Files().AcceptFileAs(*m.offer, target, true, QFileInfo(target).absolutePath(), false);
+        m.transmitter = t->ID;
+        m.savedFile = t->FileName;
+        showStarted(m);
+        bind(m);
+        t->Begin();
+    } catch (const std::exception &e) {
+        // Before the start the offer still waits and can be accepted again.
+        m_hooks.Inform(AcceptErrorTitle, AcceptErrorText + QString::fromUtf8(e.what()));
+    }
+}
+
+void TFileMissions::Decline(const QString &id)
+{
+    if (id.startsWith(QLatin1Char('F'))) {
+        for (const auto &p : m_folders)
+            if (p->id == id && !p->ended && !p->sending && !p->answered) {
+                if (TZamtrelTransferParts *parts = m_hooks.Transfers())
+                    parts->Folders().RefuseFolder(m_login, p->folderId);
+                folderNotice(QStringLiteral("您已拒绝接受文件夹：") + p->name, true);
+                removeFolder(p.get());
+                return;
+            }
+        return;
+    }
+    Mission *m = find(id);
+    if (!m || !m->receiving || m->started)
+        return;
+    showRefused(*m);
+    TZamtrelTransferParts *parts = m_hooks.Transfers ? m_hooks.Transfers() : nullptr;
+    if (parts && (!m_hooks.Online || m_hooks.Online()))
+        parts->Files().RefuseFile(*m->offer);
+}
+
+void TFileMissions::Cancel(const QString &id)
+{
+    Mission *m = find(id);
+    if (!m || m->receiving || m->started)
+        return;
+    closePicture(*m);
+    setStatus(*m, QStringLiteral("您已取消发送此文件"));
+    setLinks(*m, fh::EndMark(QStringLiteral("已取消")));
+    if (TZamtrelTransferParts *parts = m_hooks.Transfers(); parts && m->transmitter) {
+        detach(*m);
+        parts->Files().Cancel(m->transmitter);
+        m->transmitter = 0;
+    }
+    remove(m);
+}
+
+void TFileMissions::Stop(const QString &id)
+{
+    if (id.startsWith(QLatin1Char('F'))) {
+        for (const auto &p : m_folders)
+            if (p->id == id && !p->ended) {
+                if (auto *f = folderOf(*p)) {
+                    f->Silence();
+                    m_hooks.Transfers()->Folders().Free(f);
+                }
+                folderNotice(QStringLiteral("您中断了文件夹的传输：") + p->name, true);
+                removeFolder(p.get());
+                return;
+            }
+        return;
+    }
+    Mission *m = find(id);
+    if (!m || !m->started)
+        return;
+    if (TZamtrelTransferParts *parts = m_hooks.Transfers(); parts && m->transmitter) {
+        detach(*m);
+        parts->Files().Cancel(m->transmitter);
+        m->transmitter = 0;
+    }
+    showInterrupted(*m, true);
+}
+
+void TFileMissions::CancelAll()
+{
+    for (auto it = m_missions.rbegin(); it != m_missions.rend(); ++it) {
+        Mission &m = **it;
+        if (m.ended)
+            continue;
+        if (!m.started)
+            m.receiving ? Decline(m.id) : Cancel(m.id);
+        else
+            Stop(m.id);
+    }
+    for (auto it = m_folders.rbegin(); it != m_folders.rend(); ++it)
+        if (!(*it)->ended)
+            (*it)->sending || (*it)->answered ? Stop((*it)->id) : Decline((*it)->id);
+    // Nothing may report to us any more: every callback goes now, not on the next turn.
+    for (auto &m : m_missions)
+        detach(*m);
+    m_missions.clear();
+    m_folders.clear();
+}
+
+void TFileMissions::showStarted(Mission &m)
+{
+    m.started = true;
+    setStatus(m, QStringLiteral("正在建立连接..."));
+    setLinks(m, fh::RunningLinks(m.id));
+    if (m_hooks.Attention)
+        m_hooks.Attention();
+}
+
+void TFileMissions::showRefused(Mission &m)
+{
+    m.started = false;
+    closePicture(m);
+    setStatus(m, m.receiving ? QStringLiteral("您已拒绝接受此文件") : QStringLiteral("对方拒绝接受此文件"));
+    setLinks(m, fh::EndMark(m.receiving ? QStringLiteral("已拒绝") : QStringLiteral("已被拒绝")));
+    if (!m.receiving)
+        m_view.AppendHtml(fh::RefusedNotice(peer(), m.fileName));
+    if (m_hooks.Attention)
+        m_hooks.Attention();
+    remove(&m);
+}
+
+void TFileMissions::showInterrupted(Mission &m, bool byMe)
+{
+    closePicture(m);
+    setStatus(m, byMe ? QStringLiteral("您中断了此文件的传输") : QStringLiteral("对方中断了此文件的传输"));
+    setLinks(m, fh::EndMark(QStringLiteral("已中断")));
+    if (!byMe)
+        m_view.AppendHtml(fh::InterruptedNotice(peer(), m.fileName));
+    if (m_hooks.Attention)
+        m_hooks.Attention();
+    remove(&m);
+}
+
+void TFileMissions::completed(Mission &m)
+{
+    setBar(m, 100);
+    setStatus(m, QStringLiteral("已完成"));
+    if (m.receiving) {
+        setLinks(m, fh::ReceivedLinks(m.savedFile));
+        m_view.AppendHtml(fh::ReceivedNotice(peer(), m.savedFile));
+        if (m_hooks.Record)
+            m_hooks.Record(QStringLiteral("您成功的从 ") + peer() + QStringLiteral(" 处接收了文件： ") + m.savedFile);
+    } else {
+        setLinks(m, fh::DoneMark(QStringLiteral("文件发送完毕")));
+        m_view.AppendHtml(fh::SentNotice(m.fileName));
+        if (m_hooks.Record)
+            m_hooks.Record(QStringLiteral("您成功的发送了文件： ") + m.fileName);
+    }
+    if (m_hooks.Attention)
+        m_hooks.Attention();
+    remove(&m);
+}
+
+void TFileMissions::failed(Mission &m, const QString &message)
+{
+    closePicture(m);
+    setStatus(m, message);
+    setLinks(m, fh::EndMark(QStringLiteral("已停止")));
+    m_view.AppendHtml(fh::FailedNotice(m.fileName));
+    if (m_hooks.Attention)
+        m_hooks.Attention();
+    remove(&m);
+}
+
+// --- folders ---
+
+bool TFileMissions::SendFolder(const QString &folder)
+{
+    TZamtrelTransferParts *parts = m_hooks.Transfers ? m_hooks.Transfers() : nullptr;
+    if (!parts || (m_hooks.Online && !m_hooks.Online()))
+        return false;
+    TZamtrelFolderTransmitter *t = nullptr;
+    try {
+        t = parts->SendFolder(m_login, folder);
+    } catch (const std::exception &e) {
+        m_hooks.Inform(SendErrorTitle, QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (!t)
+        return false;
+    auto f = std::make_unique<FolderMission>();
+    f->id = QStringLiteral("F") + newId();
+    f->folderId = t->FolderID;
+    f->sending = true;
+    f->name = QFileInfo(folder).fileName();
+    m_folders.push_back(std::move(f));
+    bindFolder(*m_folders.back());
+    m_view.AppendHtml(
+        fh::FolderNotice(QStringLiteral("您要给 %1 发送文件夹：%2").arg(peer(), m_folders.back()->name), false) +
+        QStringLiteral("<span id=\"%1\"></span> <a href=\"%2\" title=\"中断传输文件夹\">中断</a>")
+            .arg(html::Attr(folderStateId(m_folders.back()->id)),
+                 html::CommandAttr(QStringLiteral("FDStop_") + m_folders.back()->id)));
+    return true;
+}
+
+void TFileMissions::FolderOffered(uint32_t folderId, uint32_t itemCount)
+{
+    auto f = std::make_unique<FolderMission>();
+    f->id = QStringLiteral("F") + newId();
+    f->folderId = folderId;
+    f->name = QString::number(itemCount);
+    const QString id = f->id;
+    m_folders.push_back(std::move(f));
+    m_view.AppendHtml(
+        fh::FolderNotice(QStringLiteral("%1 要给您发送一个文件夹（%2 项）").arg(peer()).arg(itemCount), false) +
+        QStringLiteral("<a href=\"%1\">接受</a>　<a href=\"%2\">拒绝</a>")
+            .arg(html::CommandAttr(QStringLiteral("FDAccept_") + id),
+                 html::CommandAttr(QStringLiteral("FDDecline_") + id)));
+    m_folders.back()->name = QStringLiteral("（%1 项）").arg(itemCount);
+    if (m_hooks.Attention)
+        m_hooks.Attention();
+}
+
+void TFileMissions::folderNotice(const QString &text, bool failed)
+{
+    m_view.AppendHtml(fh::FolderNotice(text, failed));
+}
+
+QString TFileMissions::folderStateId(const QString &id)
+{
+    return QStringLiteral("FolderState_") + id;
+}
+
+TZamtrelFolderTransmitter *TFileMissions::folderOf(const FolderMission &f) const
+{
+    TZamtrelTransferParts *parts = m_hooks.Transfers ? m_hooks.Transfers() : nullptr;
+    if (!parts)
+        return nullptr;
+    for (const auto &candidate : parts->Folders().Folders())
+        if (candidate->FolderID == f.folderId && candidate->IsSender == f.sending &&
+            candidate->Receivers.contains(m_login, Qt::CaseInsensitive))
+            return candidate.get();
+    return nullptr;
+}
+
+void TFileMissions::removeFolder(FolderMission *f)
+{
+    f->ended = true;
+    if (auto *t = folderOf(*f))
+        t->Silence();
+}
+
+void TFileMissions::FolderWithdrawn(uint32_t folderId)
+{
+    for (const auto &p : m_folders)
+        if (!p->sending && !p->answered && !p->ended && p->folderId == folderId) {
+            folderNotice(QStringLiteral("对方已取消发送文件夹"), true);
+            p->ended = true;
+            return;
+        }
+}
+
+void TFileMissions::bindFolder(FolderMission &f)
+{
+    TZamtrelFolderTransmitter *t = folderOf(f);
+    if (!t)
+        return;
+    const QString id = f.id;
+    auto live = [this, id]() -> FolderMission * {
+        for (const auto &p : m_folders)
+            if (p->id == id && !p->ended)
+                return p.get();
+        return nullptr;
+    };
+    t->OnRequestRefused = [this, live](TZamtrelFolderTransmitter *, const QString &) {
+        if (FolderMission *f = live()) {
+            folderNotice(peer() + QStringLiteral(" 拒绝接受文件夹：") + f->name, true);
+            f->ended = true;
+        }
+    };
+    t->OnFolderCompleted = [this, live](TZamtrelFolderTransmitter *, const QString &, int failedCount) {
+        if (FolderMission *f = live()) {
+            QString text =
+                f->sending ? QStringLiteral("文件夹 %1 发送完毕").arg(f->name) : QStringLiteral("文件夹接收完毕");
+            if (failedCount > 0)
+                text += QStringLiteral("，%1 项未能传输").arg(failedCount);
+            folderNotice(text, failedCount > 0);
+            f->ended = true;
+        }
+    };
+    // The whole tree's count and the current file's bytes, on one line that is replaced.
+    t->OnFileProgress = [this, live](TZamtrelFolderTransmitter *sender, const QString &login, const QString &path,
+                                     int speed, int64_t position, int64_t size) {
+        if (FolderMission *f = live()) {
+            const auto p = sender->ProgressOf(login);
+            m_view.SetElementText(folderStateId(f->id), QStringLiteral("%1/%2 项，").arg(p.items).arg(p.itemCount) +
+                                                            path + QLatin1Char(' ') +
+                                                            fh::ProgressText(position, size, speed));
+        }
+    };
+    t->OnItemFailed = [this, live](TZamtrelFolderTransmitter *, const QString &, const QString &path,
+                                   const QString &message) {
+        if (live())
+            folderNotice(path + QStringLiteral("：") + message, true);
+    };
+    t->OnFailed = [this, live](TZamtrelFolderTransmitter *, const QString &, const QString &message) {
+        if (FolderMission *f = live()) {
+            folderNotice(QStringLiteral("文件夹 %1 传输失败：%2").arg(f->name, message), true);
+            f->ended = true;
+        }
+    };
+    t->OnCanceled = [this, live](TZamtrelFolderTransmitter *) {
+        if (FolderMission *f = live()) {
+            folderNotice(peer() + QStringLiteral(" 中断了文件夹的传输：") + f->name, true);
+            f->ended = true;
+        }
+    };
+}
+
+} // namespace zam::app
