@@ -3,7 +3,10 @@
 #include "base/MainThread.h"
 #include "base/TickClock.h"
 
+#include <QFileInfo>
 #include <QNetworkProxy>
+
+#include <algorithm>
 
 namespace zam::disk {
 
@@ -53,8 +56,9 @@ TZamtrelNWDFileDownloader::TZamtrelNWDFileDownloader(uint32_t fileId, const QStr
     m_job.SetOnComplete([this](const QString &, const QString &, const QString &error, bool ok) {
         m_errorText = error;
         m_completed = ok;
+        // A fast download can finish before any progress report: the file itself then tells the size.
         if (ok)
-            m_transmitted = m_total = std::max(m_total.load(), m_transmitted.load());
+            m_transmitted = m_total = std::max({m_total.load(), m_transmitted.load(), QFileInfo(FileName).size()});
         if (OnFinished)
             OnFinished(this, ok);
     });
