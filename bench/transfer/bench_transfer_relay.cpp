@@ -106,7 +106,7 @@ BENCHMARK(BM_RawRelayThroughFake)
     ->ArgNames({"frame_payload"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(2);
+    ->Iterations(1);
 
 // The relay's own bound for the transfer's window: block-sized frames (a block frame's payload to "bob") from one bare
 // connection to the other through the fake, each answered by an acknowledgement-sized frame back through the fake,
