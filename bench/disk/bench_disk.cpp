@@ -45,7 +45,7 @@ public:
     DiskFake()
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start("python3", {QStringLiteral(ZAM_SOURCE_DIR "/tests/fakes/disk/disk_server.py")});
+        m_process.start(QStringLiteral(ZAM_PYTHON), {QStringLiteral(ZAM_SOURCE_DIR "/tests/fakes/disk/disk_server.py")});
         m_process.waitForStarted();
         while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
         }

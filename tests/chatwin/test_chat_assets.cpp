@@ -29,12 +29,12 @@ QList<QImage> frames(const QString &path)
 
 TEST(ChatAssets, CommittedPicturesMatchTheDrawingTool)
 {
-    if (!QFile::exists("/usr/bin/python3"))
+    if (!QFile::exists(QStringLiteral(ZAM_PYTHON)))
         GTEST_SKIP() << "no python3";
     QTemporaryDir dir;
     QProcess tool;
     tool.setProcessChannelMode(QProcess::ForwardedChannels);
-    tool.start("/usr/bin/python3", {zamtest::sourceDir() + "/tools/chatart/draw_chat_pictures.py", dir.path()});
+    tool.start(QStringLiteral(ZAM_PYTHON), {zamtest::sourceDir() + "/tools/chatart/draw_chat_pictures.py", dir.path()});
     ASSERT_TRUE(tool.waitForFinished(60000));
     ASSERT_EQ(tool.exitCode(), 0) << "python3-pil is listed in scripts/packages/assets.txt";
 

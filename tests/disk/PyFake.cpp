@@ -9,7 +9,7 @@ namespace zamtest {
 PyFake::PyFake(const QString &script)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral("python3"), {sourceDir() + QStringLiteral("/tests/fakes/disk/") + script});
+    m_process.start(QStringLiteral(ZAM_PYTHON), {sourceDir() + QStringLiteral("/tests/fakes/disk/") + script});
     if (!m_process.waitForStarted(10000))
         return;
     while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {

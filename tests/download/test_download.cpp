@@ -51,7 +51,7 @@ protected:
     static void SetUpTestSuite()
     {
         server = new QProcess;
-        server->start("python3", {zamtest::sourceDir() + "/tests/fakes/http_server.py"});
+        server->start(QStringLiteral(ZAM_PYTHON), {zamtest::sourceDir() + "/tests/fakes/http_server.py"});
         ASSERT_TRUE(server->waitForStarted());
         ASSERT_TRUE(server->waitForReadyRead(10000));
         port = server->readLine().trimmed().toInt();

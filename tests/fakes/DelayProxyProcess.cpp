@@ -8,7 +8,7 @@ namespace zamtest {
 DelayProxyProcess::DelayProxyProcess(int targetPort, const QStringList &extraArgs)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral("python3"),
+    m_process.start(QStringLiteral(ZAM_PYTHON),
                     QStringList{QStringLiteral(ZAM_FAKES_DIR "/delay_proxy.py"), QStringLiteral("--target"),
                                 QStringLiteral("127.0.0.1:%1").arg(targetPort)} +
                         extraArgs);

@@ -8,7 +8,7 @@ namespace zamtest {
 
 FakeServer::FakeServer()
 {
-    m_process.setProgram(QStringLiteral("python3"));
+    m_process.setProgram(QStringLiteral(ZAM_PYTHON));
     m_process.setArguments({QStringLiteral(ZAM_FAKES_DIR "/messaging_server.py")});
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start();

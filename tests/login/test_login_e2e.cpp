@@ -46,7 +46,7 @@ struct DemoServer
     DemoServer()
     {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start("python3", {zamtest::sourceDir() + "/tests/fakes/demo_server.py", "--users", "300"});
+        process.start(QStringLiteral(ZAM_PYTHON), {zamtest::sourceDir() + "/tests/fakes/demo_server.py", "--users", "300"});
         if (!process.waitForStarted(5000))
             return;
         QByteArray line;

@@ -36,7 +36,7 @@ bool UpdateServer::start(const QString &host, const QString &root, const QString
                      log};
     if (fail)
         args << QStringLiteral("--fail");
-    m_process.start(QStringLiteral("python3"), args);
+    m_process.start(QStringLiteral(ZAM_PYTHON), args);
     if (!m_process.waitForStarted(5000))
         return false;
     for (int i = 0; i < 100 && !m_process.canReadLine(); ++i)

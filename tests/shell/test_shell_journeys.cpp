@@ -38,7 +38,7 @@ class SsoFake
 public:
     explicit SsoFake(const QStringList &tickets)
     {
-        m_process.start("python3", QStringList{zamtest::sourceDir() + "/tests/fakes/sso_server.py"} + tickets);
+        m_process.start(QStringLiteral(ZAM_PYTHON), QStringList{zamtest::sourceDir() + "/tests/fakes/sso_server.py"} + tickets);
         if (m_process.waitForStarted() && m_process.waitForReadyRead(15000))
             m_port = m_process.readLine().trimmed().toInt();
     }

@@ -34,7 +34,7 @@ struct Server
             args << "--tls" << dir.path() + "/cert.pem" << dir.path() + "/key.pem";
             scheme = "https";
         }
-        process.start("python3", args);
+        process.start(QStringLiteral(ZAM_PYTHON), args);
         process.waitForStarted(5000);
         for (int i = 0; i < 100 && !process.canReadLine(); ++i)
             process.waitForReadyRead(100);
