@@ -1,17 +1,18 @@
 // File transfers between two real clients logged in to the messaging fake on loopback:
 // - one file of 256 MiB over a direct peer link beside a raw loopback TCP copy of the same bytes (file to file);
-// - one file through a delay proxy on the direct link at 1, 10 and 50 ms one way, beside the window bound of the
+// - one file through a delay relay on the direct link at 1, 10 and 50 ms one way, beside the window bound of the
 //   send loop (10 blocks of 4096 bytes in flight per round trip of 2 x the delay), with the block frames sent per
 //   block.
 // Goodput is counted from the first byte that reached the receiver to the last, so the link set-up before the stream
 // (the peer-link offer, the 'C' frame) is not in it; the whole time from the answer on is reported beside it. The
-// proxy itself adds time to each round trip (a Python process on a shared machine): the round trip of the path is
-// measured with a bare message and its answer, and the rate is also given against the bound at that round trip and
-// beside a bare window of the same size through the same proxy.
+// delay comes from a relay on threads of this process (bench/common/DelayRelay.h; the Python proxy of the tests is
+// too slow for a window at 1 ms). On a busy machine every thread wake-up on the path still adds to the round trip:
+// the round trip of the path is measured with a bare message and its answer, and the rate is also given against the
+// bound at that round trip and beside a bare window of the same size through the same relay.
 
+#include "../common/DelayRelay.h"
 #include "../common/EventWait.h"
 #include "../common/RawLoopback.h"
-#include "DelayProxyProcess.h"
 #include "FakeServer.h"
 #include "ProxyProcess.h"
 
@@ -77,25 +78,15 @@ QString makeFile(const QString &path, qint64 size)
     return path;
 }
 
-// The delay proxy of tests/fakes in front of one port, the same delay both ways.
-class DelayProxy : public zamtest::DelayProxyProcess
-{
-public:
-    DelayProxy(int targetPort, double delayMs)
-        : DelayProxyProcess(targetPort, {QStringLiteral("--delay-ms"), QString::number(delayMs)})
-    {
-    }
-};
-
-// The path's own round trip at a delay: a block-sized message through a delay proxy to a bare thread that answers
-// each with an acknowledgement-sized one, median of 40. The proxy's own time is part of every transfer through it.
+// The path's own round trip at a delay: a block-sized message through a delay relay to a bare thread that answers
+// each with an acknowledgement-sized one, median of 40. The relay's own time is part of every transfer through it.
 double pathRoundTripMs(double delayMs)
 {
     constexpr int Rounds = 40, Ask = Block + 17, Answer = 20;
     int port = 0;
     const int listener = zambench::loopbackListener(port);
     std::thread echo = zambench::answerEach(listener, Rounds, Ask, Answer);
-    DelayProxy proxy(port, delayMs);
+    zambench::DelayRelay proxy(port, delayMs);
     const int fd = zambench::loopbackConnect(proxy.port(), true);
     std::vector<double> rtts;
     char buf[Ask] = {};
@@ -115,7 +106,7 @@ double pathRoundTripMs(double delayMs)
 }
 
 // The plain baseline at a delay: the same window with nothing else, a bare thread that sends block-sized messages,
-// at most 10 unanswered, through a delay proxy to a bare thread that answers each with an acknowledgement-sized one.
+// at most 10 unanswered, through a delay relay to a bare thread that answers each with an acknowledgement-sized one.
 // Returns bytes a second.
 double bareWindowRate(double delayMs, qint64 bytes)
 {
@@ -124,7 +115,7 @@ double bareWindowRate(double delayMs, qint64 bytes)
     int port = 0;
     const int listener = zambench::loopbackListener(port);
     std::thread acker = zambench::answerEach(listener, count, Frame, Ack);
-    DelayProxy proxy(port, delayMs);
+    zambench::DelayRelay proxy(port, delayMs);
     const int fd = zambench::loopbackConnect(proxy.port(), true);
     qint64 acked = 0;
     std::mutex mutex;
@@ -184,7 +175,7 @@ struct RunResult
     int relayedAcks = 0;
 };
 
-// Alice and Bob logged in to the fake; with a delay, each one's listening port is reached through a delay proxy.
+// Alice and Bob logged in to the fake; with a delay, each one's listening port is reached through a delay relay.
 class TransferPair
 {
 public:
@@ -203,8 +194,8 @@ public:
         a.listenPort = ProxyProcess::freePort();
         b.listenPort = ProxyProcess::freePort();
         if (delayMs >= 0) {
-            proxies.push_back(std::make_unique<DelayProxy>(a.listenPort, delayMs));
-            proxies.push_back(std::make_unique<DelayProxy>(b.listenPort, delayMs));
+            proxies.push_back(std::make_unique<zambench::DelayRelay>(a.listenPort, delayMs));
+            proxies.push_back(std::make_unique<zambench::DelayRelay>(b.listenPort, delayMs));
             fake.command({{"cmd", "chat_config"},
                           {"port_map", QJsonObject{{QString::number(a.listenPort), proxies[0]->port()},
                                                    {QString::number(b.listenPort), proxies[1]->port()}}}});
@@ -296,7 +287,7 @@ public:
     QTemporaryDir tmp;
     std::shared_ptr<settings::FilePasswordStore> store;
     zamtest::FakeServer fake;
-    std::vector<std::unique_ptr<DelayProxy>> proxies;
+    std::vector<std::unique_ptr<zambench::DelayRelay>> proxies;
     Side a, b;
     QTemporaryDir outbox, inbox, resume;
     bool ok = false;

@@ -14,7 +14,8 @@ FakeServer::FakeServer()
     m_process.start();
     if (!m_process.waitForStarted(10000))
         return;
-    QDeadlineTimer deadline(20000);
+    // Python starts slowly on a machine that runs many suites at once: a minute before the fake counts as failed.
+    QDeadlineTimer deadline(60000);
     while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
         m_process.waitForReadyRead(100);
     const QJsonObject ready = QJsonDocument::fromJson(m_process.readLine()).object();

@@ -2,6 +2,7 @@
 // that opens a nested event loop does not stop the connection from being read.
 #include "client/net/BlockingTCPClient.h"
 #include "client/net/BlockingTCPServer.h"
+#include "client/net/SendQueue.h"
 
 #include "base/MainThread.h"
 #include "common/TestUtil.h"
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <thread>
 
 using namespace zam;
@@ -292,4 +294,47 @@ TEST(LinkFlow, FramesLeaveInTheOrderTheyWereScrambledWhetherTheyWaitInTheQueueOr
     for (char &c : got)
         c = char(uint8_t(c) ^ k++);
     EXPECT_TRUE(got == expected);
+}
+
+TEST(LinkFlow, CorkedFramesWaitForTheLastUncorkThenLeaveTogetherInOrder)
+{
+    // A socket pair: what the queue writes is readable at the other end as soon as the write returns.
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    auto owner = std::make_shared<int>(0);
+    auto queue = std::make_shared<SendQueue>(pair[0], owner);
+    const auto upper = [](char *b, int n) {
+        for (int i = 0; i < n; ++i)
+            b[i] = char(std::toupper(uint8_t(b[i])));
+    };
+    auto readNow = [&] {
+        char buf[64];
+        const ssize_t n = ::recv(pair[1], buf, sizeof buf, MSG_DONTWAIT);
+        return n > 0 ? QByteArray(buf, n) : QByteArray();
+    };
+
+    ASSERT_TRUE(queue->Push("a", upper));
+    EXPECT_EQ(readNow(), "A");
+    queue->Cork();
+    queue->Cork();
+    ASSERT_TRUE(queue->Push("bc", upper));
+    std::thread other([&] { queue->Push("d", upper); }); // another thread's frame keeps its place
+    other.join();
+    EXPECT_EQ(readNow(), "");
+    EXPECT_TRUE(queue->Uncork());
+    EXPECT_EQ(readNow(), ""); // still one cork
+    EXPECT_TRUE(queue->Uncork());
+    EXPECT_EQ(readNow(), "BCD");
+    EXPECT_TRUE(queue->Uncork()); // an extra uncork changes nothing
+    ASSERT_TRUE(queue->Push("e", upper));
+    EXPECT_EQ(readNow(), "E");
+
+    // A queue closed under a cork says so at the uncork; nothing of the held bytes is written.
+    queue->Cork();
+    ASSERT_TRUE(queue->Push("f", upper));
+    queue->Close();
+    EXPECT_FALSE(queue->Uncork());
+    EXPECT_EQ(readNow(), "");
+    ::close(pair[0]);
+    ::close(pair[1]);
 }

@@ -9,6 +9,10 @@
 #include <QJsonArray>
 #include <QtEndian>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 using namespace zam;
 using namespace zamtest;
 
@@ -26,6 +30,27 @@ struct Outcome
         t->OnCompleted = [this](TPtoPFileTransmitter *) { ++completed; };
         t->OnFailed = [this](TFastStreamTransmitter *, const QString &m) { failed << m; };
     }
+};
+
+// Files of this process may not grow beyond a size while it lives (the writes past it fail instead of raising the
+// signal).
+struct FileSizeLimit
+{
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldSignal);
+    }
+    rlimit m_old{};
+    void (*m_oldSignal)(int) = nullptr;
 };
 
 } // namespace
@@ -82,6 +107,24 @@ TEST_F(TransferEndToEnd, AFileOverADirectLinkArrivesByteForByte)
     EXPECT_TRUE(r->DirectLink());
     EXPECT_EQ(relayedBlocks(), 0);
     EXPECT_FALSE(QFile::exists(b.inbox.filePath("direct.bin.DATA")));
+}
+
+TEST_F(TransferEndToEnd, AWriteThatFailsAfterItsBlockWasAcknowledgedFailsTheTransferAndNeverCompletes)
+{
+    loginBoth();
+    const QString path = makeFile(source.filePath("w.bin"), 2 * 1024 * 1024, 9);
+    // The receiver acknowledges a block before writing it: its writes past 256 KiB fail after the acknowledgement.
+    const FileSizeLimit limit(256 * 1024);
+    Outcome sent, got;
+    auto [s, r] = sendAndAccept(path, sent, got);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(waitFor([&] { return !got.failed.isEmpty(); }, 60000));
+    EXPECT_TRUE(r->DirectLink());
+    // No acknowledgement comes after the failure: the sender ends when the link stays silent.
+    EXPECT_TRUE(advance(40000, [&] { return !sent.failed.isEmpty(); }));
+    EXPECT_EQ(got.failed.size(), 1);
+    EXPECT_EQ(sent.completed + got.completed, 0);
+    EXPECT_FALSE(QFile::exists(b.inbox.filePath("w.bin")));
 }
 
 TEST_F(TransferEndToEnd, CancelFromEitherSideReachesTheOther)

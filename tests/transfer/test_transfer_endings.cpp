@@ -120,13 +120,16 @@ TEST_F(TransferEndings, OffersFromAUserOnTheBlacklistAreDropped)
     int offlineNotices = 0;
     b.client->OnGettedSendOfflineFileRequest = [&](QObject *, const QString &, uint32_t) { ++offlineNotices; };
     ASSERT_TRUE(a.parts->SendFile("bob", file));
+    QDir().mkpath(source.filePath("tree/sub"));
+    makeFile(source.filePath("tree/sub/x.bin"), 100, 5);
+    ASSERT_TRUE(a.parts->SendFolder("bob", source.filePath("tree")));
     auto relayed = [&](int code) {
         for (const auto &f : fake.command({{"cmd", "transfer_log"}}).value("frames").toArray())
             if (f.toObject().value("code").toInt() == code)
                 return true;
         return false;
     };
-    ASSERT_TRUE(waitFor([&] { return relayed(cmd::transfer::FileOffer); }));
+    ASSERT_TRUE(waitFor([&] { return relayed(cmd::transfer::FileOffer) && relayed(cmd::transfer::FolderOffer); }));
     auto inject = [&](uint8_t code, uint32_t id) {
         ASSERT_TRUE(fake.command({{"cmd", "transfer_inject"},
                                   {"to", "bob"},
@@ -140,6 +143,7 @@ TEST_F(TransferEndings, OffersFromAUserOnTheBlacklistAreDropped)
     inject(cmd::transfer::OfferWithdrawn, 8);
     ASSERT_TRUE(waitFor([&] { return b.withdrawn.size() == 1; }));
     EXPECT_TRUE(b.offers.empty());
+    EXPECT_TRUE(b.folderOffers.empty());
     EXPECT_EQ(offlineNotices, 0);
     const QString other = makeFile(source.filePath("c.bin"), 100, 4);
     // Nor does Bob send to her.

@@ -8,6 +8,7 @@
 #include "client/core/PtoPBox.h"
 #include "client/net/BlockingTCPClient.h"
 #include "client/net/BlockingTCPServer.h"
+#include "client/net/SendQueue.h"
 #include "client/protocol/CommandCodes.h"
 #include "client/protocol/CommandDispatcher.h"
 #include "client/protocol/MessageFrame.h"
@@ -304,6 +305,8 @@ void TPeerLinks::listenerReceiveOffMain(TRecvThread *connection)
     }
     if (!box)
         return; // only a bound connection delivers off the main thread
+    // The replies to one read (a transfer's acknowledgements, the blocks they free) leave in one write.
+    const SendCorkGuard cork(connection->CorkSend());
     const bool ok = cutFrames(*connection, [&](uint8_t code, const QByteArray &payload) {
         auto shared = alive.lock();
         if (!shared || !shared->alive())
@@ -337,6 +340,9 @@ void TPeerLinks::OwnLinkReceive(TZamtrelPtoPBox *box, const std::weak_ptr<TPtoPB
 {
     const bool onMain = isMainThread();
     bool refused = false;
+    // Off the main thread the replies to one read leave in one write (the main thread's handlers may open a nested
+    // event loop, which must not hold them).
+    const SendCorkGuard cork(onMain ? nullptr : link->CorkSend());
     const bool ok = cutFrames(buffer, [&](uint8_t code, const QByteArray &payload) {
         auto shared = alive.lock();
         if (!shared || !shared->alive())

@@ -202,8 +202,10 @@ void TZamtrelPtoPBox::StartConnectThread()
         thread->ports.prepend(uint16_t(other->TCPClient->Port()));
     }
     thread->proxy = Client->ProxySettings();
-    if (!TCPClient)
+    if (!TCPClient) {
         TCPClient = std::make_shared<TBlockingTCPClient>();
+        TCPClient->SetReceiveBufferSize(LinkReceiveBuffer);
+    }
     thread->link = TCPClient;
     bindOwnLink(TCPClient);
     thread->hello = linkHello();

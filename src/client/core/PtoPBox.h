@@ -45,6 +45,9 @@ struct TTryConnectThread;
 class TZamtrelPtoPBox
 {
 public:
+    // A direct link reads this much at a time: a transfer's whole window of blocks in one read.
+    static constexpr int LinkReceiveBuffer = 64 * 1024;
+
     // Makes a box and registers it in the client's box list (which owns it).
     static TZamtrelPtoPBox *Create(const QString &ALoginName, IZamtrelChatHost *AClient, bool ASendHandshake,
                                    bool AAttachToUser);

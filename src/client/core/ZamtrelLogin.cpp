@@ -10,6 +10,7 @@
 #include "base/Paths.h"
 #include "base/SystemInfo.h"
 #include "base/TickClock.h"
+#include "client/core/PtoPBox.h"
 #include "client/core/ZamtrelRegistration.h"
 #include "client/net/BlockingTCPClient.h"
 #include "client/net/BlockingTCPServer.h"
@@ -664,6 +665,7 @@ void TZamtrelLogin::handleDropped(const QByteArray &payload)
 bool TZamtrelLogin::openListener(int port, const QString &key)
 {
     auto listener = std::make_unique<TBlockingTCPServer>();
+    listener->SetReceiveBufferSize(TZamtrelPtoPBox::LinkReceiveBuffer);
     try {
         listener->Open(port);
     } catch (const std::exception &e) {

@@ -212,6 +212,12 @@ void TBlockingTCPClient::Send(const void *Buffer, int Count)
         OnSended(this, Count);
 }
 
+std::shared_ptr<SendQueue> TBlockingTCPClient::CorkSend()
+{
+    auto conn = ReceiveThread();
+    return conn ? conn->corkSend() : nullptr;
+}
+
 void TBlockingTCPClient::SetNoDelay(bool value)
 {
     auto conn = ReceiveThread();

@@ -71,6 +71,9 @@ public:
     void Send(const void *Buffer, int Count);
     void Send(const QByteArray &bytes) { Send(bytes.constData(), int(bytes.size())); }
     void SetNoDelay(bool value);
+    // Holds what Send queues from now on until Uncork on the returned queue, then writes it at once: a burst of
+    // frames in one write. Nil (and nothing held) without a connection.
+    std::shared_ptr<SendQueue> CorkSend();
 
     std::function<void(TBlockingTCPClient *Sender)> OnConnect;
     std::function<void(TBlockingTCPClient *Sender)> OnDisconnect;

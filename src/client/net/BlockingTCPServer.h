@@ -35,6 +35,8 @@ public:
     int GetRemotePort() const;
     void SetNoDelay(bool value);
     bool NoDelay() const { return m_noDelay; }
+    // Holds what Send queues from now on until Uncork on the returned queue (see TBlockingTCPClient::CorkSend).
+    std::shared_ptr<SendQueue> CorkSend() { return m_disconnected ? nullptr : corkSend(); }
     TBlockingTCPServer *Server() const;
     std::shared_ptr<TRecvThread> sharedSelf() { return std::static_pointer_cast<TRecvThread>(shared_from_this()); }
 

@@ -68,6 +68,33 @@ bool SendQueue::Push(QByteArray bytes, const std::function<void(char *, int)> &t
     }
     if (transform)
         transform(bytes.data(), int(bytes.size()));
+    if (m_corks > 0) {
+        m_held += bytes;
+        return true;
+    }
+    return queueLocked(std::move(bytes), lock);
+}
+
+void SendQueue::Cork()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_corks;
+}
+
+bool SendQueue::Uncork()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_corks == 0 || --m_corks > 0 || m_held.isEmpty())
+        return !m_failed;
+    QByteArray bytes = std::move(m_held);
+    m_held = QByteArray();
+    if (m_closed || m_failed)
+        return false;
+    return queueLocked(std::move(bytes), lock);
+}
+
+bool SendQueue::queueLocked(QByteArray bytes, std::unique_lock<std::mutex> &lock)
+{
     if (m_queue.empty()) {
         // Nothing queued means the writer is idle: what the socket takes at once leaves from here, without the
         // writer's wake-up, and never waits. The rest (if any) is queued behind it, so the order stays.

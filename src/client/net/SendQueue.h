@@ -37,6 +37,11 @@ public:
     // them. A caller off the main thread waits up to the time-out while the queue is full; the main thread never
     // waits. False, and the connection ended, when the bytes cannot be queued.
     bool Push(QByteArray bytes, const std::function<void(char *, int)> &transform);
+    // Between Cork and the matching Uncork (they nest) pushed bytes are held, in order, and leave together in one
+    // write at the last Uncork: a burst of small frames goes out as a few large segments instead of one each. Hold a
+    // cork only while pushing a burst, never across a wait. Uncork is false when the held bytes could not be queued.
+    void Cork();
+    bool Uncork();
     // No more bytes are taken; what is queued still leaves (bounded by the time-out), then the sending side closes.
     void Close();
     bool Failed() const;
@@ -47,6 +52,8 @@ private:
     // Called under the lock with an empty queue: writes what the socket takes without waiting. The count written,
     // or -1 (and *err set) on a hard error.
     qsizetype sendNow(const char *data, qsizetype size, int *err);
+    // Called under the lock with room checked: writes or queues the (transformed) bytes.
+    bool queueLocked(QByteArray bytes, std::unique_lock<std::mutex> &lock);
     void fail();
 
     const int m_fd;
@@ -60,6 +67,28 @@ private:
     bool m_closed = false;
     bool m_failed = false;
     bool m_writerStarted = false;
+    int m_corks = 0;
+    QByteArray m_held; // pushed while corked
+};
+
+// Uncorks a queue taken corked (CorkSend of a connection) when it goes; nil holds nothing.
+class SendCorkGuard
+{
+public:
+    explicit SendCorkGuard(std::shared_ptr<SendQueue> queue)
+        : m_queue(std::move(queue))
+    {
+    }
+    ~SendCorkGuard()
+    {
+        if (m_queue)
+            m_queue->Uncork();
+    }
+    SendCorkGuard(const SendCorkGuard &) = delete;
+    SendCorkGuard &operator=(const SendCorkGuard &) = delete;
+
+private:
+    std::shared_ptr<SendQueue> m_queue;
 };
 
 } // namespace zam

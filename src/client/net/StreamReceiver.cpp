@@ -58,20 +58,30 @@ qint64 StreamReceiver::PendingBytes() const
     return m_inboxBytes;
 }
 
+std::shared_ptr<SendQueue> StreamReceiver::output()
+{
+    std::lock_guard lock(m_sendMutex);
+    if (!m_attached)
+        return nullptr;
+    if (!m_output) {
+        m_output = std::make_shared<SendQueue>(m_socket, std::weak_ptr<const void>(shared_from_this()));
+        m_output->SetTimeout(m_sendTimeoutMs);
+    }
+    return m_output;
+}
+
 bool StreamReceiver::queueSend(QByteArray bytes, const std::function<void(char *, int)> &transform)
 {
-    std::shared_ptr<SendQueue> out;
-    {
-        std::lock_guard lock(m_sendMutex);
-        if (!m_attached)
-            return false;
-        if (!m_output) {
-            m_output = std::make_shared<SendQueue>(m_socket, std::weak_ptr<const void>(shared_from_this()));
-            m_output->SetTimeout(m_sendTimeoutMs);
-        }
-        out = m_output;
-    }
-    return out->Push(std::move(bytes), transform);
+    const std::shared_ptr<SendQueue> out = output();
+    return out && out->Push(std::move(bytes), transform);
+}
+
+std::shared_ptr<SendQueue> StreamReceiver::corkSend()
+{
+    std::shared_ptr<SendQueue> out = output();
+    if (out)
+        out->Cork();
+    return out;
 }
 
 void StreamReceiver::setSendTimeout(int ms)

@@ -58,6 +58,9 @@ public:
     // Queues bytes for the writer thread (any thread); transform runs under the queue's lock, in queue order.
     // False when the connection cannot send any more (it is being ended).
     bool queueSend(QByteArray bytes, const std::function<void(char *, int)> &transform);
+    // Holds what is queued from now on until Uncork on the returned queue, then writes it at once (see
+    // SendQueue::Cork). Nil, and nothing held, when the connection is being ended.
+    std::shared_ptr<SendQueue> corkSend();
     // How long a write may make no progress (and a full queue may stay full) before the connection ends.
     void setSendTimeout(int ms);
     // Bytes queued and not yet written.
@@ -96,6 +99,8 @@ private:
     // Appends what fits of bytes and delivers it; false when a full buffer can make no progress.
     bool deliverBytes(const char *bytes, int count);
     void endOnMainThread();
+    // The send queue, made on first use; nil once detached.
+    std::shared_ptr<SendQueue> output();
 
     int m_socket;
     QByteArray m_buffer;

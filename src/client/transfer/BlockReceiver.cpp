@@ -2,6 +2,13 @@
 
 #include <QtEndian>
 
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <utility>
+#include <cerrno>
+#include <cstring>
+
 namespace zam::transfer {
 
 int64_t ReadResumePosition(QFile *resume, int64_t fileSize)
@@ -53,6 +60,12 @@ bool TBlockReceiver::Start(int64_t fileSize, uint16_t blockSize)
     return true;
 }
 
+bool TBlockReceiver::Takes(uint32_t index, qsizetype length) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_error.isEmpty() && index < m_table.Count() && length == m_table.Length(index);
+}
+
 TBlockReceiver::Result TBlockReceiver::Accept(uint32_t index, const QByteArray &data)
 {
     std::lock_guard lock(m_mutex);
@@ -81,23 +94,65 @@ bool TBlockReceiver::Flush()
     return flushLocked();
 }
 
+bool TBlockReceiver::writeSlotsLocked()
+{
+    const int fd = m_data->handle();
+    if (fd < 0) {
+        for (int i = 0; i < m_slotCount; ++i) {
+            const Slot &slot = m_slots[i];
+            if (!m_data->seek(m_table.Offset(slot.index)) || m_data->write(slot.data) != slot.data.size())
+                return false;
+        }
+        return m_data->flush();
+    }
+    // Straight to the handle at each block's offset, a run of consecutive blocks in one call.
+    std::array<const Slot *, ReceiveSlotCount> order{};
+    for (int i = 0; i < m_slotCount; ++i)
+        order[i] = &m_slots[i];
+    for (int i = 1; i < m_slotCount; ++i) // a few slots: insertion order
+        for (int k = i; k > 0 && order[k - 1]->index > order[k]->index; --k)
+            std::swap(order[k - 1], order[k]);
+    for (int i = 0; i < m_slotCount;) {
+        std::array<iovec, ReceiveSlotCount> parts{};
+        int n = 0;
+        size_t length = 0;
+        do {
+            parts[n].iov_base = const_cast<char *>(order[i + n]->data.constData());
+            parts[n].iov_len = size_t(order[i + n]->data.size());
+            length += parts[n].iov_len;
+            ++n;
+        } while (i + n < m_slotCount && order[i + n]->index == order[i + n - 1]->index + 1);
+        const off_t offset = off_t(m_table.Offset(order[i]->index));
+        ssize_t written;
+        do {
+            written = ::pwritev(fd, parts.data(), n, offset);
+        } while (written < 0 && errno == EINTR);
+        if (written != ssize_t(length)) {
+            // A short write (a full disk) finishes with the plain loop, which reports the reason.
+            for (int k = 0; k < n; ++k) {
+                const Slot *slot = order[i + k];
+                if (!m_data->seek(m_table.Offset(slot->index)) || m_data->write(slot->data) != slot->data.size() ||
+                    !m_data->flush())
+                    return false;
+            }
+        }
+        i += n;
+    }
+    return true;
+}
+
 bool TBlockReceiver::flushLocked()
 {
+    if (!writeSlotsLocked()) {
+        m_error = m_data->errorString();
+        m_slotCount = 0;
+        return false;
+    }
     for (int i = 0; i < m_slotCount; ++i) {
-        const Slot &slot = m_slots[i];
-        if (!m_data->seek(m_table.Offset(slot.index)) || m_data->write(slot.data) != slot.data.size()) {
-            m_error = m_data->errorString();
-            m_slotCount = 0;
-            return false;
-        }
-        m_written[slot.index] = 1;
+        m_written[m_slots[i].index] = 1;
         m_slots[i].data.clear();
     }
     m_slotCount = 0;
-    if (!m_data->flush()) {
-        m_error = m_data->errorString();
-        return false;
-    }
     while (m_writtenBlock < m_table.Count() && m_written[m_writtenBlock]) {
         m_writtenBytes += m_table.Length(m_writtenBlock);
         ++m_writtenBlock;
@@ -105,8 +160,11 @@ bool TBlockReceiver::flushLocked()
     if (m_resume) {
         char raw[8];
         qToLittleEndian<qint64>(m_writtenBytes, raw);
-        if (!m_resume->seek(0) || m_resume->write(raw, 8) != 8 || !m_resume->flush()) {
-            m_error = m_resume->errorString();
+        const int fd = m_resume->handle();
+        const bool ok = fd >= 0 ? ::pwrite(fd, raw, 8, 0) == 8
+                                : m_resume->seek(0) && m_resume->write(raw, 8) == 8 && m_resume->flush();
+        if (!ok) {
+            m_error = fd >= 0 ? QString::fromLocal8Bit(strerror(errno)) : m_resume->errorString();
             return false;
         }
     }

@@ -40,6 +40,9 @@ public:
 
     // Reads the resume position and builds the table. False for a size or block size no table can hold.
     bool Start(int64_t fileSize, uint16_t blockSize);
+    // Whether a block of that index and length belongs to this file (Accept would not drop it), for an
+    // acknowledgement sent before the block is written.
+    bool Takes(uint32_t index, qsizetype length) const;
     Result Accept(uint32_t index, const QByteArray &data);
     // Writes the blocks held in memory and the resume file; false on a write error.
     bool Flush();
@@ -53,6 +56,7 @@ public:
 
 private:
     bool flushLocked();
+    bool writeSlotsLocked();
 
     mutable std::mutex m_mutex;
     QFile *m_data;

@@ -1,16 +1,21 @@
 #include "client/transfer/BlockSender.h"
 
 #include "base/Logging.h"
+#include "base/MainThread.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace zam::transfer {
 
-TBlockSender::TBlockSender(QFile *file, const TBlockTable &table, BuildFrame build, SendFrame send)
+TBlockSender::TBlockSender(QFile *file, const TBlockTable &table, BuildFrame build, SendFrame send, OpenBurst burst)
     : m_file(file)
     , m_table(table)
     , m_build(std::move(build))
     , m_send(std::move(send))
+    , m_burst(std::move(burst))
 {
     m_done.assign(m_table.Count(), 0);
     m_sentAt.assign(m_table.Count(), Clock::time_point());
@@ -19,6 +24,9 @@ TBlockSender::TBlockSender(QFile *file, const TBlockTable &table, BuildFrame bui
     m_nextNew = m_table.FirstOpen();
     m_openCount = m_table.Count() - m_table.FirstOpen();
     m_acked = m_table.DoneBytes();
+    m_batch.reserve(SendCredits);
+    m_aheadBlocks = std::max<uint32_t>(1, ReadAheadBytes / std::max<int>(1, m_table.BlockSize()));
+    m_ahead.resize(size_t(m_aheadBlocks) * m_table.BlockSize());
 }
 
 TBlockSender::~TBlockSender()
@@ -28,17 +36,25 @@ TBlockSender::~TBlockSender()
 
 void TBlockSender::Start()
 {
-    if (!m_thread.joinable())
-        m_thread = std::thread([this] { run(); });
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_started)
+            return;
+        m_started = true;
+    }
+    m_thread = std::thread([this] { run(); });
 }
 
 void TBlockSender::Stop()
 {
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         m_stop = true;
+        m_wake.notify_all();
+        // A burst on another thread (an acknowledgement's) still reads the file: the caller closes it after us.
+        if (m_pumpingThread != std::this_thread::get_id())
+            m_wake.wait(lock, [this] { return !m_pumping; });
     }
-    m_wake.notify_all();
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
         m_thread.join();
 }
@@ -58,14 +74,16 @@ bool TBlockSender::HandleAck(uint32_t index)
         return false;
     m_done[index] = 1;
     --m_openCount;
-    if (m_sentAt[index] != Clock::time_point()) {
-        const double sample = std::chrono::duration<double, std::milli>(Clock::now() - m_sentAt[index]).count();
-        m_srttMs = m_srttMs == 0 ? sample : m_srttMs * 0.875 + sample * 0.125;
-    }
+    const double sample = std::chrono::duration<double, std::milli>(Clock::now() - m_sentAt[index]).count();
+    m_srttMs = m_srttMs == 0 ? sample : m_srttMs * 0.875 + sample * 0.125;
     auto it = std::find(m_inFlight.begin(), m_inFlight.end(), index);
     if (it != m_inFlight.end())
         m_inFlight.erase(it);
     m_acked += m_table.Length(index);
+    if (m_openCount > 0 && m_started && !m_stop && !isMainThread()) {
+        pump(lock);
+        return true;
+    }
     lock.unlock();
     m_wake.notify_all();
     return true;
@@ -79,63 +97,119 @@ std::chrono::milliseconds TBlockSender::resendAfterLocked() const
 
 void TBlockSender::run()
 {
-    std::vector<char> buffer(m_table.BlockSize());
     std::unique_lock lock(m_mutex);
-    while (!m_stop && m_openCount > 0) {
-        // Which block to send: the oldest overdue one first, then a new one while credits are free.
-        uint32_t index = UINT32_MAX;
-        const auto now = Clock::now();
+    while (!m_stop && !m_broken && m_openCount > 0) {
+        pump(lock);
+        if (m_stop || m_broken || m_openCount == 0)
+            break;
+        // Sleep until the oldest block in flight is overdue, or an acknowledgement of the main thread wakes us.
         const auto resendAfter = resendAfterLocked();
         Clock::time_point nextDue = Clock::time_point::max();
-        for (uint32_t b : m_inFlight) {
-            const auto due = m_sentAt[b] + resendAfter;
-            if (due <= now) {
-                index = b;
-                break;
-            }
-            nextDue = std::min(nextDue, due);
-        }
-        if (index == UINT32_MAX && int(m_inFlight.size()) < SendCredits) {
-            while (m_nextNew < m_table.Count() && m_done[m_nextNew])
-                ++m_nextNew;
-            if (m_nextNew < m_table.Count()) {
-                index = m_nextNew++;
-                m_inFlight.push_back(index);
-            }
-        }
-        if (index == UINT32_MAX) {
-            if (nextDue == Clock::time_point::max())
-                m_wake.wait(lock);
-            else
-                m_wake.wait_until(lock, nextDue);
-            continue;
-        }
-        if (m_sentAt[index] != Clock::time_point()) {
-            // A resend goes to the back of the order so the others get their turn.
-            auto it = std::find(m_inFlight.begin(), m_inFlight.end(), index);
-            m_inFlight.erase(it);
-            m_inFlight.push_back(index);
-        }
-        m_sentAt[index] = now;
-        lock.unlock();
-        const bool ok = sendBlock(index, buffer);
-        lock.lock();
-        if (!ok) {
-            m_broken = true;
-            break;
-        }
+        for (uint32_t b : m_inFlight)
+            nextDue = std::min(nextDue, m_sentAt[b] + resendAfter);
+        if (nextDue == Clock::time_point::max())
+            m_wake.wait(lock);
+        else
+            m_wake.wait_until(lock, nextDue);
     }
 }
 
-bool TBlockSender::sendBlock(uint32_t index, std::vector<char> &buffer)
+void TBlockSender::pump(std::unique_lock<std::mutex> &lock)
 {
-    const int length = m_table.Length(index);
-    if (!m_file->seek(m_table.Offset(index)) || m_file->read(buffer.data(), length) != length) {
-        qCWarning(lcTransfer) << "reading block" << index << "failed:" << m_file->errorString();
-        return false;
+    if (m_pumping)
+        return; // that thread looks again for free credits before it stops
+    m_pumping = true;
+    m_pumpingThread = std::this_thread::get_id();
+    while (!m_stop && !m_broken) {
+        // The oldest overdue blocks first (to the back of the order, so the others get their turn), then new ones
+        // while credits are free.
+        m_batch.clear();
+        const auto now = Clock::now();
+        const auto resendAfter = resendAfterLocked();
+        for (size_t i = 0; i < m_inFlight.size() && m_batch.size() < size_t(SendCredits);) {
+            const uint32_t b = m_inFlight[i];
+            if (m_sentAt[b] + resendAfter <= now) {
+                m_batch.push_back(b);
+                m_inFlight.erase(m_inFlight.begin() + qsizetype(i));
+            } else {
+                ++i;
+            }
+        }
+        m_inFlight.insert(m_inFlight.end(), m_batch.begin(), m_batch.end());
+        while (int(m_inFlight.size()) < SendCredits) {
+            while (m_nextNew < m_table.Count() && m_done[m_nextNew])
+                ++m_nextNew;
+            if (m_nextNew >= m_table.Count())
+                break;
+            m_inFlight.push_back(m_nextNew);
+            m_batch.push_back(m_nextNew++);
+        }
+        if (m_batch.empty())
+            break;
+        for (uint32_t b : m_batch)
+            m_sentAt[b] = now;
+        lock.unlock();
+        const bool ok = sendBatch();
+        lock.lock();
+        if (!ok)
+            m_broken = true;
     }
-    ++m_sends;
-    return m_send(m_build(index, buffer.data(), length));
+    m_pumping = false;
+    m_pumpingThread = std::thread::id();
+    // Only Stop waits for the end of a burst; the loop's own thread needs no wake-up (it would find nothing to do).
+    if (m_stop || m_broken)
+        m_wake.notify_all();
+}
+
+bool TBlockSender::readRange(int64_t offset, int64_t length, char *into)
+{
+    const int fd = m_file->handle();
+    if (fd < 0) {
+        // Not a plain file (a resource): through QFile.
+        return m_file->seek(offset) && m_file->read(into, length) == length;
+    }
+    // pread: no shared file position, and one call for a whole run of blocks.
+    for (int64_t done = 0; done < length;) {
+        const ssize_t n = ::pread(fd, into + done, size_t(length - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+const char *TBlockSender::blockData(uint32_t index)
+{
+    if (index < m_aheadFirst || index >= m_aheadFirst + m_aheadCount) {
+        // Read ahead: the next new blocks come from the same read.
+        const uint32_t count = std::min<uint32_t>(m_aheadBlocks, m_table.Count() - index);
+        const int64_t offset = m_table.Offset(index);
+        const int64_t length = m_table.Offset(index + count - 1) + m_table.Length(index + count - 1) - offset;
+        m_aheadCount = 0;
+        if (!readRange(offset, length, m_ahead.data())) {
+            qCWarning(lcTransfer) << "reading block" << index << "failed:" << m_file->errorString();
+            return nullptr;
+        }
+        m_aheadFirst = index;
+        m_aheadCount = count;
+    }
+    return m_ahead.data() + (m_table.Offset(index) - m_table.Offset(m_aheadFirst));
+}
+
+bool TBlockSender::sendBatch()
+{
+    const std::shared_ptr<void> burst = m_burst ? m_burst() : nullptr;
+    for (uint32_t b : m_batch) {
+        const char *data = blockData(b);
+        if (!data)
+            return false;
+        ++m_sends;
+        if (!m_send(m_build(b, data, m_table.Length(b))))
+            return false;
+    }
+    return true;
 }
 
 } // namespace zam::transfer

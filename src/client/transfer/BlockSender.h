@@ -16,10 +16,13 @@
 #include <thread>
 #include <vector>
 
-// The sending half of the block stream, on a thread of its own: reads the file and sends the blocks, at most
-// `Credits` unacknowledged at a time. A new block goes out as soon as a credit is free; a block in flight is sent
-// again only when it has waited about two round trips (at least MinResendMs) for its acknowledgement, so a link
-// that is merely slow does not see every block twice. Acknowledgements may arrive on any thread.
+// The sending half of the block stream: reads the file and sends the blocks, at most `Credits` unacknowledged at a
+// time. A new block goes out as soon as a credit is free; a block in flight is sent again only when it has waited
+// about two round trips (at least MinResendMs) for its acknowledgement, so a link that is merely slow does not see
+// every block twice. Acknowledgements may arrive on any thread. One arriving off the main thread (a direct link's
+// receive thread) sends the blocks it freed right there, which spares a thread switch per block; the sender's own
+// thread starts the stream, sends again what is overdue and serves acknowledgements of the main thread (the relay),
+// whose event loop never waits for a socket. One thread sends at a time, each run of blocks in one burst.
 namespace zam::transfer {
 
 inline constexpr int SendCredits = 10;
@@ -33,16 +36,21 @@ public:
     using BuildFrame = std::function<QByteArray(uint32_t index, const char *data, int length)>;
 
     static constexpr int MinResendMs = 200;
+    // The file is read this much at a time (whole blocks), not block by block.
+    static constexpr int ReadAheadBytes = 64 * 1024;
     static constexpr int MaxResendMs = 5000;
 
+    // Opens a burst: frames sent while the returned token lives may be held and leave together when it goes.
+    using OpenBurst = std::function<std::shared_ptr<void>()>;
+
     // file: open for reading; stays owned by the caller, who keeps it until Stop() returned.
-    TBlockSender(QFile *file, const TBlockTable &table, BuildFrame build, SendFrame send);
+    TBlockSender(QFile *file, const TBlockTable &table, BuildFrame build, SendFrame send, OpenBurst burst = {});
     ~TBlockSender();
     TBlockSender(const TBlockSender &) = delete;
     TBlockSender &operator=(const TBlockSender &) = delete;
 
     void Start();
-    // Tells the loop to end and waits for it; safe to call twice and from the thread's own callbacks' callers.
+    // Tells the loop to end and waits for it and for a burst under way on another thread; safe to call twice.
     void Stop();
 
     // An acknowledgement: true when the block was new. Indices outside the table are refused (false).
@@ -58,13 +66,27 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     void run();
-    bool sendBlock(uint32_t index, std::vector<char> &buffer);
+    // Under the lock: sends what is due (overdue blocks, then new ones while credits are free) until nothing is; a
+    // caller that finds another thread sending leaves it to that one.
+    void pump(std::unique_lock<std::mutex> &lock);
+    // Reads and sends the blocks of m_batch in one burst.
+    bool sendBatch();
+    // The bytes of one block, from the read-ahead buffer (read when the block is not in it); nil on a read error.
+    const char *blockData(uint32_t index);
+    bool readRange(int64_t offset, int64_t length, char *into);
     std::chrono::milliseconds resendAfterLocked() const;
 
     QFile *m_file;
     TBlockTable m_table;
     BuildFrame m_build;
     SendFrame m_send;
+    OpenBurst m_burst;
+    // The sending thread's: the blocks of the running burst, and the file read ahead from m_aheadFirst.
+    std::vector<uint32_t> m_batch;
+    std::vector<char> m_ahead;
+    uint32_t m_aheadBlocks = 1;
+    uint32_t m_aheadFirst = 0;
+    uint32_t m_aheadCount = 0;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -75,6 +97,9 @@ private:
     uint32_t m_openCount = 0;                // blocks not acknowledged
     double m_srttMs = 0;                     // smoothed round trip, 0 before the first sample
     bool m_stop = false;
+    bool m_started = false;
+    bool m_pumping = false;          // a thread is sending a burst
+    std::thread::id m_pumpingThread; // which one
 
     std::atomic<int64_t> m_acked{0};
     std::atomic<uint64_t> m_sends{0};

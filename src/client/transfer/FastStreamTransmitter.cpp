@@ -153,7 +153,7 @@ void TFastStreamTransmitter::HandleStart(const TStartFrame &start)
         [name, opposite](uint32_t index, const char *data, int length) {
             return BuildDataBlock(name, opposite, index, data, length, false);
         },
-        [link = m_link](const QByteArray &frame) { return link->Send(frame); });
+        [link = m_link](const QByteArray &frame) { return link->Send(frame); }, [link = m_link] { return link->Cork(); });
     StartTick = zam::GetTickCount();
     LastActiveTick = StartTick;
     m_speedTick = StartTick;
@@ -260,6 +260,13 @@ bool TFastStreamTransmitter::HandleBlock(const TBlockFrame &block)
 {
     if (!m_receiver || !IsReceiver || m_finishing)
         return false;
+    // The acknowledgement leaves before the block is written, so the sender's next blocks are on their way while the
+    // disk works. A write that then fails still fails the transfer: the last block is never reported done ('D') and
+    // the resume file keeps only what was written.
+    if (!m_receiver->Takes(block.index, block.data.size()))
+        return false;
+    if (m_link)
+        m_link->Send(BuildBlockAck(LoginName, OppositeID, block.index));
     const auto result = m_receiver->Accept(block.index, block.data);
     switch (result) {
     case TBlockReceiver::Result::Dropped:
@@ -270,8 +277,6 @@ bool TFastStreamTransmitter::HandleBlock(const TBlockFrame &block)
     default:
         break;
     }
-    if (m_link)
-        m_link->Send(BuildBlockAck(LoginName, OppositeID, block.index));
     if (result == TBlockReceiver::Result::Repeated)
         return true;
     LastActiveTick = zam::GetTickCount();

@@ -165,6 +165,10 @@ void TFolderTransferPart::handleOffer(const QByteArray &payload)
     if (!frame || frame->name.isEmpty())
         return;
     const QString key = offerKey(frame->name, frame->folder);
+    if (IsBlacklisted && IsBlacklisted(frame->name)) {
+        m_offers.remove(key); // pieces taken before the user was blocked go too
+        return;
+    }
     Offer &offer = m_offers[key];
     if (frame->pieceIndex == 0)
         offer = Offer{frame->itemCount, frame->pieceCount, 0, {}, false};

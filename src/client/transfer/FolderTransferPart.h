@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,10 @@ public:
 
     // Every part with that user ends with OnFailed (empty name: everyone's).
     void FailUser(const QString &loginName, const QString &message);
+
+    // Whether a user is on the own blacklist: folder offers from such a user are dropped without an answer, as file
+    // offers are. Unset: nobody is.
+    std::function<bool(const QString &loginName)> IsBlacklisted;
 
     void CheckTimeouts();
     void ReportProgress();

@@ -5,6 +5,7 @@
 #include "client/core/PtoPBox.h"
 #include "client/net/BlockingTCPClient.h"
 #include "client/net/BlockingTCPServer.h"
+#include "client/net/SendQueue.h"
 
 std::shared_ptr<TTransferLink> TTransferLink::Capture(IZamtrelPartHost &host, uint32_t boxId)
 {
@@ -28,6 +29,23 @@ bool TTransferLink::Direct() const
 {
     std::lock_guard lock(m_mutex);
     return m_own || m_accepted;
+}
+
+std::shared_ptr<void> TTransferLink::Cork()
+{
+    std::shared_ptr<zam::TBlockingTCPClient> own;
+    std::shared_ptr<zam::TRecvThread> accepted;
+    {
+        std::lock_guard lock(m_mutex);
+        own = m_own;
+        accepted = m_accepted;
+    }
+    std::shared_ptr<zam::SendQueue> queue = own ? own->CorkSend() : accepted ? accepted->CorkSend() : nullptr;
+    if (!queue)
+        return nullptr;
+    // A queue that cannot write what it held has ended its connection: the next Send finds it gone and goes on
+    // through the relay, and the lost blocks are sent again when their acknowledgements do not come.
+    return std::shared_ptr<void>(nullptr, [queue](void *) { queue->Uncork(); });
 }
 
 bool TTransferLink::Send(const QByteArray &frame)

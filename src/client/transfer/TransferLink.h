@@ -24,6 +24,9 @@ public:
     // Any thread; false when the frame could not leave at all.
     bool Send(const QByteArray &frame);
     bool Direct() const;
+    // Frames sent while the returned token lives leave together, in one write, when it goes: a burst of blocks as a
+    // few large segments. Nil (and nothing held) on the relay.
+    std::shared_ptr<void> Cork();
 
 private:
     explicit TTransferLink(IZamtrelPartHost &host)

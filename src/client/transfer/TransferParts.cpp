@@ -23,6 +23,7 @@ TZamtrelTransferParts::TZamtrelTransferParts(TZamtrelClient &owner)
     , m_streams(std::make_unique<TResponsionPart>(owner, owner.Commands()))
 {
     m_files->IsBlacklisted = [this](const QString &name) { return IsBlacklisted(name); };
+    m_folders->IsBlacklisted = [this](const QString &name) { return IsBlacklisted(name); };
     // Before the core frees the user's boxes: the send threads stop first, then the boxes go.
     m_registrations +=
         owner.WatchUserOffline([this](const QString &name) { failTransfers(name, QStringLiteral("对方已离线")); });
