@@ -124,6 +124,7 @@ struct ChatPair
 {
     ChatPair()
     {
+        tick.start(50);
         assets = tmp.path() + "/assets";
         for (const char *name : {"ClientConfig.XML", "ServerConfig.XML", "PersonalConfig.XML", "Soviks.XML"}) {
             QDir().mkpath(assets + "/XML");
@@ -170,13 +171,11 @@ struct ChatPair
     }
 
     // Sleeps in the event loop until an event comes (a frame handed over by a receive thread), as the program's own
-    // loop does, so the waiting costs the receive threads and the fake no processor time; a timer wakes it now and
-    // then to check the deadline.
-    static bool waitUntil(const std::function<bool()> &done, int ms = 20000)
+    // loop does, so the waiting costs the receive threads and the fake no processor time; the pair's timer wakes it
+    // now and then to check the deadline (one timer for the whole run: the program sets up none per message).
+    bool waitUntil(const std::function<bool()> &done, int ms = 20000)
     {
         QDeadlineTimer deadline(ms);
-        QTimer tick;
-        tick.start(50);
         while (!done()) {
             if (deadline.hasExpired())
                 return false;
@@ -188,6 +187,7 @@ struct ChatPair
     bool ok() const { return a && b && boxAB; }
     int pending() { return a->ChatPart().Core.Messages.PendingCount(); }
 
+    QTimer tick;
     QTemporaryDir tmp;
     QString assets;
     std::shared_ptr<settings::FilePasswordStore> store;
@@ -350,7 +350,7 @@ void BM_MessageRoundTrip(benchmark::State &state)
         // Sent, relayed, shown on the other side, acknowledged, and the acknowledgement back.
         const auto t0 = std::chrono::steady_clock::now();
         pair.boxAB->SendChatMessage(false, "font", text);
-        if (!ChatPair::waitUntil([&] { return pair.pending() == 0; })) {
+        if (!pair.waitUntil([&] { return pair.pending() == 0; })) {
             state.SkipWithError("no acknowledgement");
             break;
         }
@@ -387,7 +387,7 @@ void BM_MessagesPerSecond(benchmark::State &state)
         const int target = pair.received + batch;
         for (int i = 0; i < batch; ++i)
             pair.boxAB->SendChatMessage(false, "font", QStringLiteral("message %1").arg(i));
-        if (!ChatPair::waitUntil([&] { return pair.received >= target && pair.pending() == 0; })) {
+        if (!pair.waitUntil([&] { return pair.received >= target && pair.pending() == 0; })) {
             state.SkipWithError("messages lost");
             break;
         }

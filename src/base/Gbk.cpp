@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace zam {
 
 namespace {
@@ -25,8 +27,12 @@ QStringDecoder &decoder()
 }
 } // namespace
 
+// GBK keeps the seven-bit characters as they are; most names, fonts and many texts are only those, and they need no
+// converter.
 QByteArray gbkEncode(const QString &text)
 {
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLatin1();
     return encoder().encode(text);
 }
 
@@ -37,6 +43,8 @@ QString gbkDecode(const QByteArray &bytes)
 
 QString gbkDecode(const char *data, qsizetype size)
 {
+    if (std::all_of(data, data + size, [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(data, size);
     return decoder().decode(QByteArrayView(data, size));
 }
 

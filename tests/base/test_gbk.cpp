@@ -2,6 +2,9 @@
 
 #include "base/Gbk.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 using namespace zam;
 
 TEST(Gbk, RoundTripAndLength)
@@ -45,4 +48,22 @@ TEST(Gbk, CutBytesReadsCharactersFromTheStart)
     EXPECT_EQ(gbkCutBytes(bytes, 4), QByteArray("\xB0\xA1\xB0\xA1"));
     // A lone lead byte at the end counts as one byte.
     EXPECT_EQ(gbkCutBytes(QByteArray("ab\xB0", 3), 3), QByteArray("ab\xB0", 3));
+}
+
+TEST(Gbk, SevenBitTextsConvertAsTheConverterDoes)
+{
+    // Every seven-bit character alone and in a longer text, and the first byte past them, against the converter.
+    QStringEncoder encoder("GBK");
+    QStringDecoder decoder("GBK");
+    QString all;
+    for (char16_t c = 0; c < 0x81; ++c) {
+        const QString one(QChar{c});
+        if (c < 0x80)
+            all += one;
+        EXPECT_EQ(gbkEncode(one), QByteArray(encoder.encode(one))) << int(c);
+        const QByteArray byte(1, char(c));
+        EXPECT_EQ(gbkDecode(byte), QString(decoder.decode(byte))) << int(c);
+    }
+    EXPECT_EQ(gbkEncode(all), QByteArray(encoder.encode(all)));
+    EXPECT_EQ(gbkDecode(gbkEncode(all)), all);
 }

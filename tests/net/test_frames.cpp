@@ -7,6 +7,8 @@
 
 #include <QtEndian>
 
+#include <thread>
+
 using namespace zam;
 
 namespace {
@@ -71,6 +73,27 @@ TEST(MessageFrame, DayCountsMatchTheCalendar)
         EXPECT_EQ(fromDayCount(c.days), c.time);
     }
     EXPECT_FALSE(fromDayCount(std::numeric_limits<double>::quiet_NaN()).isValid());
+}
+
+TEST(MessageFrame, TheCurrentDayCountIsLocalTime)
+{
+    // A zone far from UTC, so a missing or misapplied offset shows; a fresh thread keeps no offset of another zone.
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Asia/Shanghai");
+    double before = 0, now = 0, after = 0;
+    std::thread([&] {
+        before = toDayCount(QDateTime::currentDateTime());
+        now = nowDayCount();
+        after = toDayCount(QDateTime::currentDateTime());
+    }).join();
+    if (hadZone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    EXPECT_LE(before, now);
+    EXPECT_LE(now, after);
+    EXPECT_LT(after - before, 1.0 / 24);
 }
 
 TEST(MessageFrame, TextsAreCutAtCharacterBoundariesAndFramesNeverExceedTheLimit)

@@ -10,7 +10,6 @@
 #include "client/protocol/CommandDispatcher.h"
 #include "client/protocol/MessageFrame.h"
 
-#include <QDateTime>
 
 using namespace zam;
 
@@ -54,7 +53,7 @@ void TChatMessages::SendChatMessage(TZamtrelPtoPBox &box, bool IsPrivateMessage,
     while (id == 0 || m_pendingIds.contains(id))
         ++id;
     m->MessageID = id;
-    m->SendDateTime = toDayCount(QDateTime::currentDateTime());
+    m->SendDateTime = nowDayCount();
     m_pending.insert(m_pending.begin(), m);
     m_pendingIds.insert(id, m.get());
     fireEvent(m_host.EventSender(), m_host.Events().OnSendedMessage, m.get());

@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 namespace zam {
@@ -22,6 +23,25 @@ double toDayCount(const QDateTime &time)
     const QDateTime local = time.toLocalTime();
     const qint64 days = DayZero.daysTo(local.date());
     return double(days) + local.time().msecsSinceStartOfDay() / MsPerDay;
+}
+
+double nowDayCount()
+{
+    // The zone's offset is asked once per second: Qt reads the zone settings again on every local-time question, and
+    // offsets change only on whole seconds.
+    constexpr qint64 MsPerDayInt = 86400000;
+    constexpr qint64 UnixEpochDay = 25569; // 1970-01-01 counted from 1899-12-30
+    thread_local qint64 cachedSecond = std::numeric_limits<qint64>::min();
+    thread_local qint64 offsetMs = 0;
+    const qint64 utcMs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = utcMs >= 0 ? utcMs / 1000 : (utcMs - 999) / 1000;
+    if (second != cachedSecond) {
+        offsetMs = qint64(QDateTime::fromSecsSinceEpoch(second).offsetFromUtc()) * 1000;
+        cachedSecond = second;
+    }
+    const qint64 localMs = utcMs + offsetMs;
+    const qint64 day = localMs >= 0 ? localMs / MsPerDayInt : (localMs - MsPerDayInt + 1) / MsPerDayInt;
+    return double(day + UnixEpochDay) + double(localMs - day * MsPerDayInt) / MsPerDay;
 }
 
 QDateTime fromDayCount(double days)

@@ -18,6 +18,8 @@ inline constexpr int MaxS8TextBytes = 255;
 
 // Days since 1899-12-30 with the time of day as fraction, in local time, as dates travel on the wire.
 double toDayCount(const QDateTime &time);
+// The current time as a day count: toDayCount(QDateTime::currentDateTime()), without asking the time zone each time.
+double nowDayCount();
 QDateTime fromDayCount(double days);
 
 // Builds one frame. Texts are cut at a GBK character boundary to their field's limit and to the room left in the
