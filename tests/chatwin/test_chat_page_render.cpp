@@ -1,8 +1,11 @@
 // The chat view on the real web view host, offscreen: operations given before the page is ready run in order once
-// it is, hostile message text stays text in the page, and a render goes to ${build}/artifacts/chatwin.
+// it is, hostile message text stays text in the page, file links clicked with the mouse open the path they were
+// written with, and renders go to ${build}/artifacts/chatwin.
 #include "WebEngineSetup.h"
 #include "app/chat/ChatFaces.h"
 #include "app/chat/ChatView.h"
+#include "app/chat/FileMissionHtml.h"
+#include "app/chat/FileMissions.h"
 #include "app/chat/MessageBlocks.h"
 #include "common/TestUtil.h"
 #include "controls/web/WebBrowserWithUI.h"
@@ -10,7 +13,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -95,4 +101,95 @@ TEST(ChatPageRender, QueuedBlocksArriveInOrderAndStayText)
     QTest::qWait(300);
     const QImage shot = browser.grab().toImage();
     EXPECT_TRUE(shot.save(artifactDir() + "/chat-view.png", "PNG"));
+}
+
+// The notices' links carry the path percent-encoded in our command scheme; a click hands the handler the path as it
+// was, decoded exactly once: blanks, Chinese names, a literal "%20", reserved URL characters and underscores.
+TEST(ChatPageRender, FileLinksOpenThePathTheyWereWrittenWith)
+{
+    ASSERT_TRUE(kEngineReady);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString names[] = {
+        QStringLiteral("季度 报告 2024.txt"),
+        QStringLiteral("中文 文件夹/说明书.doc"),
+        QStringLiteral("100%20 完成.txt"),
+        QStringLiteral("a+b&c=d#e?f;g.txt"),
+        QStringLiteral("x_y_z/under_score.txt"),
+        // A program: its link asks first and opens nothing on Cancel; its folder's link opens as any.
+        QStringLiteral("安装 程序.EXE"),
+    };
+    QStringList paths;
+    for (const QString &name : names)
+        paths << dir.filePath(name);
+
+    TWebBrowserWithUI browser;
+    browser.resize(640, 480);
+    browser.show();
+    TChatView view(browser);
+    QStringList opened;
+    TFileMissionHooks hooks;
+    hooks.Open = [&](const QString &path) { opened << path; };
+    QStringList asked;
+    hooks.ConfirmProgram = [&](const QString &text) {
+        asked << text;
+        return false;
+    };
+    TFileMissions files(view, QStringLiteral("lisi"), std::move(hooks));
+    files.AddLinks(view.Links());
+    browser.OnCommand = [&](QObject *, const QString &command) { EXPECT_TRUE(view.DispatchCommand(command)); };
+    bool loaded = false;
+    QObject::connect(&browser, &TWebBrowserWithUI::documentComplete, [&](bool) {
+        loaded = true;
+        view.PageReady();
+    });
+    view.SetBodyStyle(ChatBodyStyle(QColor(0xCD, 0xCD, 0xCD), {}));
+    for (const QString &path : paths)
+        view.AppendHtml(filehtml::ReceivedNotice(QStringLiteral("李四"), path));
+    view.AppendHtml(filehtml::FailedNotice(QStringLiteral("季度 报告 2024.txt")));
+    browser.LoadOwnHtml(ChatPageHtml());
+    ASSERT_TRUE(zamtest::waitFor([&] { return loaded; }, 30000));
+
+    // The notices' pictures come from the program's own files and are drawn.
+    EXPECT_TRUE(zamtest::waitFor(
+        [&] {
+            return eval(browser, "return Array.from(document.images).every(i => i.complete && i.naturalWidth == 16)"
+                                 " && document.images.length > 0;")
+                .toBool();
+        },
+        30000));
+    EXPECT_EQ(eval(browser, "return Array.from(document.images).map(i => i.src.split('/').pop())"
+                            ".filter((v, k, a) => a.indexOf(v) == k).join(',');")
+                  .toString(),
+              QStringLiteral("File.gif,FileClose.gif"));
+
+    // Each notice: the file's link, then its folder's.
+    const int links = eval(browser, "return document.querySelectorAll('a').length;").toInt();
+    ASSERT_EQ(links, 2 * int(paths.size()));
+    QWidget *target = browser.View()->focusProxy() ? browser.View()->focusProxy() : browser.View();
+    for (int i = 0; i < links; ++i) {
+        const QString path = paths.at(i / 2);
+        SCOPED_TRACE(path.toStdString());
+        const QVariantList r = eval(browser, QStringLiteral("var a=document.querySelectorAll('a')[%1];"
+                                                            "a.scrollIntoView();var b=a.getBoundingClientRect();"
+                                                            "return [Math.round(b.left+b.width/2),"
+                                                            "Math.round(b.top+b.height/2)];")
+                                                 .arg(i))
+                                   .toList();
+        ASSERT_EQ(r.size(), 2);
+        const qsizetype before = opened.size();
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(r[0].toInt(), r[1].toInt()));
+        if (i % 2 == 0 && IsProgramFile(path)) {
+            ASSERT_TRUE(zamtest::waitFor([&] { return !asked.isEmpty(); }, 30000));
+            EXPECT_EQ(asked, QStringList{OpenProgramQuestion});
+            EXPECT_EQ(opened.size(), before);
+            continue;
+        }
+        ASSERT_TRUE(zamtest::waitFor([&] { return opened.size() > before; }, 30000));
+        EXPECT_EQ(opened.last(), i % 2 ? QFileInfo(path).absolutePath() : path);
+    }
+    EXPECT_EQ(opened.size(), links - 1);
+
+    const QImage shot = browser.grab().toImage();
+    EXPECT_TRUE(shot.save(artifactDir() + "/chat-view-file-links.png", "PNG"));
 }
