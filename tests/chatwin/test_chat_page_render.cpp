@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
@@ -28,11 +29,11 @@ namespace {
 using chatwintest::artifactDir;
 using chatwintest::kEngineReady;
 
-QVariant eval(TWebBrowserWithUI &view, const QString &body)
+QVariant eval(TWebBrowserWithUI &view, const QString &body, const QJsonArray &args = {})
 {
     QVariant result;
     bool done = false;
-    view.RunWithArguments(body, {}, [&](const QVariant &v) {
+    view.RunWithArguments(body, args, [&](const QVariant &v) {
         result = v;
         done = true;
     });
@@ -192,4 +193,74 @@ TEST(ChatPageRender, FileLinksOpenThePathTheyWereWrittenWith)
 
     const QImage shot = browser.grab().toImage();
     EXPECT_TRUE(shot.save(artifactDir() + "/chat-view-file-links.png", "PNG"));
+}
+
+// A view holding many messages, before and after the page is ready: every block arrives once and in order in the
+// sections, the view stands at the bottom with the newest message in sight, and scrolling up shows older ones.
+TEST(ChatPageRender, ALongViewStaysInOrderAndShowsTheNewestAtTheBottom)
+{
+    ASSERT_TRUE(kEngineReady);
+    TWebBrowserWithUI browser;
+    browser.resize(520, 360);
+    browser.show();
+    TChatView view(browser);
+    bool loaded = false;
+    QObject::connect(&browser, &TWebBrowserWithUI::documentComplete, [&](bool) {
+        loaded = true;
+        view.PageReady();
+    });
+    TMessageBlockContext ctx;
+    ctx.OwnLogin = QStringLiteral("me");
+    ctx.ContactLogin = QStringLiteral("li");
+    ctx.Now = QDateTime::currentDateTime();
+    const auto append = [&](int i) {
+        TMessageBlockInput in;
+        in.SenderLogin = i % 2 ? QStringLiteral("li") : QStringLiteral("me");
+        in.SenderName = i % 2 ? QStringLiteral("李四") : QStringLiteral("我");
+        in.Body = QStringLiteral("第%1条消息").arg(i);
+        in.Time = ctx.Now;
+        ctx.BlockId = QStringLiteral("b%1").arg(i);
+        view.AppendHtml(MessageBlockHtml(in, ctx));
+    };
+    constexpr int kQueued = 700, kAll = 760;
+    for (int i = 0; i < kQueued; ++i)
+        append(i);
+    browser.LoadOwnHtml(ChatPageHtml());
+    ASSERT_TRUE(zamtest::waitFor([&] { return loaded; }, 30000));
+    for (int i = kQueued; i < kAll; ++i)
+        append(i);
+
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] { return eval(browser, "return document.querySelectorAll('span[id^=b]').length;").toInt() == kAll; },
+        30000));
+    EXPECT_EQ(eval(browser, "var s=document.querySelectorAll('span[id^=b]');var ok=true;"
+                            "for(var i=0;i<s.length;i++)ok=ok&&s[i].id=='b'+i;return ok;")
+                  .toBool(),
+              true);
+    // Blocks sit in sections of the page's body, none larger than its size.
+    EXPECT_GT(eval(browser, "return document.body.children.length;").toInt(), 2 * kAll / ChatSectionSize - 1);
+    EXPECT_EQ(eval(browser,
+                   "return Array.from(document.body.children).every(c => c.className == args[0] && "
+                   "c.childNodes.length <= args[1]);",
+                   {QString::fromLatin1(ChatSectionClass), ChatSectionSize})
+                  .toBool(),
+              true);
+    const auto newestInSight = [&] {
+        return eval(browser, QStringLiteral("var b=document.getElementById('b%1').getBoundingClientRect();"
+                                            "return window.scrollY>0&&b.top>=0&&b.bottom<=window.innerHeight;")
+                                 .arg(kAll - 1))
+            .toBool();
+    };
+    EXPECT_TRUE(zamtest::waitFor(newestInSight, 30000));
+    QTest::qWait(200);
+    EXPECT_TRUE(browser.grab().toImage().save(artifactDir() + "/chat-view-long.png", "PNG"));
+
+    eval(browser, "document.getElementById('b100').scrollIntoView();return true;");
+    EXPECT_TRUE(zamtest::waitFor(
+        [&] {
+            return eval(browser, "var b=document.getElementById('b100').getBoundingClientRect();"
+                                 "return b.height>0&&b.top>=0&&b.top<window.innerHeight;")
+                .toBool();
+        },
+        30000));
 }

@@ -168,7 +168,7 @@ TEST_F(FormFixture, RefusedSendsKeepTheBox)
 
     // The too-fast notice went into the view.
     ASSERT_TRUE(waitReady());
-    EXPECT_TRUE(pageText().contains(TooFastText));
+    EXPECT_TRUE(pageText().contains(TooFastText)) << pageText().toStdString();
 
     // A failing send leaves the text in the box and says why.
     host.now += 1000;
