@@ -33,12 +33,15 @@ const int kHeld = qEnvironmentVariableIntValue("ZAM_BENCH_CHAT_HELD") > 0
 constexpr int kRecent = 50;
 const QString kFont = QStringLiteral("\"宋体\", 9, [], [clBlack]");
 
+// Sleeps between events (a 1 ms tick wakes it) rather than spinning, so the wait takes no processor from the page.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 60000)
 {
     QElapsedTimer t;
     t.start();
+    QTimer tick;
+    tick.start(1);
     while (!done() && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return done();
 }
 
@@ -78,9 +81,34 @@ FakeChatHost &host()
     return h;
 }
 
+// Our page runs no script in its main world; our scripts and this count run in the host's own world. The blocks
+// are grouped in sections under the body.
 int blocksInPage(zam::TWebBrowserWithUI &browser)
 {
-    return evalIn(browser.WebPage(), "document.getElementById('chat').childElementCount").toInt();
+    QVariant result;
+    bool done = false;
+    browser.RunWithArguments(QStringLiteral("return document.querySelectorAll('#chat > div > *').length;"), {},
+                             [&](const QVariant &v) {
+                                 result = v;
+                                 done = true;
+                             });
+    waitUntil([&] { return done; });
+    return result.toInt();
+}
+
+// The text of the newest block, found from the end of the page without walking it.
+QString lastBlockText(zam::TWebBrowserWithUI &browser)
+{
+    QVariant result;
+    bool done = false;
+    browser.RunWithArguments(QStringLiteral("var s=document.getElementById('chat').lastElementChild;"
+                                            "return s&&s.lastElementChild?s.lastElementChild.textContent:'';"),
+                             {}, [&](const QVariant &v) {
+                                 result = v;
+                                 done = true;
+                             });
+    waitUntil([&] { return done; });
+    return result.toString().trimmed();
 }
 
 // One chat window with kHeld messages in its view.
@@ -97,7 +125,9 @@ struct HeldWindow
         for (int i = 0; i < kHeld; ++i)
             form->ShowPersonalMessage(message(i), false);
         waitUntil([&] { return form->IsWebBrowserReady(); });
-        blocksInPage(form->Browser());
+        // Two DIVs a message.
+        if (!waitUntil([&] { return blocksInPage(form->Browser()) >= 2 * kHeld; }, 300000))
+            fprintf(stderr, "the view never held %d messages\n", kHeld);
         fprintf(stderr, "%d messages in the view after %lld ms\n", kHeld, qint64(t.elapsed()));
     }
 };
@@ -108,9 +138,14 @@ void BM_ChatWindow_AppendOneTo5000(benchmark::State &state)
     int i = kHeld;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        held.form->ShowPersonalMessage(message(i++), false);
-        blocksInPage(held.form->Browser()); // runs after the append: the page has it
+        held.form->ShowPersonalMessage(message(i), false);
+        // Runs after the append, in the same world: the page has it.
+        const QString last = lastBlockText(held.form->Browser());
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (!last.startsWith(QStringLiteral("第%1条").arg(i++))) {
+            state.SkipWithError("the appended message is not the last block");
+            break;
+        }
     }
     state.counters["blocks"] = held.form->BlockCount();
 }
@@ -177,7 +212,10 @@ void BM_ChatWindow_OpenWith50Recent(benchmark::State &state)
         form.ShowPendingMessages();
         waitUntil([&] { return form.IsWebBrowserReady(); });
         // Two history rules, 5 stored and 50 unread blocks of two DIVs each.
-        waitUntil([&] { return blocksInPage(form.Browser()) >= 2 + 2 * (kRecent + 5); });
+        if (!waitUntil([&] { return blocksInPage(form.Browser()) >= 2 + 2 * (kRecent + 5); })) {
+            state.SkipWithError("the window never showed its messages");
+            break;
+        }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }

@@ -101,6 +101,26 @@ struct FakeChatHost : zam::app::ITalkingFormHost
         return out;
     }
     void Inform(QWidget *, const QString &title, const QString &text) override { informed << title + ":" + text; }
-    bool Confirm(QWidget *, const QString &, const QString &) override { return true; }
+    bool Confirm(QWidget *, const QString &title, const QString &text) override
+    {
+        asked << title + ":" + text;
+        return confirmAnswer;
+    }
     void Closing(zam::app::TTalkingForm &) override { ++closing; }
+    std::optional<QRect> SavedWindowRect() const override { return savedRect; }
+    void SaveWindowRect(const QRect &frame) override { savedRect = frame; }
+    std::optional<zam::app::TClosingTeam> ClosingTeam(const void *, const QString &teamId) const override
+    {
+        return closingTeams.contains(teamId) ? std::optional(closingTeams.value(teamId)) : std::nullopt;
+    }
+    void LeaveTeam(const void *, const QString &teamId, bool disband) override
+    {
+        left << (disband ? "disband:" : "quit:") + teamId;
+    }
+
+    QStringList asked;
+    bool confirmAnswer = true;
+    std::optional<QRect> savedRect;
+    QMap<QString, zam::app::TClosingTeam> closingTeams;
+    QStringList left;
 };

@@ -1,9 +1,12 @@
 // The pictures of the chat windows in assets are what tools/chatart draws: the tool runs into a temporary folder and
 // every frame of every picture must match the committed one pixel for pixel, as Qt reads them.
+#include "app/chat/FileMissionHtml.h"
+#include "app/chat/MessageBlocks.h"
 #include "common/TestUtil.h"
 
 #include <QImageReader>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,6 +48,8 @@ TEST(ChatAssets, CommittedPicturesMatchTheDrawingTool)
         int side = 16;
     } pictures[] = {
         {"Images/action_paste.gif", 1},
+        {"Images/File.gif", 1},
+        {"Images/FileClose.gif", 1},
         {"Images/progress.gif", 8},
         {"Images/Share.bmp", 1},
         {"Images/Small/DefaultIcon.ico", 1},
@@ -80,5 +85,38 @@ TEST(ChatAssets, CommittedPicturesMatchTheDrawingTool)
             for (int x = 0; x < first.width(); ++x)
                 colours.insert(first.pixel(x, y));
         EXPECT_GT(colours.size(), 4);
+    }
+}
+
+// Every picture the chat view's HTML and its later updates point at is in the assets the program ships, so no block,
+// panel or notice shows a broken picture.
+TEST(ChatAssets, PicturesTheChatViewRefersToAreShipped)
+{
+    namespace fh = zam::app::filehtml;
+    zam::app::TMessageBlockInput in;
+    in.SenderLogin = "lisi";
+    in.SenderName = "李四";
+    in.Body = "你好";
+    in.Time = QDateTime::currentDateTime();
+    zam::app::TMessageBlockContext ctx;
+    ctx.BlockId = "1";
+    ctx.OwnLogin = "me";
+    ctx.ContactLogin = "lisi";
+    ctx.Now = in.Time;
+    const QString html = zam::app::MessageBlockHtml(in, ctx) +
+                         zam::app::TeamShareHtml("李四", "<TeamShare>a.txt</TeamShare>", false) +
+                         fh::PanelHtml("1", true, "李四", "a.txt", 10, {}) + fh::ReceivedNotice("李四", "/tmp/a.txt") +
+                         fh::SentNotice("/tmp/a.txt") + fh::FailedNotice("a.txt") + fh::FolderNotice("x", false) +
+                         fh::FolderNotice("x", true);
+    QSet<QString> pictures;
+    const QRegularExpression src(QStringLiteral("src=\"(Images/[^\"]+)\""));
+    for (auto it = src.globalMatch(html); it.hasNext();)
+        pictures.insert(QUrl::fromPercentEncoding(it.next().captured(1).toUtf8()));
+    // Set later on a panel's picture by the file missions.
+    pictures.insert("Images/FileClose.gif");
+    EXPECT_TRUE(pictures.contains("Images/File.gif"));
+    for (const QString &p : pictures) {
+        SCOPED_TRACE(p.toStdString());
+        EXPECT_FALSE(QImage(zamtest::sourceDir() + "/assets/" + p).isNull());
     }
 }

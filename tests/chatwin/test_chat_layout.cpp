@@ -1,5 +1,6 @@
 // The destination line and hint bar of the chat window: every case of the rules as a table, and the cutting of the
-// destination line to the label.
+// destination line to the label. The close questions and the remembered frame kept on the screen, as tables.
+#include "app/chat/ChatCloseRules.h"
 #include "app/chat/ChatLayoutRules.h"
 
 #include <gtest/gtest.h>
@@ -121,4 +122,62 @@ TEST(ChatLayout, DestinationIsCutToTheLabelWithAnEllipsis)
     const TElidedText tiny = ElideDestination(QStringLiteral("发送至"), fitsIn(1));
     EXPECT_EQ(tiny.Text, QStringLiteral("发送至"));
     EXPECT_FALSE(tiny.Cut);
+}
+
+TEST(ChatCloseRules, QuestionsAndTeamRequestByWindowKind)
+{
+    using Req = TClosePlan::TeamRequest;
+    const QString disband = QStringLiteral("您是这个临时群组的创建人，关闭对话窗口将会解散此群组，确定要这样做吗？");
+    const QString quit = QStringLiteral("这是一个临时群组，关闭对话窗口您将会退出此群组，确定要这样做吗？");
+    const struct
+    {
+        const char *name;
+        bool team;
+        int missions;
+        std::optional<TClosingTeam> clientTeam;
+        QStringList questions;
+        Req request;
+    } cases[] = {
+        {"idle contact window", false, 0, std::nullopt, {}, Req::None},
+        {"contact window with transfers",
+         false,
+         2,
+         std::nullopt,
+         {QStringLiteral("当前窗口还有 2 个任务未结束，确定要关闭窗口吗")},
+         Req::None},
+        {"team the client does not hold", true, 0, std::nullopt, {}, Req::None},
+        {"lasting team", true, 0, TClosingTeam{false, "ME"}, {}, Req::None},
+        {"temporary team made by me, any case", true, 0, TClosingTeam{true, "Me"}, {disband}, Req::Disband},
+        {"temporary team made by another", true, 0, TClosingTeam{true, "lisi"}, {quit}, Req::Quit},
+        {"temporary team with a transfer",
+         true,
+         1,
+         TClosingTeam{true, "lisi"},
+         {quit, QStringLiteral("当前窗口还有 1 个任务未结束，确定要关闭窗口吗")},
+         Req::Quit},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TClosePlan plan = PlanClose(c.team, c.missions, c.clientTeam, QStringLiteral("me"));
+        EXPECT_EQ(plan.Questions, c.questions);
+        EXPECT_EQ(plan.Request, c.request);
+    }
+}
+
+TEST(ChatCloseRules, RememberedFrameStaysOnTheWorkArea)
+{
+    const QSize area(1280, 1024);
+    const struct
+    {
+        QRect saved, placed;
+    } cases[] = {
+        {{100, 80, 804, 585}, {100, 80, 804, 585}},
+        {{-30, -5, 804, 585}, {0, 0, 804, 585}},
+        {{900, 700, 804, 585}, {476, 439, 804, 585}},
+        {{-10, 600, 804, 585}, {0, 439, 804, 585}},
+        // Larger than the screen: its top left corner stays on it.
+        {{50, 50, 1600, 1200}, {0, 0, 1600, 1200}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KeepOnWorkArea(c.saved, area), c.placed) << c.saved.x() << "," << c.saved.y();
 }

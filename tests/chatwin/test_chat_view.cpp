@@ -40,19 +40,26 @@ TEST(ChatView, OperationsWaitInOrderUntilThePageIsReady)
     view.SetBodyStyle(QStringLiteral("margin:2px;"));
     view.AppendHtml(QStringLiteral("<div>one</div>"));
     view.AppendHtml(QStringLiteral("<div>two</div>"));
-    EXPECT_TRUE(page.Scripts.isEmpty());
-    EXPECT_EQ(view.PendingCount(), 3);
-
-    view.PageReady();
-    ASSERT_EQ(page.Scripts.size(), 3);
-    EXPECT_EQ(Parse(page.Scripts[0]).Args, (QJsonArray{"chat", "margin:2px;"}));
-    EXPECT_EQ(Parse(page.Scripts[1]).Args, (QJsonArray{"chat", "<div>one</div>"}));
-    EXPECT_EQ(Parse(page.Scripts[2]).Args, (QJsonArray{"chat", "<div>two</div>"}));
-
-    // Once ready, operations run at once; a second ready does not replay anything.
+    view.SetElementText(QStringLiteral("2"), QStringLiteral("二"));
     view.AppendHtml(QStringLiteral("<div>three</div>"));
+    EXPECT_TRUE(page.Scripts.isEmpty());
+    // Appends in a row wait as one insertion; anything between them keeps its place.
+    EXPECT_EQ(view.PendingCount(), 4);
+
     view.PageReady();
     ASSERT_EQ(page.Scripts.size(), 4);
+    EXPECT_EQ(Parse(page.Scripts[0]).Args, (QJsonArray{"chat", "margin:2px;"}));
+    EXPECT_EQ(Parse(page.Scripts[1]).Args, (QJsonArray{"chat", "<div>one</div><div>two</div>", "zs", 100}));
+    EXPECT_EQ(Parse(page.Scripts[2]).Args, (QJsonArray{"2", "二"}));
+    EXPECT_EQ(Parse(page.Scripts[3]).Args, (QJsonArray{"chat", "<div>three</div>", "zs", 100}));
+    EXPECT_EQ(Parse(page.Scripts[1]).Body, Parse(page.Scripts[3]).Body);
+
+    // Once ready, operations run at once, one script each; a second ready does not replay anything.
+    view.AppendHtml(QStringLiteral("<div>four</div>"));
+    view.AppendHtml(QStringLiteral("<div>five</div>"));
+    view.PageReady();
+    ASSERT_EQ(page.Scripts.size(), 6);
+    EXPECT_EQ(Parse(page.Scripts[5]).Args, (QJsonArray{"chat", "<div>five</div>", "zs", 100}));
     EXPECT_EQ(view.PendingCount(), 0);
 }
 

@@ -15,9 +15,11 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -166,7 +168,7 @@ TEST_F(FormFixture, RefusedSendsKeepTheBox)
 
     // The too-fast notice went into the view.
     ASSERT_TRUE(waitReady());
-    EXPECT_TRUE(pageText().contains(TooFastText));
+    EXPECT_TRUE(pageText().contains(TooFastText)) << pageText().toStdString();
 
     // A failing send leaves the text in the box and says why.
     host.now += 1000;
@@ -309,4 +311,64 @@ TEST_F(FormFixture, ANewWindowShowsRecentHistoryThenItsQueuedMessages)
 
     QTest::qWait(500);
     EXPECT_TRUE(form->grab().save(artifactDir() + "/talking-form.png"));
+}
+
+// Closing a temporary team's window asks first: Cancel keeps the window and sends nothing, OK disbands the team the
+// own user made (or leaves another's) and the window goes.
+TEST_F(FormFixture, ClosingATemporaryTeamAsksThenDisbandsOrLeaves)
+{
+    const struct
+    {
+        const char *creator;
+        const char *request;
+        const char *question;
+    } cases[] = {
+        {"ME", "disband:t1", "您是这个临时群组的创建人，关闭对话窗口将会解散此群组，确定要这样做吗？"},
+        {"lisi", "quit:t1", "这是一个临时群组，关闭对话窗口您将会退出此群组，确定要这样做吗？"},
+    };
+    host.teams.insert("t1", TChatTeamFacts{"t1", "", "", "", true});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.creator);
+        host.closingTeams["t1"] = TClosingTeam{true, c.creator};
+        host.asked.clear();
+        host.left.clear();
+        host.closing = 0;
+        open("t1", true);
+        host.confirmAnswer = false;
+        EXPECT_FALSE(form->close());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(host.asked, QStringList{QStringLiteral("提示:") + QString::fromUtf8(c.question)});
+        EXPECT_TRUE(host.left.isEmpty());
+        EXPECT_EQ(host.closing, 0);
+
+        host.confirmAnswer = true;
+        EXPECT_TRUE(form->close());
+        EXPECT_EQ(host.left, QStringList{c.request});
+        EXPECT_EQ(host.closing, 1);
+        form.reset();
+    }
+}
+
+// A window that goes remembers its frame; the next one opens there, kept on the screen.
+TEST_F(FormFixture, TheNextWindowOpensWhereTheLastOneWas)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame(screen.left() + 40, screen.top() + 30, 700, 500);
+    form = std::make_unique<TTalkingForm>(host, TOpenRequest{false, "lisi", &host});
+    form->show();
+    form->setGeometry(frame);
+    ASSERT_TRUE(zamtest::waitFor([&] { return form->geometry() == frame; }, 10000));
+    form.reset();
+    ASSERT_TRUE(host.savedRect.has_value());
+    EXPECT_EQ(*host.savedRect, frame);
+
+    form = std::make_unique<TTalkingForm>(host, TOpenRequest{false, "wangwu", &host});
+    EXPECT_EQ(form->geometry(), frame);
+
+    // Saved past the right edge: the window comes back onto the screen.
+    form.reset();
+    host.savedRect = frame.translated(screen.width(), 0);
+    form = std::make_unique<TTalkingForm>(host, TOpenRequest{false, "wangwu", &host});
+    EXPECT_EQ(form->geometry().right(), screen.right());
+    EXPECT_EQ(form->geometry().size(), frame.size());
 }

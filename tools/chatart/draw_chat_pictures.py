@@ -10,6 +10,8 @@
                             Leave, the away badge drawn over the head's lower left corner (8 x 8, opaque)
   Images/SysMsg/SystemMessage.bmp, Images/Search.bmp (16 x 16)
   Images/OpenFolder.ico, Images/CloseFolder.ico (16 x 16, 32-bit with alpha)
+  Images/File.gif           the file-transfer panel and its notices (16 x 16)
+  Images/FileClose.gif      the same paper crossed out, for transfers that ended without the file (16 x 16)
 
     tools/chatart/draw_chat_pictures.py <assets folder>
 
@@ -175,6 +177,33 @@ def draw_search():
     return small(img)
 
 
+def paper(d, edge, face, fold, lines):
+    """A sheet with its upper right corner folded over and a few lines of text."""
+    d.polygon([(2 * S, 0.5 * S), (10 * S, 0.5 * S), (14 * S, 4.5 * S), (14 * S, 15.5 * S), (2 * S, 15.5 * S)],
+              fill=edge)
+    d.polygon([(2.8 * S, 1.3 * S), (9.6 * S, 1.3 * S), (13.2 * S, 4.9 * S), (13.2 * S, 14.7 * S),
+               (2.8 * S, 14.7 * S)], fill=face)
+    d.polygon([(9.6 * S, 1.3 * S), (9.6 * S, 4.9 * S), (13.2 * S, 4.9 * S)], fill=fold)
+    for y in (6.5, 9, 11.5):
+        d.rectangle(box(5, y, 11.5, y + 0.8), fill=lines)
+
+
+def draw_file():
+    img, d = canvas()
+    paper(d, (70, 100, 150, 255), (250, 252, 255, 255), (190, 210, 240, 255), (90, 140, 210, 255))
+    return small(img)
+
+
+def draw_file_close():
+    img, d = canvas()
+    paper(d, (130, 130, 130, 255), (240, 240, 240, 255), (200, 200, 200, 255), (170, 170, 170, 255))
+    # A red cross over the lower right of the sheet.
+    red = (200, 30, 30, 255)
+    d.line([(7.5 * S, 8.5 * S), (14.5 * S, 15.5 * S)], fill=red, width=int(2.2 * S))
+    d.line([(14.5 * S, 8.5 * S), (7.5 * S, 15.5 * S)], fill=red, width=int(2.2 * S))
+    return small(img)
+
+
 def draw_leave():
     """The away badge: a small clock on an orange square, 8 x 8, filling its square so it needs no mask."""
     side = 8 * S
@@ -267,6 +296,8 @@ def main():
     os.makedirs(small_dir, exist_ok=True)
 
     gif_frame(draw_memo()).save(os.path.join(images, "action_paste.gif"), transparency=63)
+    gif_frame(draw_file()).save(os.path.join(images, "File.gif"), transparency=63)
+    gif_frame(draw_file_close()).save(os.path.join(images, "FileClose.gif"), transparency=63)
     shared = grey_palette()
     frames = [gif_frame(f, shared) for f in draw_progress_frames()]
     frames[0].save(os.path.join(images, "progress.gif"), save_all=True, append_images=frames[1:], duration=100,

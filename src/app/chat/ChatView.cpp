@@ -9,8 +9,15 @@ namespace zam::app {
 namespace {
 
 // The bodies of the operations. Values come only from "args"; nothing here is built from a text.
+// Appended blocks go into sections of at most ChatSectionSize nodes under the body: the page styles each section
+// so that the engine lays out and paints only the ones in sight, and an append costs the same with 50 or 5,000
+// messages in the view.
 const char AppendBody[] = "var e=document.getElementById(args[0]);if(!e)return;"
-                          "e.insertAdjacentHTML('beforeend',args[1]);window.scrollTo(0,document.body.scrollHeight);";
+                          "var t=document.createElement('template');t.innerHTML=args[1];var n=t.content;"
+                          "var c=e.lastElementChild;if(c&&c.className!=args[2])c=null;"
+                          "while(n.firstChild){if(!c||c.childNodes.length>=args[3]){c=document.createElement('div');"
+                          "c.className=args[2];e.appendChild(c);}c.appendChild(n.firstChild);}"
+                          "window.scrollTo(0,document.body.scrollHeight);";
 const char SetHtmlBody[] = "var e=document.getElementById(args[0]);if(e)e.innerHTML=args[1];";
 const char SetTextBody[] = "var e=document.getElementById(args[0]);if(e)e.textContent=args[1];";
 const char SetAttributeBody[] = "var e=document.getElementById(args[0]);if(e)e.setAttribute(args[1],args[2]);";
@@ -35,23 +42,34 @@ void TChatView::PageReady()
     if (m_ready)
         return;
     m_ready = true;
-    const QStringList pending = std::exchange(m_pending, {});
-    for (const QString &s : pending)
-        m_view.runJavaScript(s);
+    const QList<Operation> pending = std::exchange(m_pending, {});
+    for (const Operation &op : pending) {
+        QJsonArray args = op.Args;
+        if (op.Body == AppendBody)
+            args << op.Html << QLatin1String(ChatSectionClass) << ChatSectionSize;
+        m_view.runJavaScript(script(op.Body, args));
+    }
 }
 
 void TChatView::run(const char *functionBody, const QJsonArray &args)
 {
-    QString s = script(functionBody, args);
-    if (m_ready)
-        m_view.runJavaScript(s);
-    else
-        m_pending.append(std::move(s));
+    if (m_ready) {
+        m_view.runJavaScript(script(functionBody, args));
+        return;
+    }
+    if (functionBody == AppendBody) {
+        const QString id = args.at(0).toString();
+        if (m_pending.isEmpty() || m_pending.last().Body != AppendBody || m_pending.last().Args.at(0).toString() != id)
+            m_pending.append({AppendBody, QJsonArray{id}, {}});
+        m_pending.last().Html += args.at(1).toString();
+        return;
+    }
+    m_pending.append({functionBody, args, {}});
 }
 
 void TChatView::AppendHtml(const QString &html)
 {
-    run(AppendBody, {QLatin1String(ChatBodyId), html});
+    run(AppendBody, {QLatin1String(ChatBodyId), html, QLatin1String(ChatSectionClass), ChatSectionSize});
 }
 
 void TChatView::SetElementHtml(const QString &id, const QString &html)

@@ -12,7 +12,8 @@ class IHtmlView;
 
 // The chat view: our page on the web view host, changed only through small scripts of our own that find elements by
 // id and take their values as JSON data. Until the page is ready the operations wait in order in a queue and run
-// when it is, so callers never wait in a loop for the page.
+// when it is, so callers never wait in a loop for the page. Appends that follow each other in the queue go in as one
+// insertion with one scroll: a window opening with its history and a backlog costs one layout, not one per message.
 namespace zam::app {
 
 class TChatView
@@ -43,11 +44,18 @@ public:
 
 private:
     // One operation: a function body of our own that reads its values from "args".
+    struct Operation
+    {
+        const char *Body;
+        QJsonArray Args;
+        // An append's HTML, its last argument; kept apart so that following appends join it in linear time.
+        QString Html;
+    };
     void run(const char *functionBody, const QJsonArray &args);
 
     IHtmlView &m_view;
     bool m_ready = false;
-    QStringList m_pending;
+    QList<Operation> m_pending;
     TChatLinkDispatcher m_links;
 };
 

@@ -621,3 +621,24 @@ void TChatWindows::Closing(TTalkingForm &form)
 }
 
 } // namespace zam::app
+
+namespace zam::app {
+
+std::optional<QRect> TChatWindows::SavedWindowRect() const
+{
+    TMainForm *main = mainForm();
+    if (!main)
+        return std::nullopt;
+    const FormBounds &b = main->Defaults().TalkingForm;
+    if (b.Width <= 0 || b.Height <= 0)
+        return std::nullopt;
+    return QRect(b.Left, b.Top, b.Width, b.Height);
+}
+
+void TChatWindows::SaveWindowRect(const QRect &frame)
+{
+    if (TMainForm *main = mainForm())
+        main->SetTalkingFormBounds(frame);
+}
+
+} // namespace zam::app

@@ -78,6 +78,8 @@ public:
     void Inform(QWidget *owner, const QString &title, const QString &text) override;
     bool Confirm(QWidget *owner, const QString &title, const QString &text) override;
     void Closing(TTalkingForm &form) override;
+    std::optional<QRect> SavedWindowRect() const override;
+    void SaveWindowRect(const QRect &frame) override;
 
     // The unread box (shown beside the tray; the read-message keys and tests open it).
     TNotReadMessageBoxForm &UnreadBox();

@@ -76,6 +76,16 @@ TFileMissions::~TFileMissions()
     CancelAll();
 }
 
+bool IsProgramFile(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    if (suffix.compare(QLatin1String("exe"), Qt::CaseInsensitive) == 0 ||
+        suffix.compare(QLatin1String("com"), Qt::CaseInsensitive) == 0)
+        return true;
+    return info.isFile() && info.isExecutable();
+}
+
 void TFileMissions::AddLinks(TChatLinkDispatcher &links)
 {
     using Arg = TChatLinkDispatcher::Argument;
@@ -88,8 +98,11 @@ void TFileMissions::AddLinks(TChatLinkDispatcher &links)
     links.Add(QStringLiteral("FDDecline_"), Arg::AfterUnderscore, [this](const QString &id) { Decline(id); });
     links.Add(QStringLiteral("FDStop_"), Arg::AfterUnderscore, [this](const QString &id) { Stop(id); });
     links.Add(QStringLiteral("File://_"), Arg::AfterUnderscore, [this](const QString &path) {
-        if (m_hooks.Open)
-            m_hooks.Open(path);
+        if (!m_hooks.Open)
+            return;
+        if (IsProgramFile(path) && !(m_hooks.ConfirmProgram && m_hooks.ConfirmProgram(OpenProgramQuestion)))
+            return;
+        m_hooks.Open(path);
     });
     links.Add(QStringLiteral("Path://_"), Arg::AfterUnderscore, [this](const QString &path) {
         if (m_hooks.Open)
@@ -106,6 +119,16 @@ QString TFileMissions::peer() const
 QString TFileMissions::newId()
 {
     return QString::number(++m_nextId);
+}
+
+int TFileMissions::OpenCount() const
+{
+    int n = 0;
+    for (const auto &m : m_missions)
+        n += m->ended ? 0 : 1;
+    for (const auto &f : m_folders)
+        n += f->ended ? 0 : 1;
+    return n;
 }
 
 QString TFileMissions::LastId() const

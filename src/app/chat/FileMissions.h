@@ -44,7 +44,14 @@ struct TFileMissionHooks
     std::function<void(const QString &text)> Record;
     // Opens a file or folder through the desktop.
     std::function<void(const QString &path)> Open;
+    // A question before a program is opened ("警告", OK and Cancel); without it programs are not opened.
+    std::function<bool(const QString &text)> ConfirmProgram;
 };
+
+// A file a click would run rather than show: ".exe" and ".com" names, and files marked executable.
+bool IsProgramFile(const QString &path);
+inline const QString OpenProgramQuestion =
+    QStringLiteral("直接打开可执行文件可能会有感染病毒的风险，确实要打开此文件吗？");
 
 class TFileMissions : public QObject
 {
@@ -77,6 +84,8 @@ public:
     void CancelAll();
 
     int Count() const { return int(m_missions.size()) + int(m_folders.size()); }
+    // Transfers and offers that have not ended.
+    int OpenCount() const;
     // The newest mission's id (tests and the end-to-end run click its links).
     QString LastId() const;
 

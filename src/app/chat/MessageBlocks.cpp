@@ -135,10 +135,14 @@ QString HistoryRuleHtml()
 
 QString ChatPageHtml()
 {
-    return QStringLiteral("<!DOCTYPE html><html dir=\"ltr\" lang=\"zh\"><head><meta charset=\"utf-8\">"
-                          "<style>a:link,a:visited,a:active,a:hover{color:#0000FF}</style></head>"
-                          "<body id=\"%1\" bgcolor=\"#FFFFFF\"></body></html>")
-        .arg(QLatin1String(ChatBodyId));
+    // Sections out of sight are neither laid out nor painted; they keep the height they last had on screen. The
+    // newest one always is, so what was just appended is there for the page at once.
+    return QStringLiteral(
+               "<!DOCTYPE html><html dir=\"ltr\" lang=\"zh\"><head><meta charset=\"utf-8\">"
+               "<style>a:link,a:visited,a:active,a:hover{color:#0000FF}"
+               ".%2:not(:last-child){content-visibility:auto;contain-intrinsic-size:auto 1500px}</style></head>"
+               "<body id=\"%1\" bgcolor=\"#FFFFFF\"></body></html>")
+        .arg(QLatin1String(ChatBodyId), QLatin1String(ChatSectionClass));
 }
 
 QString ChatBodyStyle(const QColor &barColor, const QString &backgroundImage)

@@ -57,6 +57,9 @@ QString HistoryRuleHtml();
 
 // The page written into the chat view; the body gets the id "chat" for appending.
 inline constexpr const char *ChatBodyId = "chat";
+// The sections appended blocks are grouped in (see TChatView::AppendHtml) and the nodes a section holds.
+inline constexpr const char *ChatSectionClass = "zs";
+inline constexpr int ChatSectionSize = 100;
 QString ChatPageHtml();
 // The body style for a scroll-bar colour and an optional background picture.
 QString ChatBodyStyle(const QColor &barColor, const QString &backgroundImage);

@@ -57,6 +57,11 @@ TTalkingForm::TTalkingForm(ITalkingFormHost &host, const TOpenRequest &request, 
     setFont(f);
     resize(804, 585);
     setMinimumWidth(560);
+    if (const auto saved = host.SavedWindowRect(); saved && saved->isValid()) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        setGeometry(KeepOnWorkArea(saved->translated(-area.topLeft()), area.size()).translated(area.topLeft()));
+    }
     m_ownerLogin = host.OwnLoginName(m_client);
 
     buildWidgets();
@@ -88,6 +93,9 @@ TTalkingForm::TTalkingForm(ITalkingFormHost &host, const TOpenRequest &request, 
 
 TTalkingForm::~TTalkingForm()
 {
+    // The next window opens where this one was, at its size.
+    if (m_shown && !isMaximized() && !isFullScreen())
+        m_host.SaveWindowRect(normalGeometry().isValid() ? normalGeometry() : geometry());
     // Waiting offers are withdrawn or refused and running transfers stopped while the view still exists.
     m_files.reset();
 }
@@ -115,6 +123,7 @@ void TTalkingForm::buildFileMissions()
     };
     hooks.Record = [this](const QString &text) { m_host.RecordTransfer(m_client, m_loginName, text); };
     hooks.Open = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    hooks.ConfirmProgram = [this](const QString &text) { return m_host.Confirm(this, QStringLiteral("警告"), text); };
     m_files = std::make_unique<TFileMissions>(*m_view, QString(), std::move(hooks));
     m_files->AddLinks(m_view->Links());
 }
@@ -440,8 +449,25 @@ bool TTalkingForm::IsForeground() const
     return isActiveWindow();
 }
 
+void TTalkingForm::showEvent(QShowEvent *event)
+{
+    m_shown = true;
+    TZamtrelSkinForm::showEvent(event);
+}
+
 void TTalkingForm::closeEvent(QCloseEvent *event)
 {
+    const TClosePlan plan =
+        PlanClose(m_isTeam, m_isTeam ? 0 : m_files->OpenCount(),
+                  m_isTeam ? m_host.ClosingTeam(m_client, m_teamId) : std::nullopt, m_host.OwnLoginName(m_client));
+    for (const QString &question : plan.Questions) {
+        if (!m_host.Confirm(this, HintCaption, question)) {
+            event->ignore();
+            return;
+        }
+    }
+    if (plan.Request != TClosePlan::TeamRequest::None)
+        m_host.LeaveTeam(m_client, m_teamId, plan.Request == TClosePlan::TeamRequest::Disband);
     event->accept();
     m_files->CancelAll();
     m_host.Closing(*this);

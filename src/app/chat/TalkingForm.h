@@ -105,6 +105,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -136,6 +137,7 @@ private:
     TTypingNotifier m_typing;
     bool m_changeAttached = true;
     int m_blocks = 0;
+    bool m_shown = false;
     quint64 m_nextId = 0;
     QString m_lastDestination;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/chat/ChatCloseRules.h"
 #include "app/chat/ChatFaces.h"
 #include "app/chat/ChatLayoutRules.h"
 #include "client/history/DBHistoryTypes.h"
@@ -95,6 +96,14 @@ public:
     virtual bool Confirm(QWidget *owner, const QString &title, const QString &text) = 0;
     // The window is going away (it leaves the window list).
     virtual void Closing(TTalkingForm &form) = 0;
+
+    // The frame of the last chat window that went away not maximised; nothing before the first.
+    virtual std::optional<QRect> SavedWindowRect() const { return std::nullopt; }
+    virtual void SaveWindowRect(const QRect &) {}
+    // The client's record of a team for the close question; nothing when the client does not hold it.
+    virtual std::optional<TClosingTeam> ClosingTeam(const void *, const QString &) const { return std::nullopt; }
+    // Leaves a team, or disbands it.
+    virtual void LeaveTeam(const void *, const QString &, bool /*disband*/) {}
 };
 
 } // namespace zam::app

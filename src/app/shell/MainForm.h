@@ -130,6 +130,8 @@ public:
     const HotKeySlot &CopyScreenHotKey() const { return *m_copyScreenKey; }
     // The option setters of the chat windows and dialogs: each stores its option and writes its file.
     void SetShowMainFormOnStart(bool value);
+    // The last chat window's frame, for the next one to open at.
+    void SetTalkingFormBounds(const QRect &frame);
     void SetTalkingFormAlwaysOnTop(bool value);
     void SetCtrlEnterSendMessage(bool value);
     void SetCopyScreenHideTalkForm(bool value);

@@ -44,6 +44,16 @@ void TMainForm::SetShowMainFormOnStart(bool value)
     SaveDefaultConfig(m_env.folders, m_defaults);
 }
 
+void TMainForm::SetTalkingFormBounds(const QRect &frame)
+{
+    m_defaults.TalkingForm = {frame.left(), frame.top(), frame.width(), frame.height()};
+    try {
+        SaveDefaultConfig(m_env.folders, m_defaults);
+    } catch (const std::exception &e) {
+        qCWarning(lcShell) << "chat window bounds not saved:" << e.what();
+    }
+}
+
 void TMainForm::saveStyle()
 {
     // Before the first login there is no user file to write; the value is kept for it.
