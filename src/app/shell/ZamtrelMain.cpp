@@ -18,6 +18,8 @@
 #include "codepage/CodePageTable.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -126,6 +128,17 @@ int ZamtrelMain(int argc, char **argv)
                                &shellClient,
                                &shellClient};
     env.contacts = &contactsClient;
+    contactsClient.RecentContactsProvider = [&chats] { return chats.RecentContacts(); };
+    // A video call from a contact row: the chat window is open by then; the request goes through the media calls.
+    env.contactHooks.startVideo = [&media, &notices](const QString &login) {
+        try {
+            media.RequestVideoTransmite(login);
+        } catch (const std::exception &e) {
+            notices.Information(QStringLiteral("提示"), QString::fromUtf8(e.what()));
+        }
+    };
+    env.contactHooks.openUrl = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
+    env.contactHooks.sleep = [](int ms) { QThread::msleep(ulong(ms)); };
     // A start for a user who already runs in another instance hands over to it: that one comes forward, this ends.
     env.handOver = [](const QString &loginName) {
         return ShellBus::HandOverToRunningInstance(QDBusConnection::sessionBus(), loginName);
