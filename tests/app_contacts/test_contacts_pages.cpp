@@ -5,6 +5,7 @@
 
 #include "app/chat/ChatServices.h"
 #include "app/contacts/ContactPages.h"
+#include "app/contacts/GroupManager.h"
 #include "app/contacts/UserCard.h"
 #include "app/dialogs/DialogServices.h"
 #include "app/settings/FaceSettings.h"
@@ -17,6 +18,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -579,8 +582,6 @@ TEST_F(ContactPagesTest, RowButtonsWithoutAWindowHereSayWhy)
         {"SMS", [&] { actions.TreeItemIconButtonDblClick(org()->FindEmployee("lisi"), itSMS, false); },
          "提示: " + NoSMSWindowText()},
         {"web mail", [&] { actions.OpenEmail("lisi"); }, "提示: " + NoWebMailText()},
-        {"group manager", [&] { pages->UserItemMenuEntries().manageGroup->trigger(); },
-         "提示: " + NoGroupManagerText()},
     };
     for (const auto &c : cases) {
         notices.shown.clear();
@@ -649,4 +650,68 @@ TEST_F(ContactPagesTest, TheMoreUserBoxSearchesTheShownServer)
     pages->MoreUserSearchBox().Reset();
     EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(client.sent.isEmpty());
+}
+
+TEST_F(ContactPagesTest, TheGroupManagerEditsTheGroupsAndTheTreeFollowsOnOK)
+{
+    GroupOptions groups;
+    groups.ShowGroup = true;
+    groups.GroupOrder = {{"同事", {"lisi"}}, {"家人", {}}};
+    pages->GroupsProvider = [&] { return groups; };
+    std::vector<GroupOptions> saved;
+    pages->OnGroupsChanged = [&](const GroupOptions &g) { saved.push_back(g); };
+    client.OnUserListReady();
+    QStringList answers;
+    SetInputBoxHookForTest([&](TMyInputBoxForm &box) {
+        box.EditInput()->setText(answers.takeFirst());
+        box.accept();
+    });
+    auto names = [](const std::vector<FriendGroup> &g) {
+        QStringList out;
+        for (const FriendGroup &x : g)
+            out << x.Name;
+        return out;
+    };
+
+    // Cancel changes nothing.
+    SetGroupManagerHookForTest([&](TGroupManagerForm &form) {
+        answers = {"朋友"};
+        form.btAddClick();
+        form.reject();
+    });
+    pages->UserItemMenuEntries().manageGroup->trigger();
+    EXPECT_TRUE(saved.empty());
+
+    SetGroupManagerHookForTest([&](TGroupManagerForm &form) {
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("管理组"));
+        EXPECT_FALSE(form.Button("btOK")->isEnabled());
+        EXPECT_FALSE(form.Button("btDel")->isEnabled()) << "nothing selected";
+        // Reserved and taken names are refused with the same message, blank ones silently.
+        answers = {"我的好友", " 家人 ", "   ", "朋友"};
+        for (int i = 0; i < 4; ++i)
+            form.btAddClick();
+        EXPECT_EQ(notices.shown, QStringList({"提示: 指定的组已存在", "提示: 指定的组已存在"}));
+        EXPECT_TRUE(form.Button("btOK")->isEnabled());
+        EXPECT_EQ(names(form.Groups()), QStringList({"同事", "家人", "朋友"}));
+        EXPECT_FALSE(form.Button("btDown")->isEnabled()) << "the new last one is selected";
+        form.btUpClick();
+        form.ListBox()->setCurrentRow(0);
+        EXPECT_FALSE(form.Button("btUp")->isEnabled());
+        answers = {"老同事"};
+        form.btRenameClick();
+        EXPECT_EQ(names(form.Groups()), QStringList({"老同事", "朋友", "家人"}));
+        EXPECT_EQ(form.Groups()[0].Members, QStringList({"lisi"})) << "the members stay with the renamed group";
+        form.ListBox()->setCurrentRow(2);
+        form.btDelClick();
+        form.accept();
+    });
+    pages->UserItemMenuEntries().manageGroup->trigger();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(names(saved[0].GroupOrder), QStringList({"老同事", "朋友"}));
+    EXPECT_EQ(names(pages->Groups().GroupOrder), QStringList({"老同事", "朋友"}));
+    EXPECT_EQ(friends()->FindEmployee("lisi")->ParentBranch->BranchID, QStringLiteral("老同事"));
+    EXPECT_NE(friends()->FindBranch("朋友"), nullptr);
+    EXPECT_EQ(friends()->FindBranch("家人"), nullptr);
+    SetGroupManagerHookForTest(nullptr);
+    SetInputBoxHookForTest(nullptr);
 }

@@ -32,10 +32,6 @@ QString NoWebMailText()
     return QStringLiteral("未配置网络邮件服务，无法写邮件。");
 }
 
-QString NoGroupManagerText()
-{
-    return QStringLiteral("本程序未提供管理组窗口。");
-}
 
 ContactActions::ContactActions(IContactsClient &client, IChatWindows &chats, IDialogs &dialogs, IUserNotices &notices,
                                QWidget *mainWindow, Hooks hooks)
@@ -111,7 +107,7 @@ void ContactActions::AddFriend(const QString &login, const QString &displayName)
     // The request window in one line: the note of the request, then the client's request.
     const QString name = displayName.isEmpty() ? login : displayName;
     QPointer<ContactActions> self(this);
-    const std::optional<QString> note = ask(QStringLiteral("添加好友"),
+    const std::optional<QString> note = AskText(QStringLiteral("添加好友"),
                                             QStringLiteral("添加 %1<%2> 为好友。附加说明：").arg(name, login), {}, 200);
     if (!self || !note)
         return;
@@ -124,7 +120,7 @@ void ContactActions::AddFriend(const QString &login, const QString &displayName)
     m_notices.Information(QStringLiteral("提示"), QStringLiteral("已向 %1<%2> 发送了添加好友的请求。").arg(name, login));
 }
 
-std::optional<QString> ContactActions::ask(const QString &caption, const QString &prompt, const QString &defaultText,
+std::optional<QString> ContactActions::AskText(const QString &caption, const QString &prompt, const QString &defaultText,
                                            int maxLength)
 {
     if (m_hooks.askText)
@@ -161,7 +157,7 @@ void ContactActions::ChangeRemark(const QString &login)
     }
     QPointer<ContactActions> self(this);
     const std::optional<QString> answer =
-        ask(QStringLiteral("修改备注名称"), QStringLiteral("新备注名称"), user.Remark, 50);
+        AskText(QStringLiteral("修改备注名称"), QStringLiteral("新备注名称"), user.Remark, 50);
     if (!self || !answer)
         return;
     const QString remark = answer->trimmed();
@@ -198,13 +194,6 @@ bool ContactActions::ConfirmRemoveFromGroup(const QString &groupName)
                              QStringLiteral("确实要将选中的用户从") + groupName + QStringLiteral("删除吗？"));
 }
 
-void ContactActions::ManageGroups()
-{
-    if (m_hooks.manageGroups)
-        m_hooks.manageGroups();
-    else
-        m_notices.Information(QStringLiteral("提示"), NoGroupManagerText());
-}
 
 void ContactActions::SeeInformation(const QString &login)
 {

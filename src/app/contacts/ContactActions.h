@@ -39,8 +39,6 @@ public:
         std::function<void(int ms)> sleep;
         // A contact's message history; none: the chat window, which opens with the recent history of the store.
         std::function<void(const QString &login)> showHistory;
-        // The group manager; none: the user is told it is not available.
-        std::function<void()> manageGroups;
         // One line asked from the user with a default; nothing when cancelled. None: the program's input box.
         std::function<std::optional<QString>(const QString &caption, const QString &prompt, const QString &defaultText,
                                              int maxLength)>
@@ -65,7 +63,9 @@ public:
     bool DeleteFriend(const QString &login, bool inRootGroup);
     // Asks first; true when the user agreed.
     bool ConfirmRemoveFromGroup(const QString &groupName);
-    void ManageGroups();
+    // One line from the user through the hook or the program's input box; nothing when cancelled.
+    std::optional<QString> AskText(const QString &caption, const QString &prompt, const QString &defaultText,
+                                   int maxLength);
 
     // The views' handlers. addressBookPage: the address-book tab is the active page; teamsPage: the selected contacts
     // page is the teams page.
@@ -95,8 +95,6 @@ private:
     void showUserCardNow();
     void hideTimerFired();
     bool isOwn(const QString &login) const;
-    std::optional<QString> ask(const QString &caption, const QString &prompt, const QString &defaultText,
-                               int maxLength);
 
     IContactsClient &m_client;
     IChatWindows &m_chats;
@@ -116,6 +114,6 @@ QString CannotAddSelfText();
 // What the user is told where this build has no window or service for a command.
 QString NoSMSWindowText();
 QString NoWebMailText();
-QString NoGroupManagerText();
+
 
 } // namespace zam::app

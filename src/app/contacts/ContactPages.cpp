@@ -1,5 +1,7 @@
 #include "app/contacts/ContactPages.h"
 
+#include "app/contacts/GroupManager.h"
+
 #include "app/contacts/ContactsLogging.h"
 #include "app/contacts/OnlineNotices.h"
 #include "app/contacts/OrgTree.h"
@@ -232,7 +234,7 @@ void ContactPages::buildPages()
         if (m_groups.ShowGroup && custom)
             MoveToGroup(m_captions.Caption(ViewKeys::Friends));
     });
-    connect(m_menuActions.manageGroup, &QAction::triggered, this, [this] { m_actions->ManageGroups(); });
+    connect(m_menuActions.manageGroup, &QAction::triggered, this, &ContactPages::ManageGroups);
     connect(m_menuActions.group, &QMenu::triggered, this, [this](QAction *a) {
         if (!a->isSeparator())
             MoveToGroup(a->text());
@@ -661,6 +663,33 @@ void ContactPages::FriendRemoved(const QString &login)
     if (TZamtrelContacterListItem *item = m_searchView->FindItem(login))
         m_searchView->Items.Delete(item->GetIndex());
     m_index.Rebuild(m_env.client);
+}
+
+void ContactPages::ManageGroups()
+{
+    if (m_managingGroups)
+        return;
+    m_managingGroups = true;
+    QStringList reserved;
+    for (const QString &key : {ViewKeys::Friends, ViewKeys::Strangers, ViewKeys::Blacklists, ViewKeys::Latests,
+                               ViewKeys::Teams, ViewKeys::Search})
+        reserved << m_captions.Caption(key);
+    QPointer<ContactPages> self(this);
+    const auto edited = ExecuteGroupManager(
+        m_groups.GroupOrder, reserved, m_env.notices,
+        [this](const QString &caption, const QString &prompt, const QString &def, int max) {
+            return m_actions->AskText(caption, prompt, def, max);
+        },
+        window());
+    if (!self)
+        return;
+    m_managingGroups = false;
+    if (!edited)
+        return;
+    m_groups.GroupOrder = *edited;
+    RebuildContacterViews();
+    if (OnGroupsChanged)
+        OnGroupsChanged(m_groups);
 }
 
 void ContactPages::PrepareUserItemMenu()

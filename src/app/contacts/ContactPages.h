@@ -83,6 +83,8 @@ public:
     // The delete-friend command on the friends tree, and what follows when the client let a friend go.
     void DeleteSelectedFriend();
     void FriendRemoved(const QString &login);
+    // The group manager, modal, one at a time; its list replaces the groups on OK.
+    void ManageGroups();
 
     ContactActions &Actions() { return *m_actions; }
     // The organisation of another server on the second page (the server list chooses it).
@@ -135,6 +137,7 @@ private:
     QLabel *m_moreUserHint = nullptr;
     QWidget *m_moreUserPanel = nullptr;
     MoreUserSearch *m_moreUserSearch = nullptr;
+    bool m_managingGroups = false;
     QMenu *m_userMenu = nullptr;
     UserItemMenuActions m_menuActions;
 };
