@@ -547,6 +547,8 @@ TEST_F(ContactPagesTest, DeletingAFriendAsksAndOnlyTheRootGroupIsDeleted)
     EXPECT_TRUE(client.sent.isEmpty());
 
     // Removing from the group asks with the group's name, then moves the friend to the root group.
+    pages->PrepareUserItemMenu();
+    ASSERT_TRUE(a.removeUser->isEnabled());
     notices.answer = false;
     a.removeUser->trigger();
     EXPECT_EQ(notices.asked.last(), QStringLiteral("确认删除: 确实要将选中的用户从同事删除吗？"));
@@ -563,6 +565,7 @@ TEST_F(ContactPagesTest, DeletingAFriendAsksAndOnlyTheRootGroupIsDeleted)
     // A refused delete (logged out) is shown and keeps the row.
     client.refuse = "必须先登录";
     friends()->Select(friends()->FindEmployee("zhangsan"));
+    pages->PrepareUserItemMenu();
     a.delFriend->trigger();
     EXPECT_EQ(notices.shown.last(), QStringLiteral("提示: 必须先登录"));
     EXPECT_NE(friends()->FindEmployee("zhangsan"), nullptr);
