@@ -594,6 +594,11 @@ TEST_F(ContactPagesTest, RowButtonsWithoutAWindowHereSayWhy)
     notices.shown.clear();
     actions.OpenEmail("nobody");
     EXPECT_TRUE(notices.shown.isEmpty()) << "a user the client does not know: nothing";
+    // The card stands in for the information window: shown at once for that user.
+    actions.ShowUserCard("lisi");
+    ASSERT_NE(actions.UserCard(), nullptr);
+    EXPECT_EQ(actions.UserCard()->LoginName(), QStringLiteral("lisi"));
+    EXPECT_TRUE(actions.UserCard()->isVisible());
 }
 
 TEST_F(ContactPagesTest, AFriendRequestAsksForTheNoteAndSendsIt)

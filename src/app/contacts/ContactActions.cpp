@@ -349,6 +349,14 @@ void ContactActions::HeadImageEntered(const QString &login, int screenY)
     RequestUserCard(login, screenY);
 }
 
+void ContactActions::ShowUserCard(const QString &login)
+{
+    m_cardLogin = login;
+    m_cardTop = QCursor::pos().y() - 50;
+    m_hideTimer.stop();
+    showUserCardNow();
+}
+
 void ContactActions::showUserCardNow()
 {
     m_showTimer.stop();

@@ -81,6 +81,8 @@ public:
     void RequestUserCard(const QString &login, int screenY);
     void RequestHideUserCard();
     void HeadImageEntered(const QString &login, int screenY);
+    // The card of a user at once, beside the pointer (where no information window exists).
+    void ShowUserCard(const QString &login);
     QTimer &TimerForShowUserCard() { return m_showTimer; }
     QTimer &TimerForHideUserCard() { return m_hideTimer; }
     TUserCardForm *UserCard() const;

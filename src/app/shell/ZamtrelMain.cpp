@@ -1,4 +1,5 @@
 #include "app/chat/ChatWindows.h"
+#include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClientAdapter.h"
 #include "app/dialogs/NoDialogs.h"
 #include "app/shell/QtUserNotices.h"
@@ -110,7 +111,16 @@ int ZamtrelMain(int argc, char **argv)
     ShellClientAdapter shellClient(*client);
     ContactsClientAdapter contactsClient(*client);
     TChatWindows chats(*client);
-    NoDialogs dialogs;
+    // No user-information window yet: the contact's card stands in for it.
+    struct CardDialogs : NoDialogs
+    {
+        std::function<void(const QString &)> showCard;
+        void ShowUserInformation(const QString &login) override
+        {
+            if (showCard)
+                showCard(login);
+        }
+    } dialogs;
     QtUserNotices notices;
     X11HotKeyGrabber hotKeys;
 
@@ -161,6 +171,10 @@ int ZamtrelMain(int argc, char **argv)
                                   QStringLiteral(" 程序将立即终止。"));
         return 1;
     }
+    dialogs.showCard = [&hidden](const QString &login) {
+        if (ContactPages *pages = hidden.MainForm()->Contacts())
+            pages->Actions().ShowUserCard(login);
+    };
     LoginListener identity;
     identity.result = [&hidden, &client](TZamtrelLoginResultType result, const QString &) {
         if (result == rtLoginOK || result == rtCanUpdate)
@@ -186,6 +200,7 @@ int ZamtrelMain(int argc, char **argv)
     quitOnTerminate(hidden.MainForm());
     const int rc = app.exec();
     shellClient.RemoveListener(identityKey);
+    dialogs.showCard = nullptr;
     client->OnGettedFriendList = nullptr;
     return rc;
 }
