@@ -153,7 +153,8 @@ TEST_F(ContactsOnline, TheMenuCommandsSendTheirFrames)
     // A friend request to the user just deleted: frame 15 with the note and no mutual flag.
     answer = " 还是朋友 ";
     pages.Actions().AddFriend("bob", "Bob");
-    ASSERT_TRUE(zamtest::waitFor([&] { return !framesOf(fake, 15).isEmpty(); }, 15000)) << notices.shown.join(' ').toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] { return !framesOf(fake, 15).isEmpty(); }, 15000))
+        << notices.shown.join(' ').toStdString();
     const QByteArray request = framesOf(fake, 15).first().payload;
     at = 0;
     EXPECT_EQ(s8(request, at), QStringLiteral("bob"));

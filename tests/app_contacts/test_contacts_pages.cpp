@@ -19,8 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QMenu>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -483,8 +483,8 @@ TEST_F(ContactPagesTest, ChangingARemarkAsksAndSendsOnlyAChange)
     for (const Case &c : cases) {
         client.sent.clear();
         SetInputBoxHookForTest([&](TMyInputBoxForm &box) {
-            asked = box.windowTitle() + "|" + box.EditInput()->text() + "|" +
-                    QString::number(box.EditInput()->maxLength());
+            asked =
+                box.windowTitle() + "|" + box.EditInput()->text() + "|" + QString::number(box.EditInput()->maxLength());
             if (c.answer) {
                 box.EditInput()->setText(*c.answer);
                 box.accept();

@@ -32,7 +32,6 @@ QString NoWebMailText()
     return QStringLiteral("未配置网络邮件服务，无法写邮件。");
 }
 
-
 ContactActions::ContactActions(IContactsClient &client, IChatWindows &chats, IDialogs &dialogs, IUserNotices &notices,
                                QWidget *mainWindow, Hooks hooks)
     : QObject(mainWindow)
@@ -107,8 +106,8 @@ void ContactActions::AddFriend(const QString &login, const QString &displayName)
     // The request window in one line: the note of the request, then the client's request.
     const QString name = displayName.isEmpty() ? login : displayName;
     QPointer<ContactActions> self(this);
-    const std::optional<QString> note = AskText(QStringLiteral("添加好友"),
-                                            QStringLiteral("添加 %1<%2> 为好友。附加说明：").arg(name, login), {}, 200);
+    const std::optional<QString> note =
+        AskText(QStringLiteral("添加好友"), QStringLiteral("添加 %1<%2> 为好友。附加说明：").arg(name, login), {}, 200);
     if (!self || !note)
         return;
     try {
@@ -117,11 +116,12 @@ void ContactActions::AddFriend(const QString &login, const QString &displayName)
         m_notices.Information(QStringLiteral("提示"), QString::fromUtf8(e.what()));
         return;
     }
-    m_notices.Information(QStringLiteral("提示"), QStringLiteral("已向 %1<%2> 发送了添加好友的请求。").arg(name, login));
+    m_notices.Information(QStringLiteral("提示"),
+                          QStringLiteral("已向 %1<%2> 发送了添加好友的请求。").arg(name, login));
 }
 
-std::optional<QString> ContactActions::AskText(const QString &caption, const QString &prompt, const QString &defaultText,
-                                           int maxLength)
+std::optional<QString> ContactActions::AskText(const QString &caption, const QString &prompt,
+                                               const QString &defaultText, int maxLength)
 {
     if (m_hooks.askText)
         return m_hooks.askText(caption, prompt, defaultText, maxLength);
@@ -193,7 +193,6 @@ bool ContactActions::ConfirmRemoveFromGroup(const QString &groupName)
     return m_notices.Confirm(QStringLiteral("确认删除"),
                              QStringLiteral("确实要将选中的用户从") + groupName + QStringLiteral("删除吗？"));
 }
-
 
 void ContactActions::SeeInformation(const QString &login)
 {

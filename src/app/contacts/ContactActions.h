@@ -117,5 +117,4 @@ QString CannotAddSelfText();
 QString NoSMSWindowText();
 QString NoWebMailText();
 
-
 } // namespace zam::app

@@ -280,8 +280,9 @@ void ContactPages::buildMoreUserSearch()
     hint->setObjectName(QStringLiteral("LblSearchHint"));
     hint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     layout->addWidget(hint, 1);
-    m_moreUserSearch = new MoreUserSearch(m_env.client, box, m_moreUserPanel, view, hint,
-                                          [this] { return m_moreUser ? m_moreUser->Server() : QString(); }, this);
+    m_moreUserSearch = new MoreUserSearch(
+        m_env.client, box, m_moreUserPanel, view, hint,
+        [this] { return m_moreUser ? m_moreUser->Server() : QString(); }, this);
 }
 
 TZamtrelContacterTreeView *ContactPages::createTreeView(QWidget *parent, const QString &key, bool friends)

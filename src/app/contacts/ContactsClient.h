@@ -106,12 +106,12 @@ public:
     virtual QStringList SearchUserLogins() const { return {}; }
 
     // Events, on the main thread. The pages set them; one holder each.
-    std::function<void()> OnUserListReady;                   // the friend list of a login is complete
-    std::function<void(const QString &login)> OnUserChanged; // state or details of one user
-    std::function<void()> OnLoggedOut;                       // the connection went
-    std::function<void()> OnMoreBranchList;                  // a branch list of another server is complete
-    std::function<void()> OnMoreUserList;                    // members of its branches arrived
-    std::function<void()> OnSearchUserResult;                // an answer of the user search arrived
+    std::function<void()> OnUserListReady;                     // the friend list of a login is complete
+    std::function<void(const QString &login)> OnUserChanged;   // state or details of one user
+    std::function<void()> OnLoggedOut;                         // the connection went
+    std::function<void()> OnMoreBranchList;                    // a branch list of another server is complete
+    std::function<void()> OnMoreUserList;                      // members of its branches arrived
+    std::function<void()> OnSearchUserResult;                  // an answer of the user search arrived
     std::function<void(const QString &login)> OnFriendRemoved; // the server took a friend off the list
 };
 

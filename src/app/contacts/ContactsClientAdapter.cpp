@@ -1,13 +1,13 @@
 #include "app/contacts/ContactsClientAdapter.h"
 
 #include "client/assembly/ProtocolParts.h"
+#include "client/contacts/FriendsPart.h"
 #include "client/core/UserDirectory.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
 #include "client/core/ZamtrelLogin.h"
 #include "client/core/ZamtrelUser.h"
 #include "client/info/InfoPart.h"
-#include "client/contacts/FriendsPart.h"
 #include "client/org/OrgPart.h"
 
 namespace zam::app {

@@ -34,9 +34,8 @@ QString MoreUserSearchEmptyText()
     return QStringLiteral("没有找到相关记录");
 }
 
-MoreUserSearch::MoreUserSearch(IContactsClient &client, QLineEdit *box, QWidget *panel,
-                               TZamtrelContacterListView *view, QLabel *hint, std::function<QString()> server,
-                               QObject *parent)
+MoreUserSearch::MoreUserSearch(IContactsClient &client, QLineEdit *box, QWidget *panel, TZamtrelContacterListView *view,
+                               QLabel *hint, std::function<QString()> server, QObject *parent)
     : QObject(parent)
     , m_client(client)
     , m_box(box)

@@ -20,11 +20,11 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QUrl>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QUrl>
 
 #include <csignal>
 #include <sys/signalfd.h>
