@@ -3,6 +3,7 @@
 // A client of users and branches held in memory, for the contact pages' tests and the benchmark.
 
 #include "app/contacts/ContactsClient.h"
+#include "base/Exception.h"
 
 #include <QHash>
 
@@ -83,6 +84,43 @@ struct FakeContactsClient : IContactsClient
     {
         sent << QStringLiteral("106 %1 %2").arg(ids, server);
     }
+
+    // The requests about one contact, recorded; refuse: the text they raise with (as the client offline would).
+    QString refuse;
+    void raiseWhenRefused() const
+    {
+        if (!refuse.isEmpty())
+            throw zam::Exception(refuse);
+    }
+    void DeleteFriend(const QString &login) override
+    {
+        raiseWhenRefused();
+        sent << QStringLiteral("31 %1").arg(login);
+        // As the client: the friend leaves the list at once.
+        const auto it = index.constFind(login.toCaseFolded());
+        if (it == index.constEnd())
+            return;
+        users.erase(users.begin() + *it);
+        index.clear();
+        for (size_t i = 0; i < users.size(); ++i)
+            index.insert(users[i].LoginName.toCaseFolded(), int(i));
+    }
+    void ChangeRemark(const QString &login, const QString &remark) override
+    {
+        raiseWhenRefused();
+        sent << QStringLiteral("148 %1 %2").arg(login, remark);
+    }
+    void AddFriend(const QString &login, const QString &note) override
+    {
+        raiseWhenRefused();
+        sent << QStringLiteral("15 %1 %2").arg(login, note);
+    }
+    QStringList searchResults;
+    void SendSearchUser(const QString &keyword, const QString &server) override
+    {
+        sent << QStringLiteral("110 %1 %2").arg(server, keyword);
+    }
+    QStringList SearchUserLogins() const override { return searchResults; }
 };
 
 } // namespace contactstest

@@ -8,12 +8,15 @@
 #include "app/contacts/ContactsClientAdapter.h"
 #include "app/dialogs/NoDialogs.h"
 #include "app/shell/ShellServices.h"
+#include "base/Gbk.h"
 #include "client/assembly/ProtocolParts.h"
 #include "controls/contacts/ContacterListView.h"
 #include "controls/contacts/ContacterTreeView.h"
 
 #include <QJsonArray>
 #include <QLineEdit>
+
+#include <optional>
 
 using namespace zam;
 using namespace zam::app;
@@ -22,9 +25,19 @@ namespace {
 
 struct Notices : IUserNotices
 {
-    void Information(const QString &, const QString &) override {}
+    void Information(const QString &title, const QString &text) override { shown << title + ": " + text; }
     bool Confirm(const QString &, const QString &) override { return true; }
+    QStringList shown;
 };
+
+// The one-byte-length GBK text at the start of a payload, and what follows.
+QString s8(const QByteArray &payload, int &at)
+{
+    const int n = quint8(payload.at(at));
+    const QString text = zam::gbkDecode(payload.mid(at + 1, n));
+    at += 1 + n;
+    return text;
+}
 
 QJsonObject branch(const char *id, const char *parent, const char *name)
 {
@@ -91,4 +104,71 @@ TEST_F(ContactsOnline, TheOrganisationOfAnEnterpriseServerIsShownAndFollowsState
 
     client->Logout();
     EXPECT_TRUE(zamtest::waitFor([&] { return tree->GetEmployeeNodeCount() == 0; }, 15000));
+}
+
+TEST_F(ContactsOnline, TheMenuCommandsSendTheirFrames)
+{
+    addUser(fake, "bob", "x", "Bob");
+    addUser(fake, "carol", "x", "Carol");
+    makeClient();
+    TZamtrelProtocolParts::Attach(*client);
+    ContactsClientAdapter adapter(*client);
+    adapter.Attach();
+    NoChatWindows chats;
+    NoDialogs dialogs;
+    Notices notices;
+    ContactActions::Hooks hooks;
+    QString answer;
+    hooks.askText = [&](const QString &, const QString &, const QString &, int) -> std::optional<QString> {
+        return answer;
+    };
+    ContactPages pages({adapter, chats, dialogs, notices, hooks});
+    int shown = -1;
+    pages.OnOrganisationShown = [&](int n) { shown = n; };
+    loginAlice();
+    ASSERT_TRUE(zamtest::waitFor([&] { return shown >= 0; }, 15000)) << fake.log().toStdString();
+    TZamtrelContacterTreeView *friendsTree = pages.ContacterTreeViews().Find(ViewKeys::Friends);
+    ASSERT_TRUE(zamtest::waitFor([&] { return friendsTree->FindEmployee("bob") != nullptr; }, 15000));
+    pages.SelectContactPage(3);
+
+    // The remark: frame 148 with the three remark lines; the server's echo sets it on the user.
+    friendsTree->Select(friendsTree->FindEmployee("bob"));
+    answer = "老鲍";
+    pages.UserItemMenuEntries().changeRemark->trigger();
+    ASSERT_TRUE(zamtest::waitFor([&] { return !framesOf(fake, 148).isEmpty(); }, 15000));
+    int at = 0;
+    const QByteArray remark = framesOf(fake, 148).first().payload;
+    EXPECT_EQ(s8(remark, at), QStringLiteral("bob"));
+    ContactUser bob;
+    EXPECT_TRUE(zamtest::waitFor([&] { return adapter.FindUser("bob", bob) && bob.Remark == "老鲍"; }, 15000));
+
+    // Deleting the friend: frame 31 with the login, and the row leaves the tree.
+    pages.UserItemMenuEntries().delFriend->trigger();
+    ASSERT_TRUE(zamtest::waitFor([&] { return !framesOf(fake, 31).isEmpty(); }, 15000));
+    at = 0;
+    EXPECT_EQ(s8(framesOf(fake, 31).first().payload, at), QStringLiteral("bob"));
+    EXPECT_EQ(friendsTree->FindEmployee("bob"), nullptr);
+    EXPECT_FALSE(adapter.IsFriend("bob"));
+
+    // A friend request to the user just deleted: frame 15 with the note and no mutual flag.
+    answer = " 还是朋友 ";
+    pages.Actions().AddFriend("bob", "Bob");
+    ASSERT_TRUE(zamtest::waitFor([&] { return !framesOf(fake, 15).isEmpty(); }, 15000))
+        << notices.shown.join(' ').toStdString();
+    const QByteArray request = framesOf(fake, 15).first().payload;
+    at = 0;
+    EXPECT_EQ(s8(request, at), QStringLiteral("bob"));
+    EXPECT_EQ(s8(request, at), QStringLiteral("还是朋友"));
+    EXPECT_EQ(quint8(request.at(at)), 0);
+    // A friend still on the list is refused by the client, and the user told.
+    pages.Actions().AddFriend("carol", "Carol");
+    EXPECT_TRUE(notices.shown.last().contains("carol"));
+
+    // The more-user box: frame 110 for the shown server, the answer fills the list.
+    pages.SelectContactPage(2);
+    pages.findChild<QLineEdit *>("edtSearchMoreUser")->setText("car");
+    ASSERT_TRUE(zamtest::waitFor([&] { return !framesOf(fake, 110).isEmpty(); }, 15000));
+    TZamtrelContacterListView *found = pages.ContacterListViews().Find(ViewKeys::MoreUser);
+    ASSERT_TRUE(zamtest::waitFor([&] { return found->Items.Count() > 0; }, 15000)) << fake.log().toStdString();
+    EXPECT_NE(found->FindItem("carol"), nullptr);
 }

@@ -5,9 +5,11 @@
 
 #include "app/chat/ChatServices.h"
 #include "app/contacts/ContactPages.h"
+#include "app/contacts/GroupManager.h"
 #include "app/contacts/UserCard.h"
 #include "app/dialogs/DialogServices.h"
 #include "app/settings/FaceSettings.h"
+#include "app/shell/MyInputBox.h"
 #include "app/shell/ShellServices.h"
 #include "controls/contacts/ContacterListView.h"
 #include "controls/contacts/ContacterTreeView.h"
@@ -16,7 +18,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -61,8 +65,13 @@ struct Dialogs : IDialogs
 struct Notices : IUserNotices
 {
     void Information(const QString &title, const QString &text) override { shown << title + ": " + text; }
-    bool Confirm(const QString &, const QString &) override { return true; }
-    QStringList shown;
+    bool Confirm(const QString &title, const QString &text) override
+    {
+        asked << title + ": " + text;
+        return answer;
+    }
+    QStringList shown, asked;
+    bool answer = true;
 };
 
 QString artifacts()
@@ -396,4 +405,321 @@ TEST_F(ContactPagesTest, AnotherServersOrganisationLoadsABranchAtATimeAndRefresh
     ASSERT_NE(pages->MoreUser().Tree(), nullptr);
     EXPECT_EQ(pages->MoreUser().Tree()->FindBranch("101"), nullptr);
     EXPECT_EQ(pages->ContacterTreeViews().Find(ViewKeys::MoreUser), pages->MoreUser().Tree());
+}
+
+TEST_F(ContactPagesTest, TheMenuCommandsActOnTheContactOfTheShownPage)
+{
+    client.recent = {"wangwu", "lisi"};
+    client.OnUserListReady();
+    TZamtrelContacterListView *latest = pages->ContacterListViews().Find(ViewKeys::Latests);
+    ASSERT_EQ(latest->Items.Count(), 2) << "the latest contacts come from the history";
+    const auto selectRow = [](TZamtrelContacterListView *view, const QString &login) {
+        for (int i = 0; i < view->Items.Count(); ++i)
+            view->Items.Objects(i)->Selected = view->Items.Strings(i) == login;
+    };
+    struct Case
+    {
+        const char *name;
+        int page;
+        std::function<void()> select;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"organisation, nobody", 1, [&] {}, ""},
+        {"organisation, a person", 1, [&] { org()->Select(org()->FindEmployee("lisi")); }, "lisi"},
+        {"organisation, a branch", 1, [&] { org()->Select(org()->FindBranch("2")); }, ""},
+        {"friends, a person", 3, [&] { friends()->Select(friends()->FindEmployee("wangwu")); }, "wangwu"},
+        {"latest, the second row", 5, [&] { selectRow(latest, "lisi"); }, "lisi"},
+        {"latest, nothing", 5, [&] { selectRow(latest, "nobody"); }, ""},
+        {"the filter's row over the page", 1,
+         [&] {
+             org()->Select(org()->FindEmployee("lisi"));
+             type("zhangsan");
+             selectRow(pages->FilterResultView(), "zhangsan");
+         },
+         "zhangsan"},
+    };
+    for (const Case &c : cases) {
+        pages->CancelFilter();
+        pages->SelectContactPage(c.page);
+        c.select();
+        EXPECT_EQ(pages->GetSelectedLoginName(), c.expected) << c.name;
+    }
+
+    // The send and history entries of the latest page open the row's chat; the history has no window of its own here,
+    // the chat window opens with the recent history.
+    pages->CancelFilter();
+    pages->SelectContactPage(5);
+    selectRow(latest, "wangwu");
+    pages->PrepareUserItemMenu();
+    const UserItemMenuActions &a = pages->UserItemMenuEntries();
+    ASSERT_TRUE(a.showHistory->isVisible() && a.showHistory->isEnabled());
+    a.sendMessage->trigger();
+    a.showHistory->trigger();
+    EXPECT_EQ(chats.opened, QStringList({"wangwu", "wangwu"}));
+    a.seeInformation->trigger();
+    EXPECT_EQ(dialogs.information, QStringList({"wangwu"}));
+}
+
+TEST_F(ContactPagesTest, ChangingARemarkAsksAndSendsOnlyAChange)
+{
+    client.users[size_t(client.index.value("lisi"))].Remark = "xiaoLi";
+    client.OnUserListReady();
+    org()->Select(org()->FindEmployee("lisi"));
+    const UserItemMenuActions &a = pages->UserItemMenuEntries();
+    QString asked;
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> answer; // nothing: cancelled
+        QStringList sent;
+    };
+    const Case cases[] = {
+        {"cancelled", std::nullopt, {}},
+        {"unchanged", QStringLiteral(" xiaoLi "), {}},
+        {"letter case only", QStringLiteral("xiaoli"), {"148 lisi xiaoli"}},
+        {"cleared", QStringLiteral(""), {"148 lisi "}},
+    };
+    for (const Case &c : cases) {
+        client.sent.clear();
+        SetInputBoxHookForTest([&](TMyInputBoxForm &box) {
+            asked =
+                box.windowTitle() + "|" + box.EditInput()->text() + "|" + QString::number(box.EditInput()->maxLength());
+            if (c.answer) {
+                box.EditInput()->setText(*c.answer);
+                box.accept();
+            } else {
+                box.reject();
+            }
+        });
+        a.changeRemark->trigger();
+        EXPECT_EQ(asked, QStringLiteral("修改备注名称|xiaoLi|50")) << c.name;
+        EXPECT_EQ(client.sent, c.sent) << c.name;
+    }
+    // The own remark is refused before any box; a refusal of the client is shown.
+    asked.clear();
+    org()->Select(org()->FindEmployee("me"));
+    a.changeRemark->trigger();
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(notices.shown.last(), QStringLiteral(": 不允许修改自己的备注名称！"));
+    org()->Select(org()->FindEmployee("lisi"));
+    client.refuse = "必须先登录";
+    a.changeRemark->trigger();
+    EXPECT_EQ(notices.shown.last(), QStringLiteral("提示: 必须先登录"));
+    SetInputBoxHookForTest(nullptr);
+}
+
+TEST_F(ContactPagesTest, DeletingAFriendAsksAndOnlyTheRootGroupIsDeleted)
+{
+    GroupOptions groups;
+    groups.ShowGroup = true;
+    groups.GroupOrder = {{"同事", {"lisi"}}};
+    pages->GroupsProvider = [&] { return groups; };
+    client.OnUserListReady();
+    pages->SelectContactPage(3);
+    const UserItemMenuActions &a = pages->UserItemMenuEntries();
+    const QString question = QStringLiteral("确认删除: 确实要将选中的用户从好友列表中删除吗？");
+
+    // Declined: nothing sent, the row stays.
+    notices.answer = false;
+    friends()->Select(friends()->FindEmployee("wangwu"));
+    pages->PrepareUserItemMenu();
+    ASSERT_TRUE(a.delFriend->isVisible() && a.delFriend->isEnabled());
+    a.delFriend->trigger();
+    EXPECT_EQ(notices.asked, QStringList({question}));
+    EXPECT_TRUE(client.sent.isEmpty());
+    EXPECT_NE(friends()->FindEmployee("wangwu"), nullptr);
+
+    // Agreed: sent, and the row leaves the tree and the filter.
+    notices.answer = true;
+    a.delFriend->trigger();
+    EXPECT_EQ(client.sent, QStringList({"31 wangwu"}));
+    EXPECT_EQ(friends()->FindEmployee("wangwu"), nullptr);
+    type("wangwu");
+    EXPECT_TRUE(results().isEmpty());
+    pages->CancelFilter();
+
+    // A friend of a custom group: asked, never sent.
+    client.sent.clear();
+    friends()->Select(friends()->FindEmployee("lisi"));
+    pages->DeleteSelectedFriend();
+    EXPECT_EQ(notices.asked.last(), question);
+    EXPECT_TRUE(client.sent.isEmpty());
+
+    // Removing from the group asks with the group's name, then moves the friend to the root group.
+    pages->PrepareUserItemMenu();
+    ASSERT_TRUE(a.removeUser->isEnabled());
+    notices.answer = false;
+    a.removeUser->trigger();
+    EXPECT_EQ(notices.asked.last(), QStringLiteral("确认删除: 确实要将选中的用户从同事删除吗？"));
+    EXPECT_EQ(friends()->FindEmployee("lisi")->ParentBranch->BranchID, QStringLiteral("同事"));
+    notices.answer = true;
+    a.removeUser->trigger();
+    EXPECT_EQ(friends()->FindEmployee("lisi")->ParentBranch->BranchID, pages->Captions().Caption(ViewKeys::Friends));
+
+    // The server takes a friend off the list.
+    ASSERT_NE(friends()->FindEmployee("zhaoliu"), nullptr);
+    client.OnFriendRemoved("ZHAOLIU");
+    EXPECT_EQ(friends()->FindEmployee("zhaoliu"), nullptr);
+
+    // A refused delete (logged out) is shown and keeps the row.
+    client.refuse = "必须先登录";
+    friends()->Select(friends()->FindEmployee("zhangsan"));
+    pages->PrepareUserItemMenu();
+    a.delFriend->trigger();
+    EXPECT_EQ(notices.shown.last(), QStringLiteral("提示: 必须先登录"));
+    EXPECT_NE(friends()->FindEmployee("zhangsan"), nullptr);
+}
+
+TEST_F(ContactPagesTest, RowButtonsWithoutAWindowHereSayWhy)
+{
+    client.users[size_t(client.index.value("lisi"))].Email = "lisi@example.com";
+    client.OnUserListReady();
+    ContactActions &actions = pages->Actions();
+    const struct
+    {
+        const char *name;
+        std::function<void()> act;
+        QString shown;
+    } cases[] = {
+        {"SMS", [&] { actions.TreeItemIconButtonDblClick(org()->FindEmployee("lisi"), itSMS, false); },
+         "提示: " + NoSMSWindowText()},
+        {"web mail", [&] { actions.OpenEmail("lisi"); }, "提示: " + NoWebMailText()},
+    };
+    for (const auto &c : cases) {
+        notices.shown.clear();
+        c.act();
+        EXPECT_EQ(notices.shown, QStringList({c.shown})) << c.name;
+    }
+    notices.shown.clear();
+    actions.OpenEmail("nobody");
+    EXPECT_TRUE(notices.shown.isEmpty()) << "a user the client does not know: nothing";
+    // The card stands in for the information window: shown at once for that user.
+    actions.ShowUserCard("lisi");
+    ASSERT_NE(actions.UserCard(), nullptr);
+    EXPECT_EQ(actions.UserCard()->LoginName(), QStringLiteral("lisi"));
+    EXPECT_TRUE(actions.UserCard()->isVisible());
+}
+
+TEST_F(ContactPagesTest, AFriendRequestAsksForTheNoteAndSendsIt)
+{
+    client.OnUserListReady();
+    ContactActions &actions = pages->Actions();
+    QString prompt;
+    SetInputBoxHookForTest([&](TMyInputBoxForm &box) {
+        prompt = box.windowTitle() + "|" + box.Hint()->text();
+        box.EditInput()->setText("  我是张三  ");
+        box.accept();
+    });
+    actions.AddFriend("lisi", "李四");
+    EXPECT_EQ(prompt, QStringLiteral("添加好友|添加 李四<lisi> 为好友。附加说明："));
+    EXPECT_EQ(client.sent, QStringList({"15 lisi 我是张三"}));
+    EXPECT_EQ(notices.shown.last(), QStringLiteral("提示: 已向 李四<lisi> 发送了添加好友的请求。"));
+    client.sent.clear();
+    SetInputBoxHookForTest([](TMyInputBoxForm &box) { box.reject(); });
+    actions.AddFriend("lisi", "李四");
+    EXPECT_TRUE(client.sent.isEmpty()) << "cancelled";
+    SetInputBoxHookForTest(nullptr);
+}
+
+TEST_F(ContactPagesTest, TheMoreUserBoxSearchesTheShownServer)
+{
+    pages->ShowMoreUserServer("10.0.0.2", "分公司");
+    client.sent.clear();
+    QLineEdit *box = pages->findChild<QLineEdit *>("edtSearchMoreUser");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), FilterHintText());
+    QWidget *panel = pages->findChild<QWidget *>("pnlSearchMoreUser");
+    QLabel *hint = pages->findChild<QLabel *>("LblSearchHint");
+    TZamtrelContacterListView *view = pages->ContacterListViews().Find(ViewKeys::MoreUser);
+    ASSERT_TRUE(panel && hint && view);
+    pages->SelectContactPage(2);
+    pages->show();
+
+    box->setText("  li ");
+    EXPECT_EQ(client.sent, QStringList({"110 10.0.0.2 li"}));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(hint->text().endsWith("正在查询,请稍侯。"));
+    client.searchResults = {"lisi", "zhaoliu"};
+    client.OnSearchUserResult();
+    EXPECT_EQ(view->Items.Count(), 2);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_FALSE(hint->isVisible());
+
+    box->setText("nobody");
+    client.searchResults.clear();
+    client.OnSearchUserResult();
+    EXPECT_EQ(view->Items.Count(), 0) << "a new keyword empties the list";
+    EXPECT_EQ(hint->text(), QStringLiteral("没有找到相关记录"));
+    EXPECT_TRUE(hint->isVisible());
+
+    // The hint text closes the panel and sends nothing.
+    client.sent.clear();
+    pages->MoreUserSearchBox().Reset();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(client.sent.isEmpty());
+}
+
+TEST_F(ContactPagesTest, TheGroupManagerEditsTheGroupsAndTheTreeFollowsOnOK)
+{
+    GroupOptions groups;
+    groups.ShowGroup = true;
+    groups.GroupOrder = {{"同事", {"lisi"}}, {"家人", {}}};
+    pages->GroupsProvider = [&] { return groups; };
+    std::vector<GroupOptions> saved;
+    pages->OnGroupsChanged = [&](const GroupOptions &g) { saved.push_back(g); };
+    client.OnUserListReady();
+    QStringList answers;
+    SetInputBoxHookForTest([&](TMyInputBoxForm &box) {
+        box.EditInput()->setText(answers.takeFirst());
+        box.accept();
+    });
+    auto names = [](const std::vector<FriendGroup> &g) {
+        QStringList out;
+        for (const FriendGroup &x : g)
+            out << x.Name;
+        return out;
+    };
+
+    // Cancel changes nothing.
+    SetGroupManagerHookForTest([&](TGroupManagerForm &form) {
+        answers = {"朋友"};
+        form.btAddClick();
+        form.reject();
+    });
+    pages->UserItemMenuEntries().manageGroup->trigger();
+    EXPECT_TRUE(saved.empty());
+
+    SetGroupManagerHookForTest([&](TGroupManagerForm &form) {
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("管理组"));
+        EXPECT_FALSE(form.Button("btOK")->isEnabled());
+        EXPECT_FALSE(form.Button("btDel")->isEnabled()) << "nothing selected";
+        // Reserved and taken names are refused with the same message, blank ones silently.
+        answers = {"我的好友", " 家人 ", "   ", "朋友"};
+        for (int i = 0; i < 4; ++i)
+            form.btAddClick();
+        EXPECT_EQ(notices.shown, QStringList({"提示: 指定的组已存在", "提示: 指定的组已存在"}));
+        EXPECT_TRUE(form.Button("btOK")->isEnabled());
+        EXPECT_EQ(names(form.Groups()), QStringList({"同事", "家人", "朋友"}));
+        EXPECT_FALSE(form.Button("btDown")->isEnabled()) << "the new last one is selected";
+        form.btUpClick();
+        form.ListBox()->setCurrentRow(0);
+        EXPECT_FALSE(form.Button("btUp")->isEnabled());
+        answers = {"老同事"};
+        form.btRenameClick();
+        EXPECT_EQ(names(form.Groups()), QStringList({"老同事", "朋友", "家人"}));
+        EXPECT_EQ(form.Groups()[0].Members, QStringList({"lisi"})) << "the members stay with the renamed group";
+        form.ListBox()->setCurrentRow(2);
+        form.btDelClick();
+        form.accept();
+    });
+    pages->UserItemMenuEntries().manageGroup->trigger();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(names(saved[0].GroupOrder), QStringList({"老同事", "朋友"}));
+    EXPECT_EQ(names(pages->Groups().GroupOrder), QStringList({"老同事", "朋友"}));
+    EXPECT_EQ(friends()->FindEmployee("lisi")->ParentBranch->BranchID, QStringLiteral("老同事"));
+    EXPECT_NE(friends()->FindBranch("朋友"), nullptr);
+    EXPECT_EQ(friends()->FindBranch("家人"), nullptr);
+    SetGroupManagerHookForTest(nullptr);
+    SetInputBoxHookForTest(nullptr);
 }

@@ -570,6 +570,18 @@ QList<TMessageSearchResult> TChatWindows::RecentHistory(const QString &teamId, c
     return h->SearchMessagePage(teamId, login, ownLogin, QDateTime(QDate(1900, 1, 1), QTime(0, 0)), count, 1, 20).Items;
 }
 
+QStringList TChatWindows::RecentContacts()
+{
+    // The latest contacts are a convenience: a history that cannot be read leaves the list empty.
+    try {
+        zam::TZamtrelDBHistory *h = history();
+        return h ? h->GetRecentContacts(m_client.OwnLoginName) : QStringList();
+    } catch (const std::exception &e) {
+        qCWarning(lcChat) << "recent contacts not read:" << e.what();
+        return {};
+    }
+}
+
 int TChatWindows::QueuedCount(const QString &key) const
 {
     return const_cast<TChatWindows *>(this)->queue().EntryCount(key);

@@ -86,6 +86,8 @@ public:
     // Opens the window of an unread key and shows its messages.
     void OpenUnreadEntry(const QString &key);
     TTalkingForm *FindForm(const QString &loginName) const;
+    // The own login's recent chat partners in the local history, newest first.
+    QStringList RecentContacts();
 
 private:
     void bindClientEvents();

@@ -4,6 +4,7 @@
 #include "app/contacts/ContactsLogging.h"
 #include "app/contacts/UserCard.h"
 #include "app/dialogs/DialogServices.h"
+#include "app/shell/MyInputBox.h"
 #include "app/shell/ShellServices.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,16 @@ QString CannotTalkToSelfText()
 QString CannotAddSelfText()
 {
     return QStringLiteral("不能添加自己为好友");
+}
+
+QString NoSMSWindowText()
+{
+    return QStringLiteral("本程序未提供短信窗口，无法发送短信。");
+}
+
+QString NoWebMailText()
+{
+    return QStringLiteral("未配置网络邮件服务，无法写邮件。");
 }
 
 ContactActions::ContactActions(IContactsClient &client, IChatWindows &chats, IDialogs &dialogs, IUserNotices &notices,
@@ -88,8 +99,99 @@ void ContactActions::AddFriend(const QString &login, const QString &displayName)
         m_notices.Information(QStringLiteral("提示"), CannotAddSelfText());
         return;
     }
-    if (m_hooks.showAddFriend)
+    if (m_hooks.showAddFriend) {
         m_hooks.showAddFriend(login, displayName);
+        return;
+    }
+    // The request window in one line: the note of the request, then the client's request.
+    const QString name = displayName.isEmpty() ? login : displayName;
+    QPointer<ContactActions> self(this);
+    const std::optional<QString> note =
+        AskText(QStringLiteral("添加好友"), QStringLiteral("添加 %1<%2> 为好友。附加说明：").arg(name, login), {}, 200);
+    if (!self || !note)
+        return;
+    try {
+        m_client.AddFriend(login, note->trimmed().left(200));
+    } catch (const std::exception &e) {
+        m_notices.Information(QStringLiteral("提示"), QString::fromUtf8(e.what()));
+        return;
+    }
+    m_notices.Information(QStringLiteral("提示"),
+                          QStringLiteral("已向 %1<%2> 发送了添加好友的请求。").arg(name, login));
+}
+
+std::optional<QString> ContactActions::AskText(const QString &caption, const QString &prompt,
+                                               const QString &defaultText, int maxLength)
+{
+    if (m_hooks.askText)
+        return m_hooks.askText(caption, prompt, defaultText, maxLength);
+    return AskInputBox(caption, prompt, defaultText, maxLength, m_main);
+}
+
+void ContactActions::OpenSMS(const QString &login)
+{
+    if (m_hooks.showSMS)
+        m_hooks.showSMS(login);
+    else
+        m_notices.Information(QStringLiteral("提示"), NoSMSWindowText());
+}
+
+void ContactActions::ShowHistory(const QString &login)
+{
+    if (login.isEmpty())
+        return;
+    if (m_hooks.showHistory)
+        m_hooks.showHistory(login);
+    else
+        OpenChat(login);
+}
+
+void ContactActions::ChangeRemark(const QString &login)
+{
+    ContactUser user;
+    if (login.isEmpty() || !m_client.FindUser(login, user))
+        return;
+    if (isOwn(login)) {
+        m_notices.Information(QString(), QStringLiteral("不允许修改自己的备注名称！"));
+        return;
+    }
+    QPointer<ContactActions> self(this);
+    const std::optional<QString> answer =
+        AskText(QStringLiteral("修改备注名称"), QStringLiteral("新备注名称"), user.Remark, 50);
+    if (!self || !answer)
+        return;
+    const QString remark = answer->trimmed();
+    if (remark == user.Remark)
+        return;
+    try {
+        m_client.ChangeRemark(user.LoginName, remark);
+    } catch (const std::exception &e) {
+        m_notices.Information(QStringLiteral("提示"), QString::fromUtf8(e.what()));
+    }
+}
+
+bool ContactActions::DeleteFriend(const QString &login, bool inRootGroup)
+{
+    if (login.isEmpty())
+        return false;
+    QPointer<ContactActions> self(this);
+    const bool ok =
+        m_notices.Confirm(QStringLiteral("确认删除"), QStringLiteral("确实要将选中的用户从好友列表中删除吗？"));
+    if (!self || !ok || !inRootGroup)
+        return false;
+    try {
+        m_client.DeleteFriend(login);
+    } catch (const std::exception &e) {
+        m_notices.Information(QStringLiteral("提示"), QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
+}
+
+bool ContactActions::ConfirmRemoveFromGroup(const QString &groupName)
+{
+    return m_notices.Confirm(QStringLiteral("确认删除"),
+                             QStringLiteral("确实要将选中的用户从") + groupName + QStringLiteral("删除吗？"));
 }
 
 void ContactActions::SeeInformation(const QString &login)
@@ -100,11 +202,14 @@ void ContactActions::SeeInformation(const QString &login)
 void ContactActions::OpenEmail(const QString &login)
 {
     ContactUser user;
-    if (!m_client.FindUser(login, user) || !m_hooks.webMailUrl || !m_hooks.openUrl)
+    if (!m_client.FindUser(login, user))
         return;
-    const QString url = m_hooks.webMailUrl(user.Email);
-    if (!url.isEmpty())
-        m_hooks.openUrl(url);
+    const QString url = m_hooks.webMailUrl ? m_hooks.webMailUrl(user.Email) : QString();
+    if (url.isEmpty() || !m_hooks.openUrl) {
+        m_notices.Information(QStringLiteral("提示"), NoWebMailText());
+        return;
+    }
+    m_hooks.openUrl(url);
 }
 
 void ContactActions::OpenPersonalSpace(const QString &login)
@@ -156,8 +261,7 @@ void ContactActions::TreeItemIconButtonDblClick(TZamtrelEmployee *item, TZamtrel
         OpenChat(login);
         break;
     case itSMS:
-        if (m_hooks.showSMS)
-            m_hooks.showSMS(login);
+        OpenSMS(login);
         break;
     case itEmail:
         OpenEmail(login);
@@ -204,8 +308,7 @@ void ContactActions::ListItemIconButtonDblClick(TZamtrelContacterListItem *item,
         OpenChat(login);
         break;
     case ltSMS:
-        if (m_hooks.showSMS)
-            m_hooks.showSMS(login);
+        OpenSMS(login);
         break;
     case ltEmail:
         OpenEmail(login);
@@ -243,6 +346,14 @@ void ContactActions::HeadImageEntered(const QString &login, int screenY)
         return;
     }
     RequestUserCard(login, screenY);
+}
+
+void ContactActions::ShowUserCard(const QString &login)
+{
+    m_cardLogin = login;
+    m_cardTop = QCursor::pos().y() - 50;
+    m_hideTimer.stop();
+    showUserCardNow();
 }
 
 void ContactActions::showUserCardNow()

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace zam::app {
 
@@ -36,6 +37,12 @@ public:
         std::function<QString(const QString &email)> webMailUrl;
         // Waiting between rounds of a nested wait; tests pass their own.
         std::function<void(int ms)> sleep;
+        // A contact's message history; none: the chat window, which opens with the recent history of the store.
+        std::function<void(const QString &login)> showHistory;
+        // One line asked from the user with a default; nothing when cancelled. None: the program's input box.
+        std::function<std::optional<QString>(const QString &caption, const QString &prompt, const QString &defaultText,
+                                             int maxLength)>
+            askText;
     };
 
     ContactActions(IContactsClient &client, IChatWindows &chats, IDialogs &dialogs, IUserNotices &notices,
@@ -48,6 +55,17 @@ public:
     void OpenEmail(const QString &login);
     void SeeInformation(const QString &login);
     void OpenPersonalSpace(const QString &login);
+    void OpenSMS(const QString &login);
+    void ShowHistory(const QString &login);
+    // The remark through the input box; sent only when it changed. The own remark is refused.
+    void ChangeRemark(const QString &login);
+    // Asks first; a friend of a custom group is never deleted (it leaves its group instead). True when sent.
+    bool DeleteFriend(const QString &login, bool inRootGroup);
+    // Asks first; true when the user agreed.
+    bool ConfirmRemoveFromGroup(const QString &groupName);
+    // One line from the user through the hook or the program's input box; nothing when cancelled.
+    std::optional<QString> AskText(const QString &caption, const QString &prompt, const QString &defaultText,
+                                   int maxLength);
 
     // The views' handlers. addressBookPage: the address-book tab is the active page; teamsPage: the selected contacts
     // page is the teams page.
@@ -63,6 +81,8 @@ public:
     void RequestUserCard(const QString &login, int screenY);
     void RequestHideUserCard();
     void HeadImageEntered(const QString &login, int screenY);
+    // The card of a user at once, beside the pointer (where no information window exists).
+    void ShowUserCard(const QString &login);
     QTimer &TimerForShowUserCard() { return m_showTimer; }
     QTimer &TimerForHideUserCard() { return m_hideTimer; }
     TUserCardForm *UserCard() const;
@@ -93,5 +113,8 @@ private:
 // The two refusals.
 QString CannotTalkToSelfText();
 QString CannotAddSelfText();
+// What the user is told where this build has no window or service for a command.
+QString NoSMSWindowText();
+QString NoWebMailText();
 
 } // namespace zam::app

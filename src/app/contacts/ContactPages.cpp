@@ -1,5 +1,7 @@
 #include "app/contacts/ContactPages.h"
 
+#include "app/contacts/GroupManager.h"
+
 #include "app/contacts/ContactsLogging.h"
 #include "app/contacts/OnlineNotices.h"
 #include "app/contacts/OrgTree.h"
@@ -65,6 +67,8 @@ ContactPages::ContactPages(Environment env, QWidget *parent)
     m_actions->OnCloseSearches = [this] {
         if (m_filterActive)
             CancelFilter();
+        if (m_moreUserSearch && m_moreUserPanel->isVisible())
+            m_moreUserSearch->Reset();
     };
     m_captions.Load(LanguageIni(paths::assetPath(QStringLiteral("Languages/简体中文.ini"))));
     buildPages();
@@ -79,6 +83,8 @@ ContactPages::ContactPages(Environment env, QWidget *parent)
     m_env.client.OnUserListReady = [this] { UserListReady(); };
     m_env.client.OnUserChanged = [this](const QString &login) { UserChanged(login); };
     m_env.client.OnLoggedOut = [this] { LoggedOut(); };
+    m_env.client.OnSearchUserResult = [this] { m_moreUserSearch->ResultArrived(); };
+    m_env.client.OnFriendRemoved = [this](const QString &login) { FriendRemoved(login); };
 }
 
 ContactPages::~ContactPages()
@@ -88,6 +94,8 @@ ContactPages::~ContactPages()
     m_env.client.OnLoggedOut = nullptr;
     m_env.client.OnMoreBranchList = nullptr;
     m_env.client.OnMoreUserList = nullptr;
+    m_env.client.OnSearchUserResult = nullptr;
+    m_env.client.OnFriendRemoved = nullptr;
     // The views go before the sources they read.
     qDeleteAll(findChildren<ContactViewBase *>());
 }
@@ -150,6 +158,7 @@ void ContactPages::buildPages()
     m_containers[0]->layout()->addWidget(createTreeView(m_containers[0], ViewKeys::MyContacters, false));
     m_containers[2]->layout()->addWidget(createTreeView(m_containers[2], ViewKeys::Friends, true));
     // Page 2: other servers, chosen from the server list; the tree comes when a server answers.
+    buildMoreUserSearch();
     m_moreUserHint = new QLabel(QStringLiteral("没有其他服务器的组织结构。"), m_containers[1]);
     m_moreUserHint->setObjectName(QStringLiteral("lblMoreUserHint"));
     m_moreUserHint->setAlignment(Qt::AlignCenter);
@@ -193,17 +202,39 @@ void ContactPages::buildPages()
     ApplyPopupMenuStyle(*m_userMenu, 0x00FFFFFF, 0x00C08040);
     connect(m_userMenu, &QMenu::aboutToShow, this, &ContactPages::PrepareUserItemMenu);
     connect(m_menuActions.sendMessage, &QAction::triggered, this, [this] {
-        TZamtrelContacterTreeView *tree = m_trees.Find(GetSelectedPageKey());
-        if (TZamtrelEmployee *e = tree ? tree->GetSelectedEmployee() : nullptr)
-            m_actions->OpenChat(e->LoginName);
+        const QString login = GetSelectedLoginName();
+        if (!login.isEmpty())
+            m_actions->OpenChat(login);
     });
     connect(m_menuActions.seeInformation, &QAction::triggered, this, [this] {
-        TZamtrelContacterTreeView *tree = m_trees.Find(GetSelectedPageKey());
-        if (TZamtrelEmployee *e = tree ? tree->GetSelectedEmployee() : nullptr)
-            m_actions->SeeInformation(e->LoginName);
+        const QString login = GetSelectedLoginName();
+        if (!login.isEmpty())
+            m_actions->SeeInformation(login);
     });
-    connect(m_menuActions.removeUser, &QAction::triggered, this,
-            [this] { MoveToGroup(m_captions.Caption(ViewKeys::Friends)); });
+    connect(m_menuActions.showHistory, &QAction::triggered, this,
+            [this] { m_actions->ShowHistory(GetSelectedLoginName()); });
+    connect(m_menuActions.changeRemark, &QAction::triggered, this,
+            [this] { m_actions->ChangeRemark(GetSelectedLoginName()); });
+    connect(m_menuActions.goSpace, &QAction::triggered, this, [this] {
+        const QString login = GetSelectedLoginName();
+        if (!login.isEmpty())
+            m_actions->OpenPersonalSpace(login);
+    });
+    connect(m_menuActions.delFriend, &QAction::triggered, this, &ContactPages::DeleteSelectedFriend);
+    connect(m_menuActions.removeUser, &QAction::triggered, this, [this] {
+        TZamtrelContacterTreeView *tree = m_trees.Find(ViewKeys::Friends);
+        TZamtrelEmployee *e = tree ? tree->GetSelectedEmployee() : nullptr;
+        if (!e || e->IsPlaceholder() || !e->ParentBranch)
+            return;
+        const QString group = e->ParentBranch->BranchID;
+        if (!m_actions->ConfirmRemoveFromGroup(group))
+            return;
+        const bool custom = std::any_of(m_groups.GroupOrder.begin(), m_groups.GroupOrder.end(),
+                                        [&](const FriendGroup &g) { return g.Name == group; });
+        if (m_groups.ShowGroup && custom)
+            MoveToGroup(m_captions.Caption(ViewKeys::Friends));
+    });
+    connect(m_menuActions.manageGroup, &QAction::triggered, this, &ContactPages::ManageGroups);
     connect(m_menuActions.group, &QMenu::triggered, this, [this](QAction *a) {
         if (!a->isSeparator())
             MoveToGroup(a->text());
@@ -228,6 +259,30 @@ void ContactPages::buildPages()
     });
 
     SelectContactPage(1);
+}
+
+void ContactPages::buildMoreUserSearch()
+{
+    // Page 2 starts with the user search of the shown server; its answers float over the page below the box.
+    QWidget *page = m_containers[1];
+    auto *box = new QLineEdit(page);
+    box->setObjectName(QStringLiteral("edtSearchMoreUser"));
+    page->layout()->addWidget(box);
+    m_moreUserPanel = new QWidget(page);
+    m_moreUserPanel->setObjectName(QStringLiteral("pnlSearchMoreUser"));
+    m_moreUserPanel->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(m_moreUserPanel);
+    layout->setContentsMargins(1, 1, 1, 1);
+    TZamtrelContacterListView *view = createListView(m_moreUserPanel, ViewKeys::MoreUser);
+    view->setObjectName(QStringLiteral("ScrollBoxSearchMoreUser"));
+    layout->addWidget(view, 1);
+    auto *hint = new QLabel(m_moreUserPanel);
+    hint->setObjectName(QStringLiteral("LblSearchHint"));
+    hint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    layout->addWidget(hint, 1);
+    m_moreUserSearch = new MoreUserSearch(
+        m_env.client, box, m_moreUserPanel, view, hint,
+        [this] { return m_moreUser ? m_moreUser->Server() : QString(); }, this);
 }
 
 TZamtrelContacterTreeView *ContactPages::createTreeView(QWidget *parent, const QString &key, bool friends)
@@ -477,6 +532,7 @@ void ContactPages::LoggedOut()
     m_index.Clear();
     m_announced.clear();
     m_moreUser->Reset();
+    m_moreUserSearch->Reset();
     m_moreUserHint->setText(QStringLiteral("没有其他服务器的组织结构。"));
     m_moreUserHint->show();
     m_actions->RequestHideUserCard();
@@ -561,6 +617,80 @@ void ContactPages::filterChanged()
     qCInfo(lcContacts) << "filter" << typed << "found" << view->Items.Count();
     view->setVisible(!empty);
     m_searchLabel->setVisible(empty);
+}
+
+QString ContactPages::GetSelectedLoginName() const
+{
+    auto firstSelected = [](const TZamtrelContacterListView *view) {
+        for (int i = 0; view && i < view->Items.Count(); ++i)
+            if (TZamtrelContacterListItem *item = view->Items.Objects(i); item && item->GetSelected())
+                return item->LoginName;
+        return QString();
+    };
+    // While the filter shows its results, the commands act on them, not on the page behind.
+    if (m_filterActive)
+        return firstSelected(m_searchView);
+    const QString key = GetSelectedPageKey();
+    if (key == ViewKeys::MyContacters || key == ViewKeys::MoreUser || key == ViewKeys::Friends) {
+        const TZamtrelContacterTreeView *tree = m_trees.Find(key);
+        const TZamtrelEmployee *e = tree ? tree->GetSelectedEmployee() : nullptr;
+        return e && !e->IsPlaceholder() ? e->LoginName : QString();
+    }
+    return firstSelected(m_lists.Find(key));
+}
+
+void ContactPages::DeleteSelectedFriend()
+{
+    TZamtrelContacterTreeView *tree = m_trees.Find(ViewKeys::Friends);
+    TZamtrelEmployee *e = tree ? tree->GetSelectedEmployee() : nullptr;
+    if (!e || e->IsPlaceholder())
+        return;
+    const QString login = e->LoginName;
+    const bool inRoot = e->ParentBranch && e->ParentBranch->BranchID == m_captions.Caption(ViewKeys::Friends);
+    if (m_actions->DeleteFriend(login, inRoot))
+        FriendRemoved(login);
+}
+
+void ContactPages::FriendRemoved(const QString &login)
+{
+    // The client has let the user go: its rows leave the friends tree and the filter.
+    if (TZamtrelContacterTreeView *tree = m_trees.Find(ViewKeys::Friends)) {
+        tree->BeginUpdate();
+        for (int i = tree->EmployeeItems.Count() - 1; i >= 0; --i)
+            if (tree->EmployeeItems.Strings(i).compare(login, Qt::CaseInsensitive) == 0)
+                tree->EmployeeItems.Delete(i);
+        tree->EndUpdate();
+    }
+    if (TZamtrelContacterListItem *item = m_searchView->FindItem(login))
+        m_searchView->Items.Delete(item->GetIndex());
+    m_index.Rebuild(m_env.client);
+}
+
+void ContactPages::ManageGroups()
+{
+    if (m_managingGroups)
+        return;
+    m_managingGroups = true;
+    QStringList reserved;
+    for (const QString &key : {ViewKeys::Friends, ViewKeys::Strangers, ViewKeys::Blacklists, ViewKeys::Latests,
+                               ViewKeys::Teams, ViewKeys::Search})
+        reserved << m_captions.Caption(key);
+    QPointer<ContactPages> self(this);
+    const auto edited = ExecuteGroupManager(
+        m_groups.GroupOrder, reserved, m_env.notices,
+        [this](const QString &caption, const QString &prompt, const QString &def, int max) {
+            return m_actions->AskText(caption, prompt, def, max);
+        },
+        window());
+    if (!self)
+        return;
+    m_managingGroups = false;
+    if (!edited)
+        return;
+    m_groups.GroupOrder = *edited;
+    RebuildContacterViews();
+    if (OnGroupsChanged)
+        OnGroupsChanged(m_groups);
 }
 
 void ContactPages::PrepareUserItemMenu()

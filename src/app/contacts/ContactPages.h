@@ -4,6 +4,7 @@
 #include "app/contacts/ContactFilter.h"
 #include "app/contacts/ContactRecords.h"
 #include "app/contacts/MainMenus.h"
+#include "app/contacts/MoreUserSearch.h"
 #include "app/contacts/MoreUserTree.h"
 #include "app/contacts/ViewKeys.h"
 #include "app/settings/NoticeSettings.h"
@@ -76,11 +77,20 @@ public:
     QMenu *UserItemMenu() const { return m_userMenu; }
     void PrepareUserItemMenu();
     const UserItemMenuActions &UserItemMenuEntries() const { return m_menuActions; }
+    // The contact the menu commands act on: the filter's first selected result while the filter is shown, else the
+    // selected employee of a tree page or the first selected row of a list page; empty when none.
+    QString GetSelectedLoginName() const;
+    // The delete-friend command on the friends tree, and what follows when the client let a friend go.
+    void DeleteSelectedFriend();
+    void FriendRemoved(const QString &login);
+    // The group manager, modal, one at a time; its list replaces the groups on OK.
+    void ManageGroups();
 
     ContactActions &Actions() { return *m_actions; }
     // The organisation of another server on the second page (the server list chooses it).
     MoreUserTree &MoreUser() { return *m_moreUser; }
     void ShowMoreUserServer(const QString &address, const QString &name);
+    MoreUserSearch &MoreUserSearchBox() { return *m_moreUserSearch; }
     // The own organisation's tree was built (start-up measurements and tests wait for it).
     std::function<void(int employees)> OnOrganisationShown;
     // The friend groups of the user's settings, read when the user list is ready.
@@ -92,6 +102,7 @@ public:
 
 private:
     void buildPages();
+    void buildMoreUserSearch();
     TZamtrelContacterTreeView *createTreeView(QWidget *parent, const QString &key, bool friends);
     TZamtrelContacterListView *createListView(QWidget *parent, const QString &key);
     void setupListView(TZamtrelContacterListView *view);
@@ -124,6 +135,9 @@ private:
     TZamtrelContacterListView *m_searchView = nullptr;
     QLabel *m_searchLabel = nullptr;
     QLabel *m_moreUserHint = nullptr;
+    QWidget *m_moreUserPanel = nullptr;
+    MoreUserSearch *m_moreUserSearch = nullptr;
+    bool m_managingGroups = false;
     QMenu *m_userMenu = nullptr;
     UserItemMenuActions m_menuActions;
 };

@@ -83,12 +83,36 @@ public:
         (void)server;
     }
 
+    // Requests of the own user about one contact. Each raises zam::Exception with a text for the user when it cannot
+    // be sent (nobody logged in, already a friend, ...).
+    virtual void DeleteFriend(const QString &loginName) { (void)loginName; }
+    virtual void ChangeRemark(const QString &loginName, const QString &remark)
+    {
+        (void)loginName;
+        (void)remark;
+    }
+    virtual void AddFriend(const QString &loginName, const QString &note)
+    {
+        (void)loginName;
+        (void)note;
+    }
+    // The user search of one server (the more-users page): the request, and the users of its answer so far, which
+    // FindUser knows from then on.
+    virtual void SendSearchUser(const QString &keyword, const QString &server)
+    {
+        (void)keyword;
+        (void)server;
+    }
+    virtual QStringList SearchUserLogins() const { return {}; }
+
     // Events, on the main thread. The pages set them; one holder each.
-    std::function<void()> OnUserListReady;                   // the friend list of a login is complete
-    std::function<void(const QString &login)> OnUserChanged; // state or details of one user
-    std::function<void()> OnLoggedOut;                       // the connection went
-    std::function<void()> OnMoreBranchList;                  // a branch list of another server is complete
-    std::function<void()> OnMoreUserList;                    // members of its branches arrived
+    std::function<void()> OnUserListReady;                     // the friend list of a login is complete
+    std::function<void(const QString &login)> OnUserChanged;   // state or details of one user
+    std::function<void()> OnLoggedOut;                         // the connection went
+    std::function<void()> OnMoreBranchList;                    // a branch list of another server is complete
+    std::function<void()> OnMoreUserList;                      // members of its branches arrived
+    std::function<void()> OnSearchUserResult;                  // an answer of the user search arrived
+    std::function<void(const QString &login)> OnFriendRemoved; // the server took a friend off the list
 };
 
 } // namespace zam::app

@@ -1,6 +1,7 @@
 #include "app/contacts/ContactsClientAdapter.h"
 
 #include "client/assembly/ProtocolParts.h"
+#include "client/contacts/FriendsPart.h"
 #include "client/core/UserDirectory.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
@@ -31,6 +32,17 @@ std::vector<ContactBranch> branchesOf(const TZamtrelBranchList &list)
 
 } // namespace
 
+const TZamtrelUser *ContactsClientAdapter::searchUser(const QString &loginName) const
+{
+    TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
+    if (!parts)
+        return nullptr;
+    for (const auto &u : parts->Friends().SearchUserList())
+        if (u->LoginName.compare(loginName, Qt::CaseInsensitive) == 0)
+            return u.get();
+    return nullptr;
+}
+
 ContactsClientAdapter::ContactsClientAdapter(TZamtrelClient &client)
     : m_client(client)
 {
@@ -47,6 +59,8 @@ ContactsClientAdapter::~ContactsClientAdapter()
     m_client.OnGettedMoreBranchList = m_prevMoreBranches;
     m_client.OnGettedMoreUserList = m_prevMoreUsers;
     m_client.OnLoginStateChanged = m_prevState;
+    m_client.OnSearchUserResult = m_prevSearch;
+    m_client.OnRemovedUser = m_prevRemoved;
 }
 
 void ContactsClientAdapter::Attach()
@@ -61,6 +75,20 @@ void ContactsClientAdapter::Attach()
     m_prevState = m_client.OnLoginStateChanged;
     m_prevMoreBranches = m_client.OnGettedMoreBranchList;
     m_prevMoreUsers = m_client.OnGettedMoreUserList;
+    m_prevSearch = m_client.OnSearchUserResult;
+    m_prevRemoved = m_client.OnRemovedUser;
+    m_client.OnSearchUserResult = [this](QObject *sender) {
+        if (m_prevSearch)
+            m_prevSearch(sender);
+        if (OnSearchUserResult)
+            OnSearchUserResult();
+    };
+    m_client.OnRemovedUser = [this](QObject *sender, const QString &login) {
+        if (m_prevRemoved)
+            m_prevRemoved(sender, login);
+        if (OnFriendRemoved)
+            OnFriendRemoved(login);
+    };
     m_client.OnGettedMoreBranchList = [this](QObject *sender) {
         if (m_prevMoreBranches)
             m_prevMoreBranches(sender);
@@ -142,6 +170,8 @@ QStringList ContactsClientAdapter::UserLogins() const
 bool ContactsClientAdapter::FindUser(const QString &loginName, ContactUser &out) const
 {
     const TZamtrelUser *u = users(m_client).FindExisting(loginName);
+    if (!u)
+        u = searchUser(loginName);
     if (!u)
         return false;
     out.LoginName = u->LoginName;
@@ -229,6 +259,46 @@ void ContactsClientAdapter::RequestUserInformation(const QStringList &loginNames
         return;
     for (const QString &name : loginNames)
         parts->Info().RequestUserInformation(name, false);
+}
+
+QStringList ContactsClientAdapter::RecentContacts() const
+{
+    return RecentContactsProvider ? RecentContactsProvider() : QStringList();
+}
+
+void ContactsClientAdapter::DeleteFriend(const QString &loginName)
+{
+    users(m_client).DeleteFriend(loginName);
+    m_headFiles.remove(loginName.trimmed().toCaseFolded());
+}
+
+void ContactsClientAdapter::ChangeRemark(const QString &loginName, const QString &remark)
+{
+    if (TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client))
+        parts->Friends().ChangeRemark(loginName, remark);
+}
+
+void ContactsClientAdapter::AddFriend(const QString &loginName, const QString &note)
+{
+    if (TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client))
+        parts->Friends().AddFriend(loginName, note, false);
+}
+
+void ContactsClientAdapter::SendSearchUser(const QString &keyword, const QString &server)
+{
+    TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
+    if (parts && m_client.Logined())
+        parts->Friends().SendSearchUser(keyword, server);
+}
+
+QStringList ContactsClientAdapter::SearchUserLogins() const
+{
+    QStringList out;
+    if (TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client))
+        for (const auto &u : parts->Friends().SearchUserList())
+            if (!out.contains(u->LoginName, Qt::CaseInsensitive))
+                out << u->LoginName;
+    return out;
 }
 
 } // namespace zam::app

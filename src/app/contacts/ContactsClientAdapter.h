@@ -5,7 +5,10 @@
 
 #include <QHash>
 
+#include <functional>
+
 class TZamtrelClient;
+class TZamtrelUser;
 
 namespace zam::app {
 
@@ -31,11 +34,22 @@ public:
     QStringList MoreUserLogins() const override;
     void SendGetMoreBranchList(const QString &server, uint32_t parentBranchId) override;
     void SendGetMoreUserList(const QString &branchIds, const QString &server) override;
+    QStringList RecentContacts() const override;
+    void DeleteFriend(const QString &loginName) override;
+    void ChangeRemark(const QString &loginName, const QString &remark) override;
+    void AddFriend(const QString &loginName, const QString &note) override;
+    void SendSearchUser(const QString &keyword, const QString &server) override;
+    QStringList SearchUserLogins() const override;
+
+    // The recent chat partners of the own login from the local history (the chat side keeps the history).
+    std::function<QStringList()> RecentContactsProvider;
 
 private:
+    const TZamtrelUser *searchUser(const QString &loginName) const;
     TZamtrelClient &m_client;
     bool m_attached = false;
-    TNotifyEvent m_prevFriendList, m_prevDisconnected, m_prevMoreBranches, m_prevMoreUsers, m_prevState;
+    TNotifyEvent m_prevFriendList, m_prevDisconnected, m_prevMoreBranches, m_prevMoreUsers, m_prevState, m_prevSearch;
+    TZamtrelRemovedUserEvent m_prevRemoved;
     bool m_listShown = false; // the pages show a login's lists
     TZamtrelUserInformationReadyEvent m_prevInfo, m_prevHead;
     mutable QHash<QString, QString> m_headFiles; // case-folded login -> head-image file, worked out once

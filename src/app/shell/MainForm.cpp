@@ -343,7 +343,8 @@ void TMainForm::buildWorkArea()
     layout->setContentsMargins(0, 0, 0, 12);
     buildOwnStateBar(layout);
     if (m_env.contacts) {
-        m_contacts = new ContactPages({*m_env.contacts, m_env.chats, m_env.dialogs, m_env.notices, {}}, m_workArea);
+        m_contacts = new ContactPages({*m_env.contacts, m_env.chats, m_env.dialogs, m_env.notices, m_env.contactHooks},
+                                      m_workArea);
         m_contacts->GroupsProvider = [this] { return m_groups; };
         m_contacts->NoticeOptionsProvider = [this] { return m_hints; };
         m_contacts->PlaySound = [](const QString &file) { PlaySoundFile(file); };

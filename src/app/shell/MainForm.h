@@ -8,6 +8,7 @@
 // The window reaches the client, the chat windows and the dialogs only through the interfaces in ShellServices.h,
 // ChatServices.h and DialogServices.h.
 
+#include "app/contacts/ContactActions.h"
 #include "app/settings/FaceSettings.h"
 #include "app/settings/HotKeySettings.h"
 #include "app/settings/NoticeSettings.h"
@@ -91,6 +92,8 @@ public:
             askText;
         // The contacts and organisation of the client; none: the work area shows no contact pages.
         IContactsClient *contacts = nullptr;
+        // What the contact rows reach beyond the client: calls, web pages, the history.
+        ContactActions::Hooks contactHooks;
     };
 
     explicit TMainForm(Environment env, QWidget *parent = nullptr);

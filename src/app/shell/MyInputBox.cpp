@@ -68,8 +68,8 @@ void SetInputBoxHookForTest(std::function<void(TMyInputBoxForm &)> hook)
     g_hook = std::move(hook);
 }
 
-QString ShowInputBox(const QString &caption, const QString &prompt, const QString &defaultText, int maxLength,
-                     QWidget *parent)
+std::optional<QString> AskInputBox(const QString &caption, const QString &prompt, const QString &defaultText,
+                                   int maxLength, QWidget *parent)
 {
     // The modal loop serves other events: the box is checked before it is read.
     QPointer<TMyInputBoxForm> box = new TMyInputBoxForm(caption, prompt, defaultText, maxLength, parent);
@@ -80,11 +80,17 @@ QString ShowInputBox(const QString &caption, const QString &prompt, const QStrin
     } else {
         result = box->exec();
     }
-    QString value = defaultText;
+    std::optional<QString> value;
     if (box && result == QDialog::Accepted)
         value = box->EditInput()->text();
     delete box.data();
     return value;
+}
+
+QString ShowInputBox(const QString &caption, const QString &prompt, const QString &defaultText, int maxLength,
+                     QWidget *parent)
+{
+    return AskInputBox(caption, prompt, defaultText, maxLength, parent).value_or(defaultText);
 }
 
 TProcessingForm::TProcessingForm(QWidget *owner, const QString &text)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -34,6 +35,9 @@ private:
 // Shows the box modally; OK gives the typed text, any other end the default. A hook lets tests answer the box.
 QString ShowInputBox(const QString &caption, const QString &prompt, const QString &defaultText, int maxLength,
                      QWidget *parent = nullptr);
+// The same box where a cancel must be told apart from an empty answer: nothing when it was not ended with OK.
+std::optional<QString> AskInputBox(const QString &caption, const QString &prompt, const QString &defaultText,
+                                   int maxLength, QWidget *parent = nullptr);
 void SetInputBoxHookForTest(std::function<void(TMyInputBoxForm &)> hook);
 
 // A borderless waiting panel with a text, centred on its owner; shown while the owner does a long job.

@@ -1,4 +1,5 @@
 #include "app/chat/ChatWindows.h"
+#include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClientAdapter.h"
 #include "app/dialogs/NoDialogs.h"
 #include "app/shell/QtUserNotices.h"
@@ -18,10 +19,12 @@
 #include "codepage/CodePageTable.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QUrl>
 
 #include <csignal>
 #include <sys/signalfd.h>
@@ -108,7 +111,16 @@ int ZamtrelMain(int argc, char **argv)
     ShellClientAdapter shellClient(*client);
     ContactsClientAdapter contactsClient(*client);
     TChatWindows chats(*client);
-    NoDialogs dialogs;
+    // No user-information window yet: the contact's card stands in for it.
+    struct CardDialogs : NoDialogs
+    {
+        std::function<void(const QString &)> showCard;
+        void ShowUserInformation(const QString &login) override
+        {
+            if (showCard)
+                showCard(login);
+        }
+    } dialogs;
     QtUserNotices notices;
     X11HotKeyGrabber hotKeys;
 
@@ -126,6 +138,17 @@ int ZamtrelMain(int argc, char **argv)
                                &shellClient,
                                &shellClient};
     env.contacts = &contactsClient;
+    contactsClient.RecentContactsProvider = [&chats] { return chats.RecentContacts(); };
+    // A video call from a contact row: the chat window is open by then; the request goes through the media calls.
+    env.contactHooks.startVideo = [&media, &notices](const QString &login) {
+        try {
+            media.RequestVideoTransmite(login);
+        } catch (const std::exception &e) {
+            notices.Information(QStringLiteral("提示"), QString::fromUtf8(e.what()));
+        }
+    };
+    env.contactHooks.openUrl = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
+    env.contactHooks.sleep = [](int ms) { QThread::msleep(ulong(ms)); };
     // A start for a user who already runs in another instance hands over to it: that one comes forward, this ends.
     env.handOver = [](const QString &loginName) {
         return ShellBus::HandOverToRunningInstance(QDBusConnection::sessionBus(), loginName);
@@ -148,6 +171,10 @@ int ZamtrelMain(int argc, char **argv)
                                   QStringLiteral(" 程序将立即终止。"));
         return 1;
     }
+    dialogs.showCard = [&hidden](const QString &login) {
+        if (ContactPages *pages = hidden.MainForm()->Contacts())
+            pages->Actions().ShowUserCard(login);
+    };
     LoginListener identity;
     identity.result = [&hidden, &client](TZamtrelLoginResultType result, const QString &) {
         if (result == rtLoginOK || result == rtCanUpdate)
@@ -173,6 +200,7 @@ int ZamtrelMain(int argc, char **argv)
     quitOnTerminate(hidden.MainForm());
     const int rc = app.exec();
     shellClient.RemoveListener(identityKey);
+    dialogs.showCard = nullptr;
     client->OnGettedFriendList = nullptr;
     return rc;
 }
