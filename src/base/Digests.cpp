@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QPromise>
-#include <QThreadPool>
 
 #include <memory>
 
@@ -141,7 +140,7 @@ QFuture<TMD5Digest> GetFileMD5DigestAsync(const QString &fileName)
     auto promise = std::make_shared<QPromise<TMD5Digest>>();
     QFuture<TMD5Digest> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, fileName] {
+    runPooled([promise, fileName] {
         TMD5Digest d;
         GetFileMD5Digest(fileName, d, [&promise](qint64, qint64) { return !promise->isCanceled(); });
         promise->addResult(d);
@@ -155,7 +154,7 @@ void GetFileMD5DigestAsync(const QString &fileName, QObject *context,
 {
     QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
-    QThreadPool::globalInstance()->start([fileName, guard, hasContext, done = std::move(done)] {
+    runPooled([fileName, guard, hasContext, done = std::move(done)] {
         TMD5Digest d;
         // Stop reading early once the receiver is gone.
         const bool ok = GetFileMD5Digest(fileName, d, [&](qint64, qint64) { return !hasContext || !guard.isNull(); });

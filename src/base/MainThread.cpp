@@ -6,8 +6,10 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <condition_variable>
+#include <deque>
 #include <list>
 #include <mutex>
 
@@ -85,6 +87,35 @@ bool isMainThread()
 {
     auto *app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
+}
+
+namespace {
+std::mutex pooledMutex;
+std::deque<std::function<void()>> pooledJobs;
+
+// Takes the oldest job; every pool task takes exactly one, so each job runs once.
+void runOnePooled()
+{
+    std::function<void()> job;
+    {
+        std::lock_guard lock(pooledMutex);
+        if (pooledJobs.empty())
+            return;
+        job = std::move(pooledJobs.front());
+        pooledJobs.pop_front();
+    }
+    runGuarded("pooled job", job);
+}
+} // namespace
+
+void runPooled(std::function<void()> fn)
+{
+    {
+        std::lock_guard lock(pooledMutex);
+        pooledJobs.push_back(std::move(fn));
+    }
+    // The task itself carries nothing: what the job needs came through the queue above.
+    QThreadPool::globalInstance()->start(&runOnePooled);
 }
 
 void runGuarded(const char *where, const std::function<void()> &fn)

@@ -55,6 +55,11 @@ void runOnMainThread(std::function<void()> fn, const SyncGate &context);
 // reconnect steps that need an answer; never call it while holding a lock the main thread may want.
 bool runOnMainThreadBlocking(const SyncGate &gate, std::function<void()> fn);
 
+// Runs fn on a thread of Qt's global pool. The job crosses through a queue of our own under a standard mutex, so
+// everything written before the call is visible to it, also to ThreadSanitizer, which cannot see the pool's own
+// hand-over (Qt's locks are not instrumented) and would otherwise report the job's captures as a race.
+void runPooled(std::function<void()> fn);
+
 // Runs fn, catching and logging what it throws (where: a short name of the caller for the log).
 void runGuarded(const char *where, const std::function<void()> &fn);
 
