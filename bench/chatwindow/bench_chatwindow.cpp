@@ -4,6 +4,12 @@
 // Beside each, the plain way a person would do it without our builder and queue: one QWebEngineView, HTML strings
 // escaped with QString::toHtmlEscaped and put in with insertAdjacentHTML, or the whole page given to setHtml.
 // Times are wall clock per iteration, waits included (the page works in another process).
+//
+// Run: build/bench/chatwindow/bench_chatwindow (offscreen unless a display is named; as root with
+// QTWEBENGINE_DISABLE_SANDBOX=1). On the 8-core build machine, RelWithDebInfo, load about 1: append one to 5,000
+// held 2.7 ms (plain 71 ms), opening with 50 recent 160 ms (plain page 148 ms). The page works in its own process,
+// so the figures follow the machine's load: at a load of 3 to 5 they were 4-8 ms and 230-330 ms, at 35 about
+// 10-16 ms and 715 ms, the plain ways slowing alike.
 
 #include "FakeChatHost.h"
 #include "app/chat/TalkingForm.h"

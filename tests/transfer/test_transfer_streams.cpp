@@ -5,7 +5,11 @@
 
 #include "base/Exception.h"
 #include "base/TickClock.h"
+#include "client/assembly/HeadImageStreams.h"
+#include "client/assembly/ProtocolParts.h"
+#include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
+#include "client/info/InfoPart.h"
 #include "client/settings/UserContext.h"
 #include "client/transfer/ResponsionPart.h"
 #include "client/transfer/ResponsionTransmitter.h"
@@ -153,6 +157,58 @@ TEST_F(StreamEndToEnd, HeadImagesArriveUnderTheirDigest)
     const QString file = client->UserContext().HeadImagesPath() + key + ".GIF";
     EXPECT_EQ(heads.front(), "alice|" + file);
     EXPECT_EQ(readFile(file), image);
+}
+
+// Wired as the program wires it: a picture the server offers and our own upload once the server has it both tell
+// the users that show that picture.
+TEST_F(StreamEndToEnd, HeadImageStreamsReachTheUserInformation)
+{
+    TZamtrelProtocolParts &parts = TZamtrelProtocolParts::Attach(*client);
+    WireHeadImageStreams(*client, parts.Info(), *streams);
+    QStringList ready;
+    client->OnHeadImageReady = [&](QObject *, TZamtrelUser *u) { ready << u->LoginName; };
+    auto shows = [&](const QString &login, const QByteArray &image) {
+        TZamtrelUser *u = client->ChatPart().Core.Users.FindUser(login, true);
+        u->HeadImageHashValue = QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Md5).toHex());
+        u->HeadImageFileType = 1;
+        return client->UserContext().HeadImagesPath() + u->HeadImageHashValue + ".GIF";
+    };
+
+    const QByteArray offered = randomBytes(6000, 3);
+    const QString offeredFile = shows("alice", offered);
+    ASSERT_TRUE(fake.command({{"cmd", "push_head_image"},
+                              {"to", "bob"},
+                              {"login", "alice"},
+                              {"type", 1},
+                              {"content", QString::fromLatin1(offered.toHex())}})
+                    .value("ok")
+                    .toBool());
+    ASSERT_TRUE(waitFor([&] { return ready.contains("alice"); }));
+    EXPECT_EQ(readFile(offeredFile), offered);
+
+    const QByteArray own = randomBytes(2000, 9);
+    const QString ownFile = shows("carol", own);
+    const QString source = dir.filePath("me.gif");
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(own);
+    }
+    parts.Info().UploadHeadImage(source);
+    ASSERT_TRUE(waitFor([&] { return ready.contains("carol"); }));
+    EXPECT_TRUE(upload("bob").value("complete").toBool());
+    EXPECT_EQ(QByteArray::fromHex(upload("bob").value("content").toString().toLatin1()), own);
+    // Our copy sits where a download of it would land, so it is not fetched back.
+    EXPECT_EQ(readFile(ownFile), own);
+
+    // A file the server would not take is refused to the caller before anything is sent.
+    const QString png = dir.filePath("me.png");
+    {
+        QFile f(png);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    EXPECT_THROW(parts.Info().UploadHeadImage(png), zam::Exception);
 }
 
 TEST_F(StreamEndToEnd, UploadsOfFilesAndHeadImages)

@@ -11,6 +11,7 @@
 #include "app/shell/TrueHiddenMainForm.h"
 #include "app/shell/X11HotKeys.h"
 #include "base/Paths.h"
+#include "client/assembly/HeadImageStreams.h"
 #include "client/assembly/ProtocolParts.h"
 #include "client/core/ZamtrelClient.h"
 #include "client/settings/ClientFolders.h"
@@ -100,8 +101,9 @@ int ZamtrelMain(int argc, char **argv)
         return 1;
     }
     // The organisation, user information, contacts and message parts of the client.
-    TZamtrelProtocolParts::Attach(*client);
-    TZamtrelTransferParts::Attach(*client);
+    TZamtrelProtocolParts &protocolParts = TZamtrelProtocolParts::Attach(*client);
+    TZamtrelTransferParts &transferParts = TZamtrelTransferParts::Attach(*client);
+    WireHeadImageStreams(*client, protocolParts.Info(), transferParts.Streams());
     // Voice, video and remote assistance beside the client (freed before it).
     TShellMedia media(*client);
     if (const auto server = ParseServerSwitch(args)) {
