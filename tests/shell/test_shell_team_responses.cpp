@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 
 using namespace shelltest;
@@ -105,7 +106,6 @@ TEST_F(JoinTeamResponse, BeforeTheFriendListNoAlertOnlyTheNoticeLine)
 
 TEST_F(JoinTeamResponse, AlertsSlideInStackAndGoAway)
 {
-    TNotifyAlertForm::SetHoldMsForTest(300);
     auto form = make();
     form->SetAlertsEnabled(true);
     form->ZamtrelClientJoinTeamResponse(nullptr, "t1", "bob", "<i>满员</i>", false);
@@ -114,13 +114,14 @@ TEST_F(JoinTeamResponse, AlertsSlideInStackAndGoAway)
     TNotifyAlertForm *first = TNotifyAlertForm::AlertForms().at(0);
     TNotifyAlertForm *second = TNotifyAlertForm::AlertForms().at(1);
     EXPECT_EQ(first->y() - second->y(), first->height() + 3) << "the second stands one pitch higher";
-    // Fully in at some point: its right edge inside the work area.
+    // Fully in during its three seconds: its right edge inside the work area.
     const int right = QGuiApplication::primaryScreen()->availableGeometry().right() + 1;
     ASSERT_TRUE(waitFor([&] { return first->x() + first->width() <= right; }, 15000));
     const QString dir = QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR")) + "/artifacts/shell";
     QDir().mkpath(dir);
     first->grab().save(dir + "/join-refused-alert.png");
-    // Then each slides out and frees itself.
+    // Its close button slides it out early; the others slide out after their three seconds and free themselves.
+    second->findChild<QPushButton *>("spbClose")->click();
+    EXPECT_TRUE(waitFor([&] { return !TNotifyAlertForm::AlertForms().contains(second); }, 15000));
     EXPECT_TRUE(waitFor([&] { return TNotifyAlertForm::AlertForms().isEmpty(); }, 20000));
-    TNotifyAlertForm::SetHoldMsForTest(3000);
 }

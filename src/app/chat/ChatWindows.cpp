@@ -190,7 +190,12 @@ TNotReadMessageBoxForm &TChatWindows::UnreadBox()
                 return std::nullopt;
             return u->GetCaption().trimmed();
         };
-        hooks.Names.TeamName = [](const QString &) -> std::optional<QString> { return std::nullopt; };
+        hooks.Names.TeamName = [this](const QString &teamId) -> std::optional<QString> {
+            const TZamtrelTeamNew *team = findTeam(teamId);
+            if (!team)
+                return std::nullopt;
+            return team->Name;
+        };
         hooks.OpenEntry = [this](const QString &key) { OpenUnreadEntry(key); };
         hooks.Connected = [this] { return m_client.Connected(); };
         m_unreadBox = new TNotReadMessageBoxForm(queue(), std::move(hooks));

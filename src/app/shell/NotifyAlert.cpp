@@ -19,7 +19,8 @@ QList<TNotifyAlertForm *> &alerts()
     return list;
 }
 
-int holdMs = 3000;
+// How long an alert holds between sliding in and out.
+constexpr int HoldMs = 3000;
 
 QRect workArea()
 {
@@ -32,11 +33,6 @@ QRect workArea()
 const QList<TNotifyAlertForm *> &TNotifyAlertForm::AlertForms()
 {
     return alerts();
-}
-
-void TNotifyAlertForm::SetHoldMsForTest(int ms)
-{
-    holdMs = ms;
 }
 
 TNotifyAlertForm::TNotifyAlertForm(QWidget *owner, const QString &text)
@@ -106,7 +102,7 @@ void TNotifyAlertForm::tick()
         if (right - width() >= x()) {
             m_step = Step::Hold;
             m_move->stop();
-            QTimer::singleShot(holdMs, this, [this] {
+            QTimer::singleShot(HoldMs, this, [this] {
                 if (m_step == Step::Hold) {
                     m_step = Step::SlideOut;
                     m_move->start();

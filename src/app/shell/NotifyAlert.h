@@ -29,9 +29,6 @@ public:
     // Slides out now and closes (the close button).
     void SlideOutAndClose();
 
-    // How long the alert holds between sliding in and out (3000 ms; tests shorten it).
-    static void SetHoldMsForTest(int ms);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
 
