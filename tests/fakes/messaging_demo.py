@@ -13,6 +13,7 @@ branch tree (113, from the organisation module's table) and then the friend list
 user's branch; the main window builds the organisation tree from the two.
 """
 
+import datetime
 import random
 import struct
 import threading
@@ -68,25 +69,40 @@ class VirtualSession:
         self.open = False
 
 
-def _bot_answer(server, code, payload):
+def _day_count_now():
+    # Send times travel as days since 1899-12-30 (local time) in an 8-byte double.
+    return (datetime.datetime.now() - datetime.datetime(1899, 12, 30)).total_seconds() / 86400.0
+
+
+def _bot_answer(server, answered, code, payload):
+    """The bot behaves as a receiving client: it acknowledges every chat message (frame 59: the author's name twice,
+    the message id) and answers each message once; a resent copy (same author, send time and id) is acknowledged
+    again but not answered. Its answer is a message of its own, with its own id and send time."""
     if code != 58:
         return
     r = PayloadReader(payload)
     receiver = r.s8()
     sender = r.s8()
-    r.u32()
+    message_id = r.u32()
     stamp = r.take(8)
     font = r.s8()
     text = r.s16()
     peer = server.users.get(sender.lower())
     if peer is None or peer.session is None or not peer.session.open or receiver.lower() != BOT:
         return
+    if message_id:
+        peer.session.send(59, PayloadWriter().s8(sender).s8(sender).u32(message_id).bytes())
+    key = (sender.lower(), stamp, message_id)
+    with server.cond:
+        if key in answered:
+            return
+        answered.add(key)
 
     def reply():
         time.sleep(0.6)
         answer = "收到：" + text if text.strip() else "你好！我是小助手。"
-        frame = (PayloadWriter().s8(sender).s8(BOT).u32(random.randint(1, 0x7FFFFFFF)).bytes() + stamp +
-                 PayloadWriter().s8(font).s16(answer).u8(0).bytes())
+        frame = (PayloadWriter().s8(sender).s8(BOT).u32(random.randint(1, 0x7FFFFFFF)).bytes() +
+                 struct.pack("<d", _day_count_now()) + PayloadWriter().s8(font).s16(answer).u8(0).bytes())
         peer.session.send(58, frame)
 
     threading.Thread(target=reply, daemon=True).start()
@@ -135,7 +151,8 @@ def demo(server, c):
     login = c.get("login", "demo")
     _add(server, login, c.get("password", "demo"), "演示用户", branch="2", watchword="欢迎使用")
     bot = _add(server, BOT, "bot-%d" % rng.randint(0, 1 << 30), "小助手", branch="8", watchword="给我发消息试试")
-    bot.session = VirtualSession(server, BOT, lambda code, payload: _bot_answer(server, code, payload))
+    answered = set()  # (author, send time, id) of the messages the bot has answered
+    bot.session = VirtualSession(server, BOT, lambda code, payload: _bot_answer(server, answered, code, payload))
     bot.state = 1
     online = []
     for i, (name, display) in enumerate(_names(rng, count)):

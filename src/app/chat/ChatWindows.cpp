@@ -14,6 +14,9 @@
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
 #include "client/core/ZamtrelUser.h"
+#include "client/group/GroupTypes.h"
+#include "client/messages/ServerRequestsPart.h"
+#include "client/assembly/ProtocolParts.h"
 #include "client/history/ZamtrelDBHistory.h"
 #include "client/protocol/MessageFrame.h"
 #include "client/settings/ClientFolders.h"
@@ -187,7 +190,12 @@ TNotReadMessageBoxForm &TChatWindows::UnreadBox()
                 return std::nullopt;
             return u->GetCaption().trimmed();
         };
-        hooks.Names.TeamName = [](const QString &) -> std::optional<QString> { return std::nullopt; };
+        hooks.Names.TeamName = [this](const QString &teamId) -> std::optional<QString> {
+            const TZamtrelTeamNew *team = findTeam(teamId);
+            if (!team)
+                return std::nullopt;
+            return team->Name;
+        };
         hooks.OpenEntry = [this](const QString &key) { OpenUnreadEntry(key); };
         hooks.Connected = [this] { return m_client.Connected(); };
         m_unreadBox = new TNotReadMessageBoxForm(queue(), std::move(hooks));
@@ -460,20 +468,68 @@ bool TChatWindows::Blacklisted(const void *, const QString &login) const
     return m_client.ChatPart().Core.Users.Blacklist.Contains(login);
 }
 
-std::optional<TChatTeamFacts> TChatWindows::Team(const QString &) const
+const TZamtrelTeamNew *TChatWindows::findTeam(const QString &teamId) const
 {
-    // The group list comes from the web group service, which this program does not run yet.
-    return std::nullopt;
+    const TTeamList *teams = m_teams ? m_teams() : nullptr;
+    return teams ? teams->Find(teamId) : nullptr;
 }
 
-QString TChatWindows::MemberAlias(const QString &, const QString &) const
+std::optional<TChatTeamFacts> TChatWindows::Team(const QString &teamId) const
 {
+    const TZamtrelTeamNew *team = findTeam(teamId);
+    if (!team)
+        return std::nullopt;
+    TChatTeamFacts f;
+    f.ID = team->ID;
+    f.Name = team->Name;
+    f.Intro = team->Intro;
+    f.Notice = team->Notice;
+    f.IsTemp = team->IsMultiTalk;
+    return f;
+}
+
+QString TChatWindows::MemberAlias(const QString &teamId, const QString &login) const
+{
+    if (const TZamtrelTeamNew *team = findTeam(teamId))
+        for (const auto &member : team->Members())
+            if (member->UserID.compare(login, Qt::CaseInsensitive) == 0)
+                return member->Alias;
     return {};
 }
 
-QStringList TChatWindows::TeamMembers(const QString &) const
+QStringList TChatWindows::TeamMembers(const QString &teamId) const
 {
-    return {};
+    QStringList out;
+    if (const TZamtrelTeamNew *team = findTeam(teamId))
+        for (const auto &member : team->Members())
+            out << member->UserID;
+    return out;
+}
+
+std::optional<TClosingTeam> TChatWindows::ClosingTeam(const void *, const QString &teamId) const
+{
+    const TZamtrelTeamNew *team = findTeam(teamId);
+    if (!team)
+        return std::nullopt;
+    return TClosingTeam{team->IsMultiTalk, team->Creator};
+}
+
+void TChatWindows::LeaveTeam(const void *, const QString &teamId, bool disband)
+{
+    TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
+    if (!parts)
+        return;
+    try {
+        // The server ends a temporary team on 120 and takes one member out on 121, whatever the client's names for
+        // the two commands say: the creator's close sends 120, a member's close 121.
+        if (disband)
+            parts->ServerRequests().QuitTeam(teamId);
+        else
+            parts->ServerRequests().DisbandTeam(teamId);
+    } catch (const std::exception &e) {
+        // Not logged in: nothing can go out, and the window closes all the same.
+        qCInfo(lcChat) << "team request for" << teamId << "not sent:" << e.what();
+    }
 }
 
 std::optional<QString> TChatWindows::SendChatMessage(const void *, const QString &login, bool signFor,

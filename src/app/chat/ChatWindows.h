@@ -10,10 +10,13 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QTimer;
+class TTeamList;
 class TZamtrelClient;
+class TZamtrelTeamNew;
 
 namespace zam {
 class TZamtrelDBHistory;
@@ -78,6 +81,8 @@ public:
     void Inform(QWidget *owner, const QString &title, const QString &text) override;
     bool Confirm(QWidget *owner, const QString &title, const QString &text) override;
     void Closing(TTalkingForm &form) override;
+    std::optional<TClosingTeam> ClosingTeam(const void *client, const QString &teamId) const override;
+    void LeaveTeam(const void *client, const QString &teamId, bool disband) override;
     std::optional<QRect> SavedWindowRect() const override;
     void SaveWindowRect(const QRect &frame) override;
 
@@ -88,6 +93,9 @@ public:
     TTalkingForm *FindForm(const QString &loginName) const;
     // The own login's recent chat partners in the local history, newest first.
     QStringList RecentContacts();
+    // Where team windows find their team: the group list of the login's group client, filled in by the shell. A
+    // source that gives null (no group client) leaves every team unknown.
+    void SetTeamSource(std::function<const TTeamList *()> source) { m_teams = std::move(source); }
 
 private:
     void bindClientEvents();
@@ -103,6 +111,7 @@ private:
     void store(const QString &teamId, const QString &sender, const QString &receiver, const QDateTime &time,
                const QString &font, const QString &text, bool isPrivate);
     void refreshFaces();
+    const TZamtrelTeamNew *findTeam(const QString &teamId) const;
 
     TZamtrelClient &m_client;
     std::unique_ptr<TTalkingFormList> m_list;
@@ -114,6 +123,7 @@ private:
     mutable TFaceSource m_faceSource;
     TNotReadMessageBoxForm *m_unreadBox = nullptr;
     QTimer *m_refresh = nullptr;
+    std::function<const TTeamList *()> m_teams;
 };
 
 } // namespace zam::app

@@ -1,4 +1,5 @@
 #include "app/shell/MainForm.h"
+#include "app/shell/WebGroupMainForm.h"
 
 #include "app/chat/ChatServices.h"
 #include "app/contacts/ContactPages.h"

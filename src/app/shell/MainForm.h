@@ -41,6 +41,7 @@ class QPushButton;
 class QStackedWidget;
 class QSystemTrayIcon;
 class QTimer;
+class IWebGroupMainForm;
 
 namespace zam::app {
 
@@ -57,6 +58,8 @@ class TColourMenu;
 class TSingleSignOn;
 class TStateMenu;
 class TEdgeDocker;
+class TNotifyAlertForm;
+class TWebGroupMainForm;
 
 class TMainForm : public TZamtrelSkinForm, public IMainWindowOps, public IShellServices
 {
@@ -183,6 +186,17 @@ public:
     // The notice list (LVSystemMessage).
     NoticeItems &Notices() { return m_noticeItems; }
     void AddNoticeItem(int kind, const QString &text, int systemMessageId = 0);
+    // Slide-in alerts are made only once the friend list of a login has been processed.
+    bool AlertsEnabled() const { return m_alertsEnabled; }
+    void SetAlertsEnabled(bool enabled) { m_alertsEnabled = enabled; }
+    // A slide-in alert with one line of text, owned by this window; none while alerts are off.
+    TNotifyAlertForm *ShowNotifyAlert(const QString &text);
+    // The answer to the own request to join a team: a notice line and an alert. Bound to the protocol client's event;
+    // the group client calls it through WebGroupMainForm.
+    void ZamtrelClientJoinTeamResponse(QObject *Sender, const QString &ATeamID, const QString &ALoginName,
+                                       const QString &ATag, bool AAcceptted);
+    // This window as the group client sees it.
+    IWebGroupMainForm &WebGroupMainForm();
     // The history store of the login (open between a successful login and the logout); null when it failed.
     zam::TZamtrelDBHistory *DBHistory() const { return m_history.get(); }
 
@@ -280,6 +294,8 @@ private:
     void loginResultCommonSteps(TZamtrelLoginResultType result);
     int m_loginFrame = 0;
     TEdgeDocker *m_docker = nullptr;
+    bool m_alertsEnabled = false;
+    std::unique_ptr<TWebGroupMainForm> m_webGroup;
     void openHistoryStore();
     void saveColours();
     std::optional<QString> askText(const QString &caption, const QString &prompt, int maxLength, bool password);

@@ -3,6 +3,7 @@
 #include "app/contacts/ContactsClientAdapter.h"
 #include "app/dialogs/NoDialogs.h"
 #include "app/shell/QtUserNotices.h"
+#include "app/shell/MainFormClientEvents.h"
 #include "app/shell/ShellBus.h"
 #include "app/shell/ShellClientAdapter.h"
 #include "app/shell/ShellLogging.h"
@@ -14,6 +15,7 @@
 #include "client/assembly/HeadImageStreams.h"
 #include "client/assembly/ProtocolParts.h"
 #include "client/core/ZamtrelClient.h"
+#include "client/group/Group.h"
 #include "client/settings/ClientFolders.h"
 #include "client/settings/ClientSettings.h"
 #include "client/transfer/TransferParts.h"
@@ -173,6 +175,12 @@ int ZamtrelMain(int argc, char **argv)
                                   QStringLiteral(" 程序将立即终止。"));
         return 1;
     }
+    BindMainFormClientEvents(*client, *hidden.MainForm());
+    // Team windows find their team in the group list of the login's group client, while there is one.
+    chats.SetTeamSource([&hidden]() -> const TTeamList * {
+        const TGroup *group = hidden.MainForm()->GroupSession().Client();
+        return group ? &group->GetTeamList() : nullptr;
+    });
     dialogs.showCard = [&hidden](const QString &login) {
         if (ContactPages *pages = hidden.MainForm()->Contacts())
             pages->Actions().ShowUserCard(login);
@@ -194,6 +202,7 @@ int ZamtrelMain(int argc, char **argv)
     // The user's settings files are read when the friend list of a login is complete.
     client->OnGettedFriendList = [&hidden](QObject *) {
         hidden.MainForm()->LoadUserSettings(TZamtrelClientFolders::GetUserPath());
+        hidden.MainForm()->SetAlertsEnabled(true);
         if (hidden.MainForm()->WorkAreaShown())
             hidden.MainForm()->ShowOwnState();
     };
@@ -203,6 +212,8 @@ int ZamtrelMain(int argc, char **argv)
     const int rc = app.exec();
     shellClient.RemoveListener(identityKey);
     dialogs.showCard = nullptr;
+    chats.SetTeamSource(nullptr);
+    UnbindMainFormClientEvents(*client);
     client->OnGettedFriendList = nullptr;
     return rc;
 }

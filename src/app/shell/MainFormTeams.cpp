@@ -1,0 +1,53 @@
+// The main window's answers about teams: the outcome of the own join request, told in the notice list and a
+// slide-in alert.
+#include "app/shell/MainForm.h"
+#include "app/shell/MainFormClientEvents.h"
+#include "app/shell/NotifyAlert.h"
+#include "app/shell/WebGroupMainForm.h"
+#include "client/core/ZamtrelClient.h"
+
+namespace zam::app {
+
+TNotifyAlertForm *TMainForm::ShowNotifyAlert(const QString &text)
+{
+    if (!m_alertsEnabled)
+        return nullptr;
+    return new TNotifyAlertForm(this, text);
+}
+
+void TMainForm::ZamtrelClientJoinTeamResponse(QObject *, const QString &ATeamID, const QString &ALoginName,
+                                              const QString &ATag, bool AAcceptted)
+{
+    if (AAcceptted) {
+        const QString text = ALoginName + QStringLiteral(" 接受了您加入群组 ") + ATeamID + QStringLiteral(" 的请求");
+        AddNoticeItem(1, text);
+        ShowNotifyAlert(text);
+        return;
+    }
+    const QString reason = ATag.isEmpty() ? QStringLiteral("无") : ATag;
+    const QString text = ALoginName + QStringLiteral(" 拒绝您加入群组 ") + ATeamID;
+    AddNoticeItem(1, text);
+    ShowNotifyAlert(text + QStringLiteral("\r\n理由：") + reason);
+}
+
+IWebGroupMainForm &TMainForm::WebGroupMainForm()
+{
+    if (!m_webGroup)
+        m_webGroup = std::make_unique<TWebGroupMainForm>(*this, m_env.notices);
+    return *m_webGroup;
+}
+
+void BindMainFormClientEvents(TZamtrelClient &client, TMainForm &form)
+{
+    client.OnJoinTeamResponse = [&form](QObject *Sender, const QString &ATeamID, const QString &ALoginName,
+                                        const QString &ATag, bool AAcceptted) {
+        form.ZamtrelClientJoinTeamResponse(Sender, ATeamID, ALoginName, ATag, AAcceptted);
+    };
+}
+
+void UnbindMainFormClientEvents(TZamtrelClient &client)
+{
+    client.OnJoinTeamResponse = nullptr;
+}
+
+} // namespace zam::app

@@ -1,0 +1,84 @@
+#include "app/shell/WebGroupMainForm.h"
+
+#include "app/shell/MainForm.h"
+#include "app/shell/ShellLogging.h"
+
+#include <QTimer>
+
+namespace zam::app {
+
+TWebGroupMainForm::TWebGroupMainForm(TMainForm &main, IUserNotices &notices)
+    : m_main(main)
+    , m_notices(notices)
+{
+}
+
+void TWebGroupMainForm::RequestWebGroupInfo(const QString &GroupID)
+{
+    qCInfo(lcShell) << "group info of" << GroupID << "not asked: no group window in this program";
+}
+
+void TWebGroupMainForm::UpdateWebGroupItem(const QString &GroupID)
+{
+    qCInfo(lcShell) << "group" << GroupID << "changed";
+}
+
+void TWebGroupMainForm::WebGroupQuitted(const QString &GroupID)
+{
+    qCInfo(lcShell) << "left group" << GroupID;
+}
+
+void TWebGroupMainForm::WebGroupDisbanded(const QString &GroupID)
+{
+    qCInfo(lcShell) << "group" << GroupID << "disbanded";
+}
+
+void TWebGroupMainForm::WebGroupApplyReceived(const QString &GroupID, const QString &UserID, const QString &)
+{
+    qCInfo(lcShell) << UserID << "asks to join group" << GroupID;
+}
+
+void TWebGroupMainForm::DownloadWebGroupFile(const QString &FileID, const QString &, int)
+{
+    qCInfo(lcShell) << "group picture" << FileID << "not fetched";
+}
+
+void TWebGroupMainForm::UploadWebGroupFile(const QString &GroupID, const QString &FileName, const QString &,
+                                           const TTempFileList &)
+{
+    qCInfo(lcShell) << "group picture" << FileName << "for" << GroupID << "not uploaded";
+}
+
+void TWebGroupMainForm::ShowWebGroupMessage(const QString &GroupID, int64_t, const QDateTime &, const QString &Sender,
+                                            const QString &, const QString &, const QString &)
+{
+    qCInfo(lcShell) << "group line of" << Sender << "in" << GroupID << "not shown";
+}
+
+void TWebGroupMainForm::SendWebGroupSubscribe()
+{
+    qCInfo(lcShell) << "group subscribe not sent";
+}
+
+void TWebGroupMainForm::ZamtrelClientJoinTeamResponse(QObject *Sender, const QString &ATeamID,
+                                                      const QString &ALoginName, const QString &ATag, bool AAcceptted)
+{
+    m_main.ZamtrelClientJoinTeamResponse(Sender, ATeamID, ALoginName, ATag, AAcceptted);
+}
+
+void TWebGroupMainForm::SetGroupReconnectTimerEnabled(bool Enabled)
+{
+    if (QTimer *timer = m_main.Timer(QStringLiteral("TimerForreconnectgroup"))) {
+        if (Enabled)
+            timer->start();
+        else
+            timer->stop();
+    }
+}
+
+void TWebGroupMainForm::ShowInformation(const QString &Text, const QString &Caption)
+{
+    m_notices.Information(Caption, Text);
+}
+
+} // namespace zam::app
