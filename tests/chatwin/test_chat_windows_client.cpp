@@ -20,6 +20,7 @@
 #include "client/history/ZamtrelDBHistory.h"
 
 #include <QAbstractButton>
+#include <QJsonArray>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -67,10 +68,14 @@ protected:
         clock = std::make_shared<ManualTickClock>(5000, true);
         setTickClock(clock);
         ASSERT_TRUE(fake.isRunning());
-        // The demo organisation without its crowd: the own login and the bot that answers every chat.
-        const QJsonObject demo = fake.command(
-            {{"cmd", "demo"}, {"users", 0}, {"login", "alice"}, {"password", "pw"}, {"interval", 0}});
+        const QJsonObject demo = fake.command(demoCommand());
         ASSERT_TRUE(demo.value("ok").toBool()) << fake.log().toStdString();
+    }
+
+    // The demo organisation without its crowd: the own login and the bot that answers every chat.
+    virtual QJsonObject demoCommand() const
+    {
+        return {{"cmd", "demo"}, {"users", 0}, {"login", "alice"}, {"password", "pw"}, {"interval", 0}};
     }
 
     void TearDown() override
@@ -149,6 +154,41 @@ TEST_F(ChatWindowsOverClient, OneChatWithTheBotLeavesOneRowEachWayInTheHistory)
     for (const auto &row : historyWith("xiaozhu"))
         rows << row.Sender + ": " + row.Message;
     EXPECT_EQ(rows.join(" | ").toStdString(), "alice: 在吗 | xiaozhu: 收到：在吗");
+}
+
+// One person of the demo's crowd, online without a client: it confirms what it gets, so a chat is neither resent
+// nor reported failed (which would store it a second time).
+class ChatWithDemoCrowd : public ChatWindowsOverClient
+{
+protected:
+    QJsonObject demoCommand() const override
+    {
+        QJsonObject c = ChatWindowsOverClient::demoCommand();
+        c["users"] = 1;
+        c["online"] = 1.0;
+        return c;
+    }
+};
+
+TEST_F(ChatWithDemoCrowd, AChatToAnOnlinePersonIsConfirmedAndStoredOnce)
+{
+    login();
+    QString person;
+    for (const auto &v : fake.command({{"cmd", "users"}}).value("users").toArray()) {
+        const QJsonObject u = v.toObject();
+        if (u.value("online").toBool() && u.value("login").toString() != "xiaozhu" &&
+            u.value("login").toString() != "alice")
+            person = u.value("login").toString();
+    }
+    ASSERT_FALSE(person.isEmpty()) << fake.log().toStdString();
+    ASSERT_TRUE(waitFor([&] { return client->ChatPart().Core.Users.FindExisting(person) != nullptr; }, 20000));
+    ASSERT_FALSE(chats->SendChatMessage(client.get(), person, false, "f", "下午开会").has_value());
+    ASSERT_TRUE(waitFor([&] { return !historyWith(person).isEmpty(); }, 20000));
+    advance(70000);
+    QStringList rows;
+    for (const auto &row : historyWith(person))
+        rows << row.Sender + ": " + row.Message;
+    EXPECT_EQ(rows.join(" | ").toStdString(), "alice: 下午开会");
 }
 
 struct CloseCase

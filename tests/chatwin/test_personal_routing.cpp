@@ -46,8 +46,9 @@ TEST_F(RoutingFixture, WithoutAWindowMessagesWaitInTheUnreadQueue)
     EXPECT_FALSE(router.Route(Msg("peer", "me", "one"), false, &client, "me"));
     EXPECT_FALSE(router.Route(Msg("peer", "me", "two"), true, &client, "me"));
     EXPECT_FALSE(router.Route(Msg("Me", "other", "three"), false, &client, "me")); // own echo: the receiver's key
-    EXPECT_EQ(log, (QStringList{"store one", "find peer", "flash peer", "queued", "store two", "find peer", "queued",
-                                "store three", "find other", "flash other", "queued"}));
+    // The failed send was stored when it went out: it is not stored a second time.
+    EXPECT_EQ(log, (QStringList{"store one", "find peer", "flash peer", "queued", "find peer", "queued", "store three",
+                                "find other", "flash other", "queued"}));
     EXPECT_EQ(queue.Keys(), (QStringList{"peer", "other"}));
     auto entries = queue.Take("peer");
     ASSERT_EQ(entries.size(), 2u);

@@ -66,6 +66,8 @@ TEST(TeamRouting, AnOpenWindowShowsItAndIsNotifiedOnlyWhenNotInFront)
     f.window.foreground = true;
     EXPECT_TRUE(f.router.Route(msg("42", "前台"), false));
     EXPECT_EQ(f.window.shown, (QStringList{"后台 (failed)", "前台"}));
+    // The failed line was stored when it went out.
+    EXPECT_EQ(f.stored, QStringList{"前台"});
     EXPECT_EQ(f.notified, 1);
     EXPECT_TRUE(f.queue.IsEmpty());
     // Another team has no window: it is queued.

@@ -74,6 +74,20 @@ def _day_count_now():
     return (datetime.datetime.now() - datetime.datetime(1899, 12, 30)).total_seconds() / 86400.0
 
 
+def _acknowledge(server, code, payload):
+    """A demo user online without a client still confirms the chat messages it gets (frame 59: the author's name
+    twice, the message id), as a receiving client does, so the sender does not resend them and report them failed."""
+    if code != 58:
+        return
+    r = PayloadReader(payload)
+    r.s8()
+    sender = r.s8()
+    message_id = r.u32()
+    peer = server.users.get(sender.lower())
+    if message_id and peer is not None and peer.session is not None and peer.session.open:
+        peer.session.send(59, PayloadWriter().s8(sender).s8(sender).u32(message_id).bytes())
+
+
 def _bot_answer(server, answered, code, payload):
     """The bot behaves as a receiving client: it acknowledges every chat message (frame 59: the author's name twice,
     the message id) and answers each message once; a resent copy (same author, send time and id) is acknowledged
@@ -160,7 +174,7 @@ def demo(server, c):
         user = _add(server, name, "pw-%d" % rng.randint(0, 1 << 30), display, branch=branch,
                     email=name + "@example.org", mobile="139%08d" % (10000000 + i), tel="010-6%07d" % i)
         if rng.random() < share:
-            user.session = VirtualSession(server, name)
+            user.session = VirtualSession(server, name, lambda code, payload: _acknowledge(server, code, payload))
             user.state = rng.choice([1, 1, 1, 2, 3, 4])
             user.leave = rng.choice(LEAVES[user.state]) if user.state in LEAVES else ""
             online.append(user)

@@ -15,7 +15,8 @@ TPersonalRouter::TPersonalRouter(NotReadList &queue, TPersonalRouteHooks hooks)
 
 bool TPersonalRouter::Route(const TZamtrelMessage &message, bool failed, const void *client, const QString &ownLogin)
 {
-    if (m_hooks.Store)
+    // A send that failed was stored when it went out; storing it again would show it twice in the history.
+    if (m_hooks.Store && !failed)
         m_hooks.Store(message);
     const QString peer = PeerOf(message, ownLogin);
     if (IRoutedChatWindow *window = m_hooks.FindWindow ? m_hooks.FindWindow(peer, client) : nullptr) {

@@ -18,7 +18,8 @@ TTeamRouter::TTeamRouter(NotReadList &queue, TTeamRouteHooks hooks)
 
 bool TTeamRouter::Route(const TZamtrelTeamMessage &message, bool failed)
 {
-    if (m_hooks.Store && !IsTeamShareText(message.Text))
+    // A failed own line was stored when it went out; team-share notices are never stored.
+    if (m_hooks.Store && !failed && !IsTeamShareText(message.Text))
         m_hooks.Store(message);
     if (ITeamRoutedWindow *window = m_hooks.FindWindow ? m_hooks.FindWindow(message.TeamID) : nullptr) {
         if (!window->IsForeground() && m_hooks.Notify)
