@@ -5,6 +5,7 @@
 // escaped with QString::toHtmlEscaped and put in with insertAdjacentHTML, or the whole page given to setHtml.
 // Times are wall clock per iteration, waits included (the page works in another process).
 
+#include "../common/BenchMain.h"
 #include "FakeChatHost.h"
 #include "app/chat/TalkingForm.h"
 #include "client/protocol/MessageFrame.h"
@@ -244,11 +245,5 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     zam::RegisterZamtrelUrlScheme();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zambench::runWithApplication<QApplication>(argc, argv);
 }
