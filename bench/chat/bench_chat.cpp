@@ -1,6 +1,7 @@
 // Chat between two real clients through the messaging fake on loopback (messages per second, round trip of a message
 // and its acknowledgement), and loading and searching a friend list of 50,000 users.
 
+#include "../common/RawFakePeer.h"
 #include "ChatTestHost.h"
 #include "FakeServer.h"
 
@@ -9,7 +10,6 @@
 #include "client/core/PtoPBox.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
-#include "client/protocol/BotEncrypty.h"
 #include "client/protocol/CommandCodes.h"
 #include "client/settings/AutostartEntry.h"
 #include "client/settings/ClientSettings.h"
@@ -21,17 +21,11 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <arpa/inet.h>
 #include <malloc.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -197,78 +191,6 @@ struct ChatPair
     int received = 0;
 };
 
-// A bare connection to the fake that scrambles what it sends as a client does and reads whole frames, with blocking
-// calls and nothing else.
-class RawPeer
-{
-public:
-    explicit RawPeer(int port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(uint16_t(port));
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0)
-            return;
-        const int one = 1;
-        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        socklen_t len = sizeof sa;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&sa), &len);
-        localPort = ntohs(sa.sin_port);
-        const QByteArray hello = readFrame();
-        if (hello.size() >= 16) {
-            m_scrambler.SetKey(reinterpret_cast<const uint8_t *>(hello.constData()) + 8);
-            ok = true;
-        }
-    }
-    ~RawPeer() { ::close(m_fd); }
-
-    bool sendFrame(uint8_t code, const QByteArray &payload)
-    {
-        QByteArray frame(3, '\0');
-        frame[0] = char(code);
-        const int total = int(payload.size()) + 3;
-        frame[1] = char(total & 0xFF);
-        frame[2] = char(total >> 8);
-        frame += payload;
-        m_scrambler.TransformFrame(frame.data(), int(frame.size()));
-        return ::send(m_fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL) == frame.size();
-    }
-
-    // One whole frame, header included; empty when the connection ends.
-    QByteArray readFrame()
-    {
-        QByteArray frame(3, '\0');
-        if (!readAll(frame.data(), 3))
-            return {};
-        const int total = uint8_t(frame[1]) | uint8_t(frame[2]) << 8;
-        if (total < 3)
-            return {};
-        frame.resize(total);
-        return readAll(frame.data() + 3, size_t(total - 3)) ? frame : QByteArray();
-    }
-
-    bool ok = false;
-    int localPort = 0;
-
-private:
-    bool readAll(char *to, size_t n)
-    {
-        while (n > 0) {
-            const ssize_t got = ::recv(m_fd, to, n, 0);
-            if (got <= 0)
-                return false;
-            to += got;
-            n -= size_t(got);
-        }
-        return true;
-    }
-
-    int m_fd = -1;
-    TBotEncrypty m_scrambler;
-};
-
 // Two raw peers piped to each other through the fake: each frame is unscrambled by the fake and sent on to the other.
 struct RawEcho
 {
@@ -276,19 +198,7 @@ struct RawEcho
         : a(fake.port())
         , b(fake.port())
     {
-        if (!a.ok || !b.ok)
-            return;
-        int idA = 0, idB = 0;
-        const QJsonObject r = fake.command({{"cmd", "sessions"}});
-        for (const QJsonValue &v : r.value("sessions").toArray()) {
-            const QString peer = v.toObject().value("peer").toString();
-            if (peer.endsWith(QStringLiteral(":%1").arg(a.localPort)))
-                idA = v.toObject().value("id").toInt();
-            if (peer.endsWith(QStringLiteral(":%1").arg(b.localPort)))
-                idB = v.toObject().value("id").toInt();
-        }
-        ok = idA && idB && fake.command({{"cmd", "pipe"}, {"from", idA}, {"to", idB}}).value("ok").toBool() &&
-             fake.command({{"cmd", "pipe"}, {"from", idB}, {"to", idA}}).value("ok").toBool();
+        ok = a.ok && b.ok && zambench::pipeThroughFake(fake, a, b) && zambench::pipeThroughFake(fake, b, a);
     }
 
     // The traffic of one chat round trip: a message frame of that many text bytes out, an acknowledgement back.
@@ -298,7 +208,7 @@ struct RawEcho
                b.sendFrame(cmd::MessageAck, ack) && !a.readFrame().isEmpty();
     }
 
-    RawPeer a, b;
+    zambench::RawFakePeer a, b;
     bool ok = false;
 };
 

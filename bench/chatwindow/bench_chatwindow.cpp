@@ -11,6 +11,7 @@
 // so the figures follow the machine's load: at a load of 3 to 5 they were 4-8 ms and 230-330 ms, at 35 about
 // 10-16 ms and 715 ms, the plain ways slowing alike.
 
+#include "../common/BenchMain.h"
 #include "FakeChatHost.h"
 #include "app/chat/TalkingForm.h"
 #include "client/protocol/MessageFrame.h"
@@ -250,11 +251,5 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     zam::RegisterZamtrelUrlScheme();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zambench::runWithApplication<QApplication>(argc, argv);
 }

@@ -1,15 +1,9 @@
-#include <QCoreApplication>
+#include "BenchMain.h"
 
-#include <benchmark/benchmark.h>
+#include <QCoreApplication>
 
 // Benchmarks that need an event loop (queued calls, sockets delivering on the main thread) share this main.
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zambench::runWithApplication<QCoreApplication>(argc, argv);
 }

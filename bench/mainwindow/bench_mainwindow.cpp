@@ -11,6 +11,7 @@
 // baseline, which builds one tree and no friends tree or filter index, 23 ms); one keystroke 14 ms, the baseline
 // 14 ms, both finding 421 people.
 
+#include "../common/BenchMain.h"
 #include "app_contacts/FakeContactsClient.h"
 
 #include "app/chat/NoChatWindows.h"
@@ -211,11 +212,5 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zambench::runWithApplication<QApplication>(argc, argv);
 }

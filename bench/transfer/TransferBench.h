@@ -2,11 +2,11 @@
 
 // Two real clients logged in to the messaging fake on loopback, with their transfers attached as the application
 // attaches them, for the transfer benchmarks: a file or a folder from Alice to Bob, timed. Optionally each one's
-// listening port is reached through the delay proxy, or the fake passes no peer-link addresses on so that every frame
-// goes through its relay.
+// listening port is reached through a delay relay on threads of the benchmark (bench/common/DelayRelay.h), or the fake
+// passes no peer-link addresses on so that every frame goes through its relay.
 
+#include "../common/DelayRelay.h"
 #include "../common/EventWait.h"
-#include "DelayProxyProcess.h"
 #include "FakeServer.h"
 #include "ProxyProcess.h"
 
@@ -99,7 +99,7 @@ struct FolderRun
 
 struct PairOptions
 {
-    double delayMs = -1;       // >= 0: the peer links go through a delay proxy of that one-way delay
+    double delayMs = -1;       // >= 0: the peer links go through a delay relay of that one-way delay
     bool refuseDirect = false; // the fake passes no addresses on: every frame is relayed
 };
 
@@ -123,9 +123,8 @@ public:
         if (options.refuseDirect)
             fake.command({{"cmd", "chat_config"}, {"refuse_direct", true}});
         if (options.delayMs >= 0) {
-            const QStringList delay{QStringLiteral("--delay-ms"), QString::number(options.delayMs)};
-            proxies.push_back(std::make_unique<zamtest::DelayProxyProcess>(a.listenPort, delay));
-            proxies.push_back(std::make_unique<zamtest::DelayProxyProcess>(b.listenPort, delay));
+            proxies.push_back(std::make_unique<zambench::DelayRelay>(a.listenPort, options.delayMs));
+            proxies.push_back(std::make_unique<zambench::DelayRelay>(b.listenPort, options.delayMs));
             fake.command({{"cmd", "chat_config"},
                           {"port_map", QJsonObject{{QString::number(a.listenPort), proxies[0]->port()},
                                                    {QString::number(b.listenPort), proxies[1]->port()}}}});
@@ -262,7 +261,7 @@ public:
     QTemporaryDir tmp;
     std::shared_ptr<zam::settings::FilePasswordStore> store;
     zamtest::FakeServer fake;
-    std::vector<std::unique_ptr<zamtest::DelayProxyProcess>> proxies;
+    std::vector<std::unique_ptr<zambench::DelayRelay>> proxies;
     Side a, b;
     QTemporaryDir outbox, inbox, resume;
     bool ok = false;

@@ -11,72 +11,29 @@
 // bound at that round trip and beside a bare window of the same size through the same relay.
 
 #include "../common/DelayRelay.h"
-#include "../common/EventWait.h"
 #include "../common/RawLoopback.h"
-#include "FakeServer.h"
-#include "ProxyProcess.h"
-
-#include "base/Paths.h"
-#include "client/core/SendFileRequestInfo.h"
-#include "client/core/ZamtrelClient.h"
-#include "client/settings/AutostartEntry.h"
-#include "client/settings/ClientSettings.h"
-#include "client/settings/SavedPasswordStore.h"
-#include "client/transfer/FileTransferPart.h"
-#include "client/transfer/PtoPFileTransmitter.h"
+#include "TransferBench.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QJsonObject>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
-using namespace zam;
+using namespace zambench::transfer;
 
 namespace {
 
 constexpr qint64 DirectBytes = 256LL * 1024 * 1024;
 constexpr int Credits = 10;
-constexpr int Block = 4096;
-
-bool waitUntil(const std::function<bool()> &done, int ms, const std::function<void()> &sample = {})
-{
-    // A short tick: the samples time the stream's first byte.
-    return zambench::waitInEventLoop(done, ms, sample, 2);
-}
-
-QString makeFile(const QString &path, qint64 size)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    QRandomGenerator gen(size);
-    QByteArray chunk(1 << 20, '\0');
-    for (qint64 left = size; left > 0; left -= chunk.size()) {
-        gen.fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / 4);
-        f.write(chunk.constData(), std::min<qint64>(left, chunk.size()));
-    }
-    return path;
-}
 
 // The path's own round trip at a delay: a block-sized message through a delay relay to a bare thread that answers
 // each with an acknowledgement-sized one, median of 40. The relay's own time is part of every transfer through it.
@@ -153,153 +110,10 @@ double bareWindowRate(double delayMs, qint64 bytes)
     return double(count * Block) / seconds;
 }
 
-struct Side
-{
-    std::unique_ptr<TZamtrelClient> client;
-    std::unique_ptr<TFileTransferPart> files;
-    std::vector<std::shared_ptr<TSendFileRequestInfo>> offers;
-    int listenPort = 0;
-};
-
-struct RunResult
-{
-    bool ok = false;
-    bool direct = false;
-    double streamSeconds = 0; // first byte at the receiver to the last
-    qint64 streamBytes = 0;
-    double wholeSeconds = 0; // from the answer to the last byte
-    uint64_t sends = 0;
-    uint64_t blocks = 0;
-    // Frames of this run that went through the server instead of the direct link.
-    int relayedBlocks = 0;
-    int relayedAcks = 0;
-};
-
-// Alice and Bob logged in to the fake; with a delay, each one's listening port is reached through a delay relay.
-class TransferPair
-{
-public:
-    explicit TransferPair(double delayMs = -1)
-    {
-        for (const char *name : {"ClientConfig.XML", "ServerConfig.XML", "PersonalConfig.XML", "Soviks.XML"}) {
-            QDir().mkpath(tmp.path() + "/assets/XML");
-            QFile::copy(QStringLiteral(ZAM_SOURCE_DIR "/assets/XML/") + name, tmp.path() + "/assets/XML/" + name);
-        }
-        paths::setAssetRoot(tmp.path() + "/assets");
-        paths::setDataRoot(tmp.path() + "/data");
-        paths::setConfigRoot(tmp.path() + "/config");
-        store = std::make_shared<settings::FilePasswordStore>(tmp.path() + "/config/SavedPassword.key");
-        for (const char *n : {"alice", "bob"})
-            fake.command({{"cmd", "add_user"}, {"login", n}, {"password", "pw"}});
-        a.listenPort = ProxyProcess::freePort();
-        b.listenPort = ProxyProcess::freePort();
-        if (delayMs >= 0) {
-            proxies.push_back(std::make_unique<zambench::DelayRelay>(a.listenPort, delayMs));
-            proxies.push_back(std::make_unique<zambench::DelayRelay>(b.listenPort, delayMs));
-            fake.command({{"cmd", "chat_config"},
-                          {"port_map", QJsonObject{{QString::number(a.listenPort), proxies[0]->port()},
-                                                   {QString::number(b.listenPort), proxies[1]->port()}}}});
-        }
-        ok = login(a, "alice") && login(b, "bob");
-    }
-    ~TransferPair()
-    {
-        for (Side *s : {&a, &b}) {
-            s->files.reset();
-            s->client.reset();
-        }
-    }
-
-    bool login(Side &s, const QString &name)
-    {
-        auto set = std::make_unique<settings::TZamtrelClientSettings>();
-        set->SetPasswordStore(store);
-        set->SetAutostartEntry(
-            std::make_unique<settings::AutostartEntry>("Zamtrel", "/opt/Zamtrel", tmp.path() + "/as"));
-        set->LoadClientConfig();
-        set->SetLoginServerAddress("127.0.0.1");
-        set->SetLoginServerPort(fake.port());
-        set->SetMainListenPort(s.listenPort);
-        set->SetUsePort80(false);
-        set->SetUsePort443(false);
-        s.client = std::make_unique<TZamtrelClient>(std::move(set), false);
-        s.files = std::make_unique<TFileTransferPart>(*s.client, s.client->Commands());
-        bool listed = false;
-        s.client->OnGettedFriendList = [&](QObject *) { listed = true; };
-        s.client->OnGettedSendFileRequest = [&s](QObject *, std::shared_ptr<TSendFileRequestInfo> info) {
-            s.offers.push_back(info);
-        };
-        s.client->Login(name, "pw", 1, {});
-        const bool done = waitUntil([&] { return listed; }, 20000);
-        s.client->OnGettedFriendList = nullptr;
-        return done;
-    }
-
-    // Alice sends the file to Bob, who takes it into his inbox; the received copy is removed afterwards.
-    RunResult send(const QString &path, qint64 size)
-    {
-        RunResult out;
-        // Each run offers a file of its own name: one still known as sent would be refused.
-        const QString name = QStringLiteral("run%1.bin").arg(++m_runs);
-        const QString source = outbox.filePath(name);
-        QFile::remove(source);
-        if (::link(QFile::encodeName(path).constData(), QFile::encodeName(source).constData()) != 0)
-            return out;
-        const QJsonObject logBefore = fake.command({{"cmd", "transfer_log"}});
-        bool sent = false, got = false, failed = false;
-        TPtoPFileTransmitter *s = a.files->SendFile("bob", source, 0, false);
-        s->OnCompleted = [&](TPtoPFileTransmitter *) { sent = true; };
-        s->OnFailed = [&](TFastStreamTransmitter *, const QString &) { failed = true; };
-        const size_t before = b.offers.size();
-        s->SendRequest();
-        if (!waitUntil([&] { return b.offers.size() > before; }, 60000))
-            return out;
-        TPtoPFileTransmitter *r = b.files->AcceptFile(*b.offers.back(), inbox.path(), false, resume.path(), false);
-        r->OnCompleted = [&](TPtoPFileTransmitter *) { got = true; };
-        r->OnFailed = [&](TFastStreamTransmitter *, const QString &) { failed = true; };
-        QElapsedTimer whole, stream;
-        qint64 firstBytes = -1;
-        whole.start();
-        r->Begin();
-        const auto sample = [&] {
-            if (firstBytes < 0 && !got && r->TransmitedBytes() > 0) {
-                stream.start();
-                firstBytes = r->TransmitedBytes();
-            }
-        };
-        const bool done = waitUntil([&] { return got || failed; }, 600000, sample);
-        out.wholeSeconds = double(whole.nsecsElapsed()) / 1e9;
-        out.streamSeconds = stream.isValid() ? double(stream.nsecsElapsed()) / 1e9 : out.wholeSeconds;
-        out.streamBytes = size - std::max<qint64>(firstBytes, 0);
-        out.direct = r->DirectLink() && s->DirectLink();
-        waitUntil([&] { return sent || failed; }, 60000);
-        out.sends = s->BlockSends();
-        out.blocks = uint64_t((size + Block - 1) / Block);
-        out.ok = done && got && sent && !failed;
-        const QJsonObject logAfter = fake.command({{"cmd", "transfer_log"}});
-        out.relayedBlocks = logAfter.value("blocks").toInt() - logBefore.value("blocks").toInt();
-        out.relayedAcks = logAfter.value("acks").toInt() - logBefore.value("acks").toInt();
-        QFile::remove(inbox.filePath(name));
-        QFile::remove(source);
-        return out;
-    }
-
-    QTemporaryDir tmp;
-    std::shared_ptr<settings::FilePasswordStore> store;
-    zamtest::FakeServer fake;
-    std::vector<std::unique_ptr<zambench::DelayRelay>> proxies;
-    Side a, b;
-    QTemporaryDir outbox, inbox, resume;
-    bool ok = false;
-
-private:
-    int m_runs = 0;
-};
-
 QString bigFile()
 {
     static QTemporaryDir dir;
-    static const QString path = makeFile(dir.filePath("big.bin"), DirectBytes);
+    static const QString path = makeFile(dir.filePath("big.bin"), DirectBytes, quint32(DirectBytes));
     return path;
 }
 
@@ -311,10 +125,10 @@ void BM_DirectLinkTransfer(benchmark::State &state)
         state.SkipWithError("login failed");
         return;
     }
-    RunResult last;
+    FileRun last;
     double streamSeconds = 0;
     for (auto _ : state) {
-        last = pair.send(path, DirectBytes);
+        last = pair.sendFile(path, DirectBytes);
         if (!last.ok || !last.direct)
             state.SkipWithError(last.ok ? "no direct link" : "transfer failed");
         state.SetIterationTime(last.wholeSeconds);
@@ -346,8 +160,8 @@ void BM_DelayedLinkTransfer(benchmark::State &state)
     const double boundBps = double(Credits) * Block / (2 * delayMs / 1000.0);
     const qint64 size = qint64(boundBps * 6) / Block * Block + 123;
     QTemporaryDir dir;
-    const QString path = makeFile(dir.filePath("delayed.bin"), size);
-    TransferPair pair(delayMs);
+    const QString path = makeFile(dir.filePath("delayed.bin"), size, quint32(size));
+    TransferPair pair({.delayMs = delayMs});
     if (!pair.ok) {
         state.SkipWithError("login failed");
         return;
@@ -356,7 +170,7 @@ void BM_DelayedLinkTransfer(benchmark::State &state)
     uint64_t sends = 0, blocks = 0;
     int relayed = 0;
     for (auto _ : state) {
-        const RunResult r = pair.send(path, size);
+        const FileRun r = pair.sendFile(path, size);
         if (!r.ok || !r.direct)
             state.SkipWithError(r.ok ? "no direct link" : "transfer failed");
         state.SetIterationTime(r.wholeSeconds);
