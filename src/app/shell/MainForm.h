@@ -57,6 +57,7 @@ class TColourMenu;
 class TSingleSignOn;
 class TStateMenu;
 class TEdgeDocker;
+class TViewStyleMenu;
 
 class TMainForm : public TZamtrelSkinForm, public IMainWindowOps, public IShellServices
 {
@@ -139,6 +140,12 @@ public:
     void SetCtrlEnterSendMessage(bool value);
     void SetCopyScreenHideTalkForm(bool value);
     void SetShowGroup(bool value);
+
+    // The view menu (spbContacterViewStyle): its entries change, apply and save the view options; its check marks
+    // follow them.
+    TViewStyleMenu *ViewMenu() const { return m_viewMenu; }
+    void ViewMenuTriggered(const QString &action, bool checked);
+    void UpdateViewMenuChecks();
 
     // The unread queue; the tray blinks while it is not empty.
     NotReadList &NotRead() { return m_notRead; }
@@ -280,6 +287,9 @@ private:
     void loginResultCommonSteps(TZamtrelLoginResultType result);
     int m_loginFrame = 0;
     TEdgeDocker *m_docker = nullptr;
+    TViewStyleMenu *m_viewMenu = nullptr;
+    void buildViewMenu(QVBoxLayout *layout);
+    void applyShowGroup(bool value);
     void openHistoryStore();
     void saveColours();
     std::optional<QString> askText(const QString &caption, const QString &prompt, int maxLength, bool password);
