@@ -19,12 +19,13 @@ void TMainForm::buildViewMenu(QVBoxLayout *layout)
     row->setContentsMargins(2, 0, 2, 0);
     auto *button = new QToolButton(m_workArea);
     button->setObjectName(QStringLiteral("spbContacterViewStyle"));
-    button->setText(QStringLiteral("显示方式"));
+    button->setText(QStringLiteral("显示方式(&V)"));
     button->setToolTip(QStringLiteral("更改联系人的显示方式"));
     button->setAutoRaise(true);
     connect(button, &QToolButton::clicked, this, [this, button] {
         UpdateViewMenuChecks();
         m_viewMenu->PopupBelow(button);
+        qCInfo(lcShell) << "view menu shown";
     });
     row->addStretch(1);
     row->addWidget(button);

@@ -10,7 +10,7 @@ TViewStyleMenu::TViewStyleMenu(QWidget *parent)
     : QMenu(parent)
 {
     setObjectName(QStringLiteral("ppContacterViewStyle"));
-    QMenu *names = addMenu(QStringLiteral("显示名称(&N)"));
+    QMenu *names = addMenu(QStringLiteral("显示名称(&C)"));
     names->setObjectName(QStringLiteral("miCaptionStyle"));
     // At most one mark per group; a stored value outside the range marks none.
     auto *nameGroup = new QActionGroup(this);
