@@ -228,3 +228,15 @@ TEST_F(ContactMenus, TheAddressBookMenuFollowsTheTreeAndItsCut)
     pages->AddrBookMenuEntries().paste->trigger();
     EXPECT_EQ(handled, QStringList({"miAddGroup", "miPaste"}));
 }
+
+TEST_F(ContactMenus, TheContactRowMenuCarriesTheCaptionsOfItsActions)
+{
+    const UserItemMenuActions &a = pages->UserItemMenuEntries();
+    EXPECT_EQ(a.sendMessage->text(), "开始对话(&S)...");
+    EXPECT_EQ(a.seeInformation->text(), "查看资料(&T)...");
+    EXPECT_EQ(a.showHistory->text(), "查看消息历史记录(&H)...");
+    EXPECT_EQ(a.changeRemark->text(), "修改备注名称(&M)...");
+    EXPECT_EQ(a.goSpace->text(), "查看个人空间(&P)...");
+    EXPECT_EQ(a.showGroup->text(), "显示自定义分组(&G)");
+    EXPECT_EQ(a.manageGroup->text(), "管理组(&M)...");
+}

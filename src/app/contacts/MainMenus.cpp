@@ -105,19 +105,19 @@ UserItemMenuActions BuildUserItemMenu(QMenu &menu)
         action->setObjectName(QLatin1String(name));
         return action;
     };
-    a.sendMessage = add("miSendMessage", QStringLiteral("发送即时消息(&S)..."));
-    a.seeInformation = add("miSeeUserInformation", QStringLiteral("查看联系人资料(&I)..."));
-    a.showHistory = add("miShowHistory", QStringLiteral("查看消息记录(&H)..."));
-    a.changeRemark = add("miChangeRemark", QStringLiteral("修改备注名称(&R)..."));
+    a.sendMessage = add("miSendMessage", QStringLiteral("开始对话(&S)..."));
+    a.seeInformation = add("miSeeUserInformation", QStringLiteral("查看资料(&T)..."));
+    a.showHistory = add("miShowHistory", QStringLiteral("查看消息历史记录(&H)..."));
+    a.changeRemark = add("miChangeRemark", QStringLiteral("修改备注名称(&M)..."));
     a.goSpace = add("miGoSpace", QStringLiteral("查看个人空间(&P)..."));
     menu.addSeparator();
     a.delFriend = add("miDelFriend", QStringLiteral("删除好友(&D)"));
     a.removeUser = add("miRemoveUser", QStringLiteral("从组中移除(&E)"));
     a.group = menu.addMenu(QStringLiteral("移动到(&M)..."));
     a.group->setObjectName(QStringLiteral("miGroup"));
-    a.showGroup = add("menuItemShowGroup", QStringLiteral("显示分组(&G)"));
+    a.showGroup = add("menuItemShowGroup", QStringLiteral("显示自定义分组(&G)"));
     a.showGroup->setCheckable(true);
-    a.manageGroup = add("miManageGroup", QStringLiteral("管理分组(&A)..."));
+    a.manageGroup = add("miManageGroup", QStringLiteral("管理组(&M)..."));
     return a;
 }
 
