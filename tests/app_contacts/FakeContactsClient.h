@@ -115,6 +115,18 @@ struct FakeContactsClient : IContactsClient
         raiseWhenRefused();
         sent << QStringLiteral("15 %1 %2").arg(login, note);
     }
+    void QuitTeam(const QString &team) override
+    {
+        raiseWhenRefused();
+        sent << QStringLiteral("120 %1").arg(team);
+    }
+    void DisbandTeam(const QString &team) override
+    {
+        raiseWhenRefused();
+        sent << QStringLiteral("121 %1").arg(team);
+    }
+    bool maySMSToMany = false;
+    bool MaySendSMSToMany() const override { return maySMSToMany; }
     QStringList searchResults;
     void SendSearchUser(const QString &keyword, const QString &server) override
     {

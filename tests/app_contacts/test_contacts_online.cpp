@@ -172,3 +172,50 @@ TEST_F(ContactsOnline, TheMenuCommandsSendTheirFrames)
     ASSERT_TRUE(zamtest::waitFor([&] { return found->Items.Count() > 0; }, 15000)) << fake.log().toStdString();
     EXPECT_NE(found->FindItem("carol"), nullptr);
 }
+
+TEST_F(ContactsOnline, QuittingAndDissolvingSelectedTeamsSendTheServersTeamCommands)
+{
+    makeClient();
+    TZamtrelProtocolParts::Attach(*client);
+    ContactsClientAdapter adapter(*client);
+    adapter.Attach();
+    NoChatWindows chats;
+    NoDialogs dialogs;
+    Notices notices;
+    ContactPages pages({adapter, chats, dialogs, notices, {}});
+    // Team records as the group service keeps them: the first was made by the user (letter case aside).
+    const QHash<QString, QString> creators{{"T-own", "ALICE"}, {"T-bob", "bob"}, {"T-carol", "carol"}};
+    pages.TeamCreatorOf = [&](const QString &team) { return creators.value(team); };
+    int shown = -1;
+    pages.OnOrganisationShown = [&](int n) { shown = n; };
+    loginAlice();
+    ASSERT_TRUE(zamtest::waitFor([&] { return shown >= 0; }, 15000)) << fake.log().toStdString();
+
+    pages.SelectContactPage(4);
+    TZamtrelContacterListView *teams = pages.ContacterListViews().Find(ViewKeys::Teams);
+    for (const QString &team : creators.keys())
+        teams->Items.Add(team);
+    QStringList order;
+    for (int i = 0; i < teams->Items.Count(); ++i) {
+        teams->Items.Objects(i)->Selected = true;
+        order << teams->Items.Strings(i);
+    }
+    pages.PrepareTeamListMenu();
+    ASSERT_TRUE(pages.TeamListMenuEntries().quitOrDisbandSelected->isVisible());
+    pages.TeamListMenuEntries().quitOrDisbandSelected->trigger();
+
+    // One frame per team in list order: 121 for the own team, 120 for the others, each with the team id.
+    ASSERT_TRUE(zamtest::waitFor([&] { return framesOf(fake, 120).size() + framesOf(fake, 121).size() == 3; }, 15000))
+        << fake.log().toStdString();
+    QStringList sent;
+    for (const auto &f : fake.received(0, 0, 0)) {
+        if (f.code != 120 && f.code != 121)
+            continue;
+        int at = 0;
+        sent << QString::number(f.code) + " " + s8(f.payload, at);
+    }
+    QStringList expected;
+    for (const QString &team : order)
+        expected << (team == "T-own" ? "121 " : "120 ") + team;
+    EXPECT_EQ(sent, expected);
+}

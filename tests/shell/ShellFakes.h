@@ -44,8 +44,11 @@ struct FakeClient : IShellClient
     bool CanAutoLogin() const override { return autoLogin; }
     void AutoLogin() override { ++autoLogins; }
 
+    bool ShowRemark() const override { return showRemark; }
+    void SetShowRemark(bool on) override { showRemark = on; }
     void logIn() { connected = loggedIn = ownUserKnown = true; }
 
+    bool showRemark = false;
     bool connected = false;
     bool loggedIn = false;
     bool ownUserKnown = false;

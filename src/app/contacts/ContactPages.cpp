@@ -242,10 +242,14 @@ void ContactPages::buildPages()
     connect(m_menuActions.showGroup, &QAction::triggered, this, [this](bool on) {
         m_groups.ShowGroup = on;
         RebuildContacterViews();
-        if (OnGroupsChanged)
-            OnGroupsChanged(m_groups);
+        // The choice lives in its own element of the group file; the owner writes it (the group list's saver
+        // leaves it alone).
+        if (OnShowGroupToggled)
+            OnShowGroupToggled(on);
     });
     m_trees.ForEach([this](const QString &, TZamtrelContacterTreeView *v) { v->PopupMenu = m_userMenu; });
+    buildTeamListMenu();
+    buildAddrBookMenu();
 
     // Keys for the pages (Alt+1 .. Alt+5) and for the filter box (Ctrl+F).
     for (const PageSpec &p : kPages) {
@@ -325,8 +329,16 @@ void ContactPages::setupListView(TZamtrelContacterListView *view)
     ApplyContactLook(*view, QLatin1String(kSkin));
     view->SetSource(m_listSource.get());
     view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view, &QWidget::customContextMenuRequested, this,
-            [this, view](const QPoint &p) { m_userMenu->popup(view->mapToGlobal(p)); });
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint &p) {
+        // The list of teams has its own menu; it opens only when it offers something for the selection.
+        if (m_lists.KeyOf(view) == ViewKeys::Teams && view != m_searchView) {
+            PrepareTeamListMenu();
+            if (HasVisibleEntries(*m_teamMenu))
+                m_teamMenu->popup(view->mapToGlobal(p));
+            return;
+        }
+        m_userMenu->popup(view->mapToGlobal(p));
+    });
     view->OnItemDoubleClick = [this](TZamtrelContacterListItem *item) {
         m_actions->ListItemDblClick(item,
                                     GetSelectedPageKey() == ViewKeys::Teams && item && item->View != m_searchView);

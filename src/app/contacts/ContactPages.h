@@ -86,6 +86,29 @@ public:
     // The group manager, modal, one at a time; its list replaces the groups on OK.
     void ManageGroups();
 
+    // The menu of the list of teams (rows keyed by team id), prepared for its selection.
+    QMenu *TeamListMenu() const { return m_teamMenu; }
+    const TeamListMenuActions &TeamListMenuEntries() const { return m_teamActions; }
+    void PrepareTeamListMenu();
+    // The selected rows of the list of teams, in list order.
+    QStringList SelectedTeamIds() const;
+    // The creator's login of a team (its record of the group service); empty when the team is unknown.
+    std::function<QString(const QString &teamId)> TeamCreatorOf;
+    // The menu of the address-book tree (registered under LVAddrbook), prepared for its selection.
+    QMenu *AddrBookMenu() const { return m_addrBookMenu; }
+    const AddrBookMenuActions &AddrBookMenuEntries() const { return m_addrBookActions; }
+    void PrepareAddrBookMenu();
+    // The key of the node marked by the address book's cut; empty when nothing waits for a paste.
+    QString AddrBookCutKey() const { return m_addrBookCut; }
+    // Whoever handles an address-book command (the entry's object name); none: the user is told that the address
+    // book cannot be changed here.
+    std::function<void(const QString &entry)> OnAddrBookCommand;
+
+    // The show-groups choice of the contact-row menu; the owner stores and saves it.
+    std::function<void(bool on)> OnShowGroupToggled;
+    // Picture size and caption of every view (the view options).
+    void ApplyViewStyle(int lvStyle, int captionStyle);
+
     ContactActions &Actions() { return *m_actions; }
     // The organisation of another server on the second page (the server list chooses it).
     MoreUserTree &MoreUser() { return *m_moreUser; }
@@ -140,6 +163,22 @@ private:
     bool m_managingGroups = false;
     QMenu *m_userMenu = nullptr;
     UserItemMenuActions m_menuActions;
+    QMenu *m_teamMenu = nullptr;
+    TeamListMenuActions m_teamActions;
+    QMenu *m_addrBookMenu = nullptr;
+    AddrBookMenuActions m_addrBookActions;
+    QString m_addrBookCut;
+    void buildTeamListMenu();
+    void buildAddrBookMenu();
+    void teamCommand(const char *what);
+    void addrBookCommand(const QString &entry);
+    void addrBookCut();
 };
+
+// What the user is told where this build has no window or service for a team or address-book command.
+QString NoTeamInformationText();
+QString NoTeamHistoryText();
+QString NoTeamSMSPermissionText();
+QString NoAddrBookText();
 
 } // namespace zam::app

@@ -96,6 +96,11 @@ public:
         (void)loginName;
         (void)note;
     }
+    // Leaving and dissolving a team through the messaging server's team commands.
+    virtual void QuitTeam(const QString &teamId) { (void)teamId; }
+    virtual void DisbandTeam(const QString &teamId) { (void)teamId; }
+    // The own user may send SMS to many recipients at once (both SMS permissions).
+    virtual bool MaySendSMSToMany() const { return false; }
     // The user search of one server (the more-users page): the request, and the users of its answer so far, which
     // FindUser knows from then on.
     virtual void SendSearchUser(const QString &keyword, const QString &server)

@@ -8,6 +8,8 @@
 #include "client/core/ZamtrelLogin.h"
 #include "client/core/ZamtrelUser.h"
 #include "client/info/InfoPart.h"
+#include "client/core/ZamtrelRegistration.h"
+#include "client/messages/ServerRequestsPart.h"
 #include "client/org/OrgPart.h"
 
 namespace zam::app {
@@ -276,6 +278,24 @@ void ContactsClientAdapter::ChangeRemark(const QString &loginName, const QString
 {
     if (TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client))
         parts->Friends().ChangeRemark(loginName, remark);
+}
+
+void ContactsClientAdapter::QuitTeam(const QString &teamId)
+{
+    if (TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client))
+        parts->ServerRequests().QuitTeam(teamId);
+}
+
+void ContactsClientAdapter::DisbandTeam(const QString &teamId)
+{
+    if (TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client))
+        parts->ServerRequests().DisbandTeam(teamId);
+}
+
+bool ContactsClientAdapter::MaySendSMSToMany() const
+{
+    const TUserPermission &p = m_client.Registration().Permission;
+    return p.CanSendMobileSMS && p.CanSendSMS;
 }
 
 void ContactsClientAdapter::AddFriend(const QString &loginName, const QString &note)

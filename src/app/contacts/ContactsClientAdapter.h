@@ -38,6 +38,9 @@ public:
     void DeleteFriend(const QString &loginName) override;
     void ChangeRemark(const QString &loginName, const QString &remark) override;
     void AddFriend(const QString &loginName, const QString &note) override;
+    void QuitTeam(const QString &teamId) override;
+    void DisbandTeam(const QString &teamId) override;
+    bool MaySendSMSToMany() const override;
     void SendSearchUser(const QString &keyword, const QString &server) override;
     QStringList SearchUserLogins() const override;
 

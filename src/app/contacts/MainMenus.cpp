@@ -6,6 +6,8 @@
 
 #include <QMenu>
 
+#include <algorithm>
+
 namespace zam::app {
 
 namespace {
@@ -103,19 +105,19 @@ UserItemMenuActions BuildUserItemMenu(QMenu &menu)
         action->setObjectName(QLatin1String(name));
         return action;
     };
-    a.sendMessage = add("miSendMessage", QStringLiteral("发送即时消息(&S)..."));
-    a.seeInformation = add("miSeeUserInformation", QStringLiteral("查看联系人资料(&I)..."));
-    a.showHistory = add("miShowHistory", QStringLiteral("查看消息记录(&H)..."));
-    a.changeRemark = add("miChangeRemark", QStringLiteral("修改备注名称(&R)..."));
+    a.sendMessage = add("miSendMessage", QStringLiteral("开始对话(&S)..."));
+    a.seeInformation = add("miSeeUserInformation", QStringLiteral("查看资料(&T)..."));
+    a.showHistory = add("miShowHistory", QStringLiteral("查看消息历史记录(&H)..."));
+    a.changeRemark = add("miChangeRemark", QStringLiteral("修改备注名称(&M)..."));
     a.goSpace = add("miGoSpace", QStringLiteral("查看个人空间(&P)..."));
     menu.addSeparator();
     a.delFriend = add("miDelFriend", QStringLiteral("删除好友(&D)"));
     a.removeUser = add("miRemoveUser", QStringLiteral("从组中移除(&E)"));
     a.group = menu.addMenu(QStringLiteral("移动到(&M)..."));
     a.group->setObjectName(QStringLiteral("miGroup"));
-    a.showGroup = add("menuItemShowGroup", QStringLiteral("显示分组(&G)"));
+    a.showGroup = add("menuItemShowGroup", QStringLiteral("显示自定义分组(&G)"));
     a.showGroup->setCheckable(true);
-    a.manageGroup = add("miManageGroup", QStringLiteral("管理分组(&A)..."));
+    a.manageGroup = add("miManageGroup", QStringLiteral("管理组(&M)..."));
     return a;
 }
 
@@ -146,6 +148,81 @@ void ApplyUserItemMenu(const UserItemMenuActions &a, const UserItemMenuState &s)
         }
     }
     apply(a.group->menuAction(), s.group);
+}
+
+namespace {
+
+QAction *addNamed(QMenu &menu, const char *name, const QString &caption)
+{
+    QAction *action = menu.addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+} // namespace
+
+TeamListMenuActions BuildTeamListMenu(QMenu &menu)
+{
+    TeamListMenuActions a;
+    a.sendMessage = addNamed(menu, "actSendTeamMessage", QStringLiteral("开始群组对话(&S)..."));
+    a.seeInformation = addNamed(menu, "actSeeTeamInformation", QStringLiteral("查看群组详细资料(&D)..."));
+    a.history = addNamed(menu, "actShowTeamHistory", QStringLiteral("查看群组消息历史记录(&H)..."));
+    a.sms = addNamed(menu, "miSendTeamSMS", QStringLiteral("群发短信"));
+    menu.addSeparator();
+    a.quit = addNamed(menu, "actQuitTeam", QStringLiteral("退出该群组(&X)"));
+    a.disband = addNamed(menu, "actDisbandTeam", QStringLiteral("解散该群组(&R)"));
+    a.quitOrDisbandSelected = addNamed(menu, "actQuitOrDisbandTeams", QStringLiteral("退出 / 解散选中的群组(&Q)"));
+    return a;
+}
+
+void ApplyTeamListMenu(const TeamListMenuActions &a, const TeamListMenuState &s)
+{
+    a.sendMessage->setVisible(s.sendMessage);
+    a.seeInformation->setVisible(s.seeInformation);
+    a.history->setVisible(s.history);
+    a.sms->setVisible(s.sms);
+    a.quit->setVisible(s.quit);
+    a.disband->setVisible(s.disband);
+    a.quitOrDisbandSelected->setVisible(s.quitOrDisbandSelected);
+    if (!s.informationCaption.isEmpty())
+        a.seeInformation->setText(s.informationCaption);
+}
+
+AddrBookMenuActions BuildAddrBookMenu(QMenu &menu)
+{
+    // The captions are those of the dialogs and boxes each entry opens.
+    AddrBookMenuActions a;
+    a.addGroup = addNamed(menu, "miAddGroup", QStringLiteral("新建组(&N)..."));
+    a.updateGroup = addNamed(menu, "miUpdateGroup", QStringLiteral("修改组(&U)..."));
+    a.delGroup = addNamed(menu, "miDelGroup", QStringLiteral("删除组(&D)"));
+    menu.addSeparator();
+    a.importGroupUser = addNamed(menu, "miImportGroupUser", QStringLiteral("导入联系人(&I)..."));
+    a.exportGroupUser = addNamed(menu, "miExportGroupUser", QStringLiteral("导出联系人(&E)..."));
+    a.addGroupUser = addNamed(menu, "miAddGroupUser", QStringLiteral("新增联系人(&A)..."));
+    a.updateGroupUser = addNamed(menu, "miUpdateGroupUser", QStringLiteral("查看/编辑联系人(&V)..."));
+    a.delGroupUser = addNamed(menu, "miDelGroupUser", QStringLiteral("删除联系人(&R)"));
+    a.cut = addNamed(menu, "miCut", QStringLiteral("剪切(&X)"));
+    a.paste = addNamed(menu, "miPaste", QStringLiteral("粘贴(&P)"));
+    a.setRemark = addNamed(menu, "miSetRemark", QStringLiteral("修改备注名称(&M)..."));
+    return a;
+}
+
+void ApplyAddrBookMenu(const AddrBookMenuActions &a, const AddrBookMenuState &s)
+{
+    a.updateGroup->setEnabled(s.updateGroup);
+    a.delGroup->setEnabled(s.delGroup);
+    a.importGroupUser->setEnabled(s.importGroupUser);
+    a.delGroupUser->setEnabled(s.delGroupUser);
+    a.updateGroupUser->setEnabled(s.updateGroupUser);
+    a.setRemark->setEnabled(s.setRemark);
+    a.cut->setEnabled(s.cut);
+    a.paste->setEnabled(s.paste);
+}
+
+bool HasVisibleEntries(const QMenu &menu)
+{
+    const auto actions = menu.actions();
+    return std::any_of(actions.begin(), actions.end(), [](QAction *a) { return a->isVisible() && !a->isSeparator(); });
 }
 
 void ApplyPopupMenuStyle(QMenu &menu, unsigned formColor, unsigned uiColor)

@@ -74,6 +74,28 @@ struct UserItemMenuActions
 UserItemMenuActions BuildUserItemMenu(QMenu &menu);
 void ApplyUserItemMenu(const UserItemMenuActions &actions, const UserItemMenuState &state);
 
+// The actions of the team-list menu (ppTeamListView), in menu order.
+struct TeamListMenuActions
+{
+    QAction *sendMessage = nullptr, *seeInformation = nullptr, *history = nullptr, *sms = nullptr, *quit = nullptr,
+            *disband = nullptr, *quitOrDisbandSelected = nullptr;
+};
+TeamListMenuActions BuildTeamListMenu(QMenu &menu);
+void ApplyTeamListMenu(const TeamListMenuActions &actions, const TeamListMenuState &state);
+
+// The actions of the address-book menu (ppAddrBookList), in menu order.
+struct AddrBookMenuActions
+{
+    QAction *addGroup = nullptr, *updateGroup = nullptr, *delGroup = nullptr, *importGroupUser = nullptr,
+            *exportGroupUser = nullptr, *addGroupUser = nullptr, *updateGroupUser = nullptr, *delGroupUser = nullptr,
+            *cut = nullptr, *paste = nullptr, *setRemark = nullptr;
+};
+AddrBookMenuActions BuildAddrBookMenu(QMenu &menu);
+void ApplyAddrBookMenu(const AddrBookMenuActions &actions, const AddrBookMenuState &state);
+
+// True when the menu has an entry a person could see; an all-hidden menu is not popped up.
+bool HasVisibleEntries(const QMenu &menu);
+
 // The common look of the window's popup menus: the form colour, the selection tinted with the UI colour, 9-point
 // "宋体".
 void ApplyPopupMenuStyle(QMenu &menu, unsigned formColor, unsigned uiColor);

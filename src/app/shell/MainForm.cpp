@@ -17,6 +17,7 @@
 #include "base/Paths.h"
 #include "controls/util/DesktopUtils.h"
 #include "client/download/DownFile.h"
+#include "client/group/Group.h"
 #include "client/history/ZamtrelDBHistory.h"
 
 #include <QApplication>
@@ -343,12 +344,20 @@ void TMainForm::buildWorkArea()
     auto *layout = new QVBoxLayout(m_workArea);
     layout->setContentsMargins(0, 0, 0, 12);
     buildOwnStateBar(layout);
+    buildViewMenu(layout);
     if (m_env.contacts) {
         m_contacts = new ContactPages({*m_env.contacts, m_env.chats, m_env.dialogs, m_env.notices, m_env.contactHooks},
                                       m_workArea);
         m_contacts->GroupsProvider = [this] { return m_groups; };
         m_contacts->NoticeOptionsProvider = [this] { return m_hints; };
         m_contacts->PlaySound = [](const QString &file) { PlaySoundFile(file); };
+        m_contacts->OnShowGroupToggled = [this](bool on) { applyShowGroup(on); };
+        // A team row's record comes from the group service of the login.
+        m_contacts->TeamCreatorOf = [this](const QString &teamId) {
+            const TGroup *group = m_group.Client();
+            const TZamtrelTeamNew *team = group ? group->GetTeamList().Find(teamId) : nullptr;
+            return team ? team->Creator : QString();
+        };
         m_contacts->OnGroupsChanged = [this](const GroupOptions &groups) {
             m_groups = groups;
             try {

@@ -60,6 +60,7 @@ class TStateMenu;
 class TEdgeDocker;
 class TNotifyAlertForm;
 class TWebGroupMainForm;
+class TViewStyleMenu;
 
 class TMainForm : public TZamtrelSkinForm, public IMainWindowOps, public IShellServices
 {
@@ -142,6 +143,12 @@ public:
     void SetCtrlEnterSendMessage(bool value);
     void SetCopyScreenHideTalkForm(bool value);
     void SetShowGroup(bool value);
+
+    // The view menu (spbContacterViewStyle): its entries change, apply and save the view options; its check marks
+    // follow them.
+    TViewStyleMenu *ViewMenu() const { return m_viewMenu; }
+    void ViewMenuTriggered(const QString &action, bool checked);
+    void UpdateViewMenuChecks();
 
     // The unread queue; the tray blinks while it is not empty.
     NotReadList &NotRead() { return m_notRead; }
@@ -296,6 +303,9 @@ private:
     TEdgeDocker *m_docker = nullptr;
     bool m_alertsEnabled = false;
     std::unique_ptr<TWebGroupMainForm> m_webGroup;
+    TViewStyleMenu *m_viewMenu = nullptr;
+    void buildViewMenu(QVBoxLayout *layout);
+    void applyShowGroup(bool value);
     void openHistoryStore();
     void saveColours();
     std::optional<QString> askText(const QString &caption, const QString &prompt, int maxLength, bool password);

@@ -1,4 +1,5 @@
 // The main window's share of the user's settings files: loading them at login and the hot keys they carry.
+#include "app/contacts/ContactPages.h"
 #include "app/settings/UserSettingsFile.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/ShellLogging.h"
@@ -81,8 +82,9 @@ void TMainForm::SetCopyScreenHideTalkForm(bool value)
 
 void TMainForm::SetShowGroup(bool value)
 {
-    // The contact views are rebuilt by their own code when they exist.
-    m_groups.ShowGroup = value;
+    // Stored, applied and written at once: the group list's saver leaves the choice alone, so a choice kept only in
+    // memory would be gone after the next start.
+    applyShowGroup(value);
 }
 
 QStringList TMainForm::LoadUserSettings(const QString &userFolder)
@@ -156,6 +158,11 @@ QStringList TMainForm::LoadUserSettings(const QString &userFolder)
     }
     if (m_defaults.UIMainColor != -1)
         ChangeSkinColor(TColor(m_defaults.UIMainColor));
+    // The loaded view options reach the views and the marks of the view menu; the friends tree is built with the
+    // loaded groups when the user list is complete.
+    if (m_contacts)
+        m_contacts->ApplyViewStyle(m_style.LVStyle, m_style.LVCaptionStyle);
+    UpdateViewMenuChecks();
     return unreadable;
 }
 

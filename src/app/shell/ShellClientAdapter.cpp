@@ -254,6 +254,20 @@ bool ShellClientAdapter::EnterpriseMode() const
     return m_client.ServerWorkMode == 1;
 }
 
+bool ShellClientAdapter::ShowRemark() const
+{
+    return m_client.Settings().ShowRemark();
+}
+
+void ShellClientAdapter::SetShowRemark(bool on)
+{
+    try {
+        m_client.Settings().SetShowRemark(on);
+    } catch (const std::exception &e) {
+        qCWarning(lcShell) << "remark option not saved:" << e.what();
+    }
+}
+
 void ShellClientAdapter::Logout()
 {
     m_client.Logout();

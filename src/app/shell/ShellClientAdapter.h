@@ -28,6 +28,8 @@ public:
     void Logout() override;
     bool CanAutoLogin() const override;
     void AutoLogin() override;
+    bool ShowRemark() const override;
+    void SetShowRemark(bool on) override;
 
     // ILoginClient
     LoginFlags Flags() const override;

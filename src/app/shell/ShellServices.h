@@ -40,6 +40,9 @@ public:
     // Automatic login at start: the option is on and a password is saved.
     virtual bool CanAutoLogin() const = 0;
     virtual void AutoLogin() = 0;
+    // Remarks shown in place of display names (the client's personal option).
+    virtual bool ShowRemark() const { return false; }
+    virtual void SetShowRemark(bool on) { (void)on; }
 };
 
 class IUserNotices

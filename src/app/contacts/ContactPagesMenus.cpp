@@ -1,0 +1,218 @@
+// The contact pages' menus of the list of teams and of the address book, and the view style of all views.
+#include "app/contacts/ContactPages.h"
+
+#include "app/contacts/ContactsLogging.h"
+#include "app/shell/ShellServices.h"
+#include "controls/contacts/ContacterListView.h"
+#include "controls/contacts/ContacterTreeView.h"
+
+#include <QMenu>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace zam::app {
+
+namespace {
+
+// The address book's top group: it is neither cut nor moved.
+const QString kAddrBookTopGroup = QStringLiteral("我的通讯录");
+
+} // namespace
+
+QString NoTeamInformationText()
+{
+    return QStringLiteral("本程序未提供群组资料窗口，无法查看群组资料。");
+}
+
+QString NoTeamHistoryText()
+{
+    return QStringLiteral("本程序未提供消息管理器，无法查看群组消息记录。");
+}
+
+QString NoTeamSMSPermissionText()
+{
+    return QStringLiteral("您没有群发手机短信的权限！");
+}
+
+QString NoAddrBookText()
+{
+    return QStringLiteral("本程序未提供通讯录的管理功能，无法修改通讯录。");
+}
+
+void ContactPages::buildTeamListMenu()
+{
+    m_teamMenu = new QMenu(this);
+    m_teamMenu->setObjectName(QStringLiteral("ppTeamListView"));
+    m_teamActions = BuildTeamListMenu(*m_teamMenu);
+    ApplyPopupMenuStyle(*m_teamMenu, 0x00FFFFFF, 0x00C08040);
+    const TeamListMenuActions &a = m_teamActions;
+    connect(a.sendMessage, &QAction::triggered, this, [this] { teamCommand("send"); });
+    connect(a.seeInformation, &QAction::triggered, this, [this] { teamCommand("information"); });
+    connect(a.history, &QAction::triggered, this, [this] { teamCommand("history"); });
+    connect(a.sms, &QAction::triggered, this, [this] { teamCommand("sms"); });
+    connect(a.quit, &QAction::triggered, this, [this] { teamCommand("quit"); });
+    connect(a.disband, &QAction::triggered, this, [this] { teamCommand("disband"); });
+    connect(a.quitOrDisbandSelected, &QAction::triggered, this, [this] { teamCommand("quitOrDisband"); });
+}
+
+QStringList ContactPages::SelectedTeamIds() const
+{
+    QStringList ids;
+    if (const TZamtrelContacterListView *teams = m_lists.Find(ViewKeys::Teams))
+        for (int i = 0; i < teams->Items.Count(); ++i)
+            if (const TZamtrelContacterListItem *item = teams->Items.Objects(i); item && item->GetSelected())
+                ids << item->LoginName;
+    return ids;
+}
+
+void ContactPages::PrepareTeamListMenu()
+{
+    m_actions->RequestHideUserCard();
+    const QStringList selected = SelectedTeamIds();
+    bool creatorIsMe = false;
+    if (!selected.isEmpty() && TeamCreatorOf) {
+        const QString creator = TeamCreatorOf(selected.first());
+        creatorIsMe = !creator.isEmpty() && creator.compare(m_env.client.OwnLoginName(), Qt::CaseInsensitive) == 0;
+    }
+    ApplyTeamListMenu(m_teamActions, ComputeTeamListMenu(int(selected.size()), creatorIsMe));
+}
+
+void ContactPages::teamCommand(const char *what)
+{
+    const QString command = QLatin1String(what);
+    const QStringList selected = SelectedTeamIds();
+    // The single-team commands need exactly one selected row; without it they do nothing and say nothing.
+    if (command != QLatin1String("quitOrDisband") && selected.size() != 1)
+        return;
+    if (command == QLatin1String("quitOrDisband") && selected.isEmpty())
+        return;
+    const QString team = selected.value(0);
+    const auto send = [this](const QString &id, bool disband) {
+        try {
+            if (disband)
+                m_env.client.DisbandTeam(id);
+            else
+                m_env.client.QuitTeam(id);
+        } catch (const std::exception &e) {
+            m_env.notices.Information(QStringLiteral("提示"), QString::fromUtf8(e.what()));
+            return false;
+        }
+        qCInfo(lcContacts) << (disband ? "disband team" : "quit team") << id;
+        return true;
+    };
+    if (command == QLatin1String("send")) {
+        if (m_env.hooks.showTeamChat)
+            m_env.hooks.showTeamChat(team);
+    } else if (command == QLatin1String("information")) {
+        m_env.notices.Information(QStringLiteral("提示"), NoTeamInformationText());
+    } else if (command == QLatin1String("history")) {
+        m_env.notices.Information(QStringLiteral("提示"), NoTeamHistoryText());
+    } else if (command == QLatin1String("sms")) {
+        m_env.notices.Information(QStringLiteral("提示"), m_env.client.MaySendSMSToMany() ? NoSMSWindowText()
+                                                                                          : NoTeamSMSPermissionText());
+    } else if (command == QLatin1String("quit")) {
+        // The box runs a nested loop: the pages may go meanwhile.
+        QPointer<ContactPages> self(this);
+        if (m_env.notices.Confirm(QStringLiteral("提示"), QStringLiteral("真的要退出该群组吗?")) && self)
+            send(team, false);
+    } else if (command == QLatin1String("disband")) {
+        QPointer<ContactPages> self(this);
+        if (m_env.notices.Confirm(QStringLiteral("提示"), QStringLiteral("真的要解散该群组吗?")) && self)
+            send(team, true);
+    } else if (command == QLatin1String("quitOrDisband")) {
+        QPointer<ContactPages> self(this);
+        if (!m_env.notices.Confirm(QStringLiteral("提示"), QStringLiteral("真的要退出 / 解散选中的群组吗?")) || !self)
+            return;
+        const QString own = m_env.client.OwnLoginName();
+        for (const QString &id : selected) {
+            const QString creator = TeamCreatorOf ? TeamCreatorOf(id) : QString();
+            const bool mine = !creator.isEmpty() && creator.compare(own, Qt::CaseInsensitive) == 0;
+            if (!send(id, mine))
+                return;
+        }
+    }
+}
+
+void ContactPages::buildAddrBookMenu()
+{
+    m_addrBookMenu = new QMenu(this);
+    m_addrBookMenu->setObjectName(QStringLiteral("ppAddrBookList"));
+    m_addrBookActions = BuildAddrBookMenu(*m_addrBookMenu);
+    ApplyPopupMenuStyle(*m_addrBookMenu, 0x00FFFFFF, 0x00C08040);
+    connect(m_addrBookMenu, &QMenu::aboutToShow, this, &ContactPages::PrepareAddrBookMenu);
+    const AddrBookMenuActions &a = m_addrBookActions;
+    for (QAction *action : {a.addGroup, a.updateGroup, a.delGroup, a.importGroupUser, a.exportGroupUser,
+                            a.addGroupUser, a.updateGroupUser, a.delGroupUser, a.paste, a.setRemark}) {
+        const QString entry = action->objectName();
+        connect(action, &QAction::triggered, this, [this, entry] { addrBookCommand(entry); });
+    }
+    connect(a.cut, &QAction::triggered, this, &ContactPages::addrBookCut);
+    // The address book's tree: no page of this tab shows it; its menu is the address book's.
+    TZamtrelContacterTreeView *tree = createTreeView(this, ViewKeys::Addrbook, false);
+    tree->PopupMenu = m_addrBookMenu;
+    tree->hide();
+}
+
+void ContactPages::PrepareAddrBookMenu()
+{
+    m_actions->RequestHideUserCard();
+    const TZamtrelContacterTreeView *tree = m_trees.Find(ViewKeys::Addrbook);
+    const TZamtrelEmployee *contact = tree ? tree->GetSelectedEmployee() : nullptr;
+    const bool contactSelected = contact && !contact->IsPlaceholder();
+    const bool groupSelected = tree && tree->GetSelectedBranch() && !contact;
+    ApplyAddrBookMenu(m_addrBookActions, ComputeAddrBookMenu(groupSelected, contactSelected, !m_addrBookCut.isEmpty()));
+}
+
+void ContactPages::addrBookCut()
+{
+    TZamtrelContacterTreeView *tree = m_trees.Find(ViewKeys::Addrbook);
+    if (!tree)
+        return;
+    // The old mark goes first, also when this cut is refused.
+    for (int i = 0; i < tree->BranchItems.Count(); ++i)
+        if (TZamtrelNodeData *n = tree->BranchItems.Objects(i))
+            n->Marked = false;
+    for (int i = 0; i < tree->EmployeeItems.Count(); ++i)
+        if (TZamtrelNodeData *n = tree->EmployeeItems.Objects(i))
+            n->Marked = false;
+    m_addrBookCut.clear();
+    if (TZamtrelEmployee *e = tree->GetSelectedEmployee(); e && !e->IsPlaceholder()) {
+        e->Marked = true;
+        m_addrBookCut = e->LoginName;
+    } else if (TZamtrelBranch *b = tree->GetSelectedBranch()) {
+        if (b->Caption() == kAddrBookTopGroup) {
+            m_env.notices.Information(QStringLiteral("提示"), QStringLiteral("默认组不允许剪切！"));
+        } else {
+            b->Marked = true;
+            m_addrBookCut = b->BranchID;
+        }
+    }
+    tree->viewport()->update();
+}
+
+void ContactPages::addrBookCommand(const QString &entry)
+{
+    if (OnAddrBookCommand) {
+        OnAddrBookCommand(entry);
+        return;
+    }
+    m_env.notices.Information(QStringLiteral("提示"), NoAddrBookText());
+}
+
+void ContactPages::ApplyViewStyle(int lvStyle, int captionStyle)
+{
+    const auto style = TZamtrelContacterListItemStyle(std::clamp(lvStyle, 0, 3));
+    const auto caption = TZamtrelContacterListItemCaptionStyle(std::clamp(captionStyle, 0, 2));
+    m_lists.ForEach([&](const QString &, TZamtrelContacterListView *v) {
+        v->SetStyle(style);
+        v->SetCaptionStyle(caption);
+    });
+    m_trees.ForEach([&](const QString &, TZamtrelContacterTreeView *v) {
+        v->Style = style;
+        v->SetCaptionStyle(caption);
+        v->viewport()->update();
+    });
+}
+
+} // namespace zam::app

@@ -1,0 +1,110 @@
+// The main window's view options: the view menu, what its entries change, and where each option is written.
+#include "app/contacts/ContactPages.h"
+#include "app/shell/MainForm.h"
+#include "app/shell/ShellLogging.h"
+#include "app/shell/ViewStyleMenu.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zam::app {
+
+void TMainForm::buildViewMenu(QVBoxLayout *layout)
+{
+    m_viewMenu = new TViewStyleMenu(this);
+    ApplyPopupMenuStyle(*m_viewMenu, 0x00FFFFFF, 0x00C08040);
+    m_viewMenu->OnTriggered = [this](const QString &action, bool checked) { ViewMenuTriggered(action, checked); };
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(2, 0, 2, 0);
+    auto *button = new QToolButton(m_workArea);
+    button->setObjectName(QStringLiteral("spbContacterViewStyle"));
+    button->setText(QStringLiteral("显示方式(&V)"));
+    button->setToolTip(QStringLiteral("更改联系人的显示方式"));
+    button->setAutoRaise(true);
+    connect(button, &QToolButton::clicked, this, [this, button] {
+        UpdateViewMenuChecks();
+        m_viewMenu->PopupBelow(button);
+        qCInfo(lcShell) << "view menu shown";
+    });
+    row->addStretch(1);
+    row->addWidget(button);
+    layout->addLayout(row);
+    UpdateViewMenuChecks();
+}
+
+void TMainForm::UpdateViewMenuChecks()
+{
+    if (!m_viewMenu)
+        return;
+    ViewMenuState s;
+    s.lvStyle = m_style.LVStyle;
+    s.captionStyle = m_style.LVCaptionStyle;
+    s.showTree = m_style.ShowTree;
+    s.showGroup = m_groups.ShowGroup;
+    s.showRemark = m_env.client.ShowRemark();
+    s.enterpriseMode = m_env.client.EnterpriseMode();
+    m_viewMenu->ShowState(s);
+}
+
+void TMainForm::applyShowGroup(bool value)
+{
+    m_groups.ShowGroup = value;
+    if (m_contacts && m_contacts->Groups().ShowGroup != value) {
+        m_contacts->SetGroups(m_groups);
+        m_contacts->RebuildContacterViews();
+    }
+    // Before the first login there is no user file; the value waits in memory for it.
+    if (!m_userFolders.UserFolder.isEmpty()) {
+        try {
+            SaveShowGroup(m_userFolders, value);
+        } catch (const std::exception &e) {
+            qCWarning(lcShell) << "show-groups choice not saved:" << e.what();
+        }
+    }
+    UpdateViewMenuChecks();
+}
+
+void TMainForm::ViewMenuTriggered(const QString &action, bool checked)
+{
+    static const QStringList pictures{QStringLiteral("actShowBigHeadImage"), QStringLiteral("actShowMiddleHeadImage"),
+                                      QStringLiteral("actShowSmallHeadImage"),
+                                      QStringLiteral("actShowNormalHeadImage")};
+    static const QStringList captions{QStringLiteral("actShowDisplayName"), QStringLiteral("actShowLoginName"),
+                                      QStringLiteral("actShowAllName")};
+    const auto applyToViews = [this] {
+        if (m_contacts)
+            m_contacts->ApplyViewStyle(m_style.LVStyle, m_style.LVCaptionStyle);
+    };
+    if (const int p = int(pictures.indexOf(action)); p >= 0) {
+        m_style.LVStyle = p;
+        applyToViews();
+        saveStyle();
+    } else if (const int c = int(captions.indexOf(action)); c >= 0) {
+        m_style.LVCaptionStyle = c;
+        applyToViews();
+        saveStyle();
+    } else if (action == QLatin1String("actShowTree")) {
+        m_style.ShowTree = checked;
+        // The tree shows small pictures at most; "no pictures" stays.
+        if (checked && m_style.LVStyle != 3) {
+            m_style.LVStyle = 2;
+            applyToViews();
+        }
+        saveStyle();
+        if (m_contacts)
+            m_contacts->RebuildContacterViews();
+    } else if (action == QLatin1String("actShowGroup")) {
+        applyShowGroup(checked);
+    } else if (action == QLatin1String("actShowRemark")) {
+        m_env.client.SetShowRemark(checked);
+        applyToViews();
+    } else if (action == QLatin1String("actGroupManager")) {
+        if (m_contacts)
+            m_contacts->ManageGroups();
+    }
+    // actShowStrangers and actShowBlacklists change nothing: no view of this window depends on their options.
+    UpdateViewMenuChecks();
+}
+
+} // namespace zam::app

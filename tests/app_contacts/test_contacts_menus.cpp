@@ -1,0 +1,242 @@
+// The menus of the list of teams and of the address book as they appear on screen: the entries shown and enabled
+// follow the selection, the captions are the system's own, and each entry reaches the client or tells the user what
+// this build lacks. Renders go to ${build}/artifacts/contacts/.
+#include "FakeContactsClient.h"
+
+#include "app/chat/NoChatWindows.h"
+#include "app/contacts/ContactPages.h"
+#include "app/dialogs/NoDialogs.h"
+#include "app/shell/ShellServices.h"
+#include "controls/contacts/ContacterListView.h"
+#include "controls/contacts/ContacterTreeView.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+using namespace zam;
+using namespace zam::app;
+using contactstest::FakeContactsClient;
+
+namespace {
+
+struct Notices : IUserNotices
+{
+    void Information(const QString &title, const QString &text) override { shown << title + ": " + text; }
+    bool Confirm(const QString &title, const QString &text) override
+    {
+        asked << title + ": " + text;
+        return answer;
+    }
+    QStringList shown, asked;
+    bool answer = true;
+};
+
+// The entries a person sees, in menu order, with "-" for a separator and "(off)" after a greyed one.
+QStringList shownEntries(const QMenu &menu)
+{
+    QStringList out;
+    for (QAction *a : menu.actions()) {
+        if (!a->isVisible())
+            continue;
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? "" : "(off)"));
+    }
+    return out;
+}
+
+class ContactMenus : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        client.Add("me", "我自己", "1", 1);
+        ContactActions::Hooks hooks;
+        hooks.showTeamChat = [this](const QString &team) { teamChats << team; };
+        pages = std::make_unique<ContactPages>(ContactPages::Environment{client, chats, dialogs, notices, hooks});
+        pages->TeamCreatorOf = [this](const QString &team) { return creators.value(team); };
+        pages->SelectContactPage(4);
+        for (const QString &team : {"T1", "T2", "T3"})
+            teams()->Items.Add(team);
+    }
+    TZamtrelContacterListView *teams() { return pages->ContacterListViews().Find(ViewKeys::Teams); }
+    // Selects exactly these teams.
+    void select(const QStringList &ids)
+    {
+        for (int i = 0; i < teams()->Items.Count(); ++i)
+            teams()->Items.Objects(i)->Selected = ids.contains(teams()->Items.Strings(i));
+        pages->PrepareTeamListMenu();
+    }
+
+    FakeContactsClient client;
+    NoChatWindows chats;
+    NoDialogs dialogs;
+    Notices notices;
+    QHash<QString, QString> creators{{"T1", "ME"}, {"T2", "bob"}, {"T3", "carol"}};
+    QStringList teamChats;
+    std::unique_ptr<ContactPages> pages;
+};
+
+} // namespace
+
+TEST_F(ContactMenus, TheTeamMenuFollowsTheSelectionAndTheCreator)
+{
+    struct Case
+    {
+        const char *what;
+        QStringList selected;
+        QStringList entries;
+    };
+    const std::vector<Case> cases{
+        {"nothing selected", {}, {"-"}},
+        {"a team of another user",
+         {"T2"},
+         {"开始群组对话(&S)...", "查看群组详细资料(&D)...", "查看群组消息历史记录(&H)...", "群发短信", "-",
+          "退出该群组(&X)"}},
+        {"the own team (login names differ in case only)",
+         {"T1"},
+         {"开始群组对话(&S)...", "修改群组详细资料(&D)...", "查看群组消息历史记录(&H)...", "群发短信", "-",
+          "解散该群组(&R)"}},
+        {"two teams", {"T1", "T3"}, {"-", "退出 / 解散选中的群组(&Q)"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        select(c.selected);
+        EXPECT_EQ(shownEntries(*pages->TeamListMenu()), c.entries);
+    }
+    // The caption of the information entry follows the team each time.
+    select({"T1"});
+    select({"T3"});
+    EXPECT_EQ(pages->TeamListMenuEntries().seeInformation->text(), "查看群组详细资料(&D)...");
+    EXPECT_EQ(pages->TeamListMenu()->objectName(), "ppTeamListView");
+
+    QDir().mkpath(QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR")) + "/artifacts/contacts");
+    pages->TeamListMenu()->popup(QPoint(0, 0));
+    EXPECT_TRUE(pages->TeamListMenu()->grab().save(QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR")) +
+                                                   "/artifacts/contacts/team-menu.png"));
+    pages->TeamListMenu()->hide();
+}
+
+TEST_F(ContactMenus, TheTeamEntriesReachTheClientOrSayWhatIsMissing)
+{
+    const TeamListMenuActions &a = pages->TeamListMenuEntries();
+
+    // One team: the chat, then leaving it after the question; refused, nothing is sent.
+    select({"T2"});
+    a.sendMessage->trigger();
+    EXPECT_EQ(teamChats, QStringList({"T2"}));
+    notices.answer = false;
+    a.quit->trigger();
+    EXPECT_EQ(notices.asked, QStringList({"提示: 真的要退出该群组吗?"}));
+    EXPECT_TRUE(client.sent.isEmpty());
+    notices.answer = true;
+    a.quit->trigger();
+    EXPECT_EQ(client.sent, QStringList({"120 T2"}));
+
+    select({"T1"});
+    a.disband->trigger();
+    EXPECT_EQ(notices.asked.last(), "提示: 真的要解散该群组吗?");
+    EXPECT_EQ(client.sent.last(), "121 T1");
+
+    // Three teams, one the user's own: that one is dissolved, the others left, in list order.
+    client.sent.clear();
+    select({"T1", "T2", "T3"});
+    a.quitOrDisbandSelected->trigger();
+    EXPECT_EQ(notices.asked.last(), "提示: 真的要退出 / 解散选中的群组吗?");
+    QStringList expected;
+    for (int i = 0; i < teams()->Items.Count(); ++i) {
+        const QString id = teams()->Items.Strings(i);
+        expected << (id == "T1" ? "121 " : "120 ") + id;
+    }
+    EXPECT_EQ(client.sent, expected);
+
+    // The single-team entries do nothing with two teams selected.
+    client.sent.clear();
+    select({"T2", "T3"});
+    a.quit->trigger();
+    a.sendMessage->trigger();
+    EXPECT_TRUE(client.sent.isEmpty());
+    EXPECT_EQ(teamChats.size(), 1);
+
+    // A refused command tells the client's text and stops.
+    select({"T2", "T3"});
+    client.refuse = "必须先登录";
+    notices.shown.clear();
+    a.quitOrDisbandSelected->trigger();
+    EXPECT_EQ(notices.shown, QStringList({"提示: 必须先登录"}));
+    client.refuse.clear();
+
+    // What this build has no window for is said plainly; SMS to a team needs both permissions first.
+    notices.shown.clear();
+    select({"T2"});
+    a.seeInformation->trigger();
+    a.history->trigger();
+    a.sms->trigger();
+    client.maySMSToMany = true;
+    a.sms->trigger();
+    EXPECT_EQ(notices.shown, QStringList({"提示: " + NoTeamInformationText(), "提示: " + NoTeamHistoryText(),
+                                          "提示: 您没有群发手机短信的权限！", "提示: " + NoSMSWindowText()}));
+}
+
+TEST_F(ContactMenus, TheAddressBookMenuFollowsTheTreeAndItsCut)
+{
+    TZamtrelContacterTreeView *tree = pages->ContacterTreeViews().Find(ViewKeys::Addrbook);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->PopupMenu, pages->AddrBookMenu());
+    tree->AddBranch("1");
+    tree->AddBranch("7");
+    TZamtrelEmployee *contact = tree->AddEmployee("12-34", "7");
+    const QStringList all{"新建组(&N)...",        "修改组(&U)...",         "删除组(&D)",   "-",
+                          "导入联系人(&I)...",    "导出联系人(&E)...",     "新增联系人(&A)...",
+                          "查看/编辑联系人(&V)...", "删除联系人(&R)",        "剪切(&X)",     "粘贴(&P)",
+                          "修改备注名称(&M)..."};
+    const auto greyed = [&](const QStringList &off) {
+        QStringList out;
+        for (const QString &e : all)
+            out << (off.contains(e) ? e + "(off)" : e);
+        return out;
+    };
+    const QStringList groupOnly{"修改组(&U)...", "删除组(&D)", "导入联系人(&I)..."};
+    const QStringList contactOnly{"查看/编辑联系人(&V)...", "删除联系人(&R)", "修改备注名称(&M)..."};
+
+    pages->PrepareAddrBookMenu();
+    EXPECT_EQ(shownEntries(*pages->AddrBookMenu()),
+              greyed(groupOnly + contactOnly + QStringList{"剪切(&X)", "粘贴(&P)"}))
+        << "nothing selected";
+    tree->Select(tree->FindBranch("7"));
+    pages->PrepareAddrBookMenu();
+    EXPECT_EQ(shownEntries(*pages->AddrBookMenu()), greyed(contactOnly + QStringList{"粘贴(&P)"}));
+    tree->Select(contact);
+    pages->PrepareAddrBookMenu();
+    EXPECT_EQ(shownEntries(*pages->AddrBookMenu()), greyed(groupOnly + QStringList{"粘贴(&P)"}));
+
+    // A cut contact waits for a paste: the paste entry is offered, the node is marked.
+    pages->AddrBookMenuEntries().cut->trigger();
+    EXPECT_EQ(pages->AddrBookCutKey(), "12-34");
+    EXPECT_TRUE(contact->Marked);
+    tree->Select(tree->FindBranch("1"));
+    pages->PrepareAddrBookMenu();
+    EXPECT_TRUE(pages->AddrBookMenuEntries().paste->isEnabled());
+
+    // The commands go to whoever handles the address book; without one the user is told.
+    pages->AddrBookMenuEntries().paste->trigger();
+    EXPECT_EQ(notices.shown, QStringList({"提示: " + NoAddrBookText()}));
+    QStringList handled;
+    pages->OnAddrBookCommand = [&](const QString &entry) { handled << entry; };
+    pages->AddrBookMenuEntries().addGroup->trigger();
+    pages->AddrBookMenuEntries().paste->trigger();
+    EXPECT_EQ(handled, QStringList({"miAddGroup", "miPaste"}));
+}
+
+TEST_F(ContactMenus, TheContactRowMenuCarriesTheCaptionsOfItsActions)
+{
+    const UserItemMenuActions &a = pages->UserItemMenuEntries();
+    EXPECT_EQ(a.sendMessage->text(), "开始对话(&S)...");
+    EXPECT_EQ(a.seeInformation->text(), "查看资料(&T)...");
+    EXPECT_EQ(a.showHistory->text(), "查看消息历史记录(&H)...");
+    EXPECT_EQ(a.changeRemark->text(), "修改备注名称(&M)...");
+    EXPECT_EQ(a.goSpace->text(), "查看个人空间(&P)...");
+    EXPECT_EQ(a.showGroup->text(), "显示自定义分组(&G)");
+    EXPECT_EQ(a.manageGroup->text(), "管理组(&M)...");
+}

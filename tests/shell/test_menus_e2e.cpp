@@ -1,0 +1,190 @@
+// The real program under a private X server against the demo server: after the typed demo login the view menu is
+// dropped by its button and shows the loaded options' check marks; a click on "show groups" turns it on and the
+// choice is in the user's group file. Screens are saved to ${build}/artifacts/menus-e2e/.
+#include "common/TestUtil.h"
+#include "common/XServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// Last: Xlib's macros clash with Qt names.
+#include "common/XWindows.h"
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+QString buildDir()
+{
+    return QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR"));
+}
+
+void key(Display *dpy, KeySym sym)
+{
+    const KeyCode code = XKeysymToKeycode(dpy, sym);
+    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    XFlush(dpy);
+    QTest::qWait(30);
+}
+
+void typeText(Display *dpy, const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        key(dpy, XStringToKeysym(QByteArray(1, *c).constData()));
+}
+
+// The demo server; its first line names its port.
+struct DemoServer
+{
+    DemoServer()
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(ZAM_PYTHON), {zamtest::sourceDir() + "/tests/fakes/demo_server.py"});
+        if (!process.waitForStarted(5000))
+            return;
+        QByteArray line;
+        zamtest::waitFor(
+            [&] {
+                line += process.readAllStandardOutput();
+                return line.contains('\n');
+            },
+            15000);
+        port = QJsonDocument::fromJson(line.left(line.indexOf('\n'))).object().value("port").toInt();
+    }
+    ~DemoServer()
+    {
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
+    }
+    QProcess process;
+    int port = 0;
+};
+
+} // namespace
+
+TEST(MenusEndToEnd, TheViewMenuShowsItsMarksAndItsShowGroupsChoiceIsSaved)
+{
+    zamtest::XServer x(QStringLiteral("800x600x24"));
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    DemoServer demo;
+    ASSERT_GT(demo.port, 0);
+
+    QTemporaryDir data;
+    QProcess zamtrel;
+    QProcessEnvironment env = zamtest::programEnvironment(x.display, data.path());
+    env.insert("QT_LOGGING_RULES", "zamtrel.shell.info=true;zamtrel.contacts.info=true");
+    zamtrel.setProcessEnvironment(env);
+    zamtrel.start(buildDir() + "/apps/zamtrel/Zamtrel", {QStringLiteral("--server=127.0.0.1:%1").arg(demo.port)});
+    ASSERT_TRUE(zamtrel.waitForStarted(5000));
+    QByteArray log;
+    const auto logged = [&](const QByteArray &what) {
+        log += zamtrel.readAllStandardError();
+        return log.contains(what);
+    };
+
+    Display *dpy = XOpenDisplay(x.display.toLocal8Bit().constData());
+    ASSERT_NE(dpy, nullptr);
+    Window main = 0;
+    ASSERT_TRUE(zamtest::waitFor([&] { return (main = zamtest::findWindowTitled(dpy, "Ostravo")) != 0; }, 30000));
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("login panel ready"); }, 15000)) << log.toStdString();
+    QTest::qWait(500);
+    XSetInputFocus(dpy, main, RevertToParent, CurrentTime);
+    XFlush(dpy);
+    QTest::qWait(300);
+    typeText(dpy, "demo");
+    key(dpy, XK_Return);
+    typeText(dpy, "demo");
+    key(dpy, XK_Return);
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("organisation shown:"); }, 30000)) << log.toStdString();
+    QTest::qWait(800);
+
+    const QString dir = buildDir() + "/artifacts/menus-e2e";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/01-work-area.png"));
+
+    // The view button by its key (Alt+V).
+    XSetInputFocus(dpy, main, RevertToParent, CurrentTime);
+    XFlush(dpy);
+    const KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L);
+    XTestFakeKeyEvent(dpy, alt, True, CurrentTime);
+    key(dpy, XK_v);
+    XTestFakeKeyEvent(dpy, alt, False, CurrentTime);
+    XFlush(dpy);
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("view menu shown"); }, 15000)) << log.toStdString();
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/02-view-menu.png"));
+    // The picture sizes: on an enterprise server the tree is on, so small or none.
+    key(dpy, XK_i);
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/03-picture-sizes.png"));
+    key(dpy, XK_Escape);
+    key(dpy, XK_Escape);
+    QTest::qWait(300);
+
+    // "Show groups" by its letter: the choice is written to the user's group file at once.
+    const auto openViewMenu = [&] {
+        XSetInputFocus(dpy, main, RevertToParent, CurrentTime);
+        XFlush(dpy);
+        const KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L);
+        XTestFakeKeyEvent(dpy, alt, True, CurrentTime);
+        key(dpy, XK_v);
+        XTestFakeKeyEvent(dpy, alt, False, CurrentTime);
+        XFlush(dpy);
+    };
+    log.clear();
+    openViewMenu();
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("view menu shown"); }, 15000)) << log.toStdString();
+    QTest::qWait(300);
+    key(dpy, XK_g);
+    const QString groupFile = data.path() + "/data/Users/demo/GroupConfig.XML";
+    EXPECT_TRUE(zamtest::waitFor(
+        [&] { return zamtest::readFile(groupFile).contains("<ShowGroup Value=\"True\"/>"); }, 15000))
+        << zamtest::readFile(groupFile).toStdString();
+    log.clear();
+    openViewMenu();
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("view menu shown"); }, 15000)) << log.toStdString();
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/04-show-groups-on.png"));
+    key(dpy, XK_Escape);
+
+    // A restart: the next login reads the choice back (and writes the group file again without losing it).
+    zamtrel.terminate();
+    ASSERT_TRUE(zamtrel.waitForFinished(15000));
+    log.clear();
+    zamtrel.start(buildDir() + "/apps/zamtrel/Zamtrel", {QStringLiteral("--server=127.0.0.1:%1").arg(demo.port)});
+    ASSERT_TRUE(zamtrel.waitForStarted(5000));
+    ASSERT_TRUE(zamtest::waitFor([&] { return (main = zamtest::findWindowTitled(dpy, "Ostravo")) != 0; }, 30000));
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("login panel ready"); }, 15000)) << log.toStdString();
+    QTest::qWait(500);
+    XSetInputFocus(dpy, main, RevertToParent, CurrentTime);
+    XFlush(dpy);
+    QTest::qWait(300);
+    typeText(dpy, "demo");
+    key(dpy, XK_Return);
+    typeText(dpy, "demo");
+    key(dpy, XK_Return);
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("organisation shown:"); }, 30000)) << log.toStdString();
+    QTest::qWait(800);
+    EXPECT_TRUE(zamtest::readFile(groupFile).contains("<ShowGroup Value=\"True\"/>"))
+        << zamtest::readFile(groupFile).toStdString();
+    openViewMenu();
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("view menu shown"); }, 15000)) << log.toStdString();
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/05-after-restart.png"));
+    key(dpy, XK_Escape);
+
+    XCloseDisplay(dpy);
+    zamtrel.terminate();
+    if (!zamtrel.waitForFinished(10000))
+        zamtrel.kill();
+}
