@@ -1,6 +1,6 @@
-// The real program under a private X server against the demo server: the user types the demo login into the login
-// panel (keys through XTest), the main window shows the logged-in work area. Screens are saved to
-// ${build}/artifacts/login/.
+// The real program under a private X server with a real system tray against the demo server: the user types the demo
+// login into the login panel (keys through XTest), the main window shows the logged-in work area, and a right click on
+// the docked tray icon opens the tray menu. Screens are saved to ${build}/artifacts/login/.
 #include "common/TestUtil.h"
 #include "common/XServer.h"
 
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 // Last: Xlib's macros clash with Qt names.
+#include "common/TrayHost.h"
 #include "common/XWindows.h"
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -77,6 +78,11 @@ TEST(LoginEndToEnd, TheDemoLoginTypedIntoTheLoginPanelShowsTheWorkArea)
         GTEST_SKIP() << "no Xvfb";
     DemoServer demo;
     ASSERT_GT(demo.port, 0);
+    Display *dpy = XOpenDisplay(x.display.toLocal8Bit().constData());
+    ASSERT_NE(dpy, nullptr);
+    // The tray first: the program shows its icon only where a tray runs.
+    zamtest::TrayHost tray(x.display, dpy);
+    ASSERT_TRUE(tray.error.empty()) << tray.error;
 
     QTemporaryDir data;
     QProcess zamtrel;
@@ -91,8 +97,6 @@ TEST(LoginEndToEnd, TheDemoLoginTypedIntoTheLoginPanelShowsTheWorkArea)
         return log.contains(what);
     };
 
-    Display *dpy = XOpenDisplay(x.display.toLocal8Bit().constData());
-    ASSERT_NE(dpy, nullptr);
     Window main = 0;
     ASSERT_TRUE(zamtest::waitFor([&] { return (main = zamtest::findWindowTitled(dpy, "Ostravo")) != 0; }, 30000))
         << "the main window shows";
@@ -138,10 +142,33 @@ TEST(LoginEndToEnd, TheDemoLoginTypedIntoTheLoginPanelShowsTheWorkArea)
     EXPECT_TRUE(zamtest::waitFor([&] { return logged("filter \"wang\" found"); }, 15000)) << log.toStdString();
     QTest::qWait(500);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-filter.png"));
+
+    // The tray menu: a right click on the icon the tray docked.
+    Window icon = 0;
+    ASSERT_TRUE(zamtest::waitFor([&] { return (icon = zamtest::findDockedWindow(dpy, "Zamtrel")) != 0; }, 30000))
+        << "the tray icon is docked in the tray";
+    const QRect at = zamtest::windowRect(dpy, icon);
+    ASSERT_TRUE(at.isValid()) << "the tray icon has a place";
+    XTestFakeMotionEvent(dpy, -1, at.center().x(), at.center().y(), CurrentTime);
+    XTestFakeButtonEvent(dpy, 3, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 3, False, CurrentTime);
+    XFlush(dpy);
+    Window menu = 0;
+    // The menu opens at the pointer, beside the icon.
+    ASSERT_TRUE(
+        zamtest::waitFor([&] { return (menu = zamtest::findPopupNear(dpy, "Zamtrel", at.center(), 40)) != 0; }, 15000))
+        << "a menu opens at the tray icon\n"
+        << log.toStdString();
+    EXPECT_TRUE(zamtest::waitFor([&] { return logged("tray menu shown: 打开 Ostravo 主界面(&O) | 退出(&X)"); }, 15000))
+        << log.toStdString();
+    const QRect menuAt = zamtest::windowRect(dpy, menu);
+    EXPECT_GE(menuAt.height(), 30) << "two items tall";
+    QTest::qWait(500); // let it paint
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-tray-menu.png"));
     XCloseDisplay(dpy);
 
     zamtrel.terminate();
-    EXPECT_TRUE(zamtrel.waitForFinished(15000));
+    EXPECT_TRUE(zamtrel.waitForFinished(30000));
     if (zamtrel.state() != QProcess::NotRunning)
         zamtrel.kill();
 }
