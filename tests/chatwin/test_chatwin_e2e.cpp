@@ -1,19 +1,17 @@
 // Two real Zamtrel programs, each on a private X server and session bus of its own, logged in to the messaging fake
-// as 张三 and 李四. 张三 opens a chat with 李四 (through the program's automation on its bus), types Chinese text and
-// the smile shortcut with real key events and presses Enter. 李四 has no chat open: the message is queued, the tray
+// as 张三 and 李四. 张三 finds 李四 with the contact filter (Ctrl+F and the login typed) and double-clicks the result
+// row, which opens the chat; he types Chinese text and the smile shortcut with real key events and presses Enter. 李四 has no chat open: the message is queued, the tray
 // flashes and the unread box comes up listing it; "查看全部" opens the window, which shows it. 李四 replies by keys and
 // 张三's window shows the reply. Screens go to ${build}/artifacts/chatwin/e2e-*.png.
 #include "FakeServer.h"
-#include "app/shell/ShellBus.h"
 #include "common/TestUtil.h"
 #include "common/XServer.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,7 +46,7 @@ struct Program
         if (x.display.isEmpty())
             return;
         QProcessEnvironment env = zamtest::programEnvironment(x.display, data.path());
-        env.insert("QT_LOGGING_RULES", "zamtrel.*.info=true;zamtrel.chat.debug=true");
+        env.insert("QT_LOGGING_RULES", "zamtrel.*.info=true;zamtrel.chat.debug=true;zamtrel.contacts.debug=true");
         env.insert("ZAMTREL_PASSWORD", password);
         // Tests run as root here, where the web engine's sandbox cannot start.
         env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -87,15 +85,6 @@ struct Program
         Window w = 0;
         zamtest::waitFor([&] { return (w = zamtest::findWindowTitled(dpy, title, true)) != 0; }, ms);
         return w;
-    }
-    QDBusConnection bus()
-    {
-        const QString address = QString::fromUtf8(zamtest::readFile(data.filePath("bus")));
-        const QString connection = "bus-" + name;
-        QDBusConnection c = QDBusConnection::connectToBus(address, connection);
-        if (!c.isConnected())
-            QDBusConnection::disconnectFromBus(connection); // asked too early: try afresh next time
-        return c;
     }
     void shot(const QString &file)
     {
@@ -152,6 +141,15 @@ struct Program
         XFlush(dpy);
         QTest::qWait(200);
     }
+    void doubleClick(const QPoint &at)
+    {
+        XTestFakeMotionEvent(dpy, -1, at.x(), at.y(), CurrentTime);
+        for (int i = 0; i < 2; ++i) {
+            XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+            XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+        }
+        XFlush(dpy);
+    }
     QRect frame(Window w)
     {
         XWindowAttributes a;
@@ -187,28 +185,39 @@ TEST(ChatWindowEndToEnd, ChineseTextWithAFaceGoesFromOneProgramToTheOtherAndBack
     ASSERT_TRUE(a.waitLog("work area shown for \"zhangsan\"", 60000)) << a.log.toStdString();
     ASSERT_TRUE(b.waitLog("work area shown for \"lisi\"", 60000)) << b.log.toStdString();
 
-    // 张三 opens the chat with 李四 once 李四 is known to his client.
-    bool opened = false;
-    QString lastError;
+    // 张三 looks 李四 up with the contact filter. The filter runs as the text changes, so when 李四 was not known yet
+    // the login is typed afresh (Ctrl+F selects the box's text, which the first letter replaces).
+    const Window mainA = a.waitWindow("Ostravo");
+    ASSERT_NE(mainA, 0u) << a.log.toStdString();
+    const QByteArray found = "filter \"lisi\" found 1";
     ASSERT_TRUE(zamtest::waitFor(
         [&] {
-            QDBusMessage call = QDBusMessage::createMethodCall(zam::app::kShellService, zam::app::kAutomationPath,
-                                                               zam::app::kAutomationInterface, "OpenTalkingForm");
-            call << QStringLiteral("lisi");
-            const QDBusMessage reply = a.bus().call(call, QDBus::Block, 10000);
-            opened = reply.type() == QDBusMessage::ReplyMessage;
-            if (!opened) {
-                lastError = reply.errorMessage() + " / " +
-                            QString::fromUtf8(zamtest::readFile(a.data.filePath("bus"))) + " / " +
-                            a.bus().lastError().message();
-                QTest::qWait(300);
-            }
-            return opened && a.logged("chat window open for \"lisi\"");
+            a.focus(mainA);
+            a.key(XK_f, true);
+            a.type(QStringLiteral("lisi"));
+            return a.waitLog(found, 5000);
         },
         60000))
-        << lastError.toStdString() << "\nstate " << a.process.state() << " exit " << a.process.exitCode() << " status "
-        << a.process.exitStatus() << "\n"
-        << (a.log + a.process.readAll()).toStdString();
+        << a.log.toStdString();
+    // Where the row lies: the program's log names the screen place of the first result once the panel is laid out.
+    const QRegularExpression placeOfRow(QStringLiteral("first filter result \"lisi\" at (\\d+),(\\d+) (\\d+)x(\\d+)"));
+    QRect row;
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            a.logged("");
+            const QString after = QString::fromUtf8(a.log.mid(a.log.lastIndexOf(found)));
+            const QRegularExpressionMatch m = placeOfRow.match(after);
+            if (m.hasMatch())
+                row = QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+            return m.hasMatch();
+        },
+        15000))
+        << a.log.toStdString();
+    a.shot("e2e-a-filter.png");
+    EXPECT_FALSE(a.logged("chat window open for")) << "no chat before the double click";
+    // The caption part of the row: the head picture is at its left, the icon buttons at its right.
+    a.doubleClick(QPoint(row.left() + row.width() / 4, row.center().y()));
+    ASSERT_TRUE(a.waitLog("chat window open for \"lisi\"", 60000)) << a.log.toStdString();
     const Window chatA = a.waitWindow("李四 - 对话");
     if (!chatA)
         a.shot("e2e-a-no-window.png");
