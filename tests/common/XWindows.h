@@ -127,8 +127,8 @@ inline Window findDockedWindow(Display *dpy, const QByteArray &wmClass)
 }
 
 // A mapped top-level popup of the class (a window the window manager is told to leave alone, as Qt's menus and tool
-// tips are) that lies within margin pixels of the point; 0 while there is none.
-inline Window findPopupNear(Display *dpy, const QByteArray &wmClass, const QPoint &point, int margin)
+// tips are) at least minHeight high that lies within margin pixels of the point; 0 while there is none.
+inline Window findPopupNear(Display *dpy, const QByteArray &wmClass, const QPoint &point, int margin, int minHeight)
 {
     XSetErrorHandler(ignoreXErrors);
     Window root, parent, *kids = nullptr;
@@ -138,7 +138,8 @@ inline Window findPopupNear(Display *dpy, const QByteArray &wmClass, const QPoin
     Window found = 0;
     for (unsigned i = 0; i < n && !found; ++i) {
         XWindowAttributes a;
-        if (!XGetWindowAttributes(dpy, kids[i], &a) || a.map_state != IsViewable || !a.override_redirect)
+        if (!XGetWindowAttributes(dpy, kids[i], &a) || a.map_state != IsViewable || !a.override_redirect ||
+            a.height < minHeight)
             continue;
         if (QRect(a.x, a.y, a.width, a.height).adjusted(-margin, -margin, margin, margin).contains(point) &&
             windowClass(dpy, kids[i]) == wmClass)

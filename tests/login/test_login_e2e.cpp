@@ -149,20 +149,23 @@ TEST(LoginEndToEnd, TheDemoLoginTypedIntoTheLoginPanelShowsTheWorkArea)
         << "the tray icon is docked in the tray";
     const QRect at = zamtest::windowRect(dpy, icon);
     ASSERT_TRUE(at.isValid()) << "the tray icon has a place";
-    XTestFakeMotionEvent(dpy, -1, at.center().x(), at.center().y(), CurrentTime);
-    XTestFakeButtonEvent(dpy, 3, True, CurrentTime);
-    XTestFakeButtonEvent(dpy, 3, False, CurrentTime);
-    XFlush(dpy);
-    Window menu = 0;
-    // The menu opens at the pointer, beside the icon.
-    ASSERT_TRUE(
-        zamtest::waitFor([&] { return (menu = zamtest::findPopupNear(dpy, "Zamtrel", at.center(), 40)) != 0; }, 15000))
-        << "a menu opens at the tray icon\n"
+    // A click the icon's window was not ready for is made again.
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            XTestFakeMotionEvent(dpy, -1, at.center().x(), at.center().y(), CurrentTime);
+            XTestFakeButtonEvent(dpy, 3, True, CurrentTime);
+            XTestFakeButtonEvent(dpy, 3, False, CurrentTime);
+            XFlush(dpy);
+            return zamtest::waitFor([&] { return logged("tray menu shown:"); }, 10000);
+        },
+        40000))
+        << "the tray icon takes the right click\n"
         << log.toStdString();
-    EXPECT_TRUE(zamtest::waitFor([&] { return logged("tray menu shown: 打开 Ostravo 主界面(&O) | 退出(&X)"); }, 15000))
-        << log.toStdString();
-    const QRect menuAt = zamtest::windowRect(dpy, menu);
-    EXPECT_GE(menuAt.height(), 30) << "two items tall";
+    EXPECT_TRUE(logged("tray menu shown: 打开 Ostravo 主界面(&O) | 退出(&X)")) << log.toStdString();
+    // The menu window opens at the pointer, beside the icon; two items make it taller than a tool tip.
+    EXPECT_TRUE(
+        zamtest::waitFor([&] { return zamtest::findPopupNear(dpy, "Zamtrel", at.center(), 40, 36) != 0; }, 15000))
+        << "a menu window maps at the tray icon";
     QTest::qWait(500); // let it paint
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-tray-menu.png"));
     XCloseDisplay(dpy);
