@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // Last: Xlib's macros clash with Qt names.
 #include "common/XWindows.h"
 #include <X11/extensions/XTest.h>
@@ -34,6 +36,18 @@ QString artifacts()
     const QString dir = buildDir() + "/artifacts/chatwin";
     QDir().mkpath(dir);
     return dir;
+}
+
+// The smile face's yellow: how many pixels of it the picture holds.
+int facePixels(const QImage &image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += qRed(p) > 230 && qGreen(p) > 190 && qGreen(p) < 235 && qBlue(p) < 110;
+        }
+    return n;
 }
 
 // One program on its own X server, its own session bus and its own data folders.
@@ -150,6 +164,11 @@ struct Program
         }
         XFlush(dpy);
     }
+    // The web page paints a while after the program logged the block: wait until the window shows the pixels.
+    bool waitShows(Window w, const std::function<bool(const QImage &)> &seen, int ms = 30000)
+    {
+        return zamtest::waitFor([&] { return seen(zamtest::screenshot(dpy).copy(frame(w))); }, ms);
+    }
     QRect frame(Window w)
     {
         XWindowAttributes a;
@@ -227,6 +246,8 @@ TEST(ChatWindowEndToEnd, ChineseTextWithAFaceGoesFromOneProgramToTheOtherAndBack
     a.type(QStringLiteral("你好，李四！"));
     a.type(QStringLiteral("/wx"));
     a.type(QStringLiteral("明天见"));
+    EXPECT_TRUE(a.waitShows(chatA, [](const QImage &shown) { return facePixels(shown) >= 30; }))
+        << "the typed shortcut became the face";
     a.shot("e2e-a-typed.png");
     a.key(XK_Return);
     ASSERT_TRUE(a.waitLog("message block from \"zhangsan\"")) << "the own message echoed into the window\n"
@@ -247,6 +268,8 @@ TEST(ChatWindowEndToEnd, ChineseTextWithAFaceGoesFromOneProgramToTheOtherAndBack
         b.shot("e2e-b-no-window.png");
     ASSERT_NE(chatB, 0u) << (b.log + b.process.readAll()).toStdString();
     ASSERT_TRUE(b.waitLog("message block from \"zhangsan\"")) << b.log.toStdString();
+    EXPECT_TRUE(b.waitShows(chatB, [](const QImage &shown) { return facePixels(shown) >= 30; }))
+        << "the opened window shows the message with its face";
     b.shot("e2e-b-opened.png");
 
     // The reply.
