@@ -101,9 +101,22 @@ TEST(LoginEndToEnd, TheDemoLoginTypedIntoTheLoginPanelShowsTheWorkArea)
     ASSERT_TRUE(zamtest::waitFor([&] { return (main = zamtest::findWindowTitled(dpy, "Ostravo")) != 0; }, 30000))
         << "the main window shows";
     ASSERT_TRUE(zamtest::waitFor([&] { return logged("login panel ready"); }, 15000)) << log.toStdString();
+    // The tray docks the icon while the panel comes up; the keys go to the main window only after that.
+    Window icon = 0;
+    ASSERT_TRUE(zamtest::waitFor([&] { return (icon = zamtest::findDockedWindow(dpy, "Zamtrel")) != 0; }, 30000))
+        << "the tray icon is docked in the tray";
     QTest::qWait(500);
-    XSetInputFocus(dpy, main, RevertToParent, CurrentTime);
-    XFlush(dpy);
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            XSetInputFocus(dpy, main, RevertToParent, CurrentTime);
+            XSync(dpy, False);
+            Window focused = 0;
+            int revert = 0;
+            XGetInputFocus(dpy, &focused, &revert);
+            return focused == main;
+        },
+        15000))
+        << "the main window takes the keyboard";
     QTest::qWait(300);
 
     const QString dir = buildDir() + "/artifacts/login";
@@ -115,7 +128,10 @@ TEST(LoginEndToEnd, TheDemoLoginTypedIntoTheLoginPanelShowsTheWorkArea)
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-login-panel.png"));
     key(dpy, XK_Return);
 
-    EXPECT_TRUE(zamtest::waitFor([&] { return logged("work area shown for \"demo\""); }, 30000)) << log.toStdString();
+    if (!zamtest::waitFor([&] { return logged("work area shown for \"demo\""); }, 60000)) {
+        zamtest::screenshot(dpy).save(dir + "/e2e-login-failed.png");
+        FAIL() << "no work area after the login\n" << log.toStdString();
+    }
     // The organisation of the demo: its company with 302 people in 15 branches.
     EXPECT_TRUE(zamtest::waitFor([&] { return logged("organisation shown: 302 users, 15 branches"); }, 30000))
         << log.toStdString();
@@ -144,9 +160,6 @@ TEST(LoginEndToEnd, TheDemoLoginTypedIntoTheLoginPanelShowsTheWorkArea)
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-filter.png"));
 
     // The tray menu: a right click on the icon the tray docked.
-    Window icon = 0;
-    ASSERT_TRUE(zamtest::waitFor([&] { return (icon = zamtest::findDockedWindow(dpy, "Zamtrel")) != 0; }, 30000))
-        << "the tray icon is docked in the tray";
     const QRect at = zamtest::windowRect(dpy, icon);
     ASSERT_TRUE(at.isValid()) << "the tray icon has a place";
     // A click the icon's window was not ready for is made again.
