@@ -41,6 +41,32 @@ void typeText(Display *dpy, const char *text)
         key(dpy, XStringToKeysym(QByteArray(1, *c).constData()));
 }
 
+// The window's own title bar shows whether the program holds it active: blue when it does, grey when not.
+bool titleActive(Display *dpy, Window w)
+{
+    const QRect r = zamtest::windowRect(dpy, w);
+    const QRgb p = zamtest::screenshot(dpy).pixel(r.left() + r.width() / 3, r.top() + 8);
+    return qBlue(p) > 190 && qRed(p) < 140;
+}
+
+// Gives the window the keyboard and waits until the program takes it as its active window. A tray that docks an icon
+// of the program may hand the program's own focus to the icon, while the server's focus stays on the window: the
+// focus then goes away and back, so the program hears of it again.
+bool activate(Display *dpy, Window w)
+{
+    return zamtest::waitFor(
+        [&] {
+            if (titleActive(dpy, w))
+                return true;
+            XSetInputFocus(dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
+            XSync(dpy, False);
+            XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+            XSync(dpy, False);
+            return zamtest::waitFor([&] { return titleActive(dpy, w); }, 3000);
+        },
+        30000);
+}
+
 // The demo server; its first line names its port.
 struct DemoServer
 {
@@ -105,20 +131,7 @@ TEST(LoginEndToEnd, TheDemoLoginTypedIntoTheLoginPanelShowsTheWorkArea)
     Window icon = 0;
     ASSERT_TRUE(zamtest::waitFor([&] { return (icon = zamtest::findDockedWindow(dpy, "Zamtrel")) != 0; }, 30000))
         << "the tray icon is docked in the tray";
-    QTest::qWait(500);
-    ASSERT_TRUE(zamtest::waitFor(
-        [&] {
-            XSetInputFocus(dpy, main, RevertToParent, CurrentTime);
-            XSync(dpy, False);
-            Window focused = 0;
-            int revert = 0;
-            XGetInputFocus(dpy, &focused, &revert);
-            return focused == main;
-        },
-        15000))
-        << "the main window takes the keyboard";
-    QTest::qWait(300);
-
+    ASSERT_TRUE(activate(dpy, main)) << "the main window takes the keyboard";
     const QString dir = buildDir() + "/artifacts/login";
     QDir().mkpath(dir);
     typeText(dpy, "demo");
@@ -139,8 +152,7 @@ TEST(LoginEndToEnd, TheDemoLoginTypedIntoTheLoginPanelShowsTheWorkArea)
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-organisation.png"));
 
     // The friends page by its key, then the filter box by Ctrl+F and a keyword of pinyin initials.
-    XSetInputFocus(dpy, main, RevertToParent, CurrentTime);
-    XFlush(dpy);
+    ASSERT_TRUE(activate(dpy, main)) << "the main window takes the keyboard";
     const KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L), ctrl = XKeysymToKeycode(dpy, XK_Control_L);
     XTestFakeKeyEvent(dpy, alt, True, CurrentTime);
     key(dpy, XK_3);
