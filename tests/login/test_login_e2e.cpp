@@ -131,7 +131,15 @@ TEST(LoginEndToEnd, TheDemoLoginTypedIntoTheLoginPanelShowsTheWorkArea)
     Window icon = 0;
     ASSERT_TRUE(zamtest::waitFor([&] { return (icon = zamtest::findDockedWindow(dpy, "Zamtrel")) != 0; }, 30000))
         << "the tray icon is docked in the tray";
-    ASSERT_TRUE(activate(dpy, main)) << "the main window takes the keyboard";
+    if (!activate(dpy, main)) {
+        Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(dpy, &focused, &revert);
+        zamtest::screenshot(dpy).save(buildDir() + "/artifacts/login/e2e-not-active.png");
+        FAIL() << "the main window takes the keyboard; focus on " << focused << ", main " << main << ", icon " << icon
+               << "\n"
+               << log.toStdString();
+    }
     const QString dir = buildDir() + "/artifacts/login";
     QDir().mkpath(dir);
     typeText(dpy, "demo");
