@@ -49,9 +49,8 @@ bool titleActive(Display *dpy, Window w)
     return qBlue(p) > 190 && qRed(p) < 140;
 }
 
-// Gives the window the keyboard and waits until the program takes it as its active window. A tray that docks an icon
-// of the program may hand the program's own focus to the icon, while the server's focus stays on the window: the
-// focus then goes away and back, so the program hears of it again.
+// Gives the window the keyboard and waits until the program takes it as its active window; when it does not, the
+// focus goes away and back, so the program hears of it again.
 bool activate(Display *dpy, Window w)
 {
     return zamtest::waitFor(
@@ -123,23 +122,21 @@ TEST(LoginEndToEnd, TheDemoLoginTypedIntoTheLoginPanelShowsTheWorkArea)
         return log.contains(what);
     };
 
-    Window main = 0;
-    ASSERT_TRUE(zamtest::waitFor([&] { return (main = zamtest::findWindowTitled(dpy, "Ostravo")) != 0; }, 30000))
-        << "the main window shows";
-    ASSERT_TRUE(zamtest::waitFor([&] { return logged("login panel ready"); }, 15000)) << log.toStdString();
-    // The tray docks the icon while the panel comes up; the keys go to the main window only after that.
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("login panel ready"); }, 30000)) << log.toStdString();
+    // The tray icon's window carries the program's title too, and is a top-level window of its own until the tray
+    // takes it in: the main window is looked for once the icon is docked, and by its size.
     Window icon = 0;
     ASSERT_TRUE(zamtest::waitFor([&] { return (icon = zamtest::findDockedWindow(dpy, "Zamtrel")) != 0; }, 30000))
         << "the tray icon is docked in the tray";
-    if (!activate(dpy, main)) {
-        Window focused = 0;
-        int revert = 0;
-        XGetInputFocus(dpy, &focused, &revert);
-        zamtest::screenshot(dpy).save(buildDir() + "/artifacts/login/e2e-not-active.png");
-        FAIL() << "the main window takes the keyboard; focus on " << focused << ", main " << main << ", icon " << icon
-               << "\n"
-               << log.toStdString();
-    }
+    Window main = 0;
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            main = zamtest::findWindowTitled(dpy, "Ostravo");
+            return main != 0 && main != icon && zamtest::windowRect(dpy, main).width() >= 200;
+        },
+        30000))
+        << "the main window shows";
+    ASSERT_TRUE(activate(dpy, main)) << "the main window takes the keyboard";
     const QString dir = buildDir() + "/artifacts/login";
     QDir().mkpath(dir);
     typeText(dpy, "demo");
