@@ -1,23 +1,23 @@
 // Two real Zamtrel programs, each on a private X server and session bus of its own, logged in to the messaging fake
-// as 张三 and 李四. 张三 opens a chat with 李四 (through the program's automation on its bus), types Chinese text and
-// the smile shortcut with real key events and presses Enter. 李四 has no chat open: the message is queued, the tray
+// as 张三 and 李四. 张三 finds 李四 with the contact filter (Ctrl+F and the login typed) and double-clicks the result
+// row, which opens the chat; he types Chinese text and the smile shortcut with real key events and presses Enter. 李四 has no chat open: the message is queued, the tray
 // flashes and the unread box comes up listing it; "查看全部" opens the window, which shows it. 李四 replies by keys and
 // 张三's window shows the reply. Screens go to ${build}/artifacts/chatwin/e2e-*.png.
 #include "FakeServer.h"
-#include "app/shell/ShellBus.h"
 #include "common/TestUtil.h"
 #include "common/XServer.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 // Last: Xlib's macros clash with Qt names.
 #include "common/XWindows.h"
@@ -38,6 +38,18 @@ QString artifacts()
     return dir;
 }
 
+// The smile face's yellow: how many pixels of it the picture holds.
+int facePixels(const QImage &image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += qRed(p) > 230 && qGreen(p) > 190 && qGreen(p) < 235 && qBlue(p) < 110;
+        }
+    return n;
+}
+
 // One program on its own X server, its own session bus and its own data folders.
 struct Program
 {
@@ -48,7 +60,7 @@ struct Program
         if (x.display.isEmpty())
             return;
         QProcessEnvironment env = zamtest::programEnvironment(x.display, data.path());
-        env.insert("QT_LOGGING_RULES", "zamtrel.*.info=true;zamtrel.chat.debug=true");
+        env.insert("QT_LOGGING_RULES", "zamtrel.*.info=true;zamtrel.chat.debug=true;zamtrel.contacts.debug=true");
         env.insert("ZAMTREL_PASSWORD", password);
         // Tests run as root here, where the web engine's sandbox cannot start.
         env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -87,15 +99,6 @@ struct Program
         Window w = 0;
         zamtest::waitFor([&] { return (w = zamtest::findWindowTitled(dpy, title, true)) != 0; }, ms);
         return w;
-    }
-    QDBusConnection bus()
-    {
-        const QString address = QString::fromUtf8(zamtest::readFile(data.filePath("bus")));
-        const QString connection = "bus-" + name;
-        QDBusConnection c = QDBusConnection::connectToBus(address, connection);
-        if (!c.isConnected())
-            QDBusConnection::disconnectFromBus(connection); // asked too early: try afresh next time
-        return c;
     }
     void shot(const QString &file)
     {
@@ -152,6 +155,20 @@ struct Program
         XFlush(dpy);
         QTest::qWait(200);
     }
+    void doubleClick(const QPoint &at)
+    {
+        XTestFakeMotionEvent(dpy, -1, at.x(), at.y(), CurrentTime);
+        for (int i = 0; i < 2; ++i) {
+            XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+            XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+        }
+        XFlush(dpy);
+    }
+    // The web page paints a while after the program logged the block: wait until the window shows the pixels.
+    bool waitShows(Window w, const std::function<bool(const QImage &)> &seen, int ms = 30000)
+    {
+        return zamtest::waitFor([&] { return seen(zamtest::screenshot(dpy).copy(frame(w))); }, ms);
+    }
     QRect frame(Window w)
     {
         XWindowAttributes a;
@@ -187,28 +204,39 @@ TEST(ChatWindowEndToEnd, ChineseTextWithAFaceGoesFromOneProgramToTheOtherAndBack
     ASSERT_TRUE(a.waitLog("work area shown for \"zhangsan\"", 60000)) << a.log.toStdString();
     ASSERT_TRUE(b.waitLog("work area shown for \"lisi\"", 60000)) << b.log.toStdString();
 
-    // 张三 opens the chat with 李四 once 李四 is known to his client.
-    bool opened = false;
-    QString lastError;
+    // 张三 looks 李四 up with the contact filter. The filter runs as the text changes, so when 李四 was not known yet
+    // the login is typed afresh (Ctrl+F selects the box's text, which the first letter replaces).
+    const Window mainA = a.waitWindow("Ostravo");
+    ASSERT_NE(mainA, 0u) << a.log.toStdString();
+    const QByteArray found = "filter \"lisi\" found 1";
     ASSERT_TRUE(zamtest::waitFor(
         [&] {
-            QDBusMessage call = QDBusMessage::createMethodCall(zam::app::kShellService, zam::app::kAutomationPath,
-                                                               zam::app::kAutomationInterface, "OpenTalkingForm");
-            call << QStringLiteral("lisi");
-            const QDBusMessage reply = a.bus().call(call, QDBus::Block, 10000);
-            opened = reply.type() == QDBusMessage::ReplyMessage;
-            if (!opened) {
-                lastError = reply.errorMessage() + " / " +
-                            QString::fromUtf8(zamtest::readFile(a.data.filePath("bus"))) + " / " +
-                            a.bus().lastError().message();
-                QTest::qWait(300);
-            }
-            return opened && a.logged("chat window open for \"lisi\"");
+            a.focus(mainA);
+            a.key(XK_f, true);
+            a.type(QStringLiteral("lisi"));
+            return a.waitLog(found, 5000);
         },
         60000))
-        << lastError.toStdString() << "\nstate " << a.process.state() << " exit " << a.process.exitCode() << " status "
-        << a.process.exitStatus() << "\n"
-        << (a.log + a.process.readAll()).toStdString();
+        << a.log.toStdString();
+    // Where the row lies: the program's log names the screen place of the first result once the panel is laid out.
+    const QRegularExpression placeOfRow(QStringLiteral("first filter result \"lisi\" at (\\d+),(\\d+) (\\d+)x(\\d+)"));
+    QRect row;
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            a.logged("");
+            const QString after = QString::fromUtf8(a.log.mid(a.log.lastIndexOf(found)));
+            const QRegularExpressionMatch m = placeOfRow.match(after);
+            if (m.hasMatch())
+                row = QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+            return m.hasMatch();
+        },
+        15000))
+        << a.log.toStdString();
+    a.shot("e2e-a-filter.png");
+    EXPECT_FALSE(a.logged("chat window open for")) << "no chat before the double click";
+    // The caption part of the row: the head picture is at its left, the icon buttons at its right.
+    a.doubleClick(QPoint(row.left() + row.width() / 4, row.center().y()));
+    ASSERT_TRUE(a.waitLog("chat window open for \"lisi\"", 60000)) << a.log.toStdString();
     const Window chatA = a.waitWindow("李四 - 对话");
     if (!chatA)
         a.shot("e2e-a-no-window.png");
@@ -218,6 +246,8 @@ TEST(ChatWindowEndToEnd, ChineseTextWithAFaceGoesFromOneProgramToTheOtherAndBack
     a.type(QStringLiteral("你好，李四！"));
     a.type(QStringLiteral("/wx"));
     a.type(QStringLiteral("明天见"));
+    EXPECT_TRUE(a.waitShows(chatA, [](const QImage &shown) { return facePixels(shown) >= 30; }))
+        << "the typed shortcut became the face";
     a.shot("e2e-a-typed.png");
     a.key(XK_Return);
     ASSERT_TRUE(a.waitLog("message block from \"zhangsan\"")) << "the own message echoed into the window\n"
@@ -238,6 +268,8 @@ TEST(ChatWindowEndToEnd, ChineseTextWithAFaceGoesFromOneProgramToTheOtherAndBack
         b.shot("e2e-b-no-window.png");
     ASSERT_NE(chatB, 0u) << (b.log + b.process.readAll()).toStdString();
     ASSERT_TRUE(b.waitLog("message block from \"zhangsan\"")) << b.log.toStdString();
+    EXPECT_TRUE(b.waitShows(chatB, [](const QImage &shown) { return facePixels(shown) >= 30; }))
+        << "the opened window shows the message with its face";
     b.shot("e2e-b-opened.png");
 
     // The reply.

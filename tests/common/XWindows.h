@@ -1,17 +1,22 @@
 #pragma once
 
-// Looking at a private X server from a test: top-level windows by title, and the whole screen as an image.
+// Looking at a private X server from a test: top-level windows by title, docked tray icons, popups, and the
+// whole screen as an image.
 
 #include "common/TestUtil.h"
 
 #include <QByteArray>
 #include <QImage>
+#include <QPoint>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 
 // Last: Xlib's macros clash with Qt names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <functional>
 
 namespace zamtest {
 
@@ -65,6 +70,84 @@ inline Window findWindowTitled(Display *dpy, const QByteArray &title, bool prefi
 inline bool hasWindowTitled(Display *dpy, const QByteArray &title)
 {
     return findWindowTitled(dpy, title) != 0;
+}
+
+// Where a window lies on the screen.
+inline QRect windowRect(Display *dpy, Window w)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, w, &a))
+        return {};
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    return QRect(x, y, a.width, a.height);
+}
+
+inline QByteArray windowClass(Display *dpy, Window w)
+{
+    XClassHint hint{};
+    if (!XGetClassHint(dpy, w, &hint))
+        return {};
+    const QByteArray cls(hint.res_class ? hint.res_class : "");
+    if (hint.res_name)
+        XFree(hint.res_name);
+    if (hint.res_class)
+        XFree(hint.res_class);
+    return cls;
+}
+
+// A mapped window of the class that sits inside another program's window: what a system tray does with the icons it
+// docks. 0 while there is none.
+inline Window findDockedWindow(Display *dpy, const QByteArray &wmClass)
+{
+    XSetErrorHandler(ignoreXErrors);
+    std::function<Window(Window, int)> walk = [&](Window w, int depth) -> Window {
+        Window root, parent, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, w, &root, &parent, &kids, &n))
+            return 0;
+        Window found = 0;
+        for (unsigned i = 0; i < n && !found; ++i) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(dpy, kids[i], &a) || a.map_state != IsViewable)
+                continue;
+            if (depth > 0 && windowClass(dpy, kids[i]) == wmClass)
+                found = kids[i];
+            else if (depth == 0 && windowClass(dpy, kids[i]) == wmClass)
+                continue; // the program's own top-level windows
+            else
+                found = walk(kids[i], depth + 1);
+        }
+        if (kids)
+            XFree(kids);
+        return found;
+    };
+    return walk(DefaultRootWindow(dpy), 0);
+}
+
+// A mapped top-level popup of the class (a window the window manager is told to leave alone, as Qt's menus and tool
+// tips are) at least minHeight high that lies within margin pixels of the point; 0 while there is none.
+inline Window findPopupNear(Display *dpy, const QByteArray &wmClass, const QPoint &point, int margin, int minHeight)
+{
+    XSetErrorHandler(ignoreXErrors);
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &kids, &n))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(dpy, kids[i], &a) || a.map_state != IsViewable || !a.override_redirect ||
+            a.height < minHeight)
+            continue;
+        if (QRect(a.x, a.y, a.width, a.height).adjusted(-margin, -margin, margin, margin).contains(point) &&
+            windowClass(dpy, kids[i]) == wmClass)
+            found = kids[i];
+    }
+    if (kids)
+        XFree(kids);
+    return found;
 }
 
 inline QImage screenshot(Display *dpy)

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -629,6 +630,20 @@ void ContactPages::filterChanged()
     qCInfo(lcContacts) << "filter" << typed << "found" << view->Items.Count();
     view->setVisible(!empty);
     m_searchLabel->setVisible(empty);
+    // Where the first result lies on the screen once the panel is laid out, for session logs and the program tests
+    // that double-click it.
+    QTimer::singleShot(0, view, [view] {
+        if (!lcContacts().isDebugEnabled() || !view->isVisible() || view->Items.Count() == 0)
+            return;
+        const QRect r = view->ItemRect(0);
+        const QPoint at = view->viewport()->mapToGlobal(r.topLeft());
+        qCDebug(lcContacts).noquote() << QStringLiteral("first filter result \"%1\" at %2,%3 %4x%5")
+                                             .arg(view->Items.Strings(0))
+                                             .arg(at.x())
+                                             .arg(at.y())
+                                             .arg(r.width())
+                                             .arg(r.height());
+    });
 }
 
 QString ContactPages::GetSelectedLoginName() const

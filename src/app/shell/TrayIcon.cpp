@@ -1,5 +1,7 @@
 #include "app/shell/TrayIcon.h"
 
+#include "app/shell/ShellLogging.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
@@ -28,6 +30,14 @@ TTrayIcon::TTrayIcon(QTimer *checkDblClick, QObject *parent)
     m_checkDblClick->setSingleShot(false);
     connect(m_checkDblClick, &QTimer::timeout, this, &TTrayIcon::singleClickConfirmed);
     connect(m_icon, &QSystemTrayIcon::activated, this, &TTrayIcon::Activated);
+    // The desktop's tray opens this menu itself; the line tells a session log (and the program tests) what it showed.
+    connect(m_trayMenu, &QMenu::aboutToShow, this, [this] {
+        QStringList captions;
+        for (const QAction *a : m_trayMenu->actions())
+            if (!a->isSeparator() && a->isVisible())
+                captions << a->text();
+        qCInfo(lcShell).noquote() << "tray menu shown:" << captions.join(QStringLiteral(" | "));
+    });
 }
 
 TTrayIcon::~TTrayIcon()
