@@ -56,6 +56,10 @@ protected:
         hooks.showTeamChat = [this](const QString &team) { teamChats << team; };
         pages = std::make_unique<ContactPages>(ContactPages::Environment{client, chats, dialogs, notices, hooks});
         pages->TeamCreatorOf = [this](const QString &team) { return creators.value(team); };
+        pages->SendWebGroupLeave = [this](const QString &team, const QString &user) {
+            groupFrames << "leave " + team + " " + user;
+        };
+        pages->SendWebGroupRemove = [this](const QString &team) { groupFrames << "remove " + team; };
         pages->SelectContactPage(4);
         for (const QString &team : {"T1", "T2", "T3"})
             teams()->Items.Add(team);
@@ -74,7 +78,7 @@ protected:
     NoDialogs dialogs;
     Notices notices;
     QHash<QString, QString> creators{{"T1", "ME"}, {"T2", "bob"}, {"T3", "carol"}};
-    QStringList teamChats;
+    QStringList teamChats, groupFrames;
     std::unique_ptr<ContactPages> pages;
 };
 
@@ -130,16 +134,18 @@ TEST_F(ContactMenus, TheTeamEntriesReachTheClientOrSayWhatIsMissing)
     a.quit->trigger();
     EXPECT_EQ(notices.asked, QStringList({"提示: 真的要退出该群组吗?"}));
     EXPECT_TRUE(client.sent.isEmpty());
+    EXPECT_TRUE(groupFrames.isEmpty());
     notices.answer = true;
     a.quit->trigger();
-    EXPECT_EQ(client.sent, QStringList({"120 T2"}));
 
     select({"T1"});
     a.disband->trigger();
     EXPECT_EQ(notices.asked.last(), "提示: 真的要解散该群组吗?");
-    EXPECT_EQ(client.sent.last(), "121 T1");
+    // One team leaves or goes through the group service, not the messaging server.
+    EXPECT_EQ(groupFrames, QStringList({"leave T2 " + client.OwnLoginName(), "remove T1"}));
+    EXPECT_TRUE(client.sent.isEmpty());
 
-    // Three teams, one the user's own: that one is dissolved, the others left, in list order.
+    // Three teams, one the user's own: that one is ended (120), the others left (121), in list order.
     client.sent.clear();
     select({"T1", "T2", "T3"});
     a.quitOrDisbandSelected->trigger();
@@ -147,7 +153,7 @@ TEST_F(ContactMenus, TheTeamEntriesReachTheClientOrSayWhatIsMissing)
     QStringList expected;
     for (int i = 0; i < teams()->Items.Count(); ++i) {
         const QString id = teams()->Items.Strings(i);
-        expected << (id == "T1" ? "121 " : "120 ") + id;
+        expected << (id == "T1" ? "120 " : "121 ") + id;
     }
     EXPECT_EQ(client.sent, expected);
 

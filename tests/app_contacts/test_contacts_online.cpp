@@ -204,7 +204,7 @@ TEST_F(ContactsOnline, QuittingAndDissolvingSelectedTeamsSendTheServersTeamComma
     ASSERT_TRUE(pages.TeamListMenuEntries().quitOrDisbandSelected->isVisible());
     pages.TeamListMenuEntries().quitOrDisbandSelected->trigger();
 
-    // One frame per team in list order: 121 for the own team, 120 for the others, each with the team id.
+    // One frame per team in list order: 120 ends the own team, 121 leaves the others, each with the team id.
     ASSERT_TRUE(zamtest::waitFor([&] { return framesOf(fake, 120).size() + framesOf(fake, 121).size() == 3; }, 15000))
         << fake.log().toStdString();
     QStringList sent;
@@ -216,6 +216,6 @@ TEST_F(ContactsOnline, QuittingAndDissolvingSelectedTeamsSendTheServersTeamComma
     }
     QStringList expected;
     for (const QString &team : order)
-        expected << (team == "T-own" ? "121 " : "120 ") + team;
+        expected << (team == "T-own" ? "120 " : "121 ") + team;
     EXPECT_EQ(sent, expected);
 }

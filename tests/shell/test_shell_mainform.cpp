@@ -295,6 +295,21 @@ TEST_F(MainWindow, QuitTellsTheGroupServiceAndLetsItGo)
     EXPECT_EQ(terminated, 1);
 }
 
+TEST_F(MainWindow, LeavingAndDissolvingAGroupGoToTheGroupService)
+{
+    auto form = make();
+    QStringList frames;
+    form->GroupSession().SendWebGroupLeave("g1", "alice"); // none yet: nothing goes anywhere
+    form->GroupSession().SetSenderForTest([&](const QString &frame) { frames << frame; });
+    form->GroupSession().SendWebGroupLeave("g1", "alice");
+    form->GroupSession().SendWebGroupRemove("g2");
+    ASSERT_EQ(frames.size(), 2);
+    for (const char *part : {"\"group.member.leave\"", "\"id\":\"g1\"", "\"userid\":\"alice\""})
+        EXPECT_TRUE(frames[0].contains(QLatin1String(part))) << frames[0].toStdString();
+    for (const char *part : {"\"group.remove\"", "\"id\":\"g2\""})
+        EXPECT_TRUE(frames[1].contains(QLatin1String(part))) << frames[1].toStdString();
+}
+
 TEST_F(MainWindow, ColourAndSkinChoicesAreAppliedAndSaved)
 {
     auto form = make();

@@ -94,6 +94,9 @@ public:
     QStringList SelectedTeamIds() const;
     // The creator's login of a team (its record of the group service); empty when the team is unknown.
     std::function<QString(const QString &teamId)> TeamCreatorOf;
+    // Leaving and dissolving one team go to the group service of the login; may raise a text for the user.
+    std::function<void(const QString &teamId, const QString &userId)> SendWebGroupLeave;
+    std::function<void(const QString &teamId)> SendWebGroupRemove;
     // The menu of the address-book tree (registered under LVAddrbook), prepared for its selection.
     QMenu *AddrBookMenu() const { return m_addrBookMenu; }
     const AddrBookMenuActions &AddrBookMenuEntries() const { return m_addrBookActions; }

@@ -88,18 +88,28 @@ void ContactPages::teamCommand(const char *what)
     if (command == QLatin1String("quitOrDisband") && selected.isEmpty())
         return;
     const QString team = selected.value(0);
-    const auto send = [this](const QString &id, bool disband) {
+    // Raised texts reach the user; false stops a run over several teams.
+    const auto attempt = [this](const std::function<void()> &request) {
         try {
-            if (disband)
-                m_env.client.DisbandTeam(id);
-            else
-                m_env.client.QuitTeam(id);
+            request();
         } catch (const std::exception &e) {
             m_env.notices.Information(QStringLiteral("提示"), QString::fromUtf8(e.what()));
             return false;
         }
-        qCInfo(lcContacts) << (disband ? "disband team" : "quit team") << id;
         return true;
+    };
+    // The messaging server ends a team on 120 and takes the own user out on 121, whatever the client's names for
+    // the two commands say: the own teams go out as 120, the others as 121.
+    const auto send = [this, &attempt](const QString &id, bool mine) {
+        const bool ok = attempt([&] {
+            if (mine)
+                m_env.client.QuitTeam(id);
+            else
+                m_env.client.DisbandTeam(id);
+        });
+        if (ok)
+            qCInfo(lcContacts) << (mine ? "end team" : "leave team") << id;
+        return ok;
     };
     if (command == QLatin1String("send")) {
         if (m_env.hooks.showTeamChat)
@@ -114,12 +124,14 @@ void ContactPages::teamCommand(const char *what)
     } else if (command == QLatin1String("quit")) {
         // The box runs a nested loop: the pages may go meanwhile.
         QPointer<ContactPages> self(this);
-        if (m_env.notices.Confirm(QStringLiteral("提示"), QStringLiteral("真的要退出该群组吗?")) && self)
-            send(team, false);
+        if (m_env.notices.Confirm(QStringLiteral("提示"), QStringLiteral("真的要退出该群组吗?")) && self &&
+            SendWebGroupLeave)
+            attempt([&] { SendWebGroupLeave(team, m_env.client.OwnLoginName()); });
     } else if (command == QLatin1String("disband")) {
         QPointer<ContactPages> self(this);
-        if (m_env.notices.Confirm(QStringLiteral("提示"), QStringLiteral("真的要解散该群组吗?")) && self)
-            send(team, true);
+        if (m_env.notices.Confirm(QStringLiteral("提示"), QStringLiteral("真的要解散该群组吗?")) && self &&
+            SendWebGroupRemove)
+            attempt([&] { SendWebGroupRemove(team); });
     } else if (command == QLatin1String("quitOrDisband")) {
         QPointer<ContactPages> self(this);
         if (!m_env.notices.Confirm(QStringLiteral("提示"), QStringLiteral("真的要退出 / 解散选中的群组吗?")) || !self)

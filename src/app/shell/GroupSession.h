@@ -25,12 +25,17 @@ public:
 
     // {"name":"group.unsubscribe","args":{"id":own login}} through the client; nothing when none exists.
     void SendWebGroupUnsubscribe(const QString &ownLoginName);
+    // The own user leaves a group: "group.member.leave" with id and userid.
+    void SendWebGroupLeave(const QString &groupId, const QString &userId);
+    // The group is dissolved: "group.remove" with id.
+    void SendWebGroupRemove(const QString &groupId);
     void Free();
 
     // Where the frames go instead of a real client (tests); set means a client exists.
     void SetSenderForTest(std::function<void(const QString &frame)> send) { m_send = std::move(send); }
 
 private:
+    void send(const QString &frame);
     std::unique_ptr<TGroup> m_group;
     std::function<void(const QString &)> m_send;
 };

@@ -358,6 +358,10 @@ void TMainForm::buildWorkArea()
             const TZamtrelTeamNew *team = group ? group->GetTeamList().Find(teamId) : nullptr;
             return team ? team->Creator : QString();
         };
+        m_contacts->SendWebGroupLeave = [this](const QString &teamId, const QString &userId) {
+            m_group.SendWebGroupLeave(teamId, userId);
+        };
+        m_contacts->SendWebGroupRemove = [this](const QString &teamId) { m_group.SendWebGroupRemove(teamId); };
         m_contacts->OnGroupsChanged = [this](const GroupOptions &groups) {
             m_groups = groups;
             try {
