@@ -199,6 +199,12 @@ struct CloseCase
     const char *frame;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const CloseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class TempTeamClose : public ChatWindowsOverClient, public ::testing::WithParamInterface<CloseCase>
 {
 };
