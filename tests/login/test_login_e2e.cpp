@@ -15,9 +15,14 @@
 
 // Last: Xlib's macros clash with Qt names.
 #include "common/TrayHost.h"
+#include "common/ProgramDriver.h"
 #include "common/XWindows.h"
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+using zamtest::activate;
+using zamtest::key;
+using zamtest::typeText;
 
 namespace {
 
@@ -26,74 +31,6 @@ QString buildDir()
     return QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR"));
 }
 
-void key(Display *dpy, KeySym sym)
-{
-    const KeyCode code = XKeysymToKeycode(dpy, sym);
-    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
-    XFlush(dpy);
-    QTest::qWait(30);
-}
-
-void typeText(Display *dpy, const char *text)
-{
-    for (const char *c = text; *c; ++c)
-        key(dpy, XStringToKeysym(QByteArray(1, *c).constData()));
-}
-
-// The window's own title bar shows whether the program holds it active: blue when it does, grey when not.
-bool titleActive(Display *dpy, Window w)
-{
-    const QRect r = zamtest::windowRect(dpy, w);
-    const QRgb p = zamtest::screenshot(dpy).pixel(r.left() + r.width() / 3, r.top() + 8);
-    return qBlue(p) > 190 && qRed(p) < 140;
-}
-
-// Gives the window the keyboard and waits until the program takes it as its active window; when it does not, the
-// focus goes away and back, so the program hears of it again.
-bool activate(Display *dpy, Window w)
-{
-    return zamtest::waitFor(
-        [&] {
-            if (titleActive(dpy, w))
-                return true;
-            XSetInputFocus(dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
-            XSync(dpy, False);
-            XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
-            XSync(dpy, False);
-            return zamtest::waitFor([&] { return titleActive(dpy, w); }, 3000);
-        },
-        30000);
-}
-
-// The demo server; its first line names its port.
-struct DemoServer
-{
-    DemoServer()
-    {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(ZAM_PYTHON), {zamtest::sourceDir() + "/tests/fakes/demo_server.py", "--users", "300"});
-        if (!process.waitForStarted(5000))
-            return;
-        QByteArray line;
-        zamtest::waitFor(
-            [&] {
-                line += process.readAllStandardOutput();
-                return line.contains('\n');
-            },
-            15000);
-        port = QJsonDocument::fromJson(line.left(line.indexOf('\n'))).object().value("port").toInt();
-    }
-    ~DemoServer()
-    {
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-    }
-    QProcess process;
-    int port = 0;
-};
-
 } // namespace
 
 TEST(LoginEndToEnd, TheDemoLoginTypedIntoTheLoginPanelShowsTheWorkArea)
@@ -101,7 +38,7 @@ TEST(LoginEndToEnd, TheDemoLoginTypedIntoTheLoginPanelShowsTheWorkArea)
     zamtest::XServer x(QStringLiteral("800x600x24"));
     if (x.display.isEmpty())
         GTEST_SKIP() << "no Xvfb";
-    DemoServer demo;
+    zamtest::DemoServer demo({"--users", "300"});
     ASSERT_GT(demo.port, 0);
     Display *dpy = XOpenDisplay(x.display.toLocal8Bit().constData());
     ASSERT_NE(dpy, nullptr);

@@ -15,9 +15,14 @@
 #include <gtest/gtest.h>
 
 // Last: Xlib's macros clash with Qt names.
+#include "common/ProgramDriver.h"
 #include "common/XWindows.h"
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+using zamtest::activate;
+using zamtest::key;
+using zamtest::typeText;
 
 namespace {
 
@@ -26,49 +31,6 @@ QString buildDir()
     return QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR"));
 }
 
-void key(Display *dpy, KeySym sym)
-{
-    const KeyCode code = XKeysymToKeycode(dpy, sym);
-    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
-    XFlush(dpy);
-    QTest::qWait(30);
-}
-
-void typeText(Display *dpy, const char *text)
-{
-    for (const char *c = text; *c; ++c)
-        key(dpy, XStringToKeysym(QByteArray(1, *c).constData()));
-}
-
-// The demo server; its first line names its port.
-struct DemoServer
-{
-    DemoServer()
-    {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(ZAM_PYTHON), {zamtest::sourceDir() + "/tests/fakes/demo_server.py"});
-        if (!process.waitForStarted(5000))
-            return;
-        QByteArray line;
-        zamtest::waitFor(
-            [&] {
-                line += process.readAllStandardOutput();
-                return line.contains('\n');
-            },
-            15000);
-        port = QJsonDocument::fromJson(line.left(line.indexOf('\n'))).object().value("port").toInt();
-    }
-    ~DemoServer()
-    {
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-    }
-    QProcess process;
-    int port = 0;
-};
-
 } // namespace
 
 TEST(MenusEndToEnd, TheViewMenuShowsItsMarksAndItsShowGroupsChoiceIsSaved)
@@ -76,7 +38,7 @@ TEST(MenusEndToEnd, TheViewMenuShowsItsMarksAndItsShowGroupsChoiceIsSaved)
     zamtest::XServer x(QStringLiteral("800x600x24"));
     if (x.display.isEmpty())
         GTEST_SKIP() << "no Xvfb";
-    DemoServer demo;
+    zamtest::DemoServer demo;
     ASSERT_GT(demo.port, 0);
 
     QTemporaryDir data;
@@ -97,10 +59,7 @@ TEST(MenusEndToEnd, TheViewMenuShowsItsMarksAndItsShowGroupsChoiceIsSaved)
     Window main = 0;
     ASSERT_TRUE(zamtest::waitFor([&] { return (main = zamtest::findWindowTitled(dpy, "Ostravo")) != 0; }, 30000));
     ASSERT_TRUE(zamtest::waitFor([&] { return logged("login panel ready"); }, 15000)) << log.toStdString();
-    QTest::qWait(500);
-    XSetInputFocus(dpy, main, RevertToParent, CurrentTime);
-    XFlush(dpy);
-    QTest::qWait(300);
+    ASSERT_TRUE(activate(dpy, main)) << "the main window takes the keyboard";
     typeText(dpy, "demo");
     key(dpy, XK_Return);
     typeText(dpy, "demo");
@@ -165,10 +124,7 @@ TEST(MenusEndToEnd, TheViewMenuShowsItsMarksAndItsShowGroupsChoiceIsSaved)
     ASSERT_TRUE(zamtrel.waitForStarted(5000));
     ASSERT_TRUE(zamtest::waitFor([&] { return (main = zamtest::findWindowTitled(dpy, "Ostravo")) != 0; }, 30000));
     ASSERT_TRUE(zamtest::waitFor([&] { return logged("login panel ready"); }, 15000)) << log.toStdString();
-    QTest::qWait(500);
-    XSetInputFocus(dpy, main, RevertToParent, CurrentTime);
-    XFlush(dpy);
-    QTest::qWait(300);
+    ASSERT_TRUE(activate(dpy, main)) << "the main window takes the keyboard";
     typeText(dpy, "demo");
     key(dpy, XK_Return);
     typeText(dpy, "demo");
