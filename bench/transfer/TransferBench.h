@@ -118,6 +118,8 @@ public:
         store = std::make_shared<zam::settings::FilePasswordStore>(tmp.path() + "/config/SavedPassword.key");
         for (const char *n : {"alice", "bob"})
             fake.command({{"cmd", "add_user"}, {"login", n}, {"password", "pw"}});
+        // Hundreds of megabytes go through the fake: it keeps none of the frames (it would hold each twice over).
+        fake.command({{"cmd", "config"}, {"record", false}});
         a.listenPort = ProxyProcess::freePort();
         b.listenPort = ProxyProcess::freePort();
         if (options.refuseDirect)

@@ -21,7 +21,8 @@ and every command line on stdin gets exactly one answer line. Commands ("cmd"):
   unscript       code
   pipe           from, to?     every later frame of session "from" goes to session "to" unscrambled, instead of
                                to scripts and handlers (the raw relay the chat benchmark compares with); no "to" ends it
-  config         work_mode?, key? (hex, 8 bytes; else a random key per session)
+  config         work_mode?, key? (hex, 8 bytes; else a random key per session), record? (false: frames are handled
+                 but not kept for "received", for benchmarks that relay hundreds of megabytes)
   close          session                             end that connection
   quit
 Log lines go to stderr. Handlers of real commands register in HANDLERS (code -> function(server, session, payload))
@@ -244,6 +245,7 @@ class Server:
         self.sessions = {}
         self.next_id = 1
         self.frames = []
+        self.record = True
         self.scripts = {}
         self.pipes = {}  # session id -> session id that gets its frames as they are
         self.work_mode = 0
@@ -269,7 +271,8 @@ class Server:
 
     def received_frame(self, session, code, payload):
         with self.cond:
-            self.frames.append({"session": session.id, "code": code, "payload": payload.hex()})
+            if self.record:
+                self.frames.append({"session": session.id, "code": code, "payload": payload.hex()})
             self.cond.notify_all()
             replies = self.scripts.get(code)
             pipe = self.sessions.get(self.pipes.get(session.id))
@@ -374,6 +377,11 @@ class Server:
                 if len(key) != 8:
                     return {"error": "a key has 8 bytes"}
                 self.fixed_key = key
+            if "record" in c:
+                with self.cond:
+                    self.record = bool(c["record"])
+                    if not self.record:
+                        self.frames = []
             return {"ok": True}
         fn = COMMANDS.get(cmd)
         if fn is not None:
