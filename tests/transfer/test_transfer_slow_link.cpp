@@ -7,7 +7,9 @@
 #include "settings/SettingsFixture.h"
 
 #include "base/TickClock.h"
+#include "client/core/PtoPBox.h"
 #include "client/core/SendFileRequestInfo.h"
+#include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
 #include "client/transfer/FileTransferPart.h"
 #include "client/transfer/PtoPFileTransmitter.h"
@@ -131,6 +133,18 @@ protected:
         ASSERT_TRUE(run.failed.isEmpty()) << run.failed.join("; ").toStdString();
     }
 
+    // Opens Alice's peer link to Bob and waits until both ends hold it directly: a file offered while the link is
+    // still being tried starts on the relay, which a loaded machine makes likely.
+    void waitDirectLinks()
+    {
+        a.client->ChatPart().Core.Users.FindUser("bob", false)->GetPtoPBox();
+        const auto direct = [](Peer &p, const QString &peer) {
+            TZamtrelUser *u = p.client->ChatPart().Core.Users.FindExisting(peer);
+            return u && u->PtoPBox && u->PtoPBox->LinkMode() != lmServerRelay && !u->PtoPBox->ConnectThreadRunning();
+        };
+        ASSERT_TRUE(waitFor([&] { return direct(a, "bob") && direct(b, "alice"); }, 30000)) << fake.log().toStdString();
+    }
+
     int relayedBlocks() { return fake.command({{"cmd", "transfer_log"}}).value("blocks").toInt(); }
 
     zamtest::FakeServer fake;
@@ -143,6 +157,7 @@ TEST_F(TransferSlowLink, LostBlocksAndAcknowledgementsOnASlowDirectLinkAreSentAg
     proxies({"--delay-ms", "15", "--loss", "0.08", "--loss-codes", "65,66", "--seed", "5"});
     login(a, "alice");
     login(b, "bob");
+    waitDirectLinks();
     const qint64 size = 600 * 1024 + 5;
     const QString path = makeFile("lossy.bin", size);
     Run run;
