@@ -8,7 +8,9 @@
 
 #include "base/Gbk.h"
 #include "base/TickClock.h"
+#include "client/core/PtoPBox.h"
 #include "client/core/SendFileRequestInfo.h"
+#include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
 #include "client/transfer/FileTransferPart.h"
 #include "client/transfer/FolderTransferPart.h"
@@ -33,6 +35,13 @@ struct FolderOffer
     QString from;
     QStringList lines;
 };
+
+// Whether the client holds its peer link to peer directly: not on the relay, not still connecting.
+inline bool holdsDirectLink(TZamtrelClient &client, const QString &peer)
+{
+    TZamtrelUser *u = client.ChatPart().Core.Users.FindExisting(peer);
+    return u && u->PtoPBox && u->PtoPBox->LinkMode() != lmServerRelay && !u->PtoPBox->ConnectThreadRunning();
+}
 
 struct Side
 {
@@ -131,6 +140,16 @@ protected:
     {
         login(a, "alice");
         login(b, "bob");
+    }
+
+    // Opens Alice's peer link to Bob and waits until both ends hold it directly: a file offered while the link is
+    // still being tried starts on the relay, which a loaded machine makes likely.
+    void waitDirectLinks()
+    {
+        a.client->ChatPart().Core.Users.FindUser("bob", false)->GetPtoPBox();
+        ASSERT_TRUE(waitFor([&] { return holdsDirectLink(*a.client, "bob") && holdsDirectLink(*b.client, "alice"); },
+                            30000))
+            << fake.log().toStdString();
     }
 
     void refuseDirectLinks()

@@ -97,6 +97,7 @@ TEST_F(TransferEndToEnd, AFileThroughTheRelayArrivesByteForByte)
 TEST_F(TransferEndToEnd, AFileOverADirectLinkArrivesByteForByte)
 {
     loginBoth();
+    waitDirectLinks();
     const QString path = makeFile(source.filePath("direct.bin"), 5 * 1024 * 1024 + 7, 2);
     Outcome sent, got;
     auto [s, r] = sendAndAccept(path, sent, got, false);
@@ -113,6 +114,7 @@ TEST_F(TransferEndToEnd, AWriteThatFailsAfterItsBlockWasAcknowledgedFailsTheTran
 {
     loginBoth();
     const QString path = makeFile(source.filePath("w.bin"), 2 * 1024 * 1024, 9);
+    waitDirectLinks();
     // The receiver acknowledges a block before writing it: its writes past 256 KiB fail after the acknowledgement.
     const FileSizeLimit limit(256 * 1024);
     Outcome sent, got;

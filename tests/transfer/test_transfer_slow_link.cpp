@@ -3,11 +3,11 @@
 #include "DelayProxyProcess.h"
 #include "FakeServer.h"
 #include "ProxyProcess.h"
+#include "TransferFixture.h"
 #include "common/TestUtil.h"
 #include "settings/SettingsFixture.h"
 
 #include "base/TickClock.h"
-#include "client/core/PtoPBox.h"
 #include "client/core/SendFileRequestInfo.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
@@ -138,11 +138,10 @@ protected:
     void waitDirectLinks()
     {
         a.client->ChatPart().Core.Users.FindUser("bob", false)->GetPtoPBox();
-        const auto direct = [](Peer &p, const QString &peer) {
-            TZamtrelUser *u = p.client->ChatPart().Core.Users.FindExisting(peer);
-            return u && u->PtoPBox && u->PtoPBox->LinkMode() != lmServerRelay && !u->PtoPBox->ConnectThreadRunning();
-        };
-        ASSERT_TRUE(waitFor([&] { return direct(a, "bob") && direct(b, "alice"); }, 30000)) << fake.log().toStdString();
+        ASSERT_TRUE(waitFor([&] { return zamtest::holdsDirectLink(*a.client, "bob") &&
+                                         zamtest::holdsDirectLink(*b.client, "alice"); },
+                            30000))
+            << fake.log().toStdString();
     }
 
     int relayedBlocks() { return fake.command({{"cmd", "transfer_log"}}).value("blocks").toInt(); }
