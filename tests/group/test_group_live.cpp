@@ -72,7 +72,7 @@ TEST_F(GroupLive, ConnectSubscribeAndGroupInformation)
 
     const QJsonArray subscribes = server->received("alice", "group.subscribe");
     ASSERT_EQ(subscribes.size(), 1);
-    EXPECT_EQ(subscribes[0].toObject()["args"].toObject()["userid"].toString(), QStringLiteral("alice"));
+    EXPECT_EQ(subscribes[0].toObject()["args"].toObject()["id"].toString(), QStringLiteral("alice"));
     const QJsonObject info = server->received("alice", "group.info")[0].toObject()["args"].toObject();
     EXPECT_EQ(info["groups"].toArray()[0].toObject()["id"].toString(), QStringLiteral("1000"));
     EXPECT_EQ(info["groups"].toArray()[0].toObject()["version"].toInt(-1), 0);

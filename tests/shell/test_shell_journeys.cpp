@@ -2,6 +2,7 @@
 // shell's adapter, message boxes and input boxes recorded. Single sign-on (login, hand-over, broken tickets), the
 // remaining login results, the own state and its menu, the lock with its exact password, the tray clicks, a reconnect
 // and a forced logout. The state menu, the lock panel and the tray menu are rendered to ${build}/artifacts/shell.
+#include "GroupServer.h"
 #include "ShellFakes.h"
 #include "login/LoginFixture.h"
 
@@ -12,9 +13,11 @@
 #include "app/shell/ShellClientAdapter.h"
 #include "app/shell/TrayIcon.h"
 #include "client/core/ZamtrelChatPart.h"
+#include "client/group/Group.h"
 #include "client/history/ZamtrelDBHistory.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -28,6 +31,7 @@
 #include <QStyleHints>
 
 using namespace shelltest;
+using zamtest::GroupServer;
 using zamtest::waitFor;
 
 namespace {
@@ -455,4 +459,66 @@ TEST_F(ShellJourney, ALostConnectionBehindTheLockKeepsTheLockPanel)
     form->btn_unlockClick();
     EXPECT_FALSE(form->Locked());
     EXPECT_NE(currentPage(), form->LockPanel());
+}
+
+// The configured group service (the real socket.io 0.9 server) is joined at every login: the client subscribes, the
+// groups' data is asked for and kept, so a group's creator is known; when the service drops, the main window's
+// reconnect tick joins it again once it is back on its port.
+TEST_F(ShellJourney, TheGroupServiceIsJoinedAtLoginAndAgainWhenItReturns)
+{
+    ASSERT_TRUE(GroupServer::missingReason().isEmpty()) << GroupServer::missingReason().toStdString();
+    auto service = std::make_unique<GroupServer>();
+    ASSERT_TRUE(service->isRunning()) << service->log().toStdString();
+    const QJsonArray groups{QJsonObject{{"id", "1000"},
+                                        {"name", "研发部"},
+                                        {"creator", "bob"},
+                                        {"users", QJsonArray{"alice", "bob"}}}};
+    ASSERT_TRUE(service->seed(groups));
+    // The installed group service file names it: the assets as they are, but a copy of their XML folder.
+    const QString assets = zamtest::sourceDir() + "/assets";
+    QDir().mkpath(tmp.path() + "/assets/XML");
+    for (const QString &name : QDir(assets).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (name != "XML")
+            QFile::link(assets + "/" + name, tmp.path() + "/assets/" + name);
+    appFolders.SeedFolder = tmp.path() + "/assets/XML";
+    for (const QString &name : QDir(assets + "/XML").entryList(QDir::Files))
+        QFile::copy(assets + "/XML/" + name, appFolders.SeedFolder + "/" + name);
+    QFile::remove(appFolders.SeedFolder + "/GroupServerConfig.xml");
+    ASSERT_TRUE(zamtest::writeFile(appFolders.SeedFolder + "/GroupServerConfig.xml",
+                                   QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GroupServerConfig>"
+                                                  "<GroupServer Address=\"127.0.0.1\" Port=\"%1\" ImagePort=\"%2\"/>"
+                                                  "<GroupShareServer Address=\"127.0.0.1\" Port=\"1\"/>"
+                                                  "</GroupServerConfig>\n")
+                                       .arg(service->port())
+                                       .arg(service->imagePort())
+                                       .toUtf8()));
+
+    logIn();
+    EXPECT_EQ(service->received("alice", "group.subscribe").size(), 1);
+    const auto creatorKnown = [&] {
+        const TGroup *group = form->GroupSession().Client();
+        const TZamtrelTeamNew *team = group ? group->GetTeamList().Find("1000") : nullptr;
+        return team && team->Creator == "bob" && team->Name == QStringLiteral("研发部");
+    };
+    ASSERT_TRUE(waitFor(creatorKnown, 15000)) << service->log().toStdString();
+
+    // The service goes and comes back on its port: the tick makes a new client, which subscribes again.
+    const int port = service->port(), imagePort = service->imagePort();
+    form->Timer("TimerForreconnectgroup")->setInterval(200);
+    service->kill();
+    ASSERT_TRUE(waitFor([&] { return form->Timer("TimerForreconnectgroup")->isActive(); }, 15000));
+    GroupServer::Options options;
+    options.port = port;
+    options.imagePort = imagePort;
+    service = std::make_unique<GroupServer>(options);
+    ASSERT_TRUE(service->isRunning()) << service->log().toStdString();
+    ASSERT_TRUE(service->seed(groups));
+    ASSERT_TRUE(waitFor([&] { return !service->received("alice", "group.subscribe", 1, 0).isEmpty(); }, 20000))
+        << service->log().toStdString();
+    ASSERT_TRUE(waitFor(creatorKnown, 15000));
+    EXPECT_TRUE(waitFor([&] { return !form->Timer("TimerForreconnectgroup")->isActive(); }, 15000));
+
+    // Logging out lets the client go.
+    form->actLogout();
+    EXPECT_FALSE(form->GroupSession().Exists());
 }

@@ -39,6 +39,11 @@ void TGroupSession::SendWebGroupUnsubscribe(const QString &ownLoginName)
     }
 }
 
+void TGroupSession::SendWebGroupSubscribe(const QString &ownLoginName)
+{
+    send(zam::group::requests::subscribe(ownLoginName));
+}
+
 void TGroupSession::SendWebGroupLeave(const QString &groupId, const QString &userId)
 {
     send(zam::group::requests::request(QStringLiteral("group.member.leave"),

@@ -25,6 +25,8 @@ public:
 
     // {"name":"group.unsubscribe","args":{"id":own login}} through the client; nothing when none exists.
     void SendWebGroupUnsubscribe(const QString &ownLoginName);
+    // {"name":"group.subscribe","args":{"id":own login}}: the service sends the own groups again.
+    void SendWebGroupSubscribe(const QString &ownLoginName);
     // The own user leaves a group: "group.member.leave" with id and userid.
     void SendWebGroupLeave(const QString &groupId, const QString &userId);
     // The group is dissolved: "group.remove" with id.

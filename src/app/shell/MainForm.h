@@ -190,6 +190,7 @@ public:
     // The group service client of the login; unsubscribed and freed at logout and quit.
     TGroupSession &GroupSession() { return m_group; }
     void SendWebGroupUnsubscribe();
+    void SendWebGroupSubscribe();
     // The notice list (LVSystemMessage).
     NoticeItems &Notices() { return m_noticeItems; }
     void AddNoticeItem(int kind, const QString &text, int systemMessageId = 0);
@@ -297,6 +298,9 @@ private:
     void buildLockPanel();
     void hookLoginButton();
     void loginSucceeded();
+    // A new group service client for this login in place of the old one, connecting to the configured service.
+    void startGroupClient();
+    void reconnectGroupTick();
     void createEdgeDocker();
     void loginResultCommonSteps(TZamtrelLoginResultType result);
     int m_loginFrame = 0;

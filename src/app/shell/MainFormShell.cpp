@@ -14,6 +14,7 @@
 #include "app/shell/ViewCaptions.h"
 #include "base/Paths.h"
 #include "client/download/DownFile.h"
+#include "client/group/Group.h"
 #include "client/history/ZamtrelDBHistory.h"
 
 #include <QApplication>
@@ -90,6 +91,8 @@ void TMainForm::createTrayIcon()
         if (m_trayIcon && m_login->Flags().loggingIn)
             m_trayIcon->SetIcon(StateIcon(m_loginFrame));
     });
+    // The group service dropped: a new client every ten seconds until one connects (it stops the timer then).
+    connect(Timer(QStringLiteral("TimerForreconnectgroup")), &QTimer::timeout, this, &TMainForm::reconnectGroupTick);
     // A logout the server never confirmed ends on our side after ten seconds.
     connect(Timer(QStringLiteral("TimerForCheckLogoutTimeout")), &QTimer::timeout, this, [this] {
         Timer(QStringLiteral("TimerForCheckLogoutTimeout"))->stop();
@@ -215,6 +218,40 @@ void TMainForm::loginSucceeded()
 {
     AddNoticeItem(1, QStringLiteral("登录至服务器"));
     openHistoryStore();
+    startGroupClient();
+}
+
+void TMainForm::startGroupClient()
+{
+    m_group.Free();
+    if (m_groupServer.GroupServerAddress.isEmpty() || m_groupServer.GroupServerPort <= 0) {
+        qCInfo(lcShell) << "no group service configured";
+        return;
+    }
+    auto group = std::make_unique<TGroup>(WebGroupMainForm());
+    group->Host = m_groupServer.GroupServerAddress;
+    group->Port = m_groupServer.GroupServerPort;
+    group->LoginName = m_env.client.OwnLoginName();
+    // Also for the client of a reconnection: without it the groups the service lists again would stay bare ids,
+    // with no name, creator or members.
+    group->SetOnRequestGroupInfo([this](const QString &id) { WebGroupMainForm().RequestWebGroupInfo(id); });
+    group->OnConnectFailed = [](const QString &error) { qCInfo(lcShell) << "group service not reached:" << error; };
+    TGroup *connecting = group.get();
+    m_group.Attach(std::move(group));
+    connecting->Connect();
+}
+
+void TMainForm::reconnectGroupTick()
+{
+    if (!m_env.client.Logined() || !m_env.client.Connected())
+        return;
+    startGroupClient();
+    SendWebGroupSubscribe();
+}
+
+void TMainForm::SendWebGroupSubscribe()
+{
+    m_group.SendWebGroupSubscribe(m_env.client.OwnLoginName());
 }
 
 void TMainForm::AddNoticeItem(int kind, const QString &text, int systemMessageId)

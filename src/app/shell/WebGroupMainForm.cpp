@@ -2,6 +2,7 @@
 
 #include "app/shell/MainForm.h"
 #include "app/shell/ShellLogging.h"
+#include "client/group/Group.h"
 
 #include <QTimer>
 
@@ -15,7 +16,8 @@ TWebGroupMainForm::TWebGroupMainForm(TMainForm &main, IUserNotices &notices)
 
 void TWebGroupMainForm::RequestWebGroupInfo(const QString &GroupID)
 {
-    qCInfo(lcShell) << "group info of" << GroupID << "not asked: no group window in this program";
+    if (TGroup *group = m_main.GroupSession().Client())
+        group->RequestGroupInfo(GroupID);
 }
 
 void TWebGroupMainForm::UpdateWebGroupItem(const QString &GroupID)
@@ -57,7 +59,7 @@ void TWebGroupMainForm::ShowWebGroupMessage(const QString &GroupID, int64_t, con
 
 void TWebGroupMainForm::SendWebGroupSubscribe()
 {
-    qCInfo(lcShell) << "group subscribe not sent";
+    m_main.SendWebGroupSubscribe();
 }
 
 void TWebGroupMainForm::ZamtrelClientJoinTeamResponse(QObject *Sender, const QString &ATeamID,

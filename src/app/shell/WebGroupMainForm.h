@@ -1,8 +1,9 @@
 #pragma once
 
-// The main window as the group service client sees it (IWebGroupMainForm). The outcome of a join request goes to the
-// main window's own handler of the protocol client's join response, and the service's information texts to the
-// shell's message boxes; the other group events have no window of theirs in this program yet and are logged.
+// The main window as the group service client sees it (IWebGroupMainForm). Subscribing and asking for a group's data
+// go out through the main window's group session, the outcome of a join request to the main window's own handler of
+// the protocol client's join response, and the service's information texts to the shell's message boxes; the other
+// group events have no window of theirs in this program yet and are logged.
 
 #include "client/group/GroupServices.h"
 

@@ -29,7 +29,7 @@ QString groupInfo(const QString &groupId)
 
 QString subscribe(const QString &userId)
 {
-    return request(QStringLiteral("group.subscribe"), {{QStringLiteral("userid"), userId}});
+    return request(QStringLiteral("group.subscribe"), {{QStringLiteral("id"), userId}});
 }
 
 QString say(const QString &groupId, const QString &messageId, const QStringList &style, const QString &text,

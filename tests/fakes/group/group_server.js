@@ -117,7 +117,7 @@ function info(group) {
 
 const handlers = {
     'group.subscribe': (s, a) => {
-        s.login = String(a.userid || '');
+        s.login = String(a.id || '');
         s.emit('group.subscribe.response', { groups: groupsOf(s.login) });
     },
     'group.info': (s, a) => {
