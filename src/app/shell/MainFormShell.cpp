@@ -218,6 +218,12 @@ void TMainForm::loginSucceeded()
 {
     AddNoticeItem(1, QStringLiteral("登录至服务器"));
     openHistoryStore();
+    // An enterprise server starts without the own groups; the user's group file, read when the friend list
+    // arrives, brings the saved choice back. Nothing is written here.
+    if (m_env.client.EnterpriseMode()) {
+        m_groups.ShowGroup = false;
+        UpdateViewMenuChecks();
+    }
     startGroupClient();
 }
 
