@@ -90,6 +90,18 @@ bool isMainThread()
 }
 
 namespace {
+// Threads posting to the main thread at the same moment meet only inside Qt's lock on the posted-event list, which the
+// thread sanitizer cannot see; taking this mutex around each post makes their hand-over visible to it. Queued calls
+// never run inside the post, so nothing of ours runs while it is held.
+std::mutex postMutex;
+
+template <class F>
+void postQueued(QObject *target, F &&functor)
+{
+    std::lock_guard lock(postMutex);
+    QMetaObject::invokeMethod(target, std::forward<F>(functor), Qt::QueuedConnection);
+}
+
 std::mutex pooledMutex;
 std::deque<std::function<void()>> pooledJobs;
 
@@ -134,8 +146,7 @@ void runOnMainThread(std::function<void()> fn, QObject *context)
     Q_ASSERT(context);
     if (!QCoreApplication::instance() || !context)
         return;
-    QMetaObject::invokeMethod(
-        context, [fn = std::move(fn)] { runGuarded("queued call", fn); }, Qt::QueuedConnection);
+    postQueued(context, [fn = std::move(fn)] { runGuarded("queued call", fn); });
 }
 
 void runOnMainThread(std::function<void()> fn, const SyncGate &context)
@@ -144,20 +155,17 @@ void runOnMainThread(std::function<void()> fn, const SyncGate &context)
     if (!app)
         return;
     std::weak_ptr<SyncGate::State> gate = context.state();
-    QMetaObject::invokeMethod(
-        app,
-        [gate, fn = std::move(fn)] {
-            auto g = gate.lock();
-            if (!g)
+    postQueued(app, [gate, fn = std::move(fn)] {
+        auto g = gate.lock();
+        if (!g)
+            return;
+        {
+            std::lock_guard lock(g->m);
+            if (g->released)
                 return;
-            {
-                std::lock_guard lock(g->m);
-                if (g->released)
-                    return;
-            }
-            runGuarded("queued call", fn);
-        },
-        Qt::QueuedConnection);
+        }
+        runGuarded("queued call", fn);
+    });
 }
 
 namespace {
@@ -204,23 +212,20 @@ bool runOnMainThreadBlocking(const SyncGate &gate, std::function<void()> fn)
         gs->calls.push_back(call);
     }
     auto guard = std::make_shared<CallGuard>(call);
-    QMetaObject::invokeMethod(
-        app,
-        [guard, fn = std::move(fn)]() {
-            auto &c = *guard->call;
-            {
-                std::lock_guard lock(c.m);
-                if (c.phase != Call::Pending)
-                    return;
-                c.phase = Call::Running;
-            }
-            // Exceptions never cross into the event loop.
-            runGuarded("synchronised call", fn);
+    postQueued(app, [guard, fn = std::move(fn)]() {
+        auto &c = *guard->call;
+        {
             std::lock_guard lock(c.m);
-            c.phase = Call::Done;
-            c.cv.notify_all();
-        },
-        Qt::QueuedConnection);
+            if (c.phase != Call::Pending)
+                return;
+            c.phase = Call::Running;
+        }
+        // Exceptions never cross into the event loop.
+        runGuarded("synchronised call", fn);
+        std::lock_guard lock(c.m);
+        c.phase = Call::Done;
+        c.cv.notify_all();
+    });
     guard.reset();
 
     bool ran;
