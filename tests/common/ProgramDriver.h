@@ -20,6 +20,12 @@
 
 namespace zamtest {
 
+// The build folder the test runs in (ctest sets ZAM_BUILD_DIR): the programs and the artefacts folder are below it.
+inline QString buildDir()
+{
+    return QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR"));
+}
+
 inline void key(Display *dpy, KeySym sym)
 {
     const KeyCode code = XKeysymToKeycode(dpy, sym);

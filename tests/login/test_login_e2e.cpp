@@ -21,17 +21,9 @@
 #include <X11/keysym.h>
 
 using zamtest::activate;
+using zamtest::buildDir;
 using zamtest::key;
 using zamtest::typeText;
-
-namespace {
-
-QString buildDir()
-{
-    return QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR"));
-}
-
-} // namespace
 
 TEST(LoginEndToEnd, TheDemoLoginTypedIntoTheLoginPanelShowsTheWorkArea)
 {

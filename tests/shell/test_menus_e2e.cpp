@@ -21,17 +21,9 @@
 #include <X11/keysym.h>
 
 using zamtest::activate;
+using zamtest::buildDir;
 using zamtest::key;
 using zamtest::typeText;
-
-namespace {
-
-QString buildDir()
-{
-    return QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR"));
-}
-
-} // namespace
 
 TEST(MenusEndToEnd, TheViewMenuShowsItsMarksAndItsShowGroupsChoiceIsSaved)
 {
@@ -46,26 +38,32 @@ TEST(MenusEndToEnd, TheViewMenuShowsItsMarksAndItsShowGroupsChoiceIsSaved)
     QProcessEnvironment env = zamtest::programEnvironment(x.display, data.path());
     env.insert("QT_LOGGING_RULES", "zamtrel.shell.info=true;zamtrel.contacts.info=true");
     zamtrel.setProcessEnvironment(env);
-    zamtrel.start(buildDir() + "/apps/zamtrel/Zamtrel", {QStringLiteral("--server=127.0.0.1:%1").arg(demo.port)});
-    ASSERT_TRUE(zamtrel.waitForStarted(5000));
     QByteArray log;
     const auto logged = [&](const QByteArray &what) {
         log += zamtrel.readAllStandardError();
         return log.contains(what);
     };
-
     Display *dpy = XOpenDisplay(x.display.toLocal8Bit().constData());
     ASSERT_NE(dpy, nullptr);
     Window main = 0;
-    ASSERT_TRUE(zamtest::waitFor([&] { return (main = zamtest::findWindowTitled(dpy, "Ostravo")) != 0; }, 30000));
-    ASSERT_TRUE(zamtest::waitFor([&] { return logged("login panel ready"); }, 15000)) << log.toStdString();
-    ASSERT_TRUE(activate(dpy, main)) << "the main window takes the keyboard";
-    typeText(dpy, "demo");
-    key(dpy, XK_Return);
-    typeText(dpy, "demo");
-    key(dpy, XK_Return);
-    ASSERT_TRUE(zamtest::waitFor([&] { return logged("organisation shown:"); }, 30000)) << log.toStdString();
-    QTest::qWait(800);
+    // Starts the program and logs in as demo by keys, as a user does, until the organisation shows.
+    const auto startAndLogIn = [&] {
+        log.clear();
+        zamtrel.start(buildDir() + "/apps/zamtrel/Zamtrel", {QStringLiteral("--server=127.0.0.1:%1").arg(demo.port)});
+        ASSERT_TRUE(zamtrel.waitForStarted(5000));
+        ASSERT_TRUE(zamtest::waitFor([&] { return (main = zamtest::findWindowTitled(dpy, "Ostravo")) != 0; }, 30000));
+        ASSERT_TRUE(zamtest::waitFor([&] { return logged("login panel ready"); }, 15000)) << log.toStdString();
+        ASSERT_TRUE(activate(dpy, main)) << "the main window takes the keyboard";
+        typeText(dpy, "demo");
+        key(dpy, XK_Return);
+        typeText(dpy, "demo");
+        key(dpy, XK_Return);
+        ASSERT_TRUE(zamtest::waitFor([&] { return logged("organisation shown:"); }, 30000)) << log.toStdString();
+        QTest::qWait(800);
+    };
+    startAndLogIn();
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     const QString dir = buildDir() + "/artifacts/menus-e2e";
     QDir().mkpath(dir);
@@ -119,18 +117,9 @@ TEST(MenusEndToEnd, TheViewMenuShowsItsMarksAndItsShowGroupsChoiceIsSaved)
     // A restart: the next login reads the choice back (and writes the group file again without losing it).
     zamtrel.terminate();
     ASSERT_TRUE(zamtrel.waitForFinished(15000));
-    log.clear();
-    zamtrel.start(buildDir() + "/apps/zamtrel/Zamtrel", {QStringLiteral("--server=127.0.0.1:%1").arg(demo.port)});
-    ASSERT_TRUE(zamtrel.waitForStarted(5000));
-    ASSERT_TRUE(zamtest::waitFor([&] { return (main = zamtest::findWindowTitled(dpy, "Ostravo")) != 0; }, 30000));
-    ASSERT_TRUE(zamtest::waitFor([&] { return logged("login panel ready"); }, 15000)) << log.toStdString();
-    ASSERT_TRUE(activate(dpy, main)) << "the main window takes the keyboard";
-    typeText(dpy, "demo");
-    key(dpy, XK_Return);
-    typeText(dpy, "demo");
-    key(dpy, XK_Return);
-    ASSERT_TRUE(zamtest::waitFor([&] { return logged("organisation shown:"); }, 30000)) << log.toStdString();
-    QTest::qWait(800);
+    startAndLogIn();
+    if (::testing::Test::HasFatalFailure())
+        return;
     EXPECT_TRUE(zamtest::readFile(groupFile).contains("<ShowGroup Value=\"True\"/>"))
         << zamtest::readFile(groupFile).toStdString();
     openViewMenu();
