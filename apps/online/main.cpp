@@ -14,6 +14,8 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Closing the window asks the run to stop; the program ends when the run has cleaned up, not before.
+    QApplication::setQuitOnLastWindowClosed(false);
     QStringList args = app.arguments();
     args.removeFirst();
     const QString folder = QCoreApplication::applicationDirPath() + u'/';

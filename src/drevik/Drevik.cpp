@@ -37,6 +37,7 @@ int Drevik::exec()
     if (!m_env.switches.text.isEmpty())
         tools::WaitUntil(1000, *m_env.clock);
     if (!m_env.switches.hidden) {
+        m_form.centreOnScreen();
         m_form.show();
         m_form.nextButton()->setFocus();
     }

@@ -1,8 +1,11 @@
 #include "drevik/UninstallForm.h"
 
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QScrollBar>
 
 #include "toolkit/ToolClock.h"
@@ -225,6 +228,22 @@ void UninstallForm::cmd_close_Click()
     m_startTimer.stop();
     if (EndProgram)
         EndProgram();
+}
+
+void UninstallForm::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (!m_cancelled)
+        cmd_close_Click();
+}
+
+void UninstallForm::centreOnScreen()
+{
+    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
 }
 
 void UninstallForm::showDetails(bool on)

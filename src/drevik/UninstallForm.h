@@ -31,6 +31,8 @@ public:
     std::function<void(const QString &text, const QString &title)> InformationBox;
 
     void SetWindowVisible(bool visible);
+    // Places the window in the middle of its screen's available area.
+    void centreOnScreen();
     // Starts the 100 ms timer of the quiet start.
     void armStartTimer() { m_startTimer.start(); }
     bool startTimerArmed() const { return m_startTimer.isActive(); }
@@ -61,6 +63,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    // The title bar's close button is "取消(&C)": the program ends instead of running on without a window.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     SkinButton *makeButton(const QString &caption, const QRect &geometry);

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
+#include "base/IniFile.h"
 #include "base/Logging.h"
 #include "drevik/InstallGuard.h"
 #include "toolkit/DesktopEntries.h"
@@ -30,12 +32,14 @@ QString titleFolder(const QString &title)
     return t;
 }
 
+// A program file of the installation itself: a link (whatever its name) stands for another file, possibly an outside
+// program, and is only ever deleted as a link.
 bool isProgramFile(const QString &path, const QString &name)
 {
-    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
-        return true;
     const QFileInfo info(path);
-    return !info.isSymLink() && info.isFile() && info.isExecutable();
+    if (info.isSymLink() || !info.isFile())
+        return false;
+    return name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) || info.isExecutable();
 }
 
 bool isComponentFile(const QString &name)
@@ -54,11 +58,57 @@ void UninstallEnvironment::useSystemFolders()
     desktop = tools::GetSpecialFolder(0);
     documents = tools::GetSpecialFolder(5);
     appData = tools::GetSpecialFolder(26);
+    autostart = tools::AddBackslash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                    QStringLiteral("/autostart"));
 }
 
 UninstallRun::UninstallRun(const UninstallEnvironment &env)
     : m_env(env)
+    , m_layout(tools::InstallLayout::ofProgramFolder(env.programFolder))
 {
+    if (!m_layout.split())
+        return;
+    // Every file the update engine put in place is recorded under its name in the engine's settings.
+    const IniFile engine(m_env.programFolder + QStringLiteral("Online.ini"));
+    for (const QString &name : engine.keys(QStringLiteral("Files"))) {
+        const QString path = m_layout.resolve(name);
+        if (!path.isEmpty())
+            m_recorded.append(QDir::cleanPath(path));
+    }
+    const QString bus = m_layout.busFile();
+    const QString busProgram = tools::DesktopEntryProgram(bus, QStringLiteral("D-BUS Service"));
+    m_ownBusFile = tools::IsExistingFile(bus) && !QFileInfo(bus).isSymLink() && !busProgram.isEmpty() &&
+                   tools::IsPathInside(m_env.programFolder, busProgram);
+}
+
+bool UninstallRun::isInstalledEntry(const QString &path) const
+{
+    if (!m_layout.split())
+        return true;
+    static const char *const own[] = {"Zamtrel",    "Online",     "Drevik",     "Tolmar",  "Sovik",
+                                      "Online.ini", "Drevik.ini", "Config.ini", "UpOnline"};
+    const QString relative = QDir::cleanPath(path).mid(QDir::cleanPath(m_env.programFolder).size() + 1);
+    const QString first = relative.section(u'/', 0, 0);
+    if (relative.contains(u'/')) {
+        // The update engine's download and rescue folders.
+        return first.compare(QLatin1String("Update"), Qt::CaseInsensitive) == 0 ||
+               first.startsWith(QLatin1String("Update."), Qt::CaseInsensitive) ||
+               first.compare(QLatin1String("Fixer"), Qt::CaseInsensitive) == 0 ||
+               m_recorded.contains(QDir::cleanPath(path));
+    }
+    for (const char *name : own)
+        if (first == QLatin1String(name))
+            return true;
+    return m_recorded.contains(QDir::cleanPath(path));
+}
+
+QStringList UninstallRun::installedFiles() const
+{
+    QStringList out;
+    for (const QString &f : tools::ListFilesInFolder(m_env.programFolder))
+        if (isInstalledEntry(f))
+            out.append(f);
+    return out;
 }
 
 bool UninstallRun::IsKeptPath(const QString &path) const
@@ -114,7 +164,7 @@ UninstallRun::Result UninstallRun::run()
     m_env.ui->setPhase(QStringLiteral("“") + s.Title + QStringLiteral("”正在获取软件卸载信息，请稍候......"));
     if (!step(500))
         return Result::Cancelled;
-    const QStringList files = tools::ListFilesInFolder(m_env.programFolder);
+    const QStringList files = installedFiles();
     m_max = s.progressBase() + int(files.size());
     m_value = 0;
     m_env.ui->setProgress(0, m_max);
@@ -131,6 +181,8 @@ UninstallRun::Result UninstallRun::run()
             return Result::Cancelled;
         removeGroups();
     }
+    // The desktop would start the removed program at every log-in.
+    removeAutostartEntries();
     m_env.ui->setPhase(QStringLiteral("正在删除文件，请稍候......"));
     if (!step(500))
         return Result::Cancelled;
@@ -228,6 +280,19 @@ void UninstallRun::removeShortcuts()
     }
 }
 
+void UninstallRun::removeAutostartEntries()
+{
+    if (m_env.autostart.isEmpty() || QFileInfo(QDir::cleanPath(m_env.autostart)).isSymLink())
+        return;
+    const QDir dir(m_env.autostart);
+    for (const QFileInfo &entry : dir.entryInfoList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Hidden)) {
+        if (entry.isSymLink() || !isOwnProgram(entry.filePath()))
+            continue;
+        status(QStringLiteral("删除文件: ") + entry.filePath());
+        deleteFile(entry.filePath());
+    }
+}
+
 void UninstallRun::removeGroupIn(const QString &base, const QString &item)
 {
     if (base.isEmpty())
@@ -269,7 +334,8 @@ void UninstallRun::removeFiles(const QStringList &files)
         if (!self.isEmpty() && QDir::cleanPath(path).compare(self, Qt::CaseInsensitive) == 0)
             continue;
         const QString name = tools::GetFileNamePart(path);
-        if (isProgramFile(path, name)) {
+        // Only a program that really lies in the installation is stopped, with the services that run it.
+        if (isProgramFile(path, name) && tools::IsPathInside(m_env.programFolder, path)) {
             status(QStringLiteral("终止进程: ") + path);
             tools::StoppedServices stopped;
             tools::StopProgramAndServices(*m_env.processes, *m_env.services, path, &stopped);
@@ -293,6 +359,8 @@ void UninstallRun::removeSubfolders()
 {
     const QDir dir(m_env.programFolder);
     for (const QFileInfo &sub : dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!isInstalledEntry(sub.filePath() + QStringLiteral("/x")))
+            continue;
         if (sub.isSymLink()) {
             QFile::remove(sub.filePath());
             continue;
@@ -374,9 +442,37 @@ void UninstallRun::removeInstallation()
     // The folder was checked at the start of the run (its configuration file is gone by now).
     if (QFileInfo(folder).isSymLink())
         return;
+    if (m_layout.split()) {
+        // The program folder may hold other programs: it goes only when nothing else is left in it.
+        if (tools::IsPathInside(m_env.programFolder, m_env.selfFile) && !QFileInfo(m_env.selfFile).isSymLink())
+            QFile::remove(m_env.selfFile);
+        QDir().rmdir(folder);
+        removeSharedParts();
+        return;
+    }
     tools::RemoveFolderContents(folder);
     if (!QDir().rmdir(folder))
         tools::DeleteAtReboot(m_env.programFolder);
+}
+
+void UninstallRun::removeSharedParts()
+{
+    const QString assets = QDir::cleanPath(m_layout.assetFolder());
+    if (!QFileInfo(assets).isSymLink() && QFileInfo(assets).isDir()) {
+        tools::RemoveFolderContents(assets);
+        QDir().rmdir(assets);
+    }
+    // The library and the bus file are ours by name; a link in their place is removed, never followed.
+    const QString library = m_layout.libraryFile();
+    if (QFileInfo(library).isSymLink() || tools::IsExistingFile(library))
+        QFile::remove(library);
+    if (m_ownBusFile)
+        QFile::remove(m_layout.busFile());
+    // Folders of the prefix that held only our parts.
+    const QString prefix = m_layout.prefix();
+    for (const char *folder : {"lib", "share/dbus-1/services", "share/dbus-1", "share", "bin"})
+        QDir().rmdir(prefix + QLatin1String(folder));
+    QDir().rmdir(prefix);
 }
 
 } // namespace zam::drevik

@@ -5,6 +5,7 @@
 
 #include "drevik/RemovalScript.h"
 #include "drevik/UninstallUi.h"
+#include "toolkit/InstallLayout.h"
 #include "toolkit/Processes.h"
 #include "toolkit/Services.h"
 #include "toolkit/ToolClock.h"
@@ -20,6 +21,8 @@ struct UninstallEnvironment
     QString selfFile;      // the running uninstaller (never stopped; deleted with the folder at the end)
     // Special folders, each ending in "/": the machine's and the user's menu, the desktop, documents, app data.
     QString commonPrograms, userPrograms, desktop, documents, appData;
+    // The user's autostart folder (ending in "/"): entries that start a program of the installation go with it.
+    QString autostart;
     QString reportHost; // host[:port] of the uninstall report
     QString version = QStringLiteral("1.0.0.1010");
     Switches switches;
@@ -66,10 +69,20 @@ private:
     void removeRegistryEntries();
     void sendReport();
     void removeInstallation();
+    void removeAutostartEntries();
+    // The files of the program folder that belong to the installation: all of them in a folder of its own; in the
+    // split layout, where the program folder may be shared, only the programs and files it installed.
+    QStringList installedFiles() const;
+    bool isInstalledEntry(const QString &path) const;
+    // The other parts of the split layout: assets, library, bus activation file, and the prefix's folders when empty.
+    void removeSharedParts();
     void deleteFile(const QString &path);
     bool isOwnProgram(const QString &desktopFile) const;
 
     UninstallEnvironment m_env;
+    tools::InstallLayout m_layout;
+    QStringList m_recorded;    // what the update engine installed into the program folder (cleaned paths)
+    bool m_ownBusFile = false; // the bus activation file starts a program of this installation
     QString m_refusal;
     int m_value = 0;
     int m_max = 100;

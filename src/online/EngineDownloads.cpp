@@ -52,9 +52,31 @@ bool UpdateEngine::startDownload()
         const QString request = m_taskUrl + QStringLiteral("?F=") + StringTable(kEngineBaseName) +
                                 StringTable(kProgramExtension) + QStringLiteral("&V=") + m_env.versionText +
                                 QStringLiteral("&T=") + m_clock.now().toString(StringTable(kQueryStampFormat));
+        if (m_ui.stopRequested()) {
+            // The user stopped the update: nothing more is fetched.
+            m_taskStatus += QStringLiteral("E1");
+            return true;
+        }
         m_downloader->StartDownload(request, m_localDownloadPath);
-        while (!m_downloadDone)
+        while (!m_downloadDone) {
+            if (m_ui.stopRequested()) {
+                m_downloader->Cancel();
+                if (!m_folderEntry)
+                    ForceDeleteFile(m_downloadFolder + m_outputFileName);
+                ForceDeleteFile(m_localDownloadPath);
+                m_taskStatus += QStringLiteral("E1");
+                return true;
+            }
             pause(50);
+        }
+        if (m_ui.stopRequested()) {
+            // Stopped while the last piece arrived: what came is not used.
+            if (!m_folderEntry)
+                ForceDeleteFile(m_downloadFolder + m_outputFileName);
+            ForceDeleteFile(m_localDownloadPath);
+            m_taskStatus += QStringLiteral("E1");
+            return true;
+        }
         if (!m_downloadFailed || m_retried || !hasSecondServer())
             return m_downloadFailed;
         if (m_currentServer.compare(m_config.Server, Qt::CaseInsensitive) != 0) {
@@ -136,6 +158,8 @@ void UpdateEngine::onCompleted(qint64 maxBytes, const QString &remote, const QSt
                                .arg(GetFileLength(saveFile))
                                .arg(remote)
                                .arg(timePast));
+                // What the unpacker left is no update: it goes with the package.
+                ForceDeleteFile(m_downloadFolder + m_outputFileName);
                 m_downloadFailed = true;
             }
         }

@@ -11,7 +11,7 @@ using namespace zam::tools;
 void UpdateEngine::runEntries(int phase, QChar letter, const std::function<void(const QString &)> &step)
 {
     showPhase(phase);
-    for (int n = 1;; ++n) {
+    for (int n = 1; !m_ui.stopRequested(); ++n) {
         const QString entry = m_featureIni.ReadValue(StringTable(kMainSection), letter + QString::number(n));
         if (entry.isEmpty())
             break;

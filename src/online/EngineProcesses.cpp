@@ -1,5 +1,8 @@
 // Stopping the programs and services that hold the files of the installation, the watch list and process tasks.
+#include <QDir>
 #include <QFileInfo>
+
+#include <stdexcept>
 
 #include "online/StringTable.h"
 #include "online/UpdateEngine.h"
@@ -44,13 +47,19 @@ void UpdateEngine::deleteFolderTree(const QString &folder)
 {
     killProcessesInFolder(folder);
     DeleteFilesAndFolder(ListFilesInFolder(folder), folder, true);
+    // A folder that held no files (only empty subfolders, or nothing) goes too.
+    if (IsExistingFolder(folder) && !QFileInfo(QDir::cleanPath(folder)).isSymLink()) {
+        RemoveFolderContents(folder);
+        QDir().rmdir(folder);
+    }
 }
 
 void UpdateEngine::runProcessTask(int taskIndex, const QString &entry)
 {
     const QStringList f = entry.split(u'|');
+    // A task without its argument field is a fault of the feature file: the task is abandoned and the run reports it.
     if (f.size() < 3)
-        return;
+        throw std::runtime_error(QStringLiteral("进程任务格式错误(%1)").arg(entry).toStdString());
     const QString kind = f[0].trimmed();
     const bool tmn = kind.compare(QLatin1String("Tmn"), Qt::CaseInsensitive) == 0;
     const bool run = kind.compare(QLatin1String("Run"), Qt::CaseInsensitive) == 0;

@@ -9,6 +9,7 @@
 #include "base/Logging.h"
 #include "online/StringTable.h"
 #include "toolkit/HttpRequest.h"
+#include "toolkit/InstallLayout.h"
 #include "toolkit/ToolPaths.h"
 #include "toolkit/ToolSystem.h"
 
@@ -157,7 +158,8 @@ bool UpdateEngine::waitForFile(const QString &path)
 QString UpdateEngine::insidePath(const QString &relative, const QString &what)
 {
     QString why;
-    const QString path = ResolveInstallPath(m_env.programFolder, relative, &why);
+    // Programs, the library and the assets each in their part of the installation.
+    const QString path = InstallLayout::ofProgramFolder(m_env.programFolder).resolve(relative, &why);
     if (path.isEmpty()) {
         qCWarning(lcTools) << "refused path" << relative << why;
         sendReport(QStringLiteral("路径越界(") + what + u',' + relative + u')');
@@ -218,8 +220,17 @@ void UpdateEngine::runUpdate()
                 }
                 if (runFileTasks) {
                     showPhase(7);
-                    for (int k = 0; k < m_tasks.size(); ++k)
-                        runTask(k);
+                    for (int k = 0; k < m_tasks.size() && !m_ui.stopRequested(); ++k) {
+                        // A task that fails with an error is abandoned (not recorded, so planned again); the error
+                        // is reported at the end of the run and the others go on.
+                        try {
+                            runTask(k);
+                        } catch (const std::exception &e) {
+                            m_runError = QString::fromUtf8(e.what());
+                            m_allTasksOk = false;
+                            advance();
+                        }
+                    }
                     m_watchEnabled = false;
                     advance();
                 }
@@ -241,7 +252,7 @@ bool UpdateEngine::fetchFeatureFile()
     showPhase(1);
     prepareFeatureDownload(m_config.HomePath);
     if (startDownload()) {
-        if (!m_cmd.quietMode) {
+        if (!m_cmd.quietMode && !m_ui.stopRequested()) {
             m_ui.ask(UpdateUi::Box::Failure, m_config.programTitle(), QStringLiteral("检测更新失败，请稍后再试！   "));
             m_ui.setWindowVisible(false);
         }
@@ -444,7 +455,8 @@ void UpdateEngine::runTask(int k)
         } else {
             if (task.Reg)
                 RegisterComponent(task.Target, QStringLiteral("/s /u"));
-            placeReceivedFile(task, received, stopped);
+            // A file that could not be put in place is not recorded, so the next run tries it again.
+            recorded = placeReceivedFile(task, received, stopped);
         }
     }
     if (recorded) {
@@ -472,30 +484,29 @@ void UpdateEngine::runTask(int k)
     pause(50);
 }
 
-void UpdateEngine::placeReceivedFile(const UpdateTask &task, const QString &received, bool stoppedProgram)
+bool UpdateEngine::placeReceivedFile(const UpdateTask &task, const QString &received, bool stoppedProgram)
 {
     if (QFileInfo(received).absoluteFilePath() == QFileInfo(task.Target).absoluteFilePath() ||
         GetFileLength(received) < 31)
-        return;
+        return true;
     if (stoppedProgram) {
         for (int round = 1; round <= 3 && m_env.processes->isRunning(task.Target); ++round) {
             stopProgramAndServices(task.Target);
             pause(round * 1000);
         }
     }
-    // A program file keeps its mode when it replaces one; a new one is made runnable only when the old was.
-    if (CopyFileCreatingFolder(received, task.Target)) {
-        ForceDeleteFile(received);
-        return;
+    // Placed by rename, so a full disk cannot leave half a file; a replaced file keeps its mode, a new program is made
+    // runnable. Three tries, a moment apart.
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        if (MoveFileIntoPlace(received, task.Target))
+            return true;
+        pause(100);
     }
-    pause(100);
-    if (CopyFileByContent(received, task.Target))
-        return;
-    pause(100);
-    if (!ReplaceFileNowOrAtReboot(received, task.Target)) {
-        m_taskStatus += QStringLiteral("E4");
-        sendReport(QStringLiteral("更新需要重启(") + m_outputFileName + u')');
-    }
+    m_taskStatus += QStringLiteral("E4");
+    sendReport(QStringLiteral("更新需要重启(") + m_outputFileName + u')');
+    // The received copy would only fill the disk; the next run fetches it again.
+    ForceDeleteFile(received);
+    return false;
 }
 
 void UpdateEngine::cleanUpAndRestart(bool tasksFound)

@@ -97,7 +97,8 @@ private:
     bool selfUpdate(const QString &expectedEngineMd5);
     void planTasks();
     void runTask(int k);
-    void placeReceivedFile(const UpdateTask &task, const QString &received, bool stoppedProgram);
+    // True when the file is in place (or, 30 bytes or less, deliberately left out).
+    bool placeReceivedFile(const UpdateTask &task, const QString &received, bool stoppedProgram);
     // The I, A and D entries (EngineEntries.cpp).
     void runEntries(int phase, QChar letter, const std::function<void(const QString &)> &step);
     void runIniEntries();

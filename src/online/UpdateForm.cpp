@@ -1,5 +1,6 @@
 #include "online/UpdateForm.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMessageBox>
@@ -198,6 +199,21 @@ bool UpdateForm::ask(Box box, const QString &title, const QString &text)
         return true;
     }
     return true;
+}
+
+void UpdateForm::closeEvent(QCloseEvent *event)
+{
+    // The run owns the window until it ends; a close only asks it to stop.
+    event->ignore();
+    if (m_stopRequested)
+        return;
+    const bool stop = CloseQuestion ? CloseQuestion()
+                                    : QMessageBox::question(this, windowTitle(), QStringLiteral("是否停止本次更新？"),
+                                                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    if (stop) {
+        m_stopRequested = true;
+        showStatus(QStringLiteral("正在停止更新，请稍候......"));
+    }
 }
 
 void UpdateForm::paintEvent(QPaintEvent *)

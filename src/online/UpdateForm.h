@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QLabel>
 #include <QPixmap>
 #include <QWidget>
@@ -32,6 +34,10 @@ public:
     bool windowVisible() const override { return isVisible(); }
     void showCentred() override;
     bool ask(Box box, const QString &title, const QString &text) override;
+    bool stopRequested() const override { return m_stopRequested; }
+
+    // Asked when the user closes the window; true stops the update (replaced in tests).
+    std::function<bool()> CloseQuestion;
 
     SkinProgressBar *overallBar() const { return m_overall; }
     SkinProgressBar *fileBar() const { return m_file; }
@@ -42,6 +48,8 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *) override;
+    // Closing the window (Alt+F4, the window manager) asks, then stops the run at its next step; the window stays.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QLabel *label(int x, int y, int w, const QString &text, bool bold = false);
@@ -54,6 +62,7 @@ private:
     int m_skin = 0;
     // Bar values beyond 32 bits are shown scaled.
     int m_fileShift = 0;
+    bool m_stopRequested = false;
 };
 
 } // namespace zam::online

@@ -26,6 +26,9 @@ public:
     virtual void showCentred() = 0;
     // A message box with the program's title; true for Yes (and for OK).
     virtual bool ask(Box box, const QString &title, const QString &text) = 0;
+    // The user closed the window and confirmed: the run stops at its next step (no further download or task) and
+    // goes to its clean-up, which starts again what it stopped.
+    virtual bool stopRequested() const { return false; }
 };
 
 } // namespace zam::online

@@ -7,6 +7,7 @@
 
 #include "base/Logging.h"
 #include "toolkit/HttpRequest.h"
+#include "toolkit/InstallLayout.h"
 #include "toolkit/ProfileIni.h"
 #include "toolkit/ToolPaths.h"
 #include "toolkit/ToolRegistry.h"
@@ -47,9 +48,11 @@ ConfigWizardForm::ConfigWizardForm(const WizardEnvironment &env, const AesCipher
 
 QString ConfigWizardForm::path(const QString &relative) const
 {
-    // Our own names, matched to the letter case of the installation's files; nothing outside it.
-    return relative.isEmpty() ? QString()
-                              : tools::ResolveInstallPath(m_env.programFolder, tools::FromWindowsPath(relative));
+    // Our own names, matched to the letter case of the installation's files; nothing outside it. The settings files
+    // lie where the main program reads them: the assets of the installation (its seeds) beside the programs.
+    return relative.isEmpty()
+               ? QString()
+               : tools::InstallLayout::ofProgramFolder(m_env.programFolder).resolve(tools::FromWindowsPath(relative));
 }
 
 bool ConfigWizardForm::IsInitCommand(const QString &commandLine)
@@ -97,8 +100,7 @@ void ConfigWizardForm::MigrateUserFolders(const QString &folder)
         if (user.isSymLink())
             continue;
         MigrateHintAndSoundConfig(
-            tools::ResolveInstallPath(m_env.programFolder, user.filePath().mid(m_env.programFolder.size()) +
-                                                               QStringLiteral("/HintAndSoundConfig.XML")));
+            tools::ResolveInstallPath(folder, user.fileName() + QStringLiteral("/HintAndSoundConfig.XML")));
     }
 }
 
@@ -132,13 +134,16 @@ bool ConfigWizardForm::QueryNetworkAdapters()
     if (!m_env.adapters)
         return false;
     const QList<NetworkAdapter> all = m_env.adapters->adapters();
-    // Adapters on the PCI bus are the machine's own cards; only without any are the others (virtual ones) used.
-    QList<NetworkAdapter> chosen;
-    for (const NetworkAdapter &a : all)
-        if (a.deviceId.trimmed().toUpper().startsWith(QLatin1String("PCI")))
-            chosen.append(a);
+    // The machine's own cards, on whatever bus (PCI, virtio, USB); only without any are the virtual interfaces used.
+    // Loopback never names the machine on the network.
+    QList<NetworkAdapter> chosen, others;
+    for (const NetworkAdapter &a : all) {
+        if (a.loopback)
+            continue;
+        (a.virtualDevice || a.deviceId.trimmed().isEmpty() ? others : chosen).append(a);
+    }
     if (chosen.isEmpty())
-        chosen = all;
+        chosen = others;
     for (const NetworkAdapter &a : chosen)
         for (const QString &address : a.addresses)
             if (!address.isEmpty())

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <net/if.h>
+
 namespace zam::tolmar {
 
 QList<NetworkAdapter> SysNetworkAdapters::adapters()
@@ -20,7 +22,15 @@ QList<NetworkAdapter> SysNetworkAdapters::adapters()
             continue;
         NetworkAdapter a;
         a.index = ifindex.readAll().trimmed().toInt();
+        QFile flags(base + QStringLiteral("/flags"));
+        if (flags.open(QIODevice::ReadOnly)) {
+            bool ok = false;
+            const uint value = QString::fromLatin1(flags.readAll().trimmed()).toUInt(&ok, 0);
+            a.loopback = ok && (value & IFF_LOOPBACK);
+        }
         const QString device = QFileInfo(base + QStringLiteral("/device")).canonicalFilePath();
+        a.virtualDevice =
+            device.isEmpty() || QFileInfo(base).canonicalFilePath().contains(QLatin1String("/devices/virtual/"));
         const QString bus = QFileInfo(base + QStringLiteral("/device/subsystem")).canonicalFilePath();
         if (!device.isEmpty() && !bus.isEmpty()) {
             const QString busName = QFileInfo(bus).fileName().toUpper();

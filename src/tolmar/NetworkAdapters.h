@@ -9,9 +9,11 @@ namespace zam::tolmar {
 
 struct NetworkAdapter
 {
-    int index = 0;         // the system's interface index
-    QString deviceId;      // "PCI\<slot>" for an adapter on the PCI bus, else the bus name or empty
-    QStringList addresses; // IPv4 and IPv6 texts
+    int index = 0;              // the system's interface index
+    QString deviceId;           // "PCI\<slot>" for an adapter on the PCI bus, else the bus name or empty
+    QStringList addresses;      // IPv4 and IPv6 texts
+    bool loopback = false;      // the interface's loopback flag is set
+    bool virtualDevice = false; // no hardware behind it (a bridge, tunnel, veth, ifb...): /sys lists it as virtual
 };
 
 class NetworkAdapters
@@ -21,7 +23,8 @@ public:
     virtual QList<NetworkAdapter> adapters() = 0;
 };
 
-// The adapters of /sys/class/net (bus from each one's "device" link), with the addresses the system gives them.
+// The adapters of /sys/class/net (bus from each one's "device" link; loopback from its flags; virtual when it has no
+// device or lies below /sys/devices/virtual), with the addresses the system gives them.
 class SysNetworkAdapters final : public NetworkAdapters
 {
 public:

@@ -39,7 +39,7 @@ QString realPath(const QString &path)
 }
 } // namespace
 
-QString DesktopEntryProgram(const QString &desktopFile)
+QString DesktopEntryProgram(const QString &desktopFile, const QString &group)
 {
     QFile f(desktopFile);
     if (!f.open(QIODevice::ReadOnly))
@@ -49,7 +49,7 @@ QString DesktopEntryProgram(const QString &desktopFile)
     while (!f.atEnd()) {
         const QString line = QString::fromUtf8(f.readLine()).trimmed();
         if (line.startsWith(u'[')) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
+            inEntry = line == u'[' + group + u']';
             seenEntry = seenEntry || inEntry;
             continue;
         }

@@ -14,7 +14,8 @@ namespace zam::tools {
 bool StopProgramAndServices(ProcessControl &processes, ServiceControl &services, const QString &program,
                             StoppedServices *stopped)
 {
-    if (!IsExistingFile(program))
+    // The program is this very file: a link in its place stands for another program, which is not ours to stop.
+    if (!IsExistingFile(program) || QFileInfo(program).isSymLink())
         return true;
     const QString service = services.serviceOf(program);
     if (!service.isEmpty()) {

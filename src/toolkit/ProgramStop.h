@@ -15,6 +15,7 @@ using StoppedServices = QList<QPair<QString, QString>>;
 
 // Stops the service whose program is the file (first, so the service manager does not start it again), then every
 // process of the file (TERM, then KILL). True when nothing of it runs any more, and for a file that does not exist.
+// A symbolic link is never followed: nothing is stopped for it (true).
 bool StopProgramAndServices(ProcessControl &processes, ServiceControl &services, const QString &program,
                             StoppedServices *stopped = nullptr);
 

@@ -7,6 +7,9 @@
 #include <QProcess>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +126,26 @@ bool CreateFolderTree(const QString &path)
     return true;
 }
 
+int PlacedFileMode(const QString &target, int fd, int newMode)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(target).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        return int(st.st_mode & 07777);
+    if (newMode >= 0)
+        return newMode;
+    // A new file is a program when it is one to the system: a native program or a script with its interpreter line.
+    char head[4] = {};
+    const ssize_t n = fd >= 0 ? ::pread(fd, head, sizeof head, 0) : -1;
+    const bool program = (n >= 4 && std::memcmp(head,
+                                                "\x7f"
+                                                "ELF",
+                                                4) == 0) ||
+                         (n >= 2 && head[0] == '#' && head[1] == '!');
+    return program ? 0755 : 0644;
+}
+
 namespace {
 bool placeCopy(const QString &source, const QString &target, int newMode, bool refuseEmpty)
 {
@@ -133,12 +156,6 @@ bool placeCopy(const QString &source, const QString &target, int newMode, bool r
         return false;
     const QString folder = QFileInfo(target).absolutePath();
     CreateFolderTree(folder);
-    int mode = newMode;
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(target).constData(), &st) == 0)
-        mode = st.st_mode & 07777;
     QTemporaryFile out(folder + QLatin1String("/.~") + QFileInfo(target).fileName() + QLatin1String(".XXXXXX"));
     if (!out.open())
         return false;
@@ -154,7 +171,7 @@ bool placeCopy(const QString &source, const QString &target, int newMode, bool r
     }
     if (!out.flush() || ::fsync(out.handle()) != 0)
         return false;
-    ::fchmod(out.handle(), mode);
+    ::fchmod(out.handle(), PlacedFileMode(target, out.handle(), newMode));
     const QByteArray from = QFile::encodeName(out.fileName());
     if (::rename(from.constData(), QFile::encodeName(target).constData()) != 0)
         return false;
@@ -170,12 +187,38 @@ bool CopyFileCreatingFolder(const QString &source, const QString &target, int ne
 
 bool CopyFileByContent(const QString &source, const QString &target)
 {
-    return placeCopy(source, target, 0644, true);
+    return placeCopy(source, target, -1, true);
 }
 
 bool ReplaceFileNowOrAtReboot(const QString &source, const QString &target)
 {
-    return placeCopy(source, target, 0644, false);
+    return placeCopy(source, target, -1, false);
+}
+
+bool MoveFileIntoPlace(const QString &source, const QString &target)
+{
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+    struct stat st
+    {
+    };
+    if (::lstat(from.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    CreateFolderTree(QFileInfo(target).absolutePath());
+    const int fd = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::fchmod(fd, PlacedFileMode(target, fd, -1));
+    ::close(fd);
+    if (::rename(from.constData(), to.constData()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+    // Another file system: a copy beside the target, renamed over it; the source goes only once that is done.
+    if (!placeCopy(source, target, -1, false))
+        return false;
+    QFile::remove(source);
+    return true;
 }
 
 void DeleteAtReboot(const QString &path)

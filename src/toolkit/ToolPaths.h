@@ -39,14 +39,22 @@ void ForceDeleteFile(const QString &path);
 bool CreateFolderTree(const QString &path);
 // Places a copy of source at target: written to a temporary file in the target's folder and renamed over the target,
 // so a reader never sees half a file and a running program keeps its old file. The new file takes the old target's
-// mode (a new target gets `newMode`). False when the source is missing or anything fails; the target is then as it
-// was.
-bool CopyFileCreatingFolder(const QString &source, const QString &target, int newMode = 0644);
+// mode; a new target gets `newMode`, or with -1 the mode its content asks for (PlacedFileMode). False when the source
+// is missing or anything fails; the target is then as it was.
+bool CopyFileCreatingFolder(const QString &source, const QString &target, int newMode = -1);
 // As CopyFileCreatingFolder, but an empty source is refused (false, target untouched).
 bool CopyFileByContent(const QString &source, const QString &target);
 // On this system a file in use can always be replaced by rename, so the replacement happens now; false only when it
 // could not be made at all (the caller then reports that a restart is needed).
 bool ReplaceFileNowOrAtReboot(const QString &source, const QString &target);
+// Puts source in place of target by renaming it (one file system: no second copy, so a full disk cannot stop it half
+// way); across file systems by a copy beside the target renamed over it, the source deleted after. The file takes
+// the mode PlacedFileMode gives. False, with the target as it was and the source kept, when it could not be placed.
+bool MoveFileIntoPlace(const QString &source, const QString &target);
+// The mode of a file about to be placed at target: the mode of the regular file it replaces; for a new file
+// `newMode`, or with -1 0755 when its content (read through fd) is a program (a native program or a "#!" script) and
+// 0644 otherwise.
+int PlacedFileMode(const QString &target, int fd, int newMode = -1);
 // There is no list of operations pending at restart here: logged and left.
 void DeleteAtReboot(const QString &path);
 

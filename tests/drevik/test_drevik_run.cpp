@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScreen>
 #include <QTimer>
 
 #include "DrevikHarness.h"
@@ -233,4 +234,59 @@ TEST(DrevikProgram, TheRealProgramRemovesItsScratchInstallationQuietly)
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(QFileInfo::exists(bare + QStringLiteral("Drevik")));
+}
+
+TEST(DrevikRun, ALinkNamedLikeAProgramNeverStopsTheOutsideProgramOrRemovesItsService)
+{
+    DrevikHarness h;
+    // An outside program run by a service of its own, and links to it inside the installation, one named like a
+    // Windows program and one plain.
+    const QString outside = h.root() + QStringLiteral("outside-daemon");
+    writeFile(outside, "#!/bin/sh\n");
+    QFile::setPermissions(outside, QFile::permissions(outside) | QFile::ExeOwner);
+    h.services.services.append({QStringLiteral("outside.service"), outside, true});
+    ASSERT_TRUE(QFile::link(outside, h.install() + QStringLiteral("evil.exe")));
+    ASSERT_TRUE(QFile::link(outside, h.install() + QStringLiteral("bin/daemon")));
+
+    Drevik program(h.environment(), QStringLiteral("/Q"));
+    EXPECT_EQ(program.exec(), 0);
+    ASSERT_EQ(program.result(), UninstallRun::Result::Done);
+
+    EXPECT_FALSE(exists(h.install()));
+    EXPECT_EQ(readFile(outside), "#!/bin/sh\n");
+    for (const QString &stopped : h.processes.stopped) {
+        EXPECT_FALSE(stopped.endsWith(QLatin1String("evil.exe"))) << stopped.toStdString();
+        EXPECT_FALSE(stopped.endsWith(QLatin1String("daemon"))) << stopped.toStdString();
+    }
+    EXPECT_FALSE(h.services.log.contains(QStringLiteral("stop outside.service")));
+    EXPECT_FALSE(h.services.log.contains(QStringLiteral("remove outside.service")));
+    // The installation's own service still goes with its program.
+    EXPECT_TRUE(h.services.log.contains(QStringLiteral("remove zamtrel-helper.service")));
+}
+
+TEST(DrevikRun, TheWindowOpensCentredAndClosingItIsCancel)
+{
+    DrevikHarness h;
+    Drevik program(h.environment(), QString());
+    bool visible = false;
+    bool cancelledByClose = false;
+    QRect frame;
+    QTimer::singleShot(0, [&] {
+        visible = program.form().isVisible();
+        frame = QRect(program.form().pos(), program.form().size());
+        program.form().close();
+        cancelledByClose = program.form().cancelled();
+        // Without that, the program would wait for a window nobody sees: end it here so the test reports instead.
+        if (!cancelledByClose)
+            program.form().cmd_close_Click();
+    });
+    EXPECT_EQ(program.exec(), 0);
+    EXPECT_TRUE(visible);
+    EXPECT_TRUE(cancelledByClose);
+    EXPECT_EQ(program.result(), UninstallRun::Result::Cancelled);
+    EXPECT_TRUE(exists(h.install() + QStringLiteral("Drevik.ini")));
+
+    const QRect area = program.form().screen()->availableGeometry();
+    EXPECT_EQ(frame.x(), area.x() + (area.width() - frame.width()) / 2);
+    EXPECT_EQ(frame.y(), area.y() + (area.height() - frame.height()) / 2);
 }

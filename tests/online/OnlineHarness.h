@@ -50,7 +50,16 @@ public:
 
     void setTitle(const QString &t) override { title = t; }
     void applySkin(int s) override { skin = s; }
-    void showStatus(const QString &text) override { statuses.append(text); }
+    void showStatus(const QString &text) override
+    {
+        statuses.append(text);
+        if (!stopAtStatus.isEmpty() && text.startsWith(stopAtStatus))
+            stop = true;
+    }
+    // The user's close, confirmed, when a status line starting with stopAtStatus shows.
+    QString stopAtStatus;
+    bool stop = false;
+    bool stopRequested() const override { return stop; }
     void showOverall(int value, int maximum) override
     {
         lastValue = value;

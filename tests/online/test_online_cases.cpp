@@ -235,7 +235,8 @@ TEST(OnlineCases, SelfUpdateHandsOverToTheCheckedHelper)
 {
     OnlineHarness h;
     h.writeIni();
-    const QByteArray helper = "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '%s' \"$1\" > \"$d/../helper.tmp\"\nmv \"$d/../helper.tmp\" \"$d/../helper.args\"\n# padding\n";
+    const QByteArray helper = "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '%s' \"$1\" > \"$d/../helper.tmp\"\nmv "
+                              "\"$d/../helper.tmp\" \"$d/../helper.args\"\n# padding\n";
     const QByteArray engine = QByteArray("#!/bin/sh\n# the update engine, version two\n");
     const QString files = h.primary.root() + "/Products/Pub/files/";
     ASSERT_TRUE(OnlineHarness::makeCab(files + "UpOnline.cab", {{"UpOnline", helper}}));
@@ -277,7 +278,8 @@ TEST(OnlineCases, SelfUpdateLoopGuardRefusesAndRunsTheCrashRescue)
 {
     OnlineHarness h;
     h.writeIni({{"UpCount", "3"}, {"Snapshot", "2026-03-01 09:59:30"}});
-    const QByteArray fixer = "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '%s' \"$1\" > \"$d/fixer.tmp\"\nmv \"$d/fixer.tmp\" \"$d/fixer.args\"\n# padding\n";
+    const QByteArray fixer = "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '%s' \"$1\" > \"$d/fixer.tmp\"\nmv "
+                             "\"$d/fixer.tmp\" \"$d/fixer.args\"\n# padding\n";
     const QString cab = h.primary.root() + "/Products/Pub/files/Fixer.cab";
     ASSERT_TRUE(OnlineHarness::makeCab(cab, {{"Fixer", fixer}}));
     ASSERT_TRUE(h.publishFeature(QStringLiteral("[Main]\n[Online]\nMd5=FFFF\n[Fixer\\]\n"
@@ -333,4 +335,53 @@ TEST(OnlineCases, ServiceRunningTheTargetIsStoppedAndStartedAgain)
     // The file task's target runs no process, so only the deletion entry stops a service, which is not started again
     // as its program is gone; the service of another program is never touched.
     EXPECT_EQ(h.services.log, (QStringList{"stop tool2.service"}));
+}
+
+TEST(OnlineCases, AFileThatCannotBePutInPlaceIsNotRecordedAndLeavesNoCopyBehind)
+{
+    OnlineHarness h;
+    h.writeIni();
+    // The target's place is taken by a folder: no rename or copy can put the file there.
+    writeFile(h.path("bin/tool/inside.txt"), "in the way");
+    ASSERT_TRUE(publishTool(h, true, true));
+    ASSERT_TRUE(h.publishFeature(toolFeature(h, OnlineHarness::md5(kNewTool))));
+    h.run(QStringLiteral("/C /Q /F"));
+    EXPECT_EQ(readFile(h.path("bin/tool/inside.txt")), "in the way");
+    EXPECT_EQ(taskReport(h).value("UFL").toString(), "bin\\tool=E4");
+    EXPECT_TRUE(anyStartsWith(h.reportMessages(), QStringLiteral("更新需要重启(tool)")));
+    // Not recorded, so the next run tries again; the received copy does not stay on the disk.
+    EXPECT_TRUE(h.iniValue("Files", "bin\\tool").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(h.path("Update/tool")));
+}
+
+TEST(OnlineCases, ClosingTheWindowDuringADownloadStopsTheRunCleanly)
+{
+    OnlineHarness h;
+    h.writeIni({}, /*withFallback=*/false);
+    ASSERT_TRUE(publishTool(h, true, false));
+    const QByteArray second = "second file " + QByteArray(100, 's');
+    QTemporaryDir work;
+    ASSERT_TRUE(OnlineHarness::makeCab(h.primary.root() + "/Products/Pub/files/second.cab", {{"second.txt", second}}));
+    ASSERT_TRUE(h.publishFeature(
+        toolFeature(h, OnlineHarness::md5(kNewTool), QStringLiteral("C2=Second\nD1=gone.txt"),
+                    QStringLiteral("[Second]\nPath=second.txt\nMd5=%1\nUrl=http://{#Server}/{#HomePath}files/"
+                                   "second.cab\n")
+                        .arg(OnlineHarness::md5(second))),
+        true, false));
+    writeFile(h.path("gone.txt"), "the deletion entry is not reached");
+    // The user closes the window as the first file starts to arrive and confirms.
+    h.ui.stopAtStatus = QStringLiteral("正在执行更新任务:tool");
+    const qint64 before = h.clock.monotonicMs();
+    EXPECT_EQ(h.run(QStringLiteral("/C /Q /F")), UpdateEngine::End::RunEnded);
+    // Ended at once, not by the downloader's watchdog; nothing more was fetched or changed.
+    EXPECT_LT(h.clock.monotonicMs() - before, 11000);
+    EXPECT_FALSE(QFileInfo::exists(h.path("bin/tool")));
+    EXPECT_FALSE(QFileInfo::exists(h.path("second.txt")));
+    EXPECT_EQ(readFile(h.path("gone.txt")), "the deletion entry is not reached");
+    for (const QJsonObject &get : h.primary.entries("get"))
+        EXPECT_FALSE(get.value("path").toString().endsWith("second.cab"));
+    EXPECT_TRUE(h.iniValue("Files", "bin\\tool").isEmpty());
+    EXPECT_TRUE(h.iniValue("Files", "second.txt").isEmpty());
+    const QStringList left = QDir(h.path("Update")).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }

@@ -1,8 +1,12 @@
 // Process tasks, program entries, the F and H conditions, removal tasks and the event report's form.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+
+#include <sys/stat.h>
 
 #include "OnlineHarness.h"
 #include "base/IniFile.h"
@@ -272,4 +276,102 @@ TEST(OnlineEntries, WatchedProgramStartedAgainDuringTheInstallIsStoppedAgain)
         << log.join(" / ").toStdString();
     EXPECT_EQ(h.processes.processesOf(worker).size(), 1);
     killAll(h.processes, worker);
+}
+
+namespace {
+bool publishCab(OnlineHarness &h, const QString &name, const QByteArray &member, const QByteArray &data)
+{
+    return OnlineHarness::makeCab(h.primary.root() + "/Products/Pub/files/" + name + ".cab",
+                                  {{QString::fromUtf8(member), data}});
+}
+
+QString fileTask(const QString &section, const QString &path, const QByteArray &data, const QString &cab)
+{
+    return QStringLiteral("[%1]\nPath=%2\nMd5=%3\nUrl=http://{#Server}/{#HomePath}files/%4.cab\n")
+        .arg(section, path, OnlineHarness::md5(data), cab);
+}
+
+int modeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+} // namespace
+
+TEST(OnlineEntries, ANewProgramIsRunnableAndStartsWhileAReplacedFileKeepsItsMode)
+{
+    OnlineHarness h;
+    h.writeIni();
+    const QByteArray program = "#!/bin/sh\necho started > \"$(dirname \"$0\")/started.txt\"\n";
+    const QByteArray notes = "new notes " + QByteArray(60, 'n');
+    const QByteArray text = "new text " + QByteArray(60, 't');
+    ASSERT_TRUE(publishCab(h, "newtool", "newtool", program));
+    ASSERT_TRUE(publishCab(h, "notes", "notes.txt", notes));
+    ASSERT_TRUE(publishCab(h, "text", "text.txt", text));
+    writeFile(h.path("data/notes.txt"), "old notes");
+    QFile::setPermissions(h.path("data/notes.txt"), QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(h.publishFeature(
+        QStringLiteral("[Main]\nC1=P\nC2=N\nC3=T\nA1=Start\n[Online]\nMd5=%1\n").arg(h.engineMd5()) +
+        fileTask("P", "bin\\newtool", program, "newtool") + fileTask("N", "data\\notes.txt", notes, "notes") +
+        fileTask("T", "data\\text.txt", text, "text") + QStringLiteral("[Start]\nPath=bin\\newtool\n")));
+    h.run("/C /Q /F");
+
+    EXPECT_EQ(readFile(h.path("bin/newtool")), program);
+    EXPECT_EQ(modeOf(h.path("bin/newtool")), 0755);
+    // The program entry started it.
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(h.path("bin/started.txt")); }));
+    EXPECT_EQ(readFile(h.path("data/notes.txt")), notes);
+    EXPECT_EQ(modeOf(h.path("data/notes.txt")), 0600);
+    EXPECT_EQ(modeOf(h.path("data/text.txt")), 0644);
+}
+
+TEST(OnlineEntries, DeletionOfAFolderThatHoldsNoFilesRemovesIt)
+{
+    OnlineHarness h;
+    h.writeIni();
+    QDir().mkpath(h.path("empty"));
+    QDir().mkpath(h.path("hollow/sub/deeper"));
+    writeFile(h.path("kept/file.txt"), "kept");
+    ASSERT_TRUE(
+        h.publishFeature(QStringLiteral("[Main]\nD1=empty\\\nD2=hollow\\\n[Online]\nMd5=%1\n").arg(h.engineMd5())));
+    h.run("/C /Q");
+    EXPECT_FALSE(QFileInfo::exists(h.path("empty")));
+    EXPECT_FALSE(QFileInfo::exists(h.path("hollow")));
+    EXPECT_EQ(readFile(h.path("kept/file.txt")), "kept");
+}
+
+TEST(OnlineEntries, AProcessTaskWithTooFewFieldsIsASystemErrorAndItsTaskIsNotRecorded)
+{
+    OnlineHarness h;
+    h.writeIni();
+    ASSERT_TRUE(publishData(h));
+    ASSERT_TRUE(h.publishFeature(QStringLiteral("[Main]\nC1=Bad\nC2=Good\n[Online]\nMd5=%1\n").arg(h.engineMd5()) +
+                                 dataTask("Bad", "bin\\data.bin", "Ubf=Tmn|bin\\worker\n") +
+                                 dataTask("Good", "lib\\data.bin")));
+    h.run("/C /Q /F");
+    // The faulty task is abandoned and planned again next time; the next task still runs.
+    EXPECT_FALSE(QFile::exists(h.path("bin/data.bin")));
+    EXPECT_TRUE(h.iniValue("Files", "bin\\data.bin").isEmpty());
+    EXPECT_EQ(readFile(h.path("lib/data.bin")), kData);
+    EXPECT_EQ(h.iniValue("Files", "lib\\data.bin"), OnlineHarness::md5(kData));
+    EXPECT_TRUE(h.reportMessages().contains(
+        QStringLiteral("系统错误(来源:Start,标识:0,描述:进程任务格式错误(Tmn|bin\\worker))")))
+        << h.reportMessages().join(" ; ").toStdString();
+}
+
+TEST(OnlineEntries, AFailedUnpackOfATinyFileLeavesNothingInTheDownloadFolder)
+{
+    OnlineHarness h;
+    h.writeIni({}, /*withFallback=*/false);
+    const QByteArray tiny = "tiny";
+    ASSERT_TRUE(publishCab(h, "tiny", "tiny.txt", tiny));
+    ASSERT_TRUE(h.publishFeature(QStringLiteral("[Main]\nC1=T\n[Online]\nMd5=%1\n").arg(h.engineMd5()) +
+                                 fileTask("T", "bin\\tiny.txt", tiny, "tiny")));
+    h.run("/C /Q /F");
+    EXPECT_TRUE(h.reportMessages().join(";").contains(QStringLiteral("资源解包失败(解压:4,")))
+        << h.reportMessages().join(" ; ").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(h.path("Update/tiny.txt")));
+    EXPECT_FALSE(QFileInfo::exists(h.path("Update/tiny.cab")));
 }

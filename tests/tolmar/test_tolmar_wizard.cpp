@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QLockFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -149,8 +151,8 @@ TEST_F(WizardFixture, InitChoosesTheServerByTheFirstMatchingAddress)
     QFile::remove(folder + QStringLiteral("XML/ServerConfig.XML"));
     zamtest::writeFile(folder + QStringLiteral("XML/Template/ServerConfig.XML"),
                        "<Config><LoginServer Address=\"\" Port=\"8000\"/></Config>");
-    // The PCI adapter's addresses come first; the virtual adapter is left out while a PCI one exists.
-    adapters.list = {{3, QStringLiteral("VIRTUAL\\VETH0"), {QStringLiteral("192.168.1.5")}},
+    // The card's addresses come first; the virtual adapter is left out while a card exists.
+    adapters.list = {{3, QStringLiteral("VIRTUAL\\VETH0"), {QStringLiteral("192.168.1.5")}, false, true},
                      {2,
                       QStringLiteral("pci\\0000:00:03.0"),
                       {QStringLiteral("fe80::1"), QStringLiteral("10.1.2.3"), QStringLiteral("192.168.1.5")}}};
@@ -287,6 +289,54 @@ TEST(TolmarRules, CommandLineRuleValuesAndPatterns)
         EXPECT_EQ(ConfigWizardForm::MatchAddressPattern(QString::fromLatin1(c.address), QString::fromLatin1(c.pattern)),
                   c.match)
             << c.address << " " << c.pattern;
+}
+
+TEST_F(WizardFixture, InitOnAVirtualMachineTakesTheVirtioCardNotLoopbackOrVirtualInterfaces)
+{
+    zamtest::writeFile(folder + QStringLiteral("XML/TolmarDns.ini"),
+                       "[Main]\r\nDns1=127.*.*.*,Loopback\r\nDns2=172.17.*.*,Bridge\r\nDns3=10.*.*.*,Card\r\n");
+    // As /sys shows a virtual machine: loopback first, the card on the virtio bus, a container bridge.
+    NetworkAdapter lo{1, QString(), {QStringLiteral("127.0.0.1"), QStringLiteral("::1")}, true, true};
+    NetworkAdapter eth0{2, QStringLiteral("VIRTIO\\VIRTIO2"), {QStringLiteral("10.0.2.15")}, false, false};
+    NetworkAdapter bridge{3, QString(), {QStringLiteral("172.17.0.1")}, false, true};
+    adapters.list = {lo, eth0, bridge};
+    EXPECT_EQ(runTolmar(QStringLiteral("/INIT")), 0);
+    EXPECT_EQ(ProfileIni(folder + QStringLiteral("Online.ini")).ReadValue("Main", "Server"), QStringLiteral("Card"));
+
+    // Without a card, the virtual interfaces count, loopback still not.
+    adapters.list = {lo, bridge};
+    EXPECT_EQ(runTolmar(QStringLiteral("/INIT")), 0);
+    EXPECT_EQ(ProfileIni(folder + QStringLiteral("Online.ini")).ReadValue("Main", "Server"), QStringLiteral("Bridge"));
+}
+
+TEST(TolmarRules, SysAdaptersTellLoopbackAndVirtualInterfacesByFlagsAndPlace)
+{
+    // A /sys tree as a virtual machine has it.
+    QTemporaryDir sys;
+    const QString devices = sys.path() + QStringLiteral("/devices");
+    auto net = [&](const QString &name, const QString &place, const char *flags, bool withDevice, int index) {
+        const QString dir = devices + place + QStringLiteral("/net/") + name;
+        zamtest::writeFile(dir + QStringLiteral("/ifindex"), QByteArray::number(index) + "\n");
+        zamtest::writeFile(dir + QStringLiteral("/flags"), flags);
+        if (withDevice)
+            QFile::link(devices + place, dir + QStringLiteral("/device"));
+        QDir().mkpath(sys.path() + QStringLiteral("/class/net"));
+        QFile::link(dir, sys.path() + QStringLiteral("/class/net/") + name);
+    };
+    net(QStringLiteral("lo"), QStringLiteral("/virtual"), "0x9\n", false, 1);
+    net(QStringLiteral("eth0"), QStringLiteral("/pci0000:00/0000:00:03.0/virtio2"), "0x1003\n", true, 2);
+    net(QStringLiteral("ifb0"), QStringLiteral("/virtual"), "0x82\n", false, 3);
+    QMap<QString, NetworkAdapter> byName;
+    const char *const names[] = {"lo", "eth0", "ifb0"};
+    for (const NetworkAdapter &a : SysNetworkAdapters(sys.path() + QStringLiteral("/class/net")).adapters())
+        if (a.index >= 1 && a.index <= 3)
+            byName.insert(QString::fromLatin1(names[a.index - 1]), a);
+    ASSERT_EQ(byName.size(), 3);
+    EXPECT_TRUE(byName[QStringLiteral("lo")].loopback);
+    EXPECT_FALSE(byName[QStringLiteral("eth0")].loopback);
+    EXPECT_FALSE(byName[QStringLiteral("eth0")].virtualDevice);
+    EXPECT_TRUE(byName[QStringLiteral("ifb0")].virtualDevice);
+    EXPECT_FALSE(byName[QStringLiteral("ifb0")].loopback);
 }
 
 TEST(TolmarRules, RealAdaptersCanBeListed)

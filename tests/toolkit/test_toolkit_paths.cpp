@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -160,6 +161,45 @@ TEST(Cabinets, MembersAreExtractedInsideAndEscapesRefused)
     writeFile(dir.path() + "/empty.cab", "");
     x.CabinetFile = dir.path() + "/empty.cab";
     EXPECT_FALSE(x.Extract());
+}
+
+TEST(Cabinets, ALinkPlantedAtTheTemporaryNameIsNeverWrittenThrough)
+{
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/in/a.txt", "alpha");
+    writeFile(dir.path() + "/in/run", "#!/bin/sh\nexit 0\n");
+    QProcess gcab;
+    gcab.setWorkingDirectory(dir.path() + "/in");
+    gcab.start("gcab", {"-c", dir.path() + "/p.cab", "a.txt", "run"});
+    ASSERT_TRUE(gcab.waitForFinished(10000));
+    // Someone who can write in the installation links the temporary names to a file of the user's.
+    const QString victim = dir.path() + "/victim.txt";
+    writeFile(victim, "the user's own file");
+    QDir().mkpath(dir.path() + "/out");
+    ASSERT_TRUE(QFile::link(victim, dir.path() + "/out/.~a.txt.cabpart"));
+    ASSERT_TRUE(QFile::link(victim, dir.path() + "/out/.~run.cabpart"));
+    writeFile(dir.path() + "/out/a.txt", "old alpha");
+    QFile::setPermissions(dir.path() + "/out/a.txt", QFile::ReadOwner | QFile::WriteOwner);
+
+    CabinetExtractor x;
+    x.CabinetFile = dir.path() + "/p.cab";
+    EXPECT_TRUE(x.Extract({}, dir.path() + "/out", {}));
+    EXPECT_EQ(readFile(victim), QByteArray("the user's own file"));
+    for (const char *name : {"/out/a.txt", "/out/run"})
+        EXPECT_FALSE(QFileInfo(dir.path() + name).isSymLink()) << name;
+    EXPECT_EQ(readFile(dir.path() + "/out/a.txt"), QByteArray("alpha"));
+    // The replaced file keeps its mode; the new program member is runnable.
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(dir.path() + "/out/a.txt").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(dir.path() + "/out/run").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    // Nothing of ours is left beside them: only the two planted links.
+    const QStringList left =
+        QDir(dir.path() + "/out").entryList(QStringList{".~*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    EXPECT_EQ(left, (QStringList{".~a.txt.cabpart", ".~run.cabpart"}));
 }
 
 #include "toolkit/ProgramStop.h"
