@@ -395,3 +395,40 @@ TEST_F(ClientSettingsTest, AChangeTouchesOnlyItsOwnBytes)
     server.replace("Port=\"6800\"", "Port=\"7001\"");
     EXPECT_EQ(zamtest::readFile(serverFile()), server);
 }
+
+namespace {
+void setModified(const QString &path, const QDateTime &when)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+} // namespace
+
+TEST_F(ClientSettingsTest, TheLoginServerTheInstallationGotAfterTheUsersCopyHolds)
+{
+    auto s = makeSettings();
+    s->LoadClientConfig();
+    s->SetLoginServerAddress("10.9.9.9");
+    ASSERT_TRUE(QFile::exists(serverFile()));
+    const QDateTime now = QDateTime::currentDateTime();
+    setModified(serverFile(), now.addSecs(-3600));
+
+    // The configuration wizard then chose another server for the installation.
+    QByteArray text = seed("ServerConfig.XML");
+    text.replace("<LoginServer Address=\"127.0.0.1\" Port=\"6800\"/>",
+                 "<LoginServer Address=\"172.16.5.5\" Port=\"6900\"/>");
+    ASSERT_TRUE(zamtest::writeFile(assets + "/XML/ServerConfig.XML", text));
+    setModified(assets + "/XML/ServerConfig.XML", now);
+    auto after = makeSettings();
+    after->LoadClientConfig();
+    EXPECT_EQ(after->LoginServerAddress(), "172.16.5.5");
+    EXPECT_EQ(after->LoginServerPort(), 6900);
+
+    // A choice the user makes later is the user's again.
+    after->SetLoginServerAddress("10.8.8.8");
+    setModified(serverFile(), now.addSecs(60));
+    auto again = makeSettings();
+    again->LoadClientConfig();
+    EXPECT_EQ(again->LoginServerAddress(), "10.8.8.8");
+}

@@ -167,6 +167,7 @@ void TZamtrelClientSettings::LoadServerConfig()
     const QDomElement login = need(file, QStringLiteral("LoginServer"));
     m_LoginServerAddress = login.attribute(QStringLiteral("Address"));
     m_LoginServerPort = needInt(file, login, QStringLiteral("Port"));
+    takeInstallationLoginServer();
     const QDomElement ca = need(file, QStringLiteral("CaServer"));
     m_CaServerAddress = ca.attribute(QStringLiteral("Address"));
     m_CaServerPort = needInt(file, ca, QStringLiteral("Port"));
@@ -174,6 +175,28 @@ void TZamtrelClientSettings::LoadServerConfig()
     m_ProxyPasswordKey = key.isNull() || key.attribute(QStringLiteral("Value")).isEmpty()
                              ? DefaultProxyPasswordKey()
                              : key.attribute(QStringLiteral("Value"));
+}
+
+void TZamtrelClientSettings::takeInstallationLoginServer()
+{
+    // The configuration wizard sets the login server in the installation's file. When it did so after this user's
+    // own copy was last written, the installation's server holds: otherwise a copy made before would hide it.
+    const QString seed = zam::paths::assetPath(QStringLiteral("XML/") + kServerConfig);
+    const QString own = ServerConfigFile();
+    const QFileInfo seedInfo(seed), ownInfo(own);
+    if (!ownInfo.exists() || !seedInfo.exists() || seedInfo.absoluteFilePath() == ownInfo.absoluteFilePath() ||
+        seedInfo.lastModified() <= ownInfo.lastModified())
+        return;
+    SettingsXmlFile installation;
+    if (!installation.load(seed))
+        return;
+    const QDomElement login = installation.element(QStringLiteral("LoginServer"));
+    bool ok = false;
+    const int port = parseInt(login.attribute(QStringLiteral("Port")), &ok);
+    if (login.isNull() || login.attribute(QStringLiteral("Address")).isEmpty() || !ok)
+        return;
+    m_LoginServerAddress = login.attribute(QStringLiteral("Address"));
+    m_LoginServerPort = port;
 }
 
 void TZamtrelClientSettings::LoadClientConfig()

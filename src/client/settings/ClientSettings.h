@@ -175,6 +175,8 @@ private:
     SettingsXmlFile openClientConfig() const;
     void saveFile(SettingsXmlFile &file) const;
     void reportReset(const QString &path, const QString &error) const;
+    // The installation's login server when the installation's file is newer than this user's copy.
+    void takeInstallationLoginServer();
     void writeLoginedUsers(SettingsXmlFile &file) const;
     SettingsXmlFile openPersonalConfig() const;
     QString encryptProxyPassword(const QString &plain) const;
