@@ -48,7 +48,7 @@ QString InstallLayout::resolve(const QString &relative, QString *reason) const
         return ResolveInstallPath(m_assets, relative, reason);
     const QString name = levels[0];
     if (name.compare(libraryName(), Qt::CaseInsensitive) == 0)
-        return ResolveInstallPath(m_prefix + QStringLiteral("lib/"), name, reason);
+        return ResolveInstallPath(m_prefix + QStringLiteral("lib/"), libraryName(), reason);
     const QString program = ResolveInstallPath(m_programs, name, reason);
     if (!program.isEmpty() && (QFileInfo::exists(program) || QFileInfo(program).isSymLink()))
         return program;

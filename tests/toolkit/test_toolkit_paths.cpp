@@ -270,3 +270,45 @@ TEST(ProgramStops, ServiceFirstThenProcessesAndTheToolItselfSpared)
     EXPECT_EQ(stopped, (StoppedServices{{"a.service", a}}));
     EXPECT_TRUE(StopProgramAndServices(processes, services, dir.path() + "/not-installed"));
 }
+
+#include "toolkit/InstallLayout.h"
+
+TEST(InstallLayout, NamesOfTheInstallationMapOntoItsParts)
+{
+    QTemporaryDir dir;
+    const QString prefix = dir.path() + "/opt/zamtrel/";
+    QDir().mkpath(prefix + "bin");
+    writeFile(prefix + "share/zamtrel/XML/ServerConfig.XML", "<Config/>");
+    writeFile(prefix + "share/zamtrel/Seed.txt", "an asset at the top");
+    writeFile(prefix + "bin/Online.ini", "[Main]\n");
+    const InstallLayout split = InstallLayout::ofProgramFolder(prefix + "bin/");
+    ASSERT_TRUE(split.split());
+    EXPECT_EQ(split.prefix(), prefix);
+    EXPECT_EQ(split.assetFolder(), prefix + "share/zamtrel/");
+    EXPECT_EQ(split.busFile(), prefix + "share/dbus-1/services/org.zamtrel.Zamtrel.service");
+    struct Case
+    {
+        const char *name, *path;
+    };
+    const Case cases[] = {
+        {"XML\\ServerConfig.XML", "share/zamtrel/XML/ServerConfig.XML"},
+        {"Skins\\Vista\\New.bmp", "share/zamtrel/Skins/Vista/New.bmp"},
+        {"Online.ini", "bin/Online.ini"},
+        {"NewProgram", "bin/NewProgram"},
+        {"Seed.txt", "share/zamtrel/Seed.txt"},
+        {"VekConfig.ini", "share/zamtrel/VekConfig.ini"},
+        {"libpellocart.so", "lib/libPellocart.so"},
+        {"Users\\", "share/zamtrel/Users/"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(split.resolve(QString::fromUtf8(c.name)), prefix + QString::fromUtf8(c.path)) << c.name;
+    for (const char *escape : {"..\\etc\\passwd", "/etc/passwd", "XML\\..\\..\\x"})
+        EXPECT_TRUE(split.resolve(QString::fromUtf8(escape)).isEmpty()) << escape;
+
+    // A folder laid out flat keeps everything in it.
+    const InstallLayout flat = InstallLayout::ofProgramFolder(dir.path() + "/Product/");
+    EXPECT_FALSE(flat.split());
+    EXPECT_EQ(flat.resolve("XML\\ServerConfig.XML"), dir.path() + "/Product/XML/ServerConfig.XML");
+    EXPECT_EQ(flat.resolve("libPellocart.so"), dir.path() + "/Product/libPellocart.so");
+    EXPECT_TRUE(flat.libraryFile().isEmpty());
+}
