@@ -117,3 +117,28 @@ TEST(OnlineWindow, MarqueeWrapsAtTheRightEnd)
     for (int x = 4; x < 96; x += 4)
         EXPECT_FALSE(isPiece(cleared, x)) << x;
 }
+
+TEST(OnlineWindow, ClosingTheWindowAsksAndOnlyThenAsksTheRunToStop)
+{
+    UpdateForm form(QStringLiteral("1.0.0.1052"));
+    int asked = 0;
+    bool answer = false;
+    form.CloseQuestion = [&] {
+        ++asked;
+        return answer;
+    };
+    form.show();
+    // "No": the run goes on, the window stays.
+    EXPECT_FALSE(form.close());
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(form.stopRequested());
+    EXPECT_TRUE(form.isVisible());
+    // "Yes": the run is asked to stop; the window stays until the run has cleaned up.
+    answer = true;
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.stopRequested());
+    EXPECT_TRUE(form.isVisible());
+    // A second close while it stops asks nothing more.
+    form.close();
+    EXPECT_EQ(asked, 2);
+}
