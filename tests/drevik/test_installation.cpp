@@ -108,6 +108,10 @@ TEST(Installation, InstallConfigureUpdateAndRemoveEverythingItHolds)
     writeFile(outsideProgram, "#!/bin/sh\nexit 0\n");
     QFile::setPermissions(outsideProgram, QFile::permissions(outsideProgram) | QFile::ExeOwner);
     ASSERT_TRUE(QFile::link(outsideProgram, bin + QStringLiteral("helper.exe")));
+    // Another program installed into the same bin folder.
+    const QString otherTool = bin + QStringLiteral("other-tool");
+    writeFile(otherTool, "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(otherTool, QFile::permissions(otherTool) | QFile::ExeOwner);
     const QString autostart = root + QStringLiteral("/home/.config/autostart/");
     writeFile(autostart + QStringLiteral("Zamtrel.desktop"),
               "[Desktop Entry]\nType=Application\nName=Zamtrel\nExec=\"" + (bin + QStringLiteral("Zamtrel")).toUtf8() +
@@ -190,5 +194,6 @@ TEST(Installation, InstallConfigureUpdateAndRemoveEverythingItHolds)
     EXPECT_EQ(readFile(outsideFile), "not the installation's");
     EXPECT_TRUE(exists(autostart + QStringLiteral("Other.desktop")));
     EXPECT_EQ(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("helper.exe")});
+              (QStringList{QStringLiteral("helper.exe"), QStringLiteral("other-tool")}));
+    EXPECT_EQ(readFile(otherTool), "#!/bin/sh\nexit 0\n");
 }
