@@ -4,10 +4,15 @@
 #include "base/Gbk.h"
 #include "client/transfer/FileKey.h"
 #include "client/transfer/PtoPFileTransmitter.h"
+#include "client/transfer/TransferFrames.h"
 
 #include <QDir>
 #include <QJsonArray>
+#include <QStorageInfo>
 #include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/resource.h>
 
@@ -338,4 +343,35 @@ TEST_F(TransferEndToEnd, ATransferThatHearsNothingForThirtySecondsFailsOnBothSid
     // Ended transmitters are freed two minutes later.
     const uint32_t sid = s->ID, rid = r->ID;
     EXPECT_TRUE(advance(130000, [&] { return !a.files->Find(sid) && !b.files->Find(rid); }));
+}
+
+TEST_F(TransferEndToEnd, AnOfferLargerThanTheFreeSpaceIsRefusedBeforeAnythingIsMade)
+{
+    login(b, "bob");
+    const int64_t free = QStorageInfo(b.resume.path()).bytesAvailable();
+    ASSERT_GT(free, 0);
+    // A scripted peer offers a file far larger than the disk holds.
+    zam::transfer::TOfferFrame offer;
+    offer.name = "alice";
+    offer.transfer = 901;
+    offer.size = free + (int64_t(1) << 30);
+    offer.key = QByteArray(16, '\x5a');
+    offer.fileName = "huge.bin";
+    ASSERT_TRUE(fake.command({{"cmd", "transfer_inject"},
+                              {"to", "bob"},
+                              {"code", 61},
+                              {"payload", QString::fromLatin1(zam::transfer::BuildFileOffer(offer).mid(3).toHex())}})
+                    .value("ok")
+                    .toBool());
+    ASSERT_TRUE(waitFor([&] { return b.offers.size() == 1; }));
+    ASSERT_EQ(b.offers.back()->FileSize, offer.size);
+    try {
+        b.files->AcceptFile(*b.offers.back(), b.inbox.path(), true, b.resume.path());
+        ADD_FAILURE() << "accepted";
+    } catch (const zam::Exception &e) {
+        EXPECT_TRUE(e.message().contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(QDir(b.inbox.path()).isEmpty());
+    EXPECT_TRUE(QDir(b.resume.path()).isEmpty());
+    EXPECT_EQ(b.client->Transmitters().Count(), 0);
 }
