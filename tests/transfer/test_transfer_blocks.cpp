@@ -379,3 +379,16 @@ TEST_F(BlockFiles, ABlockBeyondTheWindowWaitsUntilThePrefixMovesOn)
     EXPECT_EQ(data.read(1), "z");
     EXPECT_FALSE(r.Complete());
 }
+
+TEST_F(BlockFiles, TheSendersPerBlockStateStaysWithinItsWindowWhateverTheBlockSize)
+{
+    // The block size comes from the receiver's start frame: one byte makes a table of 2^32 blocks.
+    QFile source(dir.filePath("source"));
+    ASSERT_TRUE(source.open(QIODevice::ReadWrite));
+    TBlockTable table;
+    ASSERT_TRUE(table.Init(int64_t(UINT32_MAX), 1, 0));
+    TBlockSender sender(
+        &source, table, [](uint32_t i, const char *d, int n) { return BuildDataBlock("bob", 5, i, d, n, false); },
+        [](const QByteArray &) { return true; });
+    EXPECT_LE(sender.TableBytes(), size_t(SendWindowBlocks / 8 + 1024));
+}

@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/Gbk.h"
+#include "client/transfer/BlockSender.h"
 #include "client/transfer/FileKey.h"
 #include "client/transfer/PtoPFileTransmitter.h"
 #include "client/transfer/TransferFrames.h"
@@ -374,4 +375,29 @@ TEST_F(TransferEndToEnd, AnOfferLargerThanTheFreeSpaceIsRefusedBeforeAnythingIsM
     EXPECT_TRUE(QDir(b.inbox.path()).isEmpty());
     EXPECT_TRUE(QDir(b.resume.path()).isEmpty());
     EXPECT_EQ(b.client->Transmitters().Count(), 0);
+}
+
+TEST_F(TransferEndToEnd, AReceiverAskingForOneByteBlocksCannotMakeTheSenderAllocate)
+{
+    login(a, "alice");
+    const QString file = makeFile(source.filePath("three.bin"), 3 << 20, 11);
+    TPtoPFileTransmitter *t = a.files->SendFile("bob", file, 0);
+    ASSERT_TRUE(t);
+    // A scripted "bob" accepts and starts the stream with blocks of one byte: three million blocks.
+    auto inject = [&](uint8_t code, const QByteArray &frame) {
+        ASSERT_TRUE(fake.command({{"cmd", "transfer_inject"},
+                                  {"to", "alice"},
+                                  {"code", code},
+                                  {"payload", QString::fromLatin1(frame.mid(3).toHex())}})
+                        .value("ok")
+                        .toBool());
+    };
+    inject(62, zam::transfer::BuildFileAnswer({"bob", true, t->ID, 555}));
+    ASSERT_TRUE(waitFor([&] { return t->Accepted; }));
+    inject(67, zam::transfer::BuildStreamStart({"bob", t->ID, 0, 1, 0}));
+    ASSERT_TRUE(waitFor([&] { return t->Running(); }));
+    EXPECT_EQ(t->BlockSize, 1);
+    EXPECT_GT(t->SendTableBytes(), 0u);
+    EXPECT_LE(t->SendTableBytes(), size_t(zam::transfer::SendWindowBlocks / 8 + 1024));
+    a.files->Cancel(t->ID);
 }
