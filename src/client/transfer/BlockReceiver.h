@@ -23,8 +23,10 @@
 namespace zam::transfer {
 
 inline constexpr int ReceiveSlotCount = 3;
-// Blocks ahead of the written prefix that may arrive: 4 GiB of 4096-byte blocks, held in 128 KiB of bits.
-inline constexpr uint32_t ReceiveWindowBlocks = uint32_t(1) << 20;
+// Blocks ahead of the written prefix that may arrive: 4 GiB of 4096-byte blocks, held in 128 KiB of bits. A little
+// more than the sender's window (SendWindowBlocks), since blocks acknowledged but still in a slot are not yet part of
+// the written prefix.
+inline constexpr uint32_t ReceiveWindowBlocks = (uint32_t(1) << 20) + 64;
 
 // The resume position kept in a ".RSUM" file: exactly 8 bytes holding a value from 0 to fileSize; a file of another
 // length is reset to 8 zero bytes, a value outside the file means 0.
