@@ -401,3 +401,26 @@ TEST_F(TransferEndToEnd, AReceiverAskingForOneByteBlocksCannotMakeTheSenderAlloc
     EXPECT_LE(t->SendTableBytes(), size_t(zam::transfer::SendWindowBlocks / 8 + 1024));
     a.files->Cancel(t->ID);
 }
+
+TEST_F(TransferEndToEnd, ControlCharactersInAnOfferedNameBecomeUnderscores)
+{
+    login(b, "bob");
+    zam::transfer::TOfferFrame offer;
+    offer.name = "alice";
+    offer.transfer = 902;
+    offer.size = 10;
+    offer.key = QByteArray(16, '\x5b');
+    offer.fileName = QString("run\n\x1b[2J\x07me") + QChar(0x7F) + ".sh";
+    ASSERT_TRUE(fake.command({{"cmd", "transfer_inject"},
+                              {"to", "bob"},
+                              {"code", 61},
+                              {"payload", QString::fromLatin1(zam::transfer::BuildFileOffer(offer).mid(3).toHex())}})
+                    .value("ok")
+                    .toBool());
+    ASSERT_TRUE(waitFor([&] { return b.offers.size() == 1; }));
+    TPtoPFileTransmitter *t = b.files->AcceptFile(*b.offers.back(), b.inbox.path(), true, b.resume.path(), false);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(QFileInfo(t->FileName).fileName(), "run__[2J_me_.sh");
+    EXPECT_EQ(QFileInfo(t->FileName).absolutePath(), QDir(b.inbox.path()).canonicalPath());
+    b.files->Cancel(t->ID);
+}
