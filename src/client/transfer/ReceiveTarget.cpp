@@ -54,9 +54,7 @@ bool TReceiveTarget::fits(int64_t fileSize)
     // What the data file holds already counts when it is kept for a resume; without a resume file it starts afresh.
     int64_t have = 0;
     if (!m_resumePath.isEmpty()) {
-        struct stat st
-        {
-        };
+        struct stat st = {};
         if (::lstat(QFile::encodeName(m_dataPath).constData(), &st) == 0 && S_ISREG(st.st_mode))
             have = std::min<int64_t>(st.st_size, fileSize);
     }
@@ -86,9 +84,7 @@ std::unique_ptr<QFile> TReceiveTarget::openPartial(const QString &path)
         m_error = systemText(errno);
         return nullptr;
     }
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         m_error = QStringLiteral("“%1”不是普通文件").arg(path);
         ::close(fd);
