@@ -266,6 +266,49 @@ TEST_F(DiskClientTest, PagesThatStopEarlyLeaveTheFolderUnlistedAndTheViewValid)
     EXPECT_EQ(client->RootDirectory()->Directories.size(), 1u);
 }
 
+TEST_F(DiskClientTest, ListingPagesAreBoundedAndTakenOnlyInOrder)
+{
+    ASSERT_TRUE(login());
+    ASSERT_TRUE(open(client->RootDirectory()));
+    client->MaxListingBytes = 100000;
+    auto *root = client->RootDirectory();
+    auto send = [&](const QByteArray &frame) { cmd({{"op", "raw"}, {"hex", QString::fromLatin1(frame.toHex())}}); };
+    // The used space after the pages: once it is reported, the pages before it were handled.
+    int usedReports = 0;
+    client->OnGettedUsedSpaceSize = [&](auto *) { ++usedReports; };
+    auto settle = [&] {
+        const int before = usedReports;
+        send(MakeFrame(cmdUsedSpace, QByteArray("\x2a\0\0\0\0\0\0\0", 8)));
+        return waitFor([&] { return usedReports > before; });
+    };
+    const QByteArray chunk(60000, 'x');
+    // A listing that never ends and passes the bound is dropped whole.
+    send(listingPage(0, 0, 1, 200, chunk));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(root->PageBuffer.size(), chunk.size());
+    send(listingPage(0, 0, 2, 200, chunk));
+    ASSERT_TRUE(settle());
+    EXPECT_LE(root->PageBuffer.size(), client->MaxListingBytes);
+    EXPECT_TRUE(root->PageBuffer.isEmpty());
+    // Pages out of order, without a first page, or past their count are not collected.
+    for (auto [index, count] : {std::pair{3, 200}, std::pair{2, 200}, std::pair{5, 3}}) {
+        if (index == 3)
+            send(listingPage(0, 0, 1, 200, "a"));
+        send(listingPage(0, 0, index, count, chunk.left(1000)));
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(root->PageBuffer.isEmpty()) << index << "/" << count;
+    }
+    EXPECT_FALSE(root->Listed);
+    // A whole listing in three pages still arrives.
+    send(listingPage(0, 0, 1, 3, "0\n81\n"));
+    send(listingPage(0, 0, 2, 3, "one\n1\n0\n82\n"));
+    const int before = listReady;
+    send(listingPage(0, 0, 3, 3, "two\n1\n"));
+    ASSERT_TRUE(waitFor([&] { return listReady > before; }));
+    EXPECT_TRUE(root->Listed);
+    EXPECT_EQ(root->Directories.size(), 2u);
+}
+
 TEST_F(DiskClientTest, HostileListingCannotEscapeTheDownloadFolder)
 {
     ASSERT_TRUE(login());

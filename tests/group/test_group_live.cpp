@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -422,3 +423,99 @@ TEST_F(GroupLive, ServiceSpeaksWebSocketVersion8)
 }
 
 } // namespace
+
+namespace {
+
+// A group service of its own making (no socket.io): answers the handshake with the heartbeat time-out it is given,
+// takes the WebSocket upgrade, then never says a word, and counts the client's heartbeats.
+class SilentGroupService : public QObject
+{
+public:
+    explicit SilentGroupService(QByteArray heartbeatTimeout)
+        : m_timeout(std::move(heartbeatTimeout))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
+        });
+    }
+    int port() const { return m_server.serverPort(); }
+    int heartbeats = 0;
+    bool upgraded = false;
+    bool closed = false;
+
+private:
+    void serve(QTcpSocket *s)
+    {
+        QByteArray &in = m_input[s];
+        in += s->readAll();
+        if (!m_open.contains(s)) {
+            const qsizetype end = in.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QByteArray request = in.left(end);
+            in.remove(0, end + 4);
+            if (!request.contains("/websocket/")) {
+                const QByteArray body = "sid1:" + m_timeout + ":60:websocket";
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                         QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                s->disconnectFromHost();
+                return;
+            }
+            QByteArray key;
+            for (const QByteArray &line : request.split('\n'))
+                if (line.toLower().startsWith("sec-websocket-key:"))
+                    key = line.mid(line.indexOf(':') + 1).trimmed();
+            const QByteArray accept =
+                QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
+                    .toBase64();
+            s->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                     "Sec-WebSocket-Accept: " +
+                     accept + "\r\n\r\n");
+            m_open.insert(s);
+            upgraded = true;
+            connect(s, &QTcpSocket::disconnected, this, [this] { closed = true; });
+        }
+        // Masked client frames with short payloads: text "2::" is a heartbeat.
+        while (in.size() >= 6) {
+            const int length = uchar(in[1]) & 0x7F;
+            if (length >= 126 || in.size() < 6 + length)
+                break;
+            QByteArray payload = in.mid(6, length);
+            for (int i = 0; i < length; ++i)
+                payload[i] = char(payload[i] ^ in[2 + i % 4]);
+            if ((uchar(in[0]) & 0x0F) == 1 && payload == "2::")
+                ++heartbeats;
+            in.remove(0, 6 + length);
+        }
+    }
+
+    QTcpServer m_server;
+    QByteArray m_timeout;
+    QHash<QTcpSocket *, QByteArray> m_input;
+    QSet<QTcpSocket *> m_open;
+};
+
+} // namespace
+
+TEST(GroupHostileService, AHugeHeartbeatTimeOutDoesNotDropAQuietLink)
+{
+    // 4294968 s in milliseconds wraps a 32-bit int to 704 ms: a link would be dropped after less than a second of
+    // the silence the service announced as allowed for weeks.
+    SilentGroupService service("4294968");
+    RecordingMainForm form;
+    TGroup group(form, &form);
+    group.Host = QStringLiteral("127.0.0.1");
+    group.Port = service.port();
+    group.LoginName = QStringLiteral("alice");
+    group.SetHandshakeTimeout(5000);
+    group.SetHeartbeatInterval(100);
+    group.Connect();
+    ASSERT_TRUE(waitFor([&] { return group.IsOpen(); }, 10000)) << group.LastError().toStdString();
+    // Twenty beats (two seconds by the client's own timer) with nothing heard: still open, still beating.
+    EXPECT_TRUE(waitFor([&] { return service.heartbeats >= 20 || service.closed; }, 30000));
+    EXPECT_GE(service.heartbeats, 20);
+    EXPECT_FALSE(service.closed);
+    EXPECT_TRUE(group.IsOpen());
+}

@@ -334,3 +334,61 @@ TEST_F(BlockFiles, AnAcknowledgementOfABlockNeverSentCountsNothing)
     EXPECT_EQ(sender.AcknowledgedBytes(), 4096);
     sender.Stop();
 }
+
+TEST_F(BlockFiles, PerBlockStateStaysWithinTheWindowWhateverTheAnnouncedSize)
+{
+    // The size is the other side's word: a table for 1 TiB (or 2^32 blocks of one byte) is a window of bits.
+    const size_t windowBytes = ReceiveWindowBlocks / 8;
+    for (auto [size, blockSize] : {std::pair<int64_t, uint16_t>{int64_t(1) << 40, 4096}, {int64_t(UINT32_MAX), 1}}) {
+        TBlockReceiver r(&data, nullptr);
+        ASSERT_TRUE(r.Start(size, blockSize));
+        EXPECT_LE(r.TableBytes(), windowBytes) << size;
+    }
+    TBlockReceiver small(&data, nullptr);
+    ASSERT_TRUE(small.Start(20000, 4096));
+    EXPECT_LE(small.TableBytes(), 8u);
+}
+
+TEST_F(BlockFiles, ABlockBeyondTheWindowWaitsUntilThePrefixMovesOn)
+{
+    // One-byte blocks, a few more than the window holds.
+    const int64_t size = int64_t(ReceiveWindowBlocks) + 10;
+    TBlockReceiver r(&data, &resume);
+    ASSERT_TRUE(r.Start(size, 1));
+    const uint32_t beyond = ReceiveWindowBlocks + 2;
+    EXPECT_FALSE(r.Takes(beyond, 1));
+    EXPECT_EQ(r.Accept(beyond, "z"), TBlockReceiver::Result::Dropped);
+    // The last block the window holds now is taken, and so is the first once three blocks were written.
+    EXPECT_EQ(r.Accept(ReceiveWindowBlocks - 1, "y"), TBlockReceiver::Result::Accepted);
+    EXPECT_EQ(r.Accept(0, "a"), TBlockReceiver::Result::Accepted);
+    EXPECT_EQ(r.Accept(1, "b"), TBlockReceiver::Result::Accepted); // third slot: written, the prefix is 2
+    EXPECT_EQ(r.WrittenBytes(), 2);
+    EXPECT_EQ(r.Accept(2, "c"), TBlockReceiver::Result::Accepted);
+    ASSERT_TRUE(r.Flush());
+    EXPECT_EQ(r.WrittenBytes(), 3);
+    EXPECT_TRUE(r.Takes(beyond, 1));
+    EXPECT_EQ(r.Accept(beyond, "z"), TBlockReceiver::Result::Accepted);
+    EXPECT_EQ(r.Accept(1, "b"), TBlockReceiver::Result::Repeated);
+    EXPECT_EQ(r.Accept(ReceiveWindowBlocks - 1, "y"), TBlockReceiver::Result::Repeated);
+    ASSERT_TRUE(r.Flush());
+    data.seek(0);
+    EXPECT_EQ(data.read(3), "abc");
+    data.seek(ReceiveWindowBlocks - 1);
+    EXPECT_EQ(data.read(1), "y");
+    data.seek(beyond);
+    EXPECT_EQ(data.read(1), "z");
+    EXPECT_FALSE(r.Complete());
+}
+
+TEST_F(BlockFiles, TheSendersPerBlockStateStaysWithinItsWindowWhateverTheBlockSize)
+{
+    // The block size comes from the receiver's start frame: one byte makes a table of 2^32 blocks.
+    QFile source(dir.filePath("source"));
+    ASSERT_TRUE(source.open(QIODevice::ReadWrite));
+    TBlockTable table;
+    ASSERT_TRUE(table.Init(int64_t(UINT32_MAX), 1, 0));
+    TBlockSender sender(
+        &source, table, [](uint32_t i, const char *d, int n) { return BuildDataBlock("bob", 5, i, d, n, false); },
+        [](const QByteArray &) { return true; });
+    EXPECT_LE(sender.TableBytes(), size_t(SendWindowBlocks / 8 + 1024));
+}

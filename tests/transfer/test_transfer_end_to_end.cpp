@@ -2,12 +2,18 @@
 
 #include "base/Exception.h"
 #include "base/Gbk.h"
+#include "client/transfer/BlockSender.h"
 #include "client/transfer/FileKey.h"
 #include "client/transfer/PtoPFileTransmitter.h"
+#include "client/transfer/TransferFrames.h"
 
 #include <QDir>
 #include <QJsonArray>
+#include <QStorageInfo>
 #include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/resource.h>
 
@@ -338,4 +344,83 @@ TEST_F(TransferEndToEnd, ATransferThatHearsNothingForThirtySecondsFailsOnBothSid
     // Ended transmitters are freed two minutes later.
     const uint32_t sid = s->ID, rid = r->ID;
     EXPECT_TRUE(advance(130000, [&] { return !a.files->Find(sid) && !b.files->Find(rid); }));
+}
+
+TEST_F(TransferEndToEnd, AnOfferLargerThanTheFreeSpaceIsRefusedBeforeAnythingIsMade)
+{
+    login(b, "bob");
+    const int64_t free = QStorageInfo(b.resume.path()).bytesAvailable();
+    ASSERT_GT(free, 0);
+    // A scripted peer offers a file far larger than the disk holds.
+    zam::transfer::TOfferFrame offer;
+    offer.name = "alice";
+    offer.transfer = 901;
+    offer.size = free + (int64_t(1) << 30);
+    offer.key = QByteArray(16, '\x5a');
+    offer.fileName = "huge.bin";
+    ASSERT_TRUE(fake.command({{"cmd", "transfer_inject"},
+                              {"to", "bob"},
+                              {"code", 61},
+                              {"payload", QString::fromLatin1(zam::transfer::BuildFileOffer(offer).mid(3).toHex())}})
+                    .value("ok")
+                    .toBool());
+    ASSERT_TRUE(waitFor([&] { return b.offers.size() == 1; }));
+    ASSERT_EQ(b.offers.back()->FileSize, offer.size);
+    try {
+        b.files->AcceptFile(*b.offers.back(), b.inbox.path(), true, b.resume.path());
+        ADD_FAILURE() << "accepted";
+    } catch (const zam::Exception &e) {
+        EXPECT_TRUE(e.message().contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(QDir(b.inbox.path()).isEmpty());
+    EXPECT_TRUE(QDir(b.resume.path()).isEmpty());
+    EXPECT_EQ(b.client->Transmitters().Count(), 0);
+}
+
+TEST_F(TransferEndToEnd, AReceiverAskingForOneByteBlocksCannotMakeTheSenderAllocate)
+{
+    login(a, "alice");
+    const QString file = makeFile(source.filePath("three.bin"), 3 << 20, 11);
+    TPtoPFileTransmitter *t = a.files->SendFile("bob", file, 0);
+    ASSERT_TRUE(t);
+    // A scripted "bob" accepts and starts the stream with blocks of one byte: three million blocks.
+    auto inject = [&](uint8_t code, const QByteArray &frame) {
+        ASSERT_TRUE(fake.command({{"cmd", "transfer_inject"},
+                                  {"to", "alice"},
+                                  {"code", code},
+                                  {"payload", QString::fromLatin1(frame.mid(3).toHex())}})
+                        .value("ok")
+                        .toBool());
+    };
+    inject(62, zam::transfer::BuildFileAnswer({"bob", true, t->ID, 555}));
+    ASSERT_TRUE(waitFor([&] { return t->Accepted; }));
+    inject(67, zam::transfer::BuildStreamStart({"bob", t->ID, 0, 1, 0}));
+    ASSERT_TRUE(waitFor([&] { return t->Running(); }));
+    EXPECT_EQ(t->BlockSize, 1);
+    EXPECT_GT(t->SendTableBytes(), 0u);
+    EXPECT_LE(t->SendTableBytes(), size_t(zam::transfer::SendWindowBlocks / 8 + 1024));
+    a.files->Cancel(t->ID);
+}
+
+TEST_F(TransferEndToEnd, ControlCharactersInAnOfferedNameBecomeUnderscores)
+{
+    login(b, "bob");
+    zam::transfer::TOfferFrame offer;
+    offer.name = "alice";
+    offer.transfer = 902;
+    offer.size = 10;
+    offer.key = QByteArray(16, '\x5b');
+    offer.fileName = QString("run\n\x1b[2J\x07me") + QChar(0x7F) + ".sh";
+    ASSERT_TRUE(fake.command({{"cmd", "transfer_inject"},
+                              {"to", "bob"},
+                              {"code", 61},
+                              {"payload", QString::fromLatin1(zam::transfer::BuildFileOffer(offer).mid(3).toHex())}})
+                    .value("ok")
+                    .toBool());
+    ASSERT_TRUE(waitFor([&] { return b.offers.size() == 1; }));
+    TPtoPFileTransmitter *t = b.files->AcceptFile(*b.offers.back(), b.inbox.path(), true, b.resume.path(), false);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(QFileInfo(t->FileName).fileName(), "run__[2J_me_.sh");
+    EXPECT_EQ(QFileInfo(t->FileName).absolutePath(), QDir(b.inbox.path()).canonicalPath());
+    b.files->Cancel(t->ID);
 }

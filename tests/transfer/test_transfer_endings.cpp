@@ -1,11 +1,13 @@
 #include "TransferFixture.h"
 
 #include "base/Gbk.h"
+#include "client/settings/UserContext.h"
 #include "client/transfer/FolderTransmitter.h"
 #include "client/transfer/PtoPFileTransmitter.h"
 #include "client/transfer/TransferCodes.h"
 #include "client/transfer/TransferFrames.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QJsonArray>
@@ -183,4 +185,67 @@ TEST_F(TransferEndings, PicturesGoWithASmallPreview)
         }
         a.files->Cancel(t->ID);
     }
+}
+
+TEST_F(TransferEndings, OfferedPreviewsAreMadeAnewBoundedInNumberAndGoWithTheirOffer)
+{
+    login(b, "bob");
+    b.files->MaxOpenPreviews = 3;
+    const QString folder = b.client->UserContext().FileExtImagesPath();
+    auto previews = [&] { return QDir(folder).entryList(QDir::Files); };
+    // A small picture with a load of other bytes behind it, as a scripted peer may send it.
+    QImage picture(100, 60, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "JPEG"));
+    const QByteArray sent = jpeg + QByteArray(12000, 'X');
+    auto offer = [&](uint32_t id) {
+        TOfferFrame f;
+        f.name = "alice";
+        f.transfer = id;
+        f.size = 10;
+        f.key = QCryptographicHash::hash(QByteArray::number(id), QCryptographicHash::Md5);
+        f.fileName = "p.jpg";
+        f.hasPreview = true;
+        f.preview = sent;
+        const size_t before = b.offers.size();
+        ASSERT_TRUE(fake.command({{"cmd", "transfer_inject"},
+                                  {"to", "bob"},
+                                  {"code", cmd::transfer::FileOffer},
+                                  {"payload", QString::fromLatin1(BuildFileOffer(f).mid(3).toHex())}})
+                        .value("ok")
+                        .toBool());
+        ASSERT_TRUE(waitFor([&] { return b.offers.size() > before; }));
+    };
+    for (uint32_t id = 1; id <= 5; ++id)
+        offer(id);
+    EXPECT_EQ(previews().size(), 3);
+    ASSERT_FALSE(b.offers[0]->ThumbnailFile.isEmpty());
+    EXPECT_TRUE(b.offers[4]->ThumbnailFile.isEmpty());
+    // What is kept is the small picture shown, none of the bytes behind it.
+    const QString first = b.offers[0]->ThumbnailFile;
+    QFile kept(first);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray stored = kept.readAll();
+    EXPECT_LT(stored.size(), sent.size() / 4);
+    EXPECT_FALSE(stored.contains(QByteArray(64, 'X')));
+    EXPECT_EQ(QImage(first).size(), QSize(32, 32));
+
+    // Refused, withdrawn, or its user gone: the preview goes with the offer.
+    b.files->RefuseFile(*b.offers[0]);
+    EXPECT_FALSE(QFile::exists(first));
+    ASSERT_TRUE(fake.command({{"cmd", "transfer_inject"},
+                              {"to", "bob"},
+                              {"code", cmd::transfer::OfferWithdrawn},
+                              {"payload", QString::fromLatin1(BuildIdFrame(0, "alice", 2).mid(3).toHex())}})
+                    .value("ok")
+                    .toBool());
+    ASSERT_TRUE(waitFor([&] { return b.withdrawn.size() == 1; }));
+    EXPECT_FALSE(QFile::exists(b.offers[1]->ThumbnailFile));
+    // A room is free again for the next offer.
+    offer(6);
+    EXPECT_FALSE(b.offers.back()->ThumbnailFile.isEmpty());
+    b.files->FailUser("alice", QStringLiteral("对方已离线"));
+    EXPECT_TRUE(previews().isEmpty());
 }

@@ -2,6 +2,8 @@
 
 #include "base/Exception.h"
 #include "base/Gbk.h"
+#include "client/transfer/BlockReceiver.h"
+#include "client/transfer/FolderFileTransmitter.h"
 #include "client/transfer/FolderFrames.h"
 #include "client/transfer/FolderList.h"
 #include "client/transfer/FolderTransmitter.h"
@@ -11,7 +13,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonArray>
+#include <QStorageInfo>
 #include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace zam;
 using namespace zam::transfer;
@@ -336,4 +342,121 @@ TEST_F(FolderTransfers, ExistingTargetsAndUnreadableSourcesFollowTheDialogsChoic
         EXPECT_EQ(md5File(b.inbox.filePath(QString("t/") + name)), md5File(root + "/" + name)) << name;
     EXPECT_FALSE(QFile::exists(b.inbox.filePath("t/gone1.bin")));
     EXPECT_EQ(QDir(b.inbox.filePath("t")).entryList(QDir::Files).size(), 3);
+}
+
+// A scripted sender (the fake's injected frames as the server would relay them from a user).
+class ScriptedFolderPeer : public TransferFixture
+{
+protected:
+    void inject(uint8_t code, const QByteArray &payload)
+    {
+        ASSERT_TRUE(fake.command({{"cmd", "transfer_inject"},
+                                  {"to", "bob"},
+                                  {"code", code},
+                                  {"payload", QString::fromLatin1(payload.toHex())}})
+                        .value("ok")
+                        .toBool());
+    }
+    void offerPiece(const QString &from, uint32_t folder, uint16_t index, const QByteArray &piece,
+                    uint16_t count = 1000)
+    {
+        inject(cmd::transfer::FolderOffer, BuildFolderOffer({from, folder, count, index, 1, piece}).mid(3));
+    }
+    // A whole offer from another user after the frames sent so far: once it is here, they were all handled.
+    void settle()
+    {
+        const size_t before = b.folderOffers.size();
+        offerPiece("zed", ++marker, 0, CompressFolderList(gbkEncode(QStringLiteral("<f>\r\n"))), 1);
+        ASSERT_TRUE(waitFor([&] { return b.folderOffers.size() > before; }));
+    }
+    int sessionOf(const QString &login)
+    {
+        for (const auto &s : fake.command({{"cmd", "sessions"}}).value("sessions").toArray())
+            if (s.toObject().value("state").toObject().value("user").toString() == login)
+                return s.toObject().value("id").toInt();
+        return 0;
+    }
+    uint32_t marker = 50000;
+};
+
+TEST_F(ScriptedFolderPeer, UnfinishedOffersAreBoundedAndGoWithTimeOrWithTheirUser)
+{
+    loginBoth();
+    TFolderTransferPart &part = *b.folders;
+    const qsizetype piece = 8192;
+    part.MaxPendingBytesPerUser = 5 * piece;
+    part.MaxPendingBytes = 8 * piece;
+    const QByteArray bytes(piece, 'p');
+    // Alice (scripted) starts two offers that never end; the second passes her bound and goes whole.
+    for (uint16_t i = 0; i < 4; ++i)
+        offerPiece("alice", 1, i, bytes);
+    offerPiece("alice", 2, 0, bytes);
+    offerPiece("alice", 2, 1, bytes);
+    settle();
+    EXPECT_EQ(part.PendingOfferBytes("alice"), 4 * piece);
+    EXPECT_EQ(part.PendingOffers("alice"), 1);
+    // Carol's offer would pass the bound of all: it goes, Alice's stays.
+    for (uint16_t i = 0; i < 5; ++i)
+        offerPiece("carol", 3, i, bytes);
+    settle();
+    EXPECT_EQ(part.PendingOfferBytes("carol"), 0);
+    EXPECT_EQ(part.PendingOfferBytes(), 4 * piece);
+    // Many small unfinished offers of one user: bounded in number too.
+    for (uint32_t id = 100; id < 100 + uint32_t(part.MaxPendingOffersPerUser) + 5; ++id)
+        offerPiece("dave", id, 0, "d");
+    settle();
+    EXPECT_EQ(part.PendingOffers("dave"), part.MaxPendingOffersPerUser);
+    EXPECT_LE(part.PendingOfferBytes(), part.MaxPendingBytes);
+
+    // Offers whose pieces stopped are dropped by the housekeeping.
+    advance(TFolderTransferPart::OfferPieceTimeout + 10000, [&] { return part.PendingOffers() == 0; });
+    EXPECT_EQ(part.PendingOffers(), 0);
+    EXPECT_EQ(part.PendingOfferBytes(), 0);
+
+    // And with the user who sent them, when she goes offline (Carol's stay).
+    offerPiece("alice", 4, 0, bytes);
+    offerPiece("carol", 5, 0, bytes);
+    settle();
+    ASSERT_EQ(part.PendingOffers("alice"), 1);
+    const int session = sessionOf("alice");
+    ASSERT_NE(session, 0);
+    ASSERT_TRUE(fake.closeSession(session));
+    EXPECT_TRUE(waitFor([&] { return part.PendingOffers("alice") == 0; }));
+    EXPECT_EQ(part.PendingOfferBytes("carol"), piece);
+}
+
+TEST_F(ScriptedFolderPeer, AnnouncedFileSizesCannotMakeTheReceiverAllocate)
+{
+    login(b, "bob");
+    const uint32_t folder = 4343;
+    offerPiece("alice", folder, 0, CompressFolderList(gbkEncode(QStringLiteral("<f>\r\n"))), 1);
+    ASSERT_TRUE(waitFor([&] { return b.folderOffers.size() == 1; }));
+    FolderWatch got;
+    TZamtrelFolderTransmitter *r = b.folders->AcceptFolder("alice", folder, b.inbox.path());
+    got.watch(r);
+    ASSERT_TRUE(waitFor([&] { return got.ready.size() == 1; }, 15000));
+    const int64_t free = QStorageInfo(b.inbox.path()).bytesAvailable();
+    ASSERT_GT(free, 0);
+
+    // More than the disk can hold: refused before any file is made, with the system's text for a full disk.
+    inject(cmd::transfer::FolderFileItem,
+           BuildFolderItem({"alice", folder, true, 77, free + (int64_t(1) << 30), "huge.bin"}).mid(3));
+    ASSERT_TRUE(waitFor([&] { return got.itemFailures.size() == 1; }));
+    EXPECT_TRUE(got.itemFailures.front().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << got.itemFailures.front().toStdString();
+    EXPECT_TRUE(QDir(b.inbox.path()).isEmpty());
+
+    // What fits starts, and what the stream keeps per block does not grow with the announced size.
+    const int64_t large = std::min<int64_t>(free / 2, int64_t(1) << 40);
+    inject(cmd::transfer::FolderFileItem, BuildFolderItem({"alice", folder, true, 78, large, "large.bin"}).mid(3));
+    TZamtrelFolderFileTransmitter *pair = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (uint32_t id : b.client->Transmitters().Ids())
+            if (auto *t = b.client->Transmitters().FindAs<TZamtrelFolderFileTransmitter>(id); t && t->Running())
+                pair = t;
+        return pair != nullptr;
+    }));
+    EXPECT_EQ(pair->FileSize, large);
+    EXPECT_GT(pair->ReceiveTableBytes(), 0u);
+    EXPECT_LE(pair->ReceiveTableBytes(), size_t(ReceiveWindowBlocks / 8));
 }

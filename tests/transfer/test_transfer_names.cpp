@@ -44,6 +44,12 @@ TEST_F(SafeNames, RelativePathsStayBelowTheFolderOrAreRefused)
         {"empty part", "a\\\\b", false, {}},
         {"trailing separator", "a/", false, {}},
         {"nul", QString("a") + QChar(0) + "b", false, {}},
+        // Control characters reach terminals and logs as they are: each becomes '_'.
+        {"newline", "a\nb.txt", true, "a_b.txt"},
+        {"escape and bell in a folder", "x\x1b[2J\x07/b.txt", true, "x_[2J_/b.txt"},
+        {"delete, tab and return", QString("d") + QChar(0x7F) + "\t\r.txt", true, "d___.txt"},
+        {"only controls", "\x01\x1f", true, "__"},
+        {"control dot dot", "\x01/../../evil", false, {}},
     };
     for (const auto &c : cases) {
         const TSafePath p = ResolveBelow(dir.path(), c.relative);
@@ -81,4 +87,7 @@ TEST_F(SafeNames, AnOfferedFileNameHasNoFolderParts)
     EXPECT_FALSE(ResolveFileName(dir.path(), "sub\\a.txt").ok());
     EXPECT_FALSE(ResolveFileName(dir.path(), "..").ok());
     EXPECT_FALSE(ResolveFileName(dir.path() + "/missing", "a.txt").ok());
+    const TSafePath bell = ResolveFileName(dir.path(), "ring\a\x1b.sh\n");
+    ASSERT_TRUE(bell.ok());
+    EXPECT_EQ(bell.path, root() + "/ring__.sh_");
 }

@@ -131,6 +131,40 @@ TEST_F(StreamEndToEnd, FilesTheServerOffersLandInTheDownloadFolder)
     EXPECT_TRUE(downloads.back().endsWith("marker.txt"));
 }
 
+TEST_F(StreamEndToEnd, AFileOfAnotherSizeStaysUntilTheNewOneIsComplete)
+{
+    const QString folder = client->UserContext().DownloadFilesPath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray old = "the copy we have, 31 bytes long";
+    {
+        QFile f(folder + "keep.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    // An offer of a longer file under that name whose blocks never come.
+    QByteArray offer;
+    offer += char(8);
+    offer += "keep.txt";
+    const quint64 size = 5000;
+    const quint32 id = 4711;
+    offer += QByteArray(reinterpret_cast<const char *>(&size), 8);
+    offer += QByteArray(reinterpret_cast<const char *>(&id), 4);
+    offer += char(0);
+    ASSERT_TRUE(fake.command({{"cmd", "transfer_inject"},
+                              {"to", "bob"},
+                              {"code", 36},
+                              {"payload", QString::fromLatin1(offer.toHex())}})
+                    .value("ok")
+                    .toBool());
+    ASSERT_TRUE(waitFor([&] { return client->Transmitters().Count() == 1; }));
+    EXPECT_EQ(readFile(folder + "keep.txt"), old);
+    // The new version, once all of it is here, takes the old one's place.
+    const QByteArray content = randomBytes(5000, 9);
+    ASSERT_TRUE(push("keep.txt", content));
+    ASSERT_TRUE(waitFor([&] { return downloads.size() == 1; }, 20000));
+    EXPECT_EQ(readFile(folder + "keep.txt"), content);
+}
+
 TEST_F(StreamEndToEnd, ServerNamesThatLeaveTheDownloadFolderAreRefused)
 {
     const QString folder = client->UserContext().DownloadFilesPath();

@@ -5,9 +5,16 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 using namespace zam::transfer;
 
@@ -111,4 +118,61 @@ TEST(FileKey, SameFileSameKeyTouchedFileNewKey)
     writeFile(path, "hello, longer");
     EXPECT_NE(FileKeyDigest(path), first);
     EXPECT_TRUE(FileKeyDigest(dir.filePath("missing")).isEmpty());
+}
+
+TEST_F(ReceiveTargetTest, PartialFilesThatAreLinksOrNoPlainFilesAreRefused)
+{
+    // Someone who may write in the folder puts a link (or a pipe) where a partial file will be opened.
+    const QString outside = dir.filePath("outside.txt");
+    writeFile(outside, "keep me");
+    const QString key = "0123456789abcdef0123456789abcdef";
+    struct Case
+    {
+        const char *what;
+        std::function<std::unique_ptr<TReceiveTarget>(const QString &target)> make;
+        QString partial; // relative to dir
+    };
+    const Case cases[] = {
+        {"data beside", [](const QString &t) { return std::make_unique<TReceiveTarget>(t, QString(), QString()); },
+         "a.bin.DATA"},
+        {"data in resume folder",
+         [&](const QString &t) { return std::make_unique<TReceiveTarget>(t, resumeFolder, key); },
+         "resume/" + key + ".DATA"},
+        {"resume in resume folder",
+         [&](const QString &t) { return std::make_unique<TReceiveTarget>(t, resumeFolder, key); },
+         "resume/" + key + ".RSUM"},
+        {"folder item resume", [](const QString &t) { return TReceiveTarget::Beside(t); }, "a.bin.RSUM"},
+    };
+    for (const Case &c : cases) {
+        for (bool fifo : {false, true}) {
+            const QString partial = dir.filePath(c.partial);
+            QFile::remove(partial);
+            if (fifo)
+                ASSERT_EQ(::mkfifo(QFile::encodeName(partial).constData(), 0600), 0);
+            else
+                ASSERT_TRUE(QFile::link(outside, partial));
+            auto target = c.make(dir.filePath("a.bin"));
+            EXPECT_FALSE(target->Open(100)) << c.what << " fifo " << fifo;
+            EXPECT_FALSE(target->Error().isEmpty());
+            EXPECT_EQ(target->Data(), nullptr);
+            QFile::remove(partial);
+        }
+        EXPECT_EQ(readFile(outside), "keep me") << c.what;
+    }
+}
+
+TEST_F(ReceiveTargetTest, ASizeBeyondTheFreeSpaceIsRefusedBeforeAnyFileIsMade)
+{
+    const int64_t free = QStorageInfo(dir.path()).bytesAvailable();
+    ASSERT_GT(free, 0);
+    const QString key = "0123456789abcdef0123456789abcdef";
+    const QString target = dir.filePath("big.bin");
+    TReceiveTarget t(target, resumeFolder, key);
+    EXPECT_FALSE(t.Open(free + (int64_t(1) << 30)));
+    EXPECT_EQ(t.Error(), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    EXPECT_TRUE(QDir(resumeFolder).isEmpty());
+    EXPECT_FALSE(QFile::exists(target));
+    // What fits is taken.
+    TReceiveTarget fits(target, resumeFolder, key);
+    EXPECT_TRUE(fits.Open(4096)) << fits.Error().toStdString();
 }

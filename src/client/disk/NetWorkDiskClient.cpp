@@ -458,12 +458,25 @@ void TZamtrelNetWorkDiskClient::handleListing(const QByteArray &payload)
         // Listed again from the start: the old content goes, and the view never stays inside it.
         dir->Listed = false;
         dir->PageBuffer.clear();
+        dir->NextPage = 1;
         leaveSubtree(dir);
         m_tree.FreeContent(dir);
     }
+    // Pages come in order, from 1 to the count; what they hold together stays bounded.
+    if (page->index == 0 || page->index != dir->NextPage || page->index > page->count ||
+        dir->PageBuffer.size() + page->text.size() > MaxListingBytes) {
+        if (dir->NextPage != 0)
+            qCWarning(lcClient) << "network disk: listing of folder" << page->id << "dropped at page" << page->index
+                                << "of" << page->count;
+        dir->PageBuffer = QByteArray();
+        dir->NextPage = 0;
+        return;
+    }
     dir->PageBuffer.append(page->text);
+    ++dir->NextPage;
     if (page->index != page->count)
         return;
+    dir->NextPage = 0;
     const QByteArray text = std::exchange(dir->PageBuffer, {});
     for (const ListingRecord &rec : ParseListing(text)) {
         if (rec.isDirectory) {

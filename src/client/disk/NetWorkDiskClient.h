@@ -40,6 +40,9 @@ public:
     void SetUploadFactory(std::shared_ptr<INetWorkDiskUploadFactory> factory) { m_uploadFactory = std::move(factory); }
 
     uint32_t InternalVersion = 0;
+    // Listing pages of one folder are collected up to this many bytes; a listing that grows beyond it, or whose pages
+    // come out of order, is dropped whole and the folder stays unlisted.
+    qsizetype MaxListingBytes = 16 * 1024 * 1024;
 
     bool LoggedIn() const { return m_loggedIn; }
     bool LoggingIn() const { return m_loggingIn; }

@@ -40,6 +40,7 @@ public:
     std::vector<std::unique_ptr<TZamtrelNetWorkDiskFile>> Files;
     bool Listed = false;
     QByteArray PageBuffer;
+    uint16_t NextPage = 0; // the listing page PageBuffer waits for; 0 when no listing is being collected
 
     // True when dir is this directory or lies below it.
     bool Contains(const TZamtrelNetWorkDiskDirectory *dir) const;

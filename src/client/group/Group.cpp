@@ -10,8 +10,13 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#include <algorithm>
+
 namespace {
 constexpr quint64 MaxIncomingMessageSize = 16 * 1024 * 1024;
+// The service's heartbeat time-out is its own number of seconds: what is longer than a day is taken as a day, which
+// keeps the milliseconds and the sums with them inside an int.
+constexpr qint64 MaxServerHeartbeatTimeoutMs = qint64(24) * 3600 * 1000;
 } // namespace
 
 TGroup::TGroup(IWebGroupMainForm &mainForm, IWebGroupDialogs *dialogs, QObject *parent)
@@ -80,7 +85,8 @@ void TGroup::HandshakeFinished(QNetworkReply *reply)
         ConnectFailed(error);
         return;
     }
-    m_serverHeartbeatTimeoutMs = handshake->heartbeatTimeout * 1000;
+    m_serverHeartbeatTimeoutMs =
+        int(std::min<qint64>(qint64(handshake->heartbeatTimeout) * 1000, MaxServerHeartbeatTimeoutMs));
 
     // Qt announces its own WebSocket version (13) whatever the constructor is given; the service's framing is the
     // same for both.
@@ -159,7 +165,7 @@ void TGroup::SocketClose()
 void TGroup::HeartbeatTick()
 {
     if (m_serverHeartbeatTimeoutMs > 0 && m_lastReceived.isValid() &&
-        m_lastReceived.elapsed() > m_serverHeartbeatTimeoutMs + m_heartbeatTimer.interval()) {
+        m_lastReceived.elapsed() > qint64(m_serverHeartbeatTimeoutMs) + m_heartbeatTimer.interval()) {
         // The service beats more often than its time-out; silence this long means the link is gone.
         qCInfo(lcGroup) << "group service silent for" << m_lastReceived.elapsed() << "ms; dropping the link";
         if (m_socket)

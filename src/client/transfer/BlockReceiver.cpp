@@ -5,8 +5,9 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <utility>
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <cstring>
 
 namespace zam::transfer {
@@ -47,10 +48,9 @@ bool TBlockReceiver::Start(int64_t fileSize, uint16_t blockSize)
         m_resumePosition = 0;
         m_table.Init(fileSize, blockSize, 0);
     }
-    m_done.assign(m_table.Count(), 0);
-    m_written.assign(m_table.Count(), 0);
-    for (uint32_t i = 0; i < m_table.FirstOpen(); ++i)
-        m_done[i] = m_written[i] = 1;
+    m_windowBits = std::min(m_table.Count() - m_table.FirstOpen(), ReceiveWindowBlocks);
+    m_window.assign((size_t(m_windowBits) + 63) / 64, 0);
+    m_window.shrink_to_fit();
     m_writtenBlock = m_table.FirstOpen();
     m_writtenBytes = m_table.DoneBytes();
     m_received = m_writtenBytes;
@@ -60,10 +60,26 @@ bool TBlockReceiver::Start(int64_t fileSize, uint16_t blockSize)
     return true;
 }
 
+bool TBlockReceiver::arrivedLocked(uint32_t index) const
+{
+    if (m_windowBits == 0)
+        return false;
+    const uint32_t bit = index % m_windowBits;
+    return (m_window[bit / 64] >> (bit % 64)) & 1;
+}
+
+void TBlockReceiver::markLocked(uint32_t index, bool arrived)
+{
+    const uint32_t bit = index % m_windowBits;
+    const uint64_t mask = uint64_t(1) << (bit % 64);
+    m_window[bit / 64] = arrived ? m_window[bit / 64] | mask : m_window[bit / 64] & ~mask;
+}
+
 bool TBlockReceiver::Takes(uint32_t index, qsizetype length) const
 {
     std::lock_guard lock(m_mutex);
-    return m_error.isEmpty() && index < m_table.Count() && length == m_table.Length(index);
+    return m_error.isEmpty() && index < m_table.Count() && length == m_table.Length(index) &&
+           int64_t(index) < int64_t(m_writtenBlock) + m_windowBits;
 }
 
 TBlockReceiver::Result TBlockReceiver::Accept(uint32_t index, const QByteArray &data)
@@ -73,12 +89,16 @@ TBlockReceiver::Result TBlockReceiver::Accept(uint32_t index, const QByteArray &
         return Result::Failed;
     if (index >= m_table.Count() || data.size() != m_table.Length(index))
         return Result::Dropped;
-    if (m_done[index])
+    if (index < m_writtenBlock)
+        return Result::Repeated;
+    if (int64_t(index) >= int64_t(m_writtenBlock) + m_windowBits)
+        return Result::Dropped; // not yet: beyond the window
+    if (arrivedLocked(index))
         return Result::Repeated;
     m_slots[m_slotCount].index = index;
     m_slots[m_slotCount].data = data;
     ++m_slotCount;
-    m_done[index] = 1;
+    markLocked(index, true);
     m_received += data.size();
     --m_missing;
     if (m_missing == 0 || m_slotCount == ReceiveSlotCount) {
@@ -148,12 +168,13 @@ bool TBlockReceiver::flushLocked()
         m_slotCount = 0;
         return false;
     }
-    for (int i = 0; i < m_slotCount; ++i) {
-        m_written[m_slots[i].index] = 1;
+    for (int i = 0; i < m_slotCount; ++i)
         m_slots[i].data.clear();
-    }
     m_slotCount = 0;
-    while (m_writtenBlock < m_table.Count() && m_written[m_writtenBlock]) {
+    // Every block marked has been written now: the prefix moves over them and frees their bits for the window's
+    // next blocks.
+    while (m_writtenBlock < m_table.Count() && arrivedLocked(m_writtenBlock)) {
+        markLocked(m_writtenBlock, false);
         m_writtenBytes += m_table.Length(m_writtenBlock);
         ++m_writtenBlock;
     }
@@ -193,6 +214,12 @@ bool TBlockReceiver::Complete() const
 {
     std::lock_guard lock(m_mutex);
     return m_missing == 0 && m_slotCount == 0 && m_error.isEmpty();
+}
+
+size_t TBlockReceiver::TableBytes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_window.capacity() * sizeof(uint64_t);
 }
 
 QString TBlockReceiver::Error() const

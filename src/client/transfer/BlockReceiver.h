@@ -16,9 +16,17 @@
 // their offsets into the data file, and keeps the unbroken written prefix in the resume file (8 bytes, little-endian)
 // so that a cut transfer of the same file starts again there. Blocks may arrive on a link's receive thread while the
 // main thread asks for progress: every member is guarded.
+//
+// The size comes from the other side, so what is kept per block must not grow with it: one bit for each block of a
+// window that starts at the written prefix. A block beyond the window is dropped unacknowledged, and the sender sends
+// it again once the prefix has moved on (a sender keeps far fewer blocks in flight than the window holds).
 namespace zam::transfer {
 
 inline constexpr int ReceiveSlotCount = 3;
+// Blocks ahead of the written prefix that may arrive: 4 GiB of 4096-byte blocks, held in 128 KiB of bits. A little
+// more than the sender's window (SendWindowBlocks), since blocks acknowledged but still in a slot are not yet part of
+// the written prefix.
+inline constexpr uint32_t ReceiveWindowBlocks = (uint32_t(1) << 20) + 64;
 
 // The resume position kept in a ".RSUM" file: exactly 8 bytes holding a value from 0 to fileSize; a file of another
 // length is reset to 8 zero bytes, a value outside the file means 0.
@@ -53,17 +61,24 @@ public:
     bool Complete() const;
     const TBlockTable &Table() const { return m_table; }
     QString Error() const;
+    // Bytes held for the per-block state (the window's bits), whatever the file's size.
+    size_t TableBytes() const;
 
 private:
     bool flushLocked();
     bool writeSlotsLocked();
+    // Whether a block at or beyond the written prefix, inside the window, has arrived.
+    bool arrivedLocked(uint32_t index) const;
+    void markLocked(uint32_t index, bool arrived);
 
     mutable std::mutex m_mutex;
     QFile *m_data;
     QFile *m_resume;
     TBlockTable m_table;
-    std::vector<uint8_t> m_done;
-    std::vector<uint8_t> m_written;
+    // One bit per block from m_writtenBlock on, in a ring of m_windowBits bits: a block below the written prefix
+    // has arrived and is on disk; a set bit is a block that arrived (written, or still in a slot).
+    std::vector<uint64_t> m_window;
+    uint32_t m_windowBits = 0;
     struct Slot
     {
         uint32_t index = 0;

@@ -17,10 +17,10 @@ TBlockSender::TBlockSender(QFile *file, const TBlockTable &table, BuildFrame bui
     , m_send(std::move(send))
     , m_burst(std::move(burst))
 {
-    m_done.assign(m_table.Count(), 0);
-    m_sentAt.assign(m_table.Count(), Clock::time_point());
-    for (uint32_t i = 0; i < m_table.FirstOpen(); ++i)
-        m_done[i] = 1;
+    m_windowBits = std::min(m_table.Count() - m_table.FirstOpen(), SendWindowBlocks);
+    m_window.assign((size_t(m_windowBits) + 63) / 64, 0);
+    m_inFlight.reserve(SendCredits);
+    m_prefix = m_table.FirstOpen();
     m_nextNew = m_table.FirstOpen();
     m_openCount = m_table.Count() - m_table.FirstOpen();
     m_acked = m_table.DoneBytes();
@@ -65,20 +65,52 @@ bool TBlockSender::AllAcknowledged() const
     return m_openCount == 0;
 }
 
+size_t TBlockSender::TableBytes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_window.capacity() * sizeof(uint64_t) + m_inFlight.capacity() * sizeof(InFlight);
+}
+
+bool TBlockSender::doneLocked(uint32_t index) const
+{
+    if (index < m_prefix)
+        return true;
+    if (int64_t(index) >= int64_t(m_prefix) + m_windowBits)
+        return false;
+    const uint32_t bit = index % m_windowBits;
+    return (m_window[bit / 64] >> (bit % 64)) & 1;
+}
+
+void TBlockSender::markDoneLocked(uint32_t index)
+{
+    auto flip = [this](uint32_t i) {
+        const uint32_t bit = i % m_windowBits;
+        m_window[bit / 64] ^= uint64_t(1) << (bit % 64);
+    };
+    flip(index);
+    // The prefix moves over what is acknowledged and frees those bits for the blocks after the window.
+    while (m_prefix < m_table.Count() && doneLocked(m_prefix)) {
+        flip(m_prefix);
+        ++m_prefix;
+    }
+}
+
 bool TBlockSender::HandleAck(uint32_t index)
 {
     std::unique_lock lock(m_mutex);
     // An acknowledgement of a block never sent is a stale one (an earlier file of a folder on the same ids): taking it
-    // would mark bytes done that never left.
-    if (index >= m_table.Count() || m_done[index] || m_sentAt[index] == Clock::time_point())
+    // would mark bytes done that never left. Every block sent and not yet acknowledged is in flight.
+    if (index >= m_table.Count() || index >= m_nextNew || doneLocked(index))
         return false;
-    m_done[index] = 1;
-    --m_openCount;
-    const double sample = std::chrono::duration<double, std::milli>(Clock::now() - m_sentAt[index]).count();
+    const auto it =
+        std::find_if(m_inFlight.begin(), m_inFlight.end(), [index](const InFlight &f) { return f.index == index; });
+    if (it == m_inFlight.end())
+        return false;
+    const double sample = std::chrono::duration<double, std::milli>(Clock::now() - it->sentAt).count();
     m_srttMs = m_srttMs == 0 ? sample : m_srttMs * 0.875 + sample * 0.125;
-    auto it = std::find(m_inFlight.begin(), m_inFlight.end(), index);
-    if (it != m_inFlight.end())
-        m_inFlight.erase(it);
+    m_inFlight.erase(it);
+    markDoneLocked(index);
+    --m_openCount;
     m_acked += m_table.Length(index);
     if (m_openCount > 0 && m_started && !m_stop && !isMainThread()) {
         pump(lock);
@@ -105,8 +137,8 @@ void TBlockSender::run()
         // Sleep until the oldest block in flight is overdue, or an acknowledgement of the main thread wakes us.
         const auto resendAfter = resendAfterLocked();
         Clock::time_point nextDue = Clock::time_point::max();
-        for (uint32_t b : m_inFlight)
-            nextDue = std::min(nextDue, m_sentAt[b] + resendAfter);
+        for (const InFlight &f : m_inFlight)
+            nextDue = std::min(nextDue, f.sentAt + resendAfter);
         if (nextDue == Clock::time_point::max())
             m_wake.wait(lock);
         else
@@ -127,27 +159,24 @@ void TBlockSender::pump(std::unique_lock<std::mutex> &lock)
         const auto now = Clock::now();
         const auto resendAfter = resendAfterLocked();
         for (size_t i = 0; i < m_inFlight.size() && m_batch.size() < size_t(SendCredits);) {
-            const uint32_t b = m_inFlight[i];
-            if (m_sentAt[b] + resendAfter <= now) {
-                m_batch.push_back(b);
+            if (m_inFlight[i].sentAt + resendAfter <= now) {
+                m_batch.push_back(m_inFlight[i].index);
                 m_inFlight.erase(m_inFlight.begin() + qsizetype(i));
             } else {
                 ++i;
             }
         }
-        m_inFlight.insert(m_inFlight.end(), m_batch.begin(), m_batch.end());
-        while (int(m_inFlight.size()) < SendCredits) {
-            while (m_nextNew < m_table.Count() && m_done[m_nextNew])
-                ++m_nextNew;
-            if (m_nextNew >= m_table.Count())
-                break;
-            m_inFlight.push_back(m_nextNew);
+        for (uint32_t b : m_batch)
+            m_inFlight.push_back({b, now});
+        // New blocks while credits are free, never past the window: a block that is not acknowledged holds the
+        // rest back until it is.
+        while (int(m_inFlight.size()) < SendCredits && m_nextNew < m_table.Count() &&
+               int64_t(m_nextNew) < int64_t(m_prefix) + m_windowBits) {
+            m_inFlight.push_back({m_nextNew, now});
             m_batch.push_back(m_nextNew++);
         }
         if (m_batch.empty())
             break;
-        for (uint32_t b : m_batch)
-            m_sentAt[b] = now;
         lock.unlock();
         const bool ok = sendBatch();
         lock.lock();

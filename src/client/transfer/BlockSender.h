@@ -26,6 +26,9 @@
 namespace zam::transfer {
 
 inline constexpr int SendCredits = 10;
+// New blocks go out only this far ahead of the first unacknowledged one, so what is kept per block is a window of
+// bits whatever the table's size (the block size is the receiver's word): the receiver's window is as large.
+inline constexpr uint32_t SendWindowBlocks = uint32_t(1) << 20;
 
 class TBlockSender
 {
@@ -62,6 +65,8 @@ public:
     uint64_t Sends() const { return m_sends.load(); }
     // True once the loop ended on a read or send error.
     bool Broken() const { return m_broken.load(); }
+    // Bytes held for the per-block state (the window's bits and the blocks in flight), whatever the file's size.
+    size_t TableBytes() const;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -75,6 +80,8 @@ private:
     const char *blockData(uint32_t index);
     bool readRange(int64_t offset, int64_t length, char *into);
     std::chrono::milliseconds resendAfterLocked() const;
+    bool doneLocked(uint32_t index) const;
+    void markDoneLocked(uint32_t index);
 
     QFile *m_file;
     TBlockTable m_table;
@@ -90,12 +97,20 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::vector<uint8_t> m_done;
-    std::vector<Clock::time_point> m_sentAt; // last sending of a block in flight
-    std::vector<uint32_t> m_inFlight;        // unacknowledged blocks in the order they were first sent
-    uint32_t m_nextNew = 0;                  // first block never sent
-    uint32_t m_openCount = 0;                // blocks not acknowledged
-    double m_srttMs = 0;                     // smoothed round trip, 0 before the first sample
+    // Acknowledged blocks: every one below m_prefix, and those with their bit set in a ring of m_windowBits bits
+    // from m_prefix on.
+    std::vector<uint64_t> m_window;
+    uint32_t m_windowBits = 0;
+    uint32_t m_prefix = 0; // first unacknowledged block
+    struct InFlight
+    {
+        uint32_t index;
+        Clock::time_point sentAt; // its last sending
+    };
+    std::vector<InFlight> m_inFlight; // sent, unacknowledged blocks, the longest waiting first
+    uint32_t m_nextNew = 0;           // first block never sent
+    uint32_t m_openCount = 0;         // blocks not acknowledged
+    double m_srttMs = 0;              // smoothed round trip, 0 before the first sample
     bool m_stop = false;
     bool m_started = false;
     bool m_pumping = false;          // a thread is sending a burst

@@ -64,6 +64,10 @@ public:
     int64_t TransmitedBytes() const;
     // Block frames the sender's thread sent so far (repeats included).
     uint64_t BlockSends() const;
+    // Receiver: bytes held for the per-block state of the current file (0 before the stream starts).
+    size_t ReceiveTableBytes() const { return m_receiver ? m_receiver->TableBytes() : 0; }
+    // Sender: the same for the blocks sent (0 before the stream starts).
+    size_t SendTableBytes() const { return m_sender ? m_sender->TableBytes() : 0; }
     bool Running() const { return m_running; }
     bool Ended() const { return m_ended; }
     uint32_t EndedTick() const { return m_endedTick; }

@@ -78,12 +78,25 @@ QString MakePreview(IZamtrelPartHost &host, const QString &fileName, const QStri
 QString StorePreview(IZamtrelPartHost &host, const QString &fileKey, const QByteArray &jpeg)
 {
     const QString path = previewPath(host, fileKey);
-    // What is not a small picture is not kept.
-    QImage picture;
-    if (path.isEmpty() || !picture.loadFromData(jpeg) || picture.width() > 4 * PreviewSize ||
-        picture.height() > 4 * PreviewSize)
+    if (path.isEmpty())
         return {};
-    return saveAtomically(path, jpeg) ? path : QString();
+    // What is not a small picture is not kept, and its size is known before anything is decoded. What is kept is
+    // the small picture shown, made here: none of the peer's bytes (trailing data, metadata) reach the disk.
+    QByteArray bytes = jpeg;
+    QBuffer source(&bytes);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > 4 * PreviewSize || size.height() > 4 * PreviewSize)
+        return {};
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return {};
+    QByteArray small;
+    QBuffer out(&small);
+    if (!out.open(QIODevice::WriteOnly) || !fitted(picture).save(&out, "JPEG"))
+        return {};
+    return saveAtomically(path, small) ? path : QString();
 }
 
 } // namespace zam::transfer

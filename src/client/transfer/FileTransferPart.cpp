@@ -16,6 +16,7 @@
 #include "client/transfer/TransferFrames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 using namespace zam::transfer;
@@ -60,6 +61,10 @@ TFileTransferPart::TFileTransferPart(IZamtrelPartHost &host, zam::CommandIndex &
 TFileTransferPart::~TFileTransferPart()
 {
     m_registrations.clear();
+    const auto open = m_offers.values();
+    m_offers.clear();
+    for (const auto &offer : open)
+        dropPreview(*offer);
     for (uint32_t id : m_host.Transmitters().Ids())
         if (m_host.Transmitters().FindAs<TPtoPFileTransmitter>(id))
             m_host.Transmitters().Remove(id);
@@ -107,6 +112,16 @@ bool TFileTransferPart::takeOffer(const TSendFileRequestInfo &offer)
     return m_offers.remove(offerKey(offer.LoginName, offer.OppositeID)) > 0;
 }
 
+void TFileTransferPart::dropPreview(const TSendFileRequestInfo &offer)
+{
+    if (offer.ThumbnailFile.isEmpty())
+        return;
+    for (const auto &open : m_offers)
+        if (open->ThumbnailFile == offer.ThumbnailFile)
+            return;
+    QFile::remove(offer.ThumbnailFile);
+}
+
 TPtoPFileTransmitter *TFileTransferPart::AcceptFile(const TSendFileRequestInfo &offer, const QString &folder,
                                                     bool useResumeFiles, const QString &resumeFolder, bool startNow)
 {
@@ -143,6 +158,7 @@ void TFileTransferPart::RefuseFile(const TSendFileRequestInfo &offer)
 {
     if (!takeOffer(offer))
         return;
+    dropPreview(offer);
     try {
         m_host.SendServerFrame(BuildFileAnswer({offer.LoginName, false, offer.OppositeID, 0}));
     } catch (const std::exception &e) {
@@ -179,12 +195,20 @@ void TFileTransferPart::handleOffer(const QByteArray &payload)
     auto offer = ParseFileOffer(payload);
     if (!offer || offer->name.isEmpty() || blacklisted(offer->name))
         return;
+    const QString key = offerKey(offer->name, offer->transfer);
+    if (const auto replaced = m_offers.take(key))
+        dropPreview(*replaced);
     QString preview;
-    if (offer->hasPreview)
-        preview = StorePreview(m_host, FileKeyText(offer->key), offer->preview);
+    if (offer->hasPreview) {
+        int previews = 0;
+        for (const auto &open : m_offers)
+            previews += !open->ThumbnailFile.isEmpty();
+        if (previews < MaxOpenPreviews)
+            preview = StorePreview(m_host, FileKeyText(offer->key), offer->preview);
+    }
     auto info = std::make_shared<TSendFileRequestInfo>(offer->name, offer->kind, offer->transfer, offer->size,
                                                        offer->fileName, FileKeyText(offer->key), preview);
-    m_offers.insert(offerKey(offer->name, offer->transfer), info);
+    m_offers.insert(key, info);
     fireEvent(m_host.EventSender(), m_host.Events().OnGettedSendFileRequest, info);
 }
 
@@ -206,7 +230,8 @@ void TFileTransferPart::handleWithdrawn(const QByteArray &payload)
     auto f = ParseIdFrame(payload);
     if (!f)
         return;
-    m_offers.remove(offerKey(f->name, f->id));
+    if (const auto withdrawn = m_offers.take(offerKey(f->name, f->id)))
+        dropPreview(*withdrawn);
     fireEvent(m_host.EventSender(), m_host.Events().OnCancelSendFile, f->name, f->id);
 }
 
@@ -273,8 +298,10 @@ void TFileTransferPart::FailUser(const QString &loginName, const QString &messag
             ++it;
         }
     }
-    for (const auto &offer : withdrawn)
+    for (const auto &offer : withdrawn) {
+        dropPreview(*offer);
         fireEvent(m_host.EventSender(), m_host.Events().OnCancelSendFile, offer->LoginName, offer->OppositeID);
+    }
 }
 
 void TFileTransferPart::CheckTimeouts()

@@ -58,6 +58,11 @@ public:
     // offer of that user not yet answered is reported withdrawn (OnCancelSendFile).
     void FailUser(const QString &loginName, const QString &message);
 
+    // Offers waiting for an answer that keep their preview picture on disk; later ones come without. A preview goes
+    // with its offer (refused, withdrawn, the user gone, this part freed); an accepted one stays for the transfer's
+    // panel.
+    int MaxOpenPreviews = 64;
+
     // The housekeeping steps, public for tests that drive the clock.
     void CheckTimeouts();
     void ReportProgress();
@@ -76,6 +81,8 @@ private:
     void handleDone(const QByteArray &payload);
     void handleOfflineRequest(const QByteArray &payload);
     bool takeOffer(const TSendFileRequestInfo &offer);
+    // Removes the preview file of an offer that is gone, unless an open offer still shows the same file.
+    void dropPreview(const TSendFileRequestInfo &offer);
     bool blacklisted(const QString &loginName) const { return IsBlacklisted && IsBlacklisted(loginName); }
 
     IZamtrelPartHost &m_host;

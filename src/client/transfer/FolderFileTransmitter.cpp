@@ -35,7 +35,7 @@ bool TZamtrelFolderFileTransmitter::InitReceive(const QString &target, int64_t s
     ResetStream();
     FileSize = size;
     m_file = TReceiveTarget::Beside(target);
-    if (!m_file->Open()) {
+    if (!m_file->Open(size)) {
         if (error)
             *error = m_file->Error();
         m_file.reset();

@@ -48,6 +48,7 @@ TFolderTransferPart::TFolderTransferPart(IZamtrelPartHost &host, zam::CommandInd
     m_registrations += host.AddHousekeepingStep(QStringLiteral("folder time-outs"), 5, [this] { CheckTimeouts(); });
     m_registrations += host.AddHousekeepingStep(QStringLiteral("folder progress"), 1, [this] { ReportProgress(); });
     m_registrations += host.AddHousekeepingStep(QStringLiteral("folder purge"), 5, [this] { PurgeEnded(); });
+    m_registrations += host.AddHousekeepingStep(QStringLiteral("folder offers"), 5, [this] { DropStaleOffers(); });
 }
 
 TFolderTransferPart::~TFolderTransferPart()
@@ -147,8 +148,48 @@ TZamtrelFolderTransmitter *TFolderTransferPart::Find(uint32_t folderId, const QS
     return nullptr;
 }
 
+qsizetype TFolderTransferPart::PendingOfferBytes(const QString &loginName) const
+{
+    qsizetype bytes = 0;
+    for (const Offer &offer : m_offers)
+        if (loginName.isEmpty() || offer.login.compare(loginName, Qt::CaseInsensitive) == 0)
+            bytes += offer.compressed.size();
+    return bytes;
+}
+
+int TFolderTransferPart::PendingOffers(const QString &loginName) const
+{
+    int count = 0;
+    for (const Offer &offer : m_offers)
+        if (!offer.complete && (loginName.isEmpty() || offer.login.compare(loginName, Qt::CaseInsensitive) == 0))
+            ++count;
+    return count;
+}
+
+void TFolderTransferPart::dropUnfinished(const std::function<bool(const Offer &)> &which, const char *why)
+{
+    for (auto it = m_offers.begin(); it != m_offers.end();) {
+        if (!it->complete && which(*it)) {
+            qCInfo(lcTransfer) << "unfinished folder offer from" << it->login << "dropped:" << why;
+            it = m_offers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TFolderTransferPart::DropStaleOffers()
+{
+    const uint32_t now = zam::GetTickCount();
+    dropUnfinished([now](const Offer &o) { return zam::tickDiff(o.lastPieceTick, now) > OfferPieceTimeout; },
+                   "its pieces stopped");
+}
+
 void TFolderTransferPart::FailUser(const QString &loginName, const QString &message)
 {
+    dropUnfinished(
+        [&](const Offer &o) { return loginName.isEmpty() || o.login.compare(loginName, Qt::CaseInsensitive) == 0; },
+        "the user is gone");
     std::vector<TZamtrelFolderTransmitter *> folders;
     for (const auto &f : m_folders)
         folders.push_back(f.get());
@@ -171,7 +212,7 @@ void TFolderTransferPart::handleOffer(const QByteArray &payload)
     }
     Offer &offer = m_offers[key];
     if (frame->pieceIndex == 0)
-        offer = Offer{frame->itemCount, frame->pieceCount, 0, {}, false};
+        offer = Offer{frame->itemCount, frame->pieceCount, 0, {}, false, frame->name, 0};
     // Pieces come in order; one out of order (or past the limit) spoils the offer.
     if (offer.complete || frame->pieceIndex != offer.nextPiece || frame->pieceCount != offer.pieceCount ||
         offer.compressed.size() + frame->piece.size() > MaxCompressedList) {
@@ -180,6 +221,16 @@ void TFolderTransferPart::handleOffer(const QByteArray &payload)
         m_offers.remove(key);
         return;
     }
+    // What the unfinished offers hold stays bounded, for this user and for all.
+    if (PendingOfferBytes(frame->name) + frame->piece.size() > MaxPendingBytesPerUser ||
+        PendingOfferBytes() + frame->piece.size() > MaxPendingBytes ||
+        PendingOffers(frame->name) > MaxPendingOffersPerUser || PendingOffers() > MaxPendingOffers) {
+        qCWarning(lcTransfer) << "folder offer" << frame->folder << "from" << frame->name
+                              << "dropped: too many unfinished offers";
+        m_offers.remove(key);
+        return;
+    }
+    offer.lastPieceTick = zam::GetTickCount();
     offer.compressed += frame->piece;
     ++offer.nextPiece;
     if (offer.nextPiece < offer.pieceCount)

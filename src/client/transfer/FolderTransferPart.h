@@ -56,6 +56,19 @@ public:
     void ReportProgress();
     void PurgeEnded();
 
+    // Offers whose pieces are still coming are held in memory: bounded per user and in all, dropped when their next
+    // piece is this late, and when the user goes offline. An offer whose next piece would pass a bound is dropped.
+    static constexpr uint32_t OfferPieceTimeout = 60000;
+    qsizetype MaxPendingBytesPerUser = 16 * 1024 * 1024;
+    qsizetype MaxPendingBytes = 48 * 1024 * 1024;
+    int MaxPendingOffersPerUser = 8;
+    int MaxPendingOffers = 32;
+    // Bytes of unfinished offers held now: of one user, or (empty name) of everyone.
+    qsizetype PendingOfferBytes(const QString &loginName = QString()) const;
+    int PendingOffers(const QString &loginName = QString()) const;
+    // Drops the unfinished offers whose next piece is overdue (from the housekeeping).
+    void DropStaleOffers();
+
 private:
     struct Offer
     {
@@ -64,7 +77,10 @@ private:
         uint16_t nextPiece = 0;
         QByteArray compressed;
         bool complete = false;
+        QString login;
+        uint32_t lastPieceTick = 0;
     };
+    void dropUnfinished(const std::function<bool(const Offer &)> &which, const char *why);
     static QString offerKey(const QString &login, uint32_t folderId);
     void handleOffer(const QByteArray &payload);
     void handleIdFrame(uint8_t code, const QByteArray &payload);

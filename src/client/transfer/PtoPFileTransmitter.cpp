@@ -89,7 +89,7 @@ void TPtoPFileTransmitter::SendRequest()
 
 bool TPtoPFileTransmitter::OpenFiles(QString *error)
 {
-    if (!m_partial->Open()) {
+    if (!m_partial->Open(FileSize)) {
         if (error)
             *error = m_partial->Error();
         return false;

@@ -2,9 +2,16 @@
 
 #include "base/Logging.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -31,19 +38,77 @@ std::unique_ptr<TReceiveTarget> TReceiveTarget::Beside(const QString &targetPath
     return target;
 }
 
-bool TReceiveTarget::Open()
+namespace {
+
+QString systemText(int error)
 {
-    m_data = std::make_unique<QFile>(m_dataPath);
-    if (!m_data->open(QIODevice::ReadWrite)) {
-        m_error = m_data->errorString();
-        m_data.reset();
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+bool TReceiveTarget::fits(int64_t fileSize)
+{
+    if (fileSize <= 0)
+        return true;
+    // What the data file holds already counts when it is kept for a resume; without a resume file it starts afresh.
+    int64_t have = 0;
+    if (!m_resumePath.isEmpty()) {
+        struct stat st = {};
+        if (::lstat(QFile::encodeName(m_dataPath).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            have = std::min<int64_t>(st.st_size, fileSize);
+    }
+    const QStorageInfo partial(QFileInfo(m_dataPath).absolutePath());
+    if (partial.isValid() && partial.bytesAvailable() >= 0 && fileSize - have > partial.bytesAvailable()) {
+        m_error = systemText(ENOSPC);
         return false;
     }
+    // Partial files on another file system are copied next to the target at the end: room is needed there too.
+    const QStorageInfo target(QFileInfo(m_target).absolutePath());
+    if (target.isValid() && partial.isValid() && target.rootPath() != partial.rootPath() &&
+        target.bytesAvailable() >= 0 && fileSize > target.bytesAvailable()) {
+        m_error = systemText(ENOSPC);
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<QFile> TReceiveTarget::openPartial(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int fd;
+    do
+        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        m_error = systemText(errno);
+        return nullptr;
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_error = QStringLiteral("“%1”不是普通文件").arg(path);
+        ::close(fd);
+        return nullptr;
+    }
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        m_error = file->errorString();
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+}
+
+bool TReceiveTarget::Open(int64_t fileSize)
+{
+    if (!fits(fileSize))
+        return false;
+    m_data = openPartial(m_dataPath);
+    if (!m_data)
+        return false;
     if (!m_resumePath.isEmpty()) {
-        m_resume = std::make_unique<QFile>(m_resumePath);
-        if (!m_resume->open(QIODevice::ReadWrite)) {
-            m_error = m_resume->errorString();
-            m_resume.reset();
+        m_resume = openPartial(m_resumePath);
+        if (!m_resume) {
             m_data.reset();
             return false;
         }

@@ -20,8 +20,11 @@ public:
     // send of the same folder into the same place finds again.
     static std::unique_ptr<TReceiveTarget> Beside(const QString &targetPath);
 
-    // Opens (or creates) the partial files; false with Error() set when that fails.
-    bool Open();
+    // Opens (or creates) the partial files for a file of fileSize bytes; false with Error() set when that fails. A
+    // size that the free space where the bytes go cannot hold is refused first, with the system's text for a full
+    // disk, before any file is made. A partial file that is a symbolic link or no plain file is refused: the name is
+    // the target's, checked, but whoever may write in the folder could have put a link there under the partial name.
+    bool Open(int64_t fileSize = 0);
     QFile *Data() { return m_data.get(); }
     QFile *Resume() { return m_resume.get(); }
 
@@ -37,6 +40,9 @@ public:
     const QString &Error() const { return m_error; }
 
 private:
+    bool fits(int64_t fileSize);
+    std::unique_ptr<QFile> openPartial(const QString &path);
+
     QString m_target;
     QString m_dataPath;
     QString m_resumePath; // empty without partial files

@@ -104,12 +104,11 @@ void TResponsionPart::handleFileOffer(const QByteArray &payload)
         refuse(offer->fileName, local.error);
         return;
     }
+    // A file of the same size is already here. One of another size stays as it is until the new one is complete:
+    // the download goes to a temporary file that replaces it only then, so a cut download loses nothing.
     const QFileInfo existing(local.path);
-    if (existing.exists()) {
-        if (existing.size() == offer->size)
-            return; // already here
-        QFile::remove(local.path);
-    }
+    if (existing.exists() && existing.size() == offer->size)
+        return;
     auto owned = std::make_unique<TFileTransmitter>(m_host, newId(), local.path, offer->size, offer->offererId,
                                                     offer->kind, offer->serverPath);
     QString error;

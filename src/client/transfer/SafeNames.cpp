@@ -57,6 +57,11 @@ TSafePath ResolveBelow(const QString &folder, const QString &relative, bool full
             return refused(QStringLiteral("名称含有空的部分"));
         if (fullWidthColon)
             part.replace(QLatin1Char(':'), QChar(0xFF1A));
+        // Control characters (a newline, ESC, BEL, DEL) in a name would reach terminals, logs and file dialogs as
+        // they are: each becomes '_'.
+        for (QChar &c : part)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                c = QLatin1Char('_');
         if (part == QLatin1String(".") || part == QLatin1String(".."))
             return refused(QStringLiteral("名称含有“..”"));
         clean << part;

@@ -5,7 +5,7 @@
 // Names that come from a peer or a server (an offered file name, a folder item's relative path, a file the server
 // pushes) decide where bytes land on this disk. They are checked here before anything is created: split on both
 // separators, no "..", ".", empty part, NUL, drive or root, and the final path must stay below the chosen folder
-// even through symbolic links that already exist there.
+// even through symbolic links that already exist there. Other control characters (below 0x20, and 0x7F) become '_'.
 namespace zam::transfer {
 
 struct TSafePath
