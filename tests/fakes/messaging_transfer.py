@@ -18,7 +18,9 @@ it pushes files and head images to a user on command and sends the next block on
 
 Control commands:
   transfer_config  drop_every? N: every Nth relayed 65 frame is dropped (0: none); block_codes? [codes]: dropped
-  transfer_log     -> {"frames": [{"code", "from", "to", "size"}]} relayed frames (blocks 65/66 are counted only)
+  transfer_log     -> {"frames": [{"code", "from", "to", "size", "ms"}]} relayed frames (blocks 65/66 are counted
+                      only); "ms" is the arrival on the fake's monotonic clock (CLOCK_MONOTONIC, as a client's
+                      steady clock), so a test can see the pacing a client keeps
                       and {"blocks": n, "acks": n}
   transfer_inject  to, code, payload (hex): sends one frame to a user as the server (a scripted peer)
   push_file        to, name, content (hex), kind?, path?: offers a file with '$'
@@ -29,6 +31,7 @@ Control commands:
 import hashlib
 import struct
 import threading
+import time
 
 from messaging_server import PayloadReader, PayloadWriter, command, handler
 
@@ -76,7 +79,8 @@ def relay(code):
             elif code == 66:
                 st["acks"] += 1
             else:
-                st["frames"].append({"code": code, "from": me, "to": target, "size": len(payload)})
+                st["frames"].append({"code": code, "from": me, "to": target, "size": len(payload),
+                                     "ms": time.monotonic() * 1000.0})
         peer = session_of(server, target)
         if peer is not None:
             peer.send(code, PayloadWriter().s8(me).bytes() + rest)

@@ -313,7 +313,8 @@ TEST_F(GroupEvents, SayBroadcastShowsTheLineAndFetchesStoredPictures)
     EXPECT_EQ(m.style, QStringLiteral("\"宋体\", 9, [fsItalic], [$0000FF]"));
     EXPECT_EQ(m.stamp, 1700000001);
     EXPECT_EQ(m.time.toSecsSinceEpoch(), 1700000001);
-    EXPECT_EQ(m.time.timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(m.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), QStringLiteral("2023-11-15 06:13:21"))
+        << "the service's zone, whatever the machine's";
     EXPECT_EQ(m.id, QStringLiteral("m9"));
 }
 

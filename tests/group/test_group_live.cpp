@@ -109,7 +109,7 @@ TEST_F(GroupLive, SayReachesTheOtherMembers)
     EXPECT_EQ(m.id, QStringLiteral("m1"));
     EXPECT_GE(m.time, before);
     EXPECT_LE(m.time, QDateTime::currentDateTime().addSecs(2));
-    EXPECT_EQ(m.time.timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(m.time.offsetFromUtc(), 8 * 3600) << "shown in the service's zone";
 
     // The service sends the line to the others, not back to its sender; zed is in no group of alice.
     EXPECT_TRUE(alice.form.messages.empty());

@@ -113,19 +113,22 @@ TEST(GroupText, FontTextFromStyle)
     EXPECT_EQ(group::fontText(QJsonArray{"a", 10, "c", "d"}), QString());
 }
 
-TEST(GroupText, ServerTimesAreShownInLocalTime)
+TEST(GroupText, ServerTimesAreShownInTheServicesZoneWhateverTheMachinesZone)
 {
     const QByteArray oldTz = qgetenv("TZ");
-    qputenv("TZ", "Asia/Shanghai");
-    tzset();
-    EXPECT_EQ(group::serverLocalTime(0).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
-              QStringLiteral("1970-01-01 08:00:00"));
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
-    // The same instant in another zone: no fixed +8 hours.
-    EXPECT_EQ(group::serverLocalTime(0).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
-              QStringLiteral("1970-01-01 01:00:00"));
-    EXPECT_EQ(group::serverLocalTime(0).toSecsSinceEpoch(), 0);
+    // Every member of a group sees the same time for a line, wherever their machine is.
+    for (const char *zone : {"Asia/Shanghai", "Europe/Berlin", "America/New_York", "UTC"}) {
+        qputenv("TZ", zone);
+        tzset();
+        EXPECT_EQ(group::serverZoneTime(0).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+                  QStringLiteral("1970-01-01 08:00:00"))
+            << zone;
+        EXPECT_EQ(group::serverZoneTime(1700000000).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+                  QStringLiteral("2023-11-15 06:13:20"))
+            << zone;
+        // The instant itself is kept.
+        EXPECT_EQ(group::serverZoneTime(0).toSecsSinceEpoch(), 0) << zone;
+    }
     if (oldTz.isEmpty())
         qunsetenv("TZ");
     else

@@ -27,6 +27,7 @@ struct Side
     std::unique_ptr<zam::app::TShellMedia> media;
     int friendLists = 0;
     QStringList events;
+    QStringList videoLinks; // "peer:send big:receive big" of each video connected event
     std::vector<int> inLevels, outLevels;
     std::vector<QImage> videoReceived;
     int videoCaptured = 0;
@@ -96,7 +97,8 @@ protected:
         c.OnGettedVideoTransmiteResponse = [note](QObject *, const QString &n, bool y) {
             note(QString("video-answer:%1:%2").arg(n).arg(y));
         };
-        c.OnGettedVideoTransmiteConnectted = [note](QObject *, const QString &n, bool, bool) {
+        c.OnGettedVideoTransmiteConnectted = [note, &s](QObject *, const QString &n, bool sendBig, bool recvBig) {
+            s.videoLinks << QString("%1:%2:%3").arg(n).arg(sendBig).arg(recvBig);
             note("video-connected:" + n);
         };
         c.OnGettedStopVideoTransmite = [note](QObject *, const QString &n, bool) { note("video-stop:" + n); };

@@ -79,6 +79,11 @@ void RelayMediaHost::ReceiveOnBox(uint32_t boxId, uint8_t code, const QByteArray
     m_peerFrames.Deliver(boxId, code, payload);
 }
 
+bool RelayMediaHost::BoxIsDirect(uint32_t boxId) const
+{
+    return m_world.boxes.count(boxId) != 0;
+}
+
 void RelayMediaHost::CloseBox(uint32_t boxId)
 {
     closedBoxes.push_back(boxId);

@@ -45,6 +45,8 @@ public:
         return m_peerFrames.Register(boxId, code, [handler](uint32_t, uint8_t, const QByteArray &p) { handler(p); });
     }
     void CloseBox(uint32_t boxId) override;
+    // Boxes of this relay are direct links for as long as they exist.
+    bool BoxIsDirect(uint32_t boxId) const override;
     bool IsBlacklisted(const QString &loginName) const override { return blacklist.contains(loginName.toLower()); }
     bool KnowsUser(const QString &) const override { return true; }
     TTransmitterRegistry &Transmitters() override { return m_transmitters; }

@@ -10,7 +10,7 @@
 
 // Pictures of the video tests, and how close a received one is to what was filmed.
 
-// A moving test picture in the call's BGR form: a gradient with a square that travels.
+// A moving test picture in the call's BGR form (rows bottom to top): a gradient with a square that travels.
 inline QByteArray movingPicture(int frame)
 {
     QByteArray bgr(zam::media::VideoFormat::FrameBytes, Qt::Uninitialized);
@@ -40,9 +40,8 @@ inline double psnr(const QImage &a, const QImage &b)
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
+// A picture in the call's form as the user sees it.
 inline QImage asImage(const QByteArray &bgr)
 {
-    return QImage(reinterpret_cast<const uchar *>(bgr.constData()), zam::media::VideoFormat::Width,
-                  zam::media::VideoFormat::Height, zam::media::VideoFormat::Stride, QImage::Format_BGR888)
-        .copy();
+    return zam::media::VideoFormat::ToImage(bgr);
 }

@@ -64,6 +64,81 @@ TEST(MediaDevices, CameraPicturesBecomeTheCallsPicture)
 }
 
 namespace {
+
+bool reddish(const uint8_t *bgr)
+{
+    return bgr[2] > 200 && bgr[1] < 60 && bgr[0] < 60;
+}
+bool bluish(const uint8_t *bgr)
+{
+    return bgr[0] > 200 && bgr[1] < 60 && bgr[2] < 60;
+}
+bool reddish(QRgb p)
+{
+    const uint8_t bgr[3] = {uint8_t(qBlue(p)), uint8_t(qGreen(p)), uint8_t(qRed(p))};
+    return reddish(bgr);
+}
+bool bluish(QRgb p)
+{
+    const uint8_t bgr[3] = {uint8_t(qBlue(p)), uint8_t(qGreen(p)), uint8_t(qRed(p))};
+    return bluish(bgr);
+}
+
+} // namespace
+
+// On the wire a picture is what a peer's bitmap of height +240 holds: rows bottom to top, handed to the codec as they
+// lie. A peer decodes into such a bitmap and shows it; it films into one and encodes it. The codec here runs with the
+// peer's settings (BGR, stride 960), so it stands for the peer's side.
+TEST(MediaDevices, PicturesTravelBottomRowFirstAsPeersBitmapsHoldThem)
+{
+    // Our camera films red above blue.
+    QVideoFrame frame(QVideoFrameFormat(QSize(640, 480), QVideoFrameFormat::Format_BGRA8888));
+    ASSERT_TRUE(frame.map(QVideoFrame::WriteOnly));
+    for (int y = 0; y < 480; ++y) {
+        auto *row = frame.bits(0) + qsizetype(y) * frame.bytesPerLine(0);
+        for (int x = 0; x < 640; ++x) {
+            const uint8_t px[4] = {uint8_t(y < 240 ? 0 : 255), 0, uint8_t(y < 240 ? 255 : 0), 255};
+            std::memcpy(row + x * 4, px, 4);
+        }
+    }
+    frame.unmap();
+    const QByteArray filmed = TQtCamera::ToCallPicture(frame);
+    TXvidEncoder ourEncoder;
+    const QByteArray sent =
+        ourEncoder.Encode(reinterpret_cast<const uint8_t *>(filmed.constData()), int(filmed.size()), 10);
+    ASSERT_FALSE(sent.isEmpty());
+    TXvidDecoder peerDecoder;
+    QByteArray peerBitmap;
+    ASSERT_TRUE(peerDecoder.Decode(sent, peerBitmap));
+    const auto row = [](const QByteArray &bitmap, int y) {
+        return reinterpret_cast<const uint8_t *>(bitmap.constData()) + y * VideoFormat::Stride + 160 * 3;
+    };
+    EXPECT_TRUE(bluish(row(peerBitmap, 10))) << "the bitmap's first rows are the bottom of the picture";
+    EXPECT_TRUE(reddish(row(peerBitmap, 230))) << "its last rows are the top";
+
+    // The peer films red above blue too: its bitmap holds blue first.
+    QByteArray peerFilm(VideoFormat::FrameBytes, Qt::Uninitialized);
+    for (int y = 0; y < VideoFormat::Height; ++y)
+        for (int x = 0; x < VideoFormat::Width; ++x) {
+            auto *px = reinterpret_cast<uint8_t *>(peerFilm.data()) + y * VideoFormat::Stride + x * 3;
+            px[0] = y < 120 ? 255 : 0;
+            px[1] = 0;
+            px[2] = y < 120 ? 0 : 255;
+        }
+    TXvidEncoder peerEncoder;
+    const QByteArray received =
+        peerEncoder.Encode(reinterpret_cast<const uint8_t *>(peerFilm.constData()), int(peerFilm.size()), 10);
+    TXvidDecoder ourDecoder;
+    QByteArray decoded;
+    ASSERT_TRUE(ourDecoder.Decode(received, decoded));
+    const QImage shown = VideoFormat::ToImage(decoded);
+    ASSERT_EQ(shown.size(), QSize(VideoFormat::Width, VideoFormat::Height));
+    EXPECT_TRUE(reddish(shown.pixel(160, 10))) << "we show the peer's picture upright";
+    EXPECT_TRUE(bluish(shown.pixel(160, 230)));
+    EXPECT_TRUE(VideoFormat::ToImage(decoded.left(100)).isNull());
+}
+
+namespace {
 // A device as the device lists give them: null when there is none, compared by identity.
 struct Dev
 {

@@ -2,6 +2,7 @@
 #include "MediaEndToEnd.h"
 #include "VideoPictures.h"
 
+#include "base/TickClock.h"
 #include "client/media/AudioTransmitter.h"
 #include "client/media/RemoteControlTransmitter.h"
 #include "client/media/VideoTransmitter.h"
@@ -87,6 +88,59 @@ TEST_F(MediaEndToEnd, VideoCallBothWaysThroughTheServer)
     EXPECT_EQ(relayed('N'), 1);
     EXPECT_EQ(relayed('Q'), 2) << "each side announces its link once";
     EXPECT_EQ(relayed('P'), 1);
+}
+
+// The same clients on a protocol clock that the test drives, so a call of many seconds runs in a moment.
+class MediaOnDrivenClock : public MediaEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        clock = std::make_shared<zam::ManualTickClock>(5000, true);
+        zam::setTickClock(clock);
+        MediaEndToEnd::SetUp();
+    }
+    void TearDown() override
+    {
+        MediaEndToEnd::TearDown();
+        zam::setTickClock(std::make_shared<zam::SystemTickClock>());
+    }
+    std::shared_ptr<zam::ManualTickClock> clock;
+};
+
+TEST_F(MediaOnDrivenClock, AVideoCallOnTheServerRelayCarriesEveryPictureOfTenSecondsBothWays)
+{
+    // No direct link between the two: every chunk and every acknowledgement goes through the server.
+    ASSERT_TRUE(fake.command({{"cmd", "chat_config"}, {"refuse_direct", true}}).value("ok").toBool());
+    a.media->RequestVideoTransmite("bob");
+    ASSERT_TRUE(waitFor([&] { return b.events.contains("video:alice"); }));
+    b.media->AcceptVideoTransmite("alice");
+    ASSERT_TRUE(waitFor([&] {
+        return a.events.contains("video-connected:bob") && b.events.contains("video-connected:alice") &&
+               a.devices->camera->running && b.devices->camera->running;
+    }));
+    // On the relay the window keeps to the small pictures.
+    EXPECT_EQ(a.videoLinks, QStringList{"bob:0:0"});
+    EXPECT_EQ(b.videoLinks, QStringList{"alice:0:0"});
+
+    // Ten pictures a second for ten seconds from each camera.
+    constexpr int Pictures = 10 * 10;
+    for (int f = 0; f < Pictures; ++f) {
+        a.devices->Film(movingPicture(f));
+        b.devices->Film(movingPicture(Pictures - f));
+        ASSERT_TRUE(waitFor([&] { return int(b.videoReceived.size()) > f && int(a.videoReceived.size()) > f; }))
+            << "picture " << f << ": bob has " << b.videoReceived.size() << ", alice " << a.videoReceived.size();
+        // The next picture a tenth of a second later; the clients' housekeeping sees the time as it goes.
+        clock->advance(100);
+    }
+    for (int f = 0; f < Pictures; ++f) {
+        EXPECT_GT(psnr(b.videoReceived[size_t(f)], asImage(movingPicture(f))), 26.0) << "picture " << f;
+        EXPECT_GT(psnr(a.videoReceived[size_t(f)], asImage(movingPicture(Pictures - f))), 26.0) << "picture " << f;
+    }
+    EXPECT_GE(relayed('S'), 2 * Pictures) << "every chunk was acknowledged through the server";
+    EXPECT_TRUE(a.media->FindVideo("bob") && a.media->FindVideo("bob")->Connected) << "the call outlived the session";
+    a.media->StopVideoTransmite("bob");
+    ASSERT_TRUE(waitFor([&] { return b.events.contains("video-stop:alice"); }));
 }
 
 TEST_F(MediaEndToEnd, AcceptingAVideoCallRefusesAThirdUsersPendingRequest)

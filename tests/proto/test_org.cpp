@@ -274,8 +274,14 @@ TEST_F(OrgAgainstFake, UsersBranchAddsUnknownNamesToTheFriendListOnce)
 {
     loginAlice();
     setOrg({branch("1", "0", "a"), branch("2", "1", "b")}, {}, 0, {"1", "2"});
+    ASSERT_EQ(org().UserBranchList.Count(), 0);
     push({{"code", 250}, {"pairs", QJsonArray{member("newbie", "2"), member("alice", "1")}}});
     ASSERT_TRUE(waitEvents("UsersBranch", 1));
+    // Only the own branches' list marks its entries; views would take the mark for members already fetched.
+    for (const char *id : {"1", "2"}) {
+        ASSERT_TRUE(org().UserBranchList.Find(id));
+        EXPECT_EQ(org().UserBranchList.Find(id)->Flag, 0) << id;
+    }
     TZamtrelUser *newbie = users().FriendList.Find("newbie");
     ASSERT_TRUE(newbie);
     EXPECT_EQ(newbie->BranchID, "2");

@@ -2,6 +2,7 @@
 
 #include "client/core/ZamtrelRegistration.h"
 #include "client/messages/ServerRequestsPart.h"
+#include "client/protocol/CommandCodes.h"
 #include "client/protocol/MessageFrame.h"
 
 #include <gtest/gtest.h>
@@ -144,4 +145,29 @@ TEST_F(RequestsAgainstFake, ProceduresOfflineAnswerTeamsAndOfflineFiles)
     EXPECT_THROW(part(a).SendCustomMessage("bob", "alice", "x"), std::exception);
     EXPECT_THROW(part(a).ExecuteDBProcedure("p", "x"), std::exception);
     EXPECT_THROW(part(a).QuitTeam("T1"), std::exception);
+}
+
+TEST_F(RequestsAgainstFake, AddingTeamUsersNeedsALoginAndCarriesTheOwnName)
+{
+    loginBoth();
+    const auto teamRequests = [&] {
+        QList<zamtest::FakeServer::Frame> out;
+        for (const auto &f : fake.received(0, sessionOf("alice"), 0))
+            if (f.code == zam::cmd::AddTeamUsers)
+                out << f;
+        return out;
+    };
+    a.client->AddTeamUsers(QString::fromUtf8("多人对话"), {}, {}, {"bob"}, true, 0);
+    ASSERT_TRUE(waitFor([&] { return !teamRequests().isEmpty(); }));
+    zam::MessageFrameReader r(teamRequests().first().payload);
+    EXPECT_EQ(r.s8(), QString::fromUtf8("多人对话"));
+    EXPECT_EQ(r.s8(), "alice");
+
+    a.client->Logout();
+    try {
+        a.client->AddTeamUsers(QString::fromUtf8("多人对话"), {}, {}, {"bob"}, true, 0);
+        ADD_FAILURE() << "a team request without login";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("必须先登录"));
+    }
 }

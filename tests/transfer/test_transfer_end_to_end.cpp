@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <deque>
 
 using namespace zam;
 using namespace zamtest;
@@ -114,6 +115,37 @@ TEST_F(TransferEndToEnd, AFileOverADirectLinkArrivesByteForByte)
     EXPECT_TRUE(r->DirectLink());
     EXPECT_EQ(relayedBlocks(), 0);
     EXPECT_FALSE(QFile::exists(b.inbox.filePath("direct.bin.DATA")));
+}
+
+TEST_F(TransferEndToEnd, BothSidesFreeThePeerLinkBoxesOfFinishedTransfers)
+{
+    loginBoth();
+    waitDirectLinks();
+    const int boxesA = a.client->ChatPart().Core.Boxes.Count();
+    const int boxesB = b.client->ChatPart().Core.Boxes.Count();
+    std::deque<Outcome> outcomes;
+    std::vector<uint32_t> sentIds, gotIds;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = makeFile(source.filePath(QString("f%1.bin").arg(i)), 50000 + i, 20 + i);
+        Outcome &sent = outcomes.emplace_back();
+        Outcome &got = outcomes.emplace_back();
+        auto [s, r] = sendAndAccept(path, sent, got, false);
+        ASSERT_TRUE(r);
+        ASSERT_TRUE(waitFor([&] { return sent.completed == 1 && got.completed == 1; }, 60000))
+            << sent.failed.join(";").toStdString() << got.failed.join(";").toStdString();
+        sentIds.push_back(s->ID);
+        gotIds.push_back(r->ID);
+    }
+    // The chat windows let the finished transfers go; each side's box of a transfer goes with it.
+    for (uint32_t id : sentIds)
+        a.files->Cancel(id);
+    for (uint32_t id : gotIds)
+        b.files->Cancel(id);
+    EXPECT_TRUE(waitFor([&] { return a.client->ChatPart().Core.Boxes.Count() == boxesA; }))
+        << "the sender holds " << a.client->ChatPart().Core.Boxes.Count() << " boxes, " << boxesA << " before";
+    EXPECT_TRUE(waitFor([&] { return b.client->ChatPart().Core.Boxes.Count() == boxesB; }))
+        << "the receiver holds " << b.client->ChatPart().Core.Boxes.Count() << " boxes, " << boxesB << " before";
+    EXPECT_TRUE(holdsDirectLink(*a.client, "bob")) << "the chat's own link stays";
 }
 
 TEST_F(TransferEndToEnd, AWriteThatFailsAfterItsBlockWasAcknowledgedFailsTheTransferAndNeverCompletes)

@@ -13,10 +13,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonArray>
+#include <QRandomGenerator>
 #include <QStorageInfo>
 #include <QtEndian>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 using namespace zam;
@@ -297,6 +299,80 @@ TEST_F(FolderTransfers, PathsFromAScriptedSenderThatLeaveTheFolderAreRefusedAndR
     inject(cmd::transfer::FolderCompleted, BuildFolderCompleted({"alice", folder, 0}).mid(3));
     ASSERT_TRUE(waitFor([&] { return got.completed.size() == 1; }));
     EXPECT_EQ(got.completed.front(), 2 * bad.size()); // the refused items count as not received
+}
+
+TEST_F(FolderTransfers, AWholeDriveArrivesInAFolderNamedAfterItWithoutAFailureForItsRoot)
+{
+    login(b, "bob");
+    // A scripted "alice" on another system sends her drive C: its root is named by its whole text, "C:\".
+    const uint32_t folder = 4343;
+    const QByteArray list = CompressFolderList(gbkEncode(QStringLiteral("<C:>\r\n<Docs>\r\n<Old>\r\n")));
+    auto inject = [&](uint8_t code, const QByteArray &payload) {
+        ASSERT_TRUE(fake.command({{"cmd", "transfer_inject"},
+                                  {"to", "bob"},
+                                  {"code", code},
+                                  {"payload", QString::fromLatin1(payload.toHex())}})
+                        .value("ok")
+                        .toBool());
+    };
+    inject(cmd::transfer::FolderOffer, BuildFolderOffer({"alice", folder, 1, 0, 3, list}).mid(3));
+    ASSERT_TRUE(waitFor([&] { return b.folderOffers.size() == 1; }));
+    FolderWatch got;
+    TZamtrelFolderTransmitter *r = b.folders->AcceptFolder("alice", folder, b.inbox.path());
+    got.watch(r);
+    ASSERT_TRUE(waitFor([&] { return got.ready.size() == 1; }, 15000));
+    for (const char *path : {"C:\\", "C:\\Docs", "C:\\Docs\\Old"})
+        inject(cmd::transfer::FolderDirItem, BuildFolderItem({"alice", folder, false, 0, 0, path}).mid(3));
+    ASSERT_TRUE(waitFor([&] { return got.dirs.size() + got.itemFailures.size() == 3; }));
+    EXPECT_TRUE(got.itemFailures.isEmpty()) << got.itemFailures.join(";").toStdString();
+    EXPECT_EQ(got.dirs, (QStringList{"C:\\", "C:\\Docs", "C:\\Docs\\Old"}));
+    EXPECT_TRUE(QFileInfo(b.inbox.filePath(QStringLiteral("C：/Docs/Old"))).isDir());
+    EXPECT_EQ(QDir(b.inbox.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"C："});
+    inject(cmd::transfer::FolderCompleted, BuildFolderCompleted({"alice", folder, 0}).mid(3));
+    ASSERT_TRUE(waitFor([&] { return got.completed.size() == 1; }));
+    EXPECT_EQ(got.completed.front(), 0);
+}
+
+TEST_F(FolderTransfers, OfferPiecesAndCancelsLeaveTheServerLinkFiftyMillisecondsApart)
+{
+    loginBoth();
+    // Names that hardly compress: the list takes several pieces of 8192 bytes.
+    const QString root = source.filePath("many");
+    QDir().mkpath(root);
+    QRandomGenerator gen(7);
+    for (int i = 0; i < 1500; ++i) {
+        QFile f(root + "/" + QString::number(gen.generate64(), 36) + QString::number(gen.generate64(), 36));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    TZamtrelFolderTransmitter *s = a.folders->SendFolder({"bob", "carol"}, {root}, false);
+    const int pieces = int(SplitPieces(CompressFolderList(FolderListText(s->Nodes))).size());
+    ASSERT_GE(pieces, 3);
+    const auto nowMs = [] {
+        // CLOCK_MONOTONIC, the clock the fake stamps arrivals with.
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    const auto arrivals = [&](int code) {
+        QList<double> out;
+        for (const auto &f : fake.command({{"cmd", "transfer_log"}}).value("frames").toArray())
+            if (f.toObject().value("code").toInt() == code)
+                out << f.toObject().value("ms").toDouble();
+        return out;
+    };
+    const double offered = nowMs();
+    s->SendRequests();
+    ASSERT_TRUE(waitFor([&] { return arrivals(cmd::transfer::FolderOffer).size() == 2 * pieces; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return b.folderOffers.size() == 1; }));
+    EXPECT_EQ(b.folderOffers.front().lines.size(), 1 + 1500) << "the pieces joined without loss";
+    // A pause of 50 ms after each piece: the last cannot arrive before all the pauses before it have passed. Arrival
+    // gaps at a busy fake prove nothing; this bound holds however slow the machine.
+    EXPECT_GE(arrivals(cmd::transfer::FolderOffer).last() - offered, (2 * pieces - 1) * 50.0 - 5.0);
+
+    // Freed under way: a cancel to each receiver, paced the same way.
+    const double freed = nowMs();
+    a.folders->Free(s);
+    ASSERT_TRUE(waitFor([&] { return arrivals(cmd::transfer::FolderCanceled).size() == 2; }));
+    EXPECT_GE(arrivals(cmd::transfer::FolderCanceled).last() - freed, 50.0 - 5.0);
+    ASSERT_TRUE(waitFor([&] { return b.foldersCanceled.size() == 1; }));
 }
 
 TEST_F(FolderTransfers, ExistingTargetsAndUnreadableSourcesFollowTheDialogsChoices)

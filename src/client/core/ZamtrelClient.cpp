@@ -408,3 +408,10 @@ void TZamtrelClient::SendAddTeamUsers(const QString &TeamCaption, const QString 
 {
     m_registration->SendAddTeamUsers(TeamCaption, TextA, TextB, LoginNames, FlagB, FlagA);
 }
+
+void TZamtrelClient::AddTeamUsers(const QString &TeamCaption, const QString &TextA, const QString &TextB,
+                                  const QStringList &LoginNames, bool FlagB, uint8_t FlagA)
+{
+    CheckLogined();
+    SendAddTeamUsers(TeamCaption, TextA, TextB, LoginNames, FlagB, FlagA);
+}

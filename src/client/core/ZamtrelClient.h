@@ -232,6 +232,9 @@ public:
     void SendGetWebUrl();
     void SendAddTeamUsers(const QString &TeamCaption, const QString &TextA, const QString &TextB,
                           const QStringList &LoginNames, bool FlagB, uint8_t FlagA);
+    // The same request for callers: raises "必须先登录" unless logged in and connected.
+    void AddTeamUsers(const QString &TeamCaption, const QString &TextA, const QString &TextB,
+                      const QStringList &LoginNames, bool FlagB, uint8_t FlagA);
 
     TZamtrelLogin &LoginPart() { return *m_login; }
     TZamtrelRegistration &Registration() { return *m_registration; }

@@ -247,7 +247,7 @@ void TGroup::SayBroadcast(const QJsonObject &args)
         if (text(img, "ret") == QLatin1String("1"))
             DownloadPicture(text(img, "hash"), text(img, "file"));
     }
-    m_mainForm.ShowWebGroupMessage(groupId, stamp, zam::group::serverLocalTime(stamp), text(args, "sender"),
+    m_mainForm.ShowWebGroupMessage(groupId, stamp, zam::group::serverZoneTime(stamp), text(args, "sender"),
                                    zam::group::restoreText(text(args, "msg")),
                                    zam::group::fontText(array(args, "style")), text(args, "id"));
 }

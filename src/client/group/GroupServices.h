@@ -34,8 +34,8 @@ public:
     virtual void UploadWebGroupFile(const QString &GroupID, const QString &FileName, const QString &Hash,
                                     const TTempFileList &Pending) = 0;
     // A received group line. Text and Sender are plain text (escape them before they go into HTML, see
-    // GroupText.h); Style is a font description text; Time is the server's send time in local time and Stamp the
-    // same as Unix seconds.
+    // GroupText.h); Style is a font description text; Time is the server's send time in the service's zone (the
+    // same wall-clock time for every member) and Stamp the same instant as Unix seconds.
     virtual void ShowWebGroupMessage(const QString &GroupID, int64_t Stamp, const QDateTime &Time,
                                      const QString &Sender, const QString &Text, const QString &Style,
                                      const QString &MessageID) = 0;

@@ -1,6 +1,7 @@
 #include "client/group/GroupText.h"
 
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <cmath>
 
@@ -47,9 +48,11 @@ int64_t serverStampSeconds(double timestampMs)
     return std::llround(timestampMs / 1000.0);
 }
 
-QDateTime serverLocalTime(int64_t stampSeconds)
+QDateTime serverZoneTime(int64_t stampSeconds)
 {
-    return QDateTime::fromSecsSinceEpoch(stampSeconds, Qt::UTC).toLocalTime();
+    // Every member reads a line's time in the service's zone, UTC+8, whatever the zone of the own machine: the same
+    // line never shows two different times in one group.
+    return QDateTime::fromSecsSinceEpoch(stampSeconds, QTimeZone(ServiceZoneOffset));
 }
 
 bool isHexHash(const QString &hash)

@@ -17,9 +17,11 @@ QString escapeText(const QString &text);
 // the wire). Anything but four texts gives an empty style, so the line still shows in the default font.
 QString fontText(const QJsonArray &style);
 
-// The server's send time (milliseconds since the epoch, UTC) rounded to seconds, and the same in local time.
+// The server's send time (milliseconds since the epoch, UTC) rounded to seconds, and the same instant as every
+// member is shown it: in the service's zone (UTC+8, timestamp 0 is 1970-01-01 08:00:00), not the machine's.
+inline constexpr int ServiceZoneOffset = 8 * 3600;
 int64_t serverStampSeconds(double timestampMs);
-QDateTime serverLocalTime(int64_t stampSeconds);
+QDateTime serverZoneTime(int64_t stampSeconds);
 
 // A picture's hash names it on the service and locally; only hex digits are taken.
 bool isHexHash(const QString &hash);

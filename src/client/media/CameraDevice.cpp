@@ -73,15 +73,7 @@ bool TQtCamera::IsRunning() const
 
 QByteArray TQtCamera::ToCallPicture(const QVideoFrame &frame)
 {
-    QImage image = frame.toImage();
-    if (image.isNull())
-        return {};
-    image = image.scaled(VideoFormat::Width, VideoFormat::Height, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                .convertToFormat(QImage::Format_BGR888);
-    QByteArray out(VideoFormat::FrameBytes, Qt::Uninitialized);
-    for (int y = 0; y < VideoFormat::Height; ++y)
-        std::memcpy(out.data() + y * VideoFormat::Stride, image.constScanLine(y), VideoFormat::Stride);
-    return out;
+    return VideoFormat::FromImage(frame.toImage());
 }
 
 } // namespace zam::media

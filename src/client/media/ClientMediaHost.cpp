@@ -58,6 +58,12 @@ void TClientMediaHost::CloseBox(uint32_t boxId)
         m_client.ChatPart().Core.Boxes.Free(box);
 }
 
+bool TClientMediaHost::BoxIsDirect(uint32_t boxId) const
+{
+    const TZamtrelPtoPBox *box = m_client.FindBox(boxId);
+    return box && box->LinkMode() != lmServerRelay;
+}
+
 bool TClientMediaHost::IsBlacklisted(const QString &loginName) const
 {
     return m_client.ChatPart().Core.Users.Blacklist.Contains(loginName);

@@ -22,6 +22,7 @@ public:
     zam::Registration RegisterBoxFrame(uint32_t boxId, uint8_t code,
                                        std::function<void(const QByteArray &payload)> handler) override;
     void CloseBox(uint32_t boxId) override;
+    bool BoxIsDirect(uint32_t boxId) const override;
     bool IsBlacklisted(const QString &loginName) const override;
     bool KnowsUser(const QString &loginName) const override;
     TTransmitterRegistry &Transmitters() override;

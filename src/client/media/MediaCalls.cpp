@@ -23,8 +23,9 @@ QString key(const QString &loginName)
     return loginName.toLower();
 }
 
-// The negotiation frames of voice ('G'..'L') and video ('M'..'R') in the same order.
-enum Offset : uint8_t { Request = 0, Response = 1, Cancel = 2, Stop = 3, Connected = 4, Data = 5 };
+// The negotiation frames of voice ('G'..'L') and video ('M'..'R') in the same order; video alone acknowledges its
+// stream frames ('S').
+enum Offset : uint8_t { Request = 0, Response = 1, Cancel = 2, Stop = 3, Connected = 4, Data = 5, Ack = 6 };
 
 } // namespace
 
@@ -42,6 +43,10 @@ TMediaCalls::TMediaCalls(IMediaHost &host, IMediaDevices &devices, std::function
     m_video.stopEvent = &TZamtrelClientEvents::OnGettedStopVideoTransmite;
     registerKind<TAudioTransmitter>(m_audio, code::AudioRequest);
     registerKind<TVideoTransmitter>(m_video, code::VideoRequest);
+    // On the relay the peer's acknowledgements come over the server link too; without them the sender never gets
+    // its credit back and the pictures stop after the first.
+    m_tokens += m_host.RegisterServerFrame(
+        code::VideoChunkAck, [this](const QByteArray &p) { onFrame<TVideoTransmitter>(m_video, Ack, p); });
     registerRemote();
 }
 
@@ -224,6 +229,10 @@ template <typename T> void TMediaCalls::onFrame(CallKind &kind, uint8_t offset, 
             t->HandleVoice(p->fields);
         else
             t->HandleChunk(p->fields);
+        break;
+    case Ack:
+        if constexpr (std::is_same_v<T, TVideoTransmitter>)
+            t->HandleAck();
         break;
     default:
         break;

@@ -39,6 +39,8 @@ public:
     virtual zam::Registration RegisterBoxFrame(uint32_t boxId, uint8_t code,
                                                std::function<void(const QByteArray &payload)> handler) = 0;
     virtual void CloseBox(uint32_t boxId) = 0;
+    // Whether the box carries its frames over a direct link now (false on the server relay or when it is gone).
+    virtual bool BoxIsDirect(uint32_t boxId) const = 0;
 
     virtual bool IsBlacklisted(const QString &loginName) const = 0;
     virtual bool KnowsUser(const QString &loginName) const = 0;

@@ -33,13 +33,6 @@ QPointer<QObject> &captureWindowOwner()
     return owner;
 }
 
-QImage toImage(const QByteArray &bgr)
-{
-    QImage img(reinterpret_cast<const uchar *>(bgr.constData()), VideoFormat::Width, VideoFormat::Height,
-               VideoFormat::Stride, QImage::Format_BGR888);
-    return img.copy();
-}
-
 } // namespace
 
 TVideoTransmitter::TVideoTransmitter(IMediaHost &host, IMediaDevices &devices, uint32_t id, const QString &loginName,
@@ -133,7 +126,8 @@ void TVideoTransmitter::HandleConnected(uint32_t announcedBoxId)
     if (IsRequester && announcedBoxId)
         bindVideoBox(m_host.AttachPeerBox(LoginName, announcedBoxId));
     Connected = true;
-    const bool direct = BoxId() != 0 && announcedBoxId != 0;
+    // The window offers the large pictures only when they travel on a direct link, never on the relay.
+    const bool direct = BoxId() != 0 && announcedBoxId != 0 && m_host.BoxIsDirect(BoxId());
     QPointer<TVideoTransmitter> alive(this);
     fireEvent(m_host.EventSender(), m_host.Events().OnGettedVideoTransmiteConnectted, LoginName, direct, direct);
     if (!alive)
@@ -185,7 +179,7 @@ void TVideoTransmitter::cameraFrame(const QByteArray &bgr)
     if (!Connected || bgr.size() != VideoFormat::FrameBytes)
         return;
     m_queue.Push(reinterpret_cast<const uint8_t *>(bgr.constData()), int(bgr.size()));
-    fireEvent(m_host.EventSender(), m_host.Events().OnCapturedVideoImage, LoginName, toImage(bgr));
+    fireEvent(m_host.EventSender(), m_host.Events().OnCapturedVideoImage, LoginName, VideoFormat::ToImage(bgr));
 }
 
 void TVideoTransmitter::sendTick()
@@ -237,7 +231,7 @@ void TVideoTransmitter::HandleChunk(const QByteArray &f)
         return;
     QByteArray bgr;
     if (m_decoder->Decode(frame, bgr))
-        fireEvent(m_host.EventSender(), m_host.Events().OnReceivedVideoImage, LoginName, toImage(bgr));
+        fireEvent(m_host.EventSender(), m_host.Events().OnReceivedVideoImage, LoginName, VideoFormat::ToImage(bgr));
 }
 
 } // namespace zam::media

@@ -30,6 +30,28 @@ void globalInit()
 
 } // namespace
 
+QImage VideoFormat::ToImage(const QByteArray &picture)
+{
+    if (picture.size() != FrameBytes)
+        return {};
+    QImage image(Width, Height, QImage::Format_BGR888);
+    for (int y = 0; y < Height; ++y)
+        std::memcpy(image.scanLine(y), picture.constData() + (Height - 1 - y) * Stride, Stride);
+    return image;
+}
+
+QByteArray VideoFormat::FromImage(const QImage &source)
+{
+    if (source.isNull())
+        return {};
+    const QImage image = source.scaled(Width, Height, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                             .convertToFormat(QImage::Format_BGR888);
+    QByteArray out(FrameBytes, Qt::Uninitialized);
+    for (int y = 0; y < Height; ++y)
+        std::memcpy(out.data() + (Height - 1 - y) * Stride, image.constScanLine(y), Stride);
+    return out;
+}
+
 TXvidEncoder::TXvidEncoder(int width, int height)
     : m_width(width)
     , m_height(height)

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 
 #include <cstdint>
 #include <vector>
 
 namespace zam::media {
 
-// The picture of a video call: 320 × 240, 24-bit BGR rows top to bottom, 960 bytes a row.
+// The picture of a video call: 320 × 240, 24-bit BGR, 960 bytes a row, rows bottom to top as in a device-independent
+// bitmap of height +240. Peers hand the encoder and take from the decoder exactly this buffer, so the coded picture's
+// first row is the bottom row: ours must do the same or either side sees the other upside down.
 struct VideoFormat
 {
     static constexpr int Width = 320;
@@ -15,6 +18,11 @@ struct VideoFormat
     static constexpr int Stride = Width * 3;
     static constexpr int FrameBytes = Stride * Height; // 230400
     static constexpr int FramesPerSecond = 10;
+
+    // The picture as it is shown (top row first); a null image when the buffer is not one whole picture.
+    static QImage ToImage(const QByteArray &picture);
+    // A shown picture, scaled to the call's size, as the call's buffer.
+    static QByteArray FromImage(const QImage &image);
 };
 
 // MPEG-4 part 2 encoder for the call's pictures (Advanced Simple profile, no B-frames, packed bitstream, a key frame

@@ -16,7 +16,8 @@ struct TZamtrelBranchInfo
     QString BranchName;
     int OnlineCount = 0;
     int TotalCount = 0;
-    // 1 for the user's own branches (their members come with the friend list), 0 for all others.
+    // 1 for the entries of the user's own branches list (frame 113), 0 for all others, those of frame 250 included.
+    // The core never reads it; views take 1 to mean that the branch's members were already fetched.
     uint8_t Flag = 0;
 };
 

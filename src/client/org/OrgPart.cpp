@@ -290,7 +290,7 @@ void TZamtrelOrgPart::HandleUsersBranch(const QByteArray &payload)
         branch->BranchID = triples[at];
         branch->ParentID = triples[at + 1];
         branch->BranchName = triples[at + 2];
-        branch->Flag = 1;
+        branch->Flag = 0; // only the own branches of frame 113 carry 1
         UserBranchList.Add(std::move(branch));
     }
     fire(client.Events().OnUsersBranchReady);

@@ -41,7 +41,8 @@ void TFastStreamTransmitter::Stop()
     m_peerFrames.clear();
     m_gate.release();
     StopStream();
-    if (OwnsPtoPBox && BoxID && IsReceiver) {
+    // Either side's box of a transfer goes with it: kept, each finished transfer would leave a link to the peer open.
+    if (OwnsPtoPBox && BoxID) {
         try {
             m_host.FreePeerBox(BoxID);
         } catch (const std::exception &) {
@@ -136,6 +137,7 @@ void TFastStreamTransmitter::HandleStart(const TStartFrame &start)
         return;
     }
     TBlockTable table;
+    // A position past the file or a block size we cannot keep would send nonsense: the transfer fails, visibly.
     if (!table.Init(FileSize, start.blockSize, start.resumePosition)) {
         Fail(QStringLiteral("对方的续传位置无效"));
         return;
@@ -143,7 +145,6 @@ void TFastStreamTransmitter::HandleStart(const TStartFrame &start)
     BlockSize = start.blockSize;
     ResumePosition = start.resumePosition;
     BoxID = m_host.FindPeerBox(LoginName, start.boxId);
-    OwnsPtoPBox = false; // the box was made by the peer's offer; the peer's side frees it
     registerPeerFrames();
     m_link = TTransferLink::Capture(m_host, BoxID);
     const QString name = LoginName;
@@ -330,6 +331,8 @@ void TFastStreamTransmitter::CheckTimeouts(uint32_t now)
         Fail(QStringLiteral("连接已断开"));
 }
 
+// Called once a second by the housekeeping rather than from acknowledgements, so a fast link costs no extra work on
+// the main thread and a stalled one still reports its falling speed.
 void TFastStreamTransmitter::UpdateSpeed(uint32_t now)
 {
     if (!m_running || m_ended)

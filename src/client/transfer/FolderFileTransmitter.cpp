@@ -10,8 +10,7 @@ TZamtrelFolderFileTransmitter::TZamtrelFolderFileTransmitter(IZamtrelPartHost &h
                                                              const QString &loginName, bool isReceiver)
     : TFastStreamTransmitter(host, loginName, isReceiver, id)
 {
-    // The receiver's box serves every file of the pair and goes with the pair; the sender's belongs to the link.
-    OwnsPtoPBox = isReceiver;
+    // The pair's box serves every file of the pair and goes with the pair, on either side (OwnsPtoPBox stays set).
 }
 
 TZamtrelFolderFileTransmitter::~TZamtrelFolderFileTransmitter()

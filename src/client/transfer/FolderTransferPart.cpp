@@ -14,7 +14,11 @@
 #include "client/transfer/TransferFrames.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <deque>
 
 using namespace zam::transfer;
 namespace tc = zam::cmd::transfer;
@@ -26,8 +30,61 @@ constexpr qsizetype MaxCompressedList = 16 * 1024 * 1024;
 
 } // namespace
 
+// Frames that leave the server link at least Gap apart, the first at once; the main thread never waits for them.
+class TPacedFrames
+{
+public:
+    static constexpr int Gap = 50;
+
+    explicit TPacedFrames(IZamtrelPartHost &host)
+        : m_host(host)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { pump(); });
+    }
+    void Send(const QByteArray &frame)
+    {
+        m_queue.push_back(frame);
+        if (!m_timer.isActive())
+            pump();
+    }
+
+private:
+    void pump()
+    {
+        if (m_queue.empty())
+            return;
+        if (m_last.isValid() && m_last.elapsed() < Gap) {
+            m_timer.start(int(Gap - m_last.elapsed()));
+            return;
+        }
+        const QByteArray frame = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_last.start();
+        // What is still queued at a logout is dropped with the session it belonged to.
+        if (m_host.Online()) {
+            try {
+                m_host.SendServerFrame(frame);
+            } catch (const std::exception &e) {
+                qCInfo(lcTransfer) << "folder frame not sent:" << e.what();
+            }
+        } else {
+            m_queue.clear();
+        }
+        if (!m_queue.empty())
+            m_timer.start(Gap);
+    }
+
+    IZamtrelPartHost &m_host;
+    QTimer m_timer;
+    QElapsedTimer m_last;
+    std::deque<QByteArray> m_queue;
+};
+
 TFolderTransferPart::TFolderTransferPart(IZamtrelPartHost &host, zam::CommandIndex &commands)
     : m_host(host)
+    , m_paced(std::make_unique<TPacedFrames>(host))
 {
     auto on = [&](uint8_t code, std::function<void(const QByteArray &)> fn) {
         m_registrations += commands.Register(code, std::move(fn));
@@ -69,6 +126,7 @@ void TFolderTransferPart::adopt(TZamtrelFolderTransmitter *folder)
 {
     folder->RouteBoxFrame = [this](TZamtrelFolderTransmitter *, const QString &name, uint8_t code,
                                    const QByteArray &payload) { handleItem(name, code, payload); };
+    folder->SendPaced = [this](const QByteArray &frame) { m_paced->Send(frame); };
 }
 
 TZamtrelFolderTransmitter *TFolderTransferPart::SendFolder(const QStringList &receivers, const QStringList &roots,
@@ -142,6 +200,7 @@ void TFolderTransferPart::Free(TZamtrelFolderTransmitter *folder)
 
 TZamtrelFolderTransmitter *TFolderTransferPart::Find(uint32_t folderId, const QString &loginName) const
 {
+    // By id and sender: a folder id is only a tick count, and another user must not reach a transfer by guessing it.
     for (auto it = m_folders.rbegin(); it != m_folders.rend(); ++it)
         if ((*it)->FolderID == folderId && (*it)->Receivers.contains(loginName, Qt::CaseInsensitive))
             return it->get();

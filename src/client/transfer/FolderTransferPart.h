@@ -14,6 +14,7 @@
 
 class IZamtrelPartHost;
 class TZamtrelFolderTransmitter;
+class TPacedFrames;
 namespace zam {
 class CommandIndex;
 }
@@ -89,6 +90,8 @@ private:
     void adopt(TZamtrelFolderTransmitter *folder);
 
     IZamtrelPartHost &m_host;
+    // Before the folders: their destructors still queue cancels here.
+    std::unique_ptr<TPacedFrames> m_paced;
     std::vector<std::unique_ptr<TZamtrelFolderTransmitter>> m_folders;
     // Offers being collected or waiting for an answer, by user and folder id.
     QHash<QString, Offer> m_offers;

@@ -43,7 +43,7 @@ TZamtrelFolderTransmitter::~TZamtrelFolderTransmitter()
     for (auto &[key, p] : m_peers) {
         const bool open = p->state != Peer::State::Completed && p->state != Peer::State::Ended;
         if (open && m_host.Online())
-            sendFrame(BuildIdFrame(IsSender ? tc::FolderCanceled : tc::FolderGaveUp, p->login, FolderID));
+            sendPaced(BuildIdFrame(IsSender ? tc::FolderCanceled : tc::FolderGaveUp, p->login, FolderID));
         freePair(*p);
     }
     if (IsSender && OnCanceled)
@@ -74,6 +74,14 @@ void TZamtrelFolderTransmitter::sendFrame(const QByteArray &frame)
     } catch (const std::exception &e) {
         qCInfo(lcTransfer) << "folder frame not sent:" << e.what();
     }
+}
+
+void TZamtrelFolderTransmitter::sendPaced(const QByteArray &frame)
+{
+    if (SendPaced)
+        SendPaced(frame);
+    else
+        sendFrame(frame);
 }
 
 bool TZamtrelFolderTransmitter::Ended() const
@@ -235,7 +243,7 @@ void TZamtrelFolderTransmitter::SendRequests()
     const QList<QByteArray> pieces = SplitPieces(CompressFolderList(FolderListText(Nodes)));
     for (const QString &name : Receivers) {
         for (int i = 0; i < pieces.size(); ++i)
-            sendFrame(BuildFolderOffer({name, FolderID, uint16_t(pieces.size()), uint16_t(i), ItemCount, pieces[i]}));
+            sendPaced(BuildFolderOffer({name, FolderID, uint16_t(pieces.size()), uint16_t(i), ItemCount, pieces[i]}));
     }
     if (OnRequestsSended)
         OnRequestsSended(this);
@@ -449,7 +457,11 @@ void TZamtrelFolderTransmitter::HandleDirectoryItem(const QString &name, const Q
     p->lastActive = zam::GetTickCount();
     ++p->items;
     p->relativePath = relativePath;
-    const TSafePath target = ResolveBelow(ReceiveFolder, relativePath, true);
+    // A whole drive comes as its root, named by its full text ("C:\"): the separator at the end names no part.
+    QString folderPath = relativePath;
+    if (folderPath.size() > 1 && (folderPath.endsWith(QLatin1Char('\\')) || folderPath.endsWith(QLatin1Char('/'))))
+        folderPath.chop(1);
+    const TSafePath target = ResolveBelow(ReceiveFolder, folderPath, true);
     if (!target.ok()) {
         refuseItem(*p, relativePath, target.error);
         return;

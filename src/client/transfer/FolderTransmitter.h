@@ -124,6 +124,8 @@ public:
     // Items arriving on a pair's direct link come here (on the main thread).
     std::function<void(TZamtrelFolderTransmitter *, const QString &name, uint8_t code, const QByteArray &payload)>
         RouteBoxFrame;
+    // Offer pieces and cancels go through here when set: a large folder's list must not flood the server link.
+    std::function<void(const QByteArray &frame)> SendPaced;
 
 private:
     struct Peer
@@ -152,6 +154,7 @@ private:
     void freePair(Peer &p);
     void endPeer(Peer &p, Peer::State state);
     void sendFrame(const QByteArray &frame);
+    void sendPaced(const QByteArray &frame);
     void listenOnBox(Peer &p, std::initializer_list<uint8_t> codes);
     // sender
     void sendNext(Peer &p);

@@ -27,6 +27,8 @@ TReceiveTarget::TReceiveTarget(QString targetPath, const QString &resumeFolder, 
         m_dataPath = folder.filePath(fileKey + QStringLiteral(".DATA"));
         m_resumePath = folder.filePath(fileKey + QStringLiteral(".RSUM"));
     } else {
+        // Even without partial files the bytes land beside the target: a broken transfer never leaves a torn file
+        // under the name the user chose.
         m_dataPath = m_target + QStringLiteral(".DATA");
     }
 }
@@ -125,6 +127,7 @@ void TReceiveTarget::Close()
     m_resume.reset();
 }
 
+// The target is replaced only here, in one rename, once the new file is whole.
 bool TReceiveTarget::Commit()
 {
     if (m_data && !m_data->flush()) {

@@ -130,6 +130,7 @@ void TResponsionPart::handleHeadImageOffer(const QByteArray &payload)
     if (!offer)
         return;
     const QString key = QString::fromLatin1(offer->digest.toHex());
+    // The limit of our own uploads holds for downloads too: a head image is small, a larger offer is no head image.
     if (offer->size > THeadImageTransmitter::SizeLimit || offer->size < 0) {
         refuse(offer->loginName, QStringLiteral("图片大小不允许超过50K"));
         return;

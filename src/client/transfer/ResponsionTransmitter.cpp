@@ -111,6 +111,7 @@ void TResponsionStreamTransmitter::HandleBlock(int64_t offset, const QByteArray 
 {
     if (!IsReceiver || Finished || Cancelled || !m_target)
         return;
+    // The next block in order only, and never past the offered size: the other side cannot grow the file on our disk.
     if (offset != m_reached || data.size() > BlockLimit || offset + data.size() > FileSize ||
         (data.isEmpty() && FileSize != 0))
         return;
