@@ -418,6 +418,7 @@ void TZamtrelNetWorkDiskClient::handleLoginAnswer(const QByteArray &payload)
     m_awaitingAnswer = false;
     const std::optional<LoginAnswer> answer = ParseLoginAnswer(payload);
     if (!answer) {
+        // An answer we cannot read ends the login: going on would run on space figures and an address we never got.
         m_loggingIn = false;
         m_link.Disconnect();
         loginFailed(QStringLiteral("服务器的登录应答无效"));

@@ -181,6 +181,7 @@ void TFileStreamTransmitter::linkReceive(TBlockingTCPClientRecvThread *recv)
     // Each reply is taken whole (length, then text) before it is read.
     while (m_link && recv->isAttached() && recv->Available() >= 4) {
         const uint32_t m = qFromLittleEndian<uint32_t>(recv->data());
+        // A reply longer than any the node sends ends the upload instead of growing the buffer without bound.
         if (m > MaxReplySize) {
             qCWarning(lcTransfer) << "file node: reply of" << m << "bytes refused";
             recv->consume(recv->Available());
