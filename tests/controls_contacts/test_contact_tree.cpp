@@ -81,6 +81,16 @@ TEST_F(OrgTree, CountsFollowMembersAndStatesUpTheAncestors)
     EXPECT_EQ(view.OnlineNumeric, 0u);
 }
 
+TEST_F(OrgTree, PlaceMarkersInABranchNameStayAsTheyAre)
+{
+    auto *lab = branch("1", "", QString::fromUtf8("第%2研究室%1"));
+    employee("a", "1", ContactState::Online);
+    employee("b", "1", ContactState::Offline);
+    EXPECT_EQ(view.BranchText(lab), QString::fromUtf8("第%2研究室%1(1/2)"));
+    view.ShowOnlineNumber = false;
+    EXPECT_EQ(view.BranchText(lab), QString::fromUtf8("第%2研究室%1(2)"));
+}
+
 TEST_F(OrgTree, LateParentsNestAndParentLoopsStayFlat)
 {
     auto *child = branch("c", "p", "Child");

@@ -453,9 +453,11 @@ QString TZamtrelContacterTreeView::BranchText(const TZamtrelBranch *branch) cons
 {
     if (branch->TotalCount == 0)
         return branch->Caption();
+    // Put together by hand: chained arg() would read a "%2" inside the branch's own name as a place for a count.
+    const QString total = QString::number(branch->TotalCount);
     if (ShowOnlineNumber)
-        return QStringLiteral("%1(%2/%3)").arg(branch->Caption()).arg(branch->OnlineCount).arg(branch->TotalCount);
-    return QStringLiteral("%1(%2)").arg(branch->Caption()).arg(branch->TotalCount);
+        return branch->Caption() + u'(' + QString::number(branch->OnlineCount) + u'/' + total + u')';
+    return branch->Caption() + u'(' + total + u')';
 }
 
 bool TZamtrelContacterTreeView::DoubleHeight(const TZamtrelEmployee *employee) const
