@@ -10,6 +10,7 @@
 #include "app/shell/ShellServices.h"
 #include "base/Gbk.h"
 #include "client/assembly/ProtocolParts.h"
+#include "client/core/ChatMessages.h"
 #include "controls/contacts/ContacterListView.h"
 #include "controls/contacts/ContacterTreeView.h"
 
@@ -259,6 +260,16 @@ TEST_F(ContactsOnline, FriendRequestsAndAnswersShowTheirNoticesAndAnAcceptedFrie
         EXPECT_EQ(lines.last(), QStringLiteral("frank 拒绝了您添加好友的请求"));
     }
     EXPECT_EQ(friendsTree->FindEmployee("frank"), nullptr);
+
+    // A message from bob, and one of the own echoed to dave: each tops the latest contacts.
+    TZamtrelContacterListView *latest = pages.ContacterListViews().Find(ViewKeys::Latests);
+    ASSERT_TRUE(client->OnReceivedMessage);
+    client->OnReceivedMessage(client.get(), std::make_shared<TZamtrelMessage>("bob", "alice", "", "你好", false));
+    ASSERT_GT(latest->Items.Count(), 0);
+    EXPECT_EQ(latest->Items.Strings(0), QStringLiteral("bob"));
+    TZamtrelMessage own("alice", "dave", "", "在吗", false);
+    client->OnSendedMessage(client.get(), &own);
+    EXPECT_EQ(latest->Items.Strings(0), QStringLiteral("dave"));
 }
 
 TEST_F(ContactsOnline, QuittingAndDissolvingSelectedTeamsSendTheServersTeamCommands)

@@ -8,6 +8,7 @@
 #include "client/core/ZamtrelLogin.h"
 #include "client/core/ZamtrelUser.h"
 #include "client/core/SendFileRequestInfo.h"
+#include "client/transfer/PtoPFileTransmitter.h"
 #include "client/contacts/AddressBookPart.h"
 #include "client/core/ChatMessages.h"
 #include "client/info/InfoPart.h"
@@ -74,6 +75,7 @@ ContactsClientAdapter::~ContactsClientAdapter()
     m_client.OnReceivedMessage = m_prevReceived;
     m_client.OnSendedMessage = m_prevSended;
     m_client.OnGettedSendFileRequest = m_prevFileOffer;
+    m_client.OnSendedSendFileRequest = m_prevOwnFileOffer;
     m_client.OnReceivedOfflineFile = m_prevOfflineFile;
 }
 
@@ -99,6 +101,7 @@ void ContactsClientAdapter::Attach()
     m_prevReceived = m_client.OnReceivedMessage;
     m_prevSended = m_client.OnSendedMessage;
     m_prevFileOffer = m_client.OnGettedSendFileRequest;
+    m_prevOwnFileOffer = m_client.OnSendedSendFileRequest;
     m_prevOfflineFile = m_client.OnReceivedOfflineFile;
     m_client.OnGettedBlacklists = [this](QObject *sender) {
         if (m_prevBlacklists)
@@ -149,6 +152,14 @@ void ContactsClientAdapter::Attach()
             m_prevFileOffer(sender, offer);
         if (offer)
             talked(offer->LoginName);
+    };
+    // An own offer; a face picture sent inside a message is no file of its own.
+    m_client.OnSendedSendFileRequest = [this, talked](QObject *sender, TFastStreamTransmitter *t) {
+        if (m_prevOwnFileOffer)
+            m_prevOwnFileOffer(sender, t);
+        auto *file = dynamic_cast<TPtoPFileTransmitter *>(t);
+        if (file && file->FileKind != 1)
+            talked(file->LoginName);
     };
     m_client.OnReceivedOfflineFile = [this, talked](QObject *sender, const QString &from, const QString &file,
                                                     qint64 size, const QDateTime &at) {

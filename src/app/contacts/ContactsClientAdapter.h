@@ -66,6 +66,7 @@ private:
     TZamtrelReceivedMessageEvent m_prevReceived;
     TZamtrelSendedMessageEvent m_prevSended;
     TZamtrelGettedSendFileRequestEvent m_prevFileOffer;
+    TZamtrelSendedSendFileRequestEvent m_prevOwnFileOffer;
     TZamtrelReceivedOfflineFileEvent m_prevOfflineFile;
     mutable QHash<QString, QString> m_headFiles; // case-folded login -> head-image file, worked out once
 };
