@@ -70,6 +70,15 @@ struct FakeContactsClient : IContactsClient
     std::vector<ContactBranch> OwnBranches() const override { return branches; }
     QStringList RecentContacts() const override { return recent; }
     void RequestUserInformation(const QStringList &names) override { requested << names; }
+    QStringList BlacklistLogins() const override { return blacklist; }
+    QStringList exRequested;
+    void MarkSNSUpdateSeen(const QString &login) override
+    {
+        users[size_t(index.value(login.toCaseFolded()))].SNSUpdate = false;
+        if (OnUserChanged)
+            OnUserChanged(login);
+    }
+    void RequestUserExInformation(const QString &login) override { exRequested << login; }
 
     // Another server's organisation.
     std::vector<ContactBranch> moreBranches;

@@ -10,6 +10,7 @@
 #include "app/shell/ShellServices.h"
 #include "base/Gbk.h"
 #include "client/assembly/ProtocolParts.h"
+#include "client/core/ChatMessages.h"
 #include "controls/contacts/ContacterListView.h"
 #include "controls/contacts/ContacterTreeView.h"
 
@@ -86,6 +87,19 @@ TEST_F(ContactsOnline, TheOrganisationOfAnEnterpriseServerIsShownAndFollowsState
     EXPECT_EQ(tree->FindBranch("3")->ParentBranch, tree->FindBranch("2"));
     EXPECT_NE(tree->FindEmployee("carol"), nullptr);
     EXPECT_EQ(tree->FindEmployee("guest-dan"), nullptr) << "branch U stands outside the organisation";
+    // Users outside the organisation are asked for with force, then all together in one name list (frame 161).
+    ASSERT_TRUE(zamtest::waitFor([&] { return !framesOf(fake, 161).isEmpty(); }, 15000)) << fake.log().toStdString();
+    ASSERT_EQ(framesOf(fake, 161).size(), 1);
+    {
+        const QByteArray names = framesOf(fake, 161).first().payload;
+        ASSERT_GE(names.size(), 2);
+        const int n = quint8(names.at(0)) | (quint8(names.at(1)) << 8);
+        EXPECT_EQ(zam::gbkDecode(names.mid(2, n)), QStringLiteral("guest-dan"));
+        bool forced = false;
+        for (const auto &f : framesOf(fake, 6))
+            forced = forced || (f.payload.startsWith(char(1)) && f.payload.mid(1) == "guest-dan");
+        EXPECT_TRUE(forced) << "the details of guest-dan are asked for with force";
+    }
     EXPECT_EQ(tree->FindBranch("1")->OnlineCount, 0);
     EXPECT_EQ(tree->FindBranch("1")->TotalCount, 1);
 
@@ -171,6 +185,91 @@ TEST_F(ContactsOnline, TheMenuCommandsSendTheirFrames)
     TZamtrelContacterListView *found = pages.ContacterListViews().Find(ViewKeys::MoreUser);
     ASSERT_TRUE(zamtest::waitFor([&] { return found->Items.Count() > 0; }, 15000)) << fake.log().toStdString();
     EXPECT_NE(found->FindItem("carol"), nullptr);
+}
+
+namespace {
+
+struct RequestDialogs : NoDialogs
+{
+    QStringList requests;
+    void ShowAddFriendRequest(const QString &login, const QString &note) override { requests << login + ":" + note; }
+};
+
+} // namespace
+
+TEST_F(ContactsOnline, FriendRequestsAndAnswersShowTheirNoticesAndAnAcceptedFriendJoinsTheTree)
+{
+    addUser(fake, "bob", "x", "Bob");
+    makeClient();
+    TZamtrelProtocolParts::Attach(*client);
+    ContactsClientAdapter adapter(*client);
+    adapter.Attach();
+    NoChatWindows chats;
+    RequestDialogs dialogs;
+    Notices notices;
+    ContactPages pages({adapter, chats, dialogs, notices, {}});
+    QStringList lines, alerts;
+    pages.OnNoticeLine = [&](const QString &t) { lines << t; };
+    pages.OnAlert = [&](const QString &t) { alerts << t; };
+    int shown = -1;
+    pages.OnOrganisationShown = [&](int n) { shown = n; };
+    loginAlice();
+    ASSERT_TRUE(zamtest::waitFor([&] { return shown >= 0; }, 15000)) << fake.log().toStdString();
+    TZamtrelContacterTreeView *friendsTree = pages.ContacterTreeViews().Find(ViewKeys::Friends);
+    const int session = fake.command({{"cmd", "sessions"}})
+                            .value("sessions")
+                            .toArray()
+                            .first()
+                            .toObject()
+                            .value("id")
+                            .toInt();
+    auto push = [&](int code, const QByteArray &payload) {
+        fake.command(
+            {{"cmd", "send"}, {"session", session}, {"code", code}, {"payload", QString::fromLatin1(payload.toHex())}});
+    };
+    auto text = [](const QString &t) {
+        const QByteArray b = zam::gbkEncode(t);
+        return QByteArray(1, char(b.size())) + b;
+    };
+
+    // A request: a notice line and the request window with the note.
+    push(15, text("erin") + text("我是艾琳"));
+    ASSERT_TRUE(zamtest::waitFor([&] { return !dialogs.requests.isEmpty(); }, 15000)) << fake.log().toStdString();
+    EXPECT_EQ(dialogs.requests, QStringList{"erin:我是艾琳"});
+    EXPECT_EQ(lines.value(0), QStringLiteral("erin 请求加您为好友"));
+
+    // Accepted by dave: he shows in the friends tree at once, with a notice line and an alert.
+    ASSERT_EQ(friendsTree->FindEmployee("dave"), nullptr);
+    push(16, text("dave") + QByteArray(1, 1) + text(""));
+    ASSERT_TRUE(zamtest::waitFor([&] { return friendsTree->FindEmployee("dave") != nullptr; }, 15000))
+        << lines.join('|').toStdString();
+    EXPECT_EQ(lines.value(1), QStringLiteral("您已将 dave 添加至好友列表"));
+    EXPECT_EQ(alerts.value(0), QStringLiteral("您已将 dave 添加至好友列表"));
+    EXPECT_NE(friendsTree->FindEmployee("bob"), nullptr);
+
+    // Refused, with and without a reason.
+    const struct
+    {
+        const char *reason, *alert;
+    } refusals[] = {{"", "frank 拒绝了您添加好友的请求\r\n理由：无"}, {"不认识", "frank 拒绝了您添加好友的请求\r\n理由：不认识"}};
+    for (const auto &r : refusals) {
+        const qsizetype before = alerts.size();
+        push(16, text("frank") + QByteArray(1, 0) + text(QString::fromUtf8(r.reason)));
+        ASSERT_TRUE(zamtest::waitFor([&] { return alerts.size() > before; }, 15000));
+        EXPECT_EQ(alerts.last(), QString::fromUtf8(r.alert));
+        EXPECT_EQ(lines.last(), QStringLiteral("frank 拒绝了您添加好友的请求"));
+    }
+    EXPECT_EQ(friendsTree->FindEmployee("frank"), nullptr);
+
+    // A message from bob, and one of the own echoed to dave: each tops the latest contacts.
+    TZamtrelContacterListView *latest = pages.ContacterListViews().Find(ViewKeys::Latests);
+    ASSERT_TRUE(client->OnReceivedMessage);
+    client->OnReceivedMessage(client.get(), std::make_shared<TZamtrelMessage>("bob", "alice", "", "你好", false));
+    ASSERT_GT(latest->Items.Count(), 0);
+    EXPECT_EQ(latest->Items.Strings(0), QStringLiteral("bob"));
+    TZamtrelMessage own("alice", "dave", "", "在吗", false);
+    client->OnSendedMessage(client.get(), &own);
+    EXPECT_EQ(latest->Items.Strings(0), QStringLiteral("dave"));
 }
 
 TEST_F(ContactsOnline, QuittingAndDissolvingSelectedTeamsSendTheServersTeamCommands)

@@ -239,6 +239,32 @@ TEST(UserCard, FactsByRelationAndState)
     }
 }
 
+TEST(UserCard, FullDetailsGoToFriendsOneselfAndColleaguesOfTheSameServer)
+{
+    struct
+    {
+        const char *name;
+        UserCardInput in;
+        const char *qualifier;
+        bool full;
+    } cases[] = {
+        {"friend", cardIn("p+2-zhao", true, false, true), "p+1", true},
+        {"oneself", cardIn("p+1-me", true, true, false), "p+1", true},
+        {"colleague of the same server", cardIn("p+1-sun", true, false, false), "p+1", true},
+        {"stranger of another server", cardIn("p+2-sun", true, false, false), "p+1", false},
+        {"stranger without a server part", cardIn("sun", true, false, false), "p+1", false},
+        {"blacklisted colleague", cardIn("p+1-qian", true, false, false, true), "p+1", true},
+        {"before login", cardIn("p+1-sun", true, false, false), "", false},
+    };
+    for (auto &c : cases) {
+        c.in.serverQualifier = QString::fromUtf8(c.qualifier);
+        EXPECT_EQ(ComputeUserCard(c.in).fullDetails, c.full) << c.name;
+    }
+    for (int relation = 0; relation < 4; ++relation)
+        EXPECT_FALSE(RelationIcon(relation).isNull());
+    EXPECT_NE(RelationIcon(0).toImage(), RelationIcon(2).toImage());
+}
+
 TEST(UserCard, PlaceAndSlide)
 {
     EXPECT_EQ(UserCardTop(100, 176, 768), 70);

@@ -99,6 +99,16 @@ struct FakeChats : IChatWindows
         return it == teams.end() ? nullptr : it->second;
     }
     int TalkingFormCount() const override { return count; }
+    // The unread box and unread entries: a contact's entry opens the contact's window as the real side does.
+    void PopupUnreadBox(const QPoint &at) override { unreadBoxes << at; }
+    void OpenUnreadEntry(const QString &key) override
+    {
+        unreadOpened << key;
+        if (!key.startsWith(QLatin1Char('_')))
+            opened << key;
+    }
+    QList<QPoint> unreadBoxes;
+    QStringList unreadOpened;
     void CloseAllTalkingForms() override
     {
         ++closeAllCalls;

@@ -409,13 +409,14 @@ TEST_F(ShellJourney, TrayClicks)
     EXPECT_EQ(tray->LastOpened(), TrayClickTarget::StateMenu) << "the double click ended the single one";
     tray->Activated(QSystemTrayIcon::Trigger);
     ASSERT_TRUE(waitFor([&] { return tray->LastOpened() == TrayClickTarget::UnreadBox; }));
-    auto *box = form->findChild<QMenu *>("NotReadBox");
-    ASSERT_NE(box, nullptr);
-    ASSERT_EQ(box->actions().size(), 2);
-    EXPECT_EQ(box->actions().at(0)->text(), "bob (1条)");
-    box->actions().at(0)->trigger();
-    EXPECT_EQ(chats.opened, QStringList({"carol", "bob"}));
-    box->close();
+    // The real unread box (its buttons and "查看全部" are the chat side's), not a menu of our own.
+    EXPECT_EQ(chats.unreadBoxes.size(), 1);
+    EXPECT_EQ(form->findChild<QMenu *>("NotReadBox"), nullptr);
+    // A team's entry opens the team's window, not just the main window.
+    const QString team = QString(37, QLatin1Char('_')) + "TeamMessage_" + "T-7";
+    form->NotRead().Add(team, std::make_shared<int>(3));
+    form->OpenUnreadEntry(form->NotRead().KeyCount() - 1);
+    EXPECT_EQ(chats.unreadOpened.last(), team);
 }
 
 TEST_F(ShellJourney, UpdateProgramsAtLoginResults)

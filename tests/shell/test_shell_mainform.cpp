@@ -3,9 +3,11 @@
 #include "SettingsFixture.h"
 #include "ShellFakes.h"
 
+#include "app/shell/EdgeDock.h"
 #include "app/shell/MainForm.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -325,4 +327,32 @@ TEST_F(MainWindow, ColourAndSkinChoicesAreAppliedAndSaved)
     form->SkinItemClick("Graphite");
     EXPECT_EQ(form->SkinName(), "Graphite");
     EXPECT_EQ(make()->SkinName(), "Graphite");
+}
+
+namespace {
+QStringList g_warnings;
+void recordWarning(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+} // namespace
+
+TEST_F(MainWindow, TheEdgeDockerHearsTheProgramLoseTheFocus)
+{
+    g_warnings.clear();
+    QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+    auto form = make();
+    qInstallMessageHandler(previous);
+    for (const QString &w : g_warnings)
+        EXPECT_FALSE(w.contains("unique connections")) << w.toStdString();
+    TEdgeDocker *docker = form->EdgeDocker();
+    ASSERT_NE(docker, nullptr);
+    docker->Enabled = true;
+    docker->LoggingIn = [] { return true; };
+    docker->SetDockSide(2);
+    docker->HideAtScreenEdge();
+    ASSERT_TRUE(docker->HideDeferred()) << "a login defers the hiding";
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(docker->HideDeferred());
 }

@@ -10,8 +10,13 @@
 #include "app/shell/NotReadList.h"
 #include "app/shell/StartupArgs.h"
 
+#include "base/IniFile.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <map>
 
@@ -268,6 +273,12 @@ TEST(StartUp, SwitchesTitleAndIdentity)
     zamtest::writeFile(tmp.filePath("VekConfig.ini"), "[ApplicationInfo]\r\nTitle=\xd6\xda\xc8\xf0\r\n"); // GBK
     EXPECT_EQ(ReadApplicationTitle(tmp.filePath("VekConfig.ini")), "众瑞");
 
+    // The seed beside the program names the product, as the configuration wizard would write it.
+    const QString shipped = zamtest::sourceDir() + "/assets/VekConfig.ini";
+    ASSERT_TRUE(QFileInfo::exists(shipped));
+    zam::IniFile seed(shipped);
+    EXPECT_EQ(seed.readString("ApplicationInfo", "Title", QString()), "Ostravo");
+
     EXPECT_EQ(LoginIdentity("corp-alice"), "alice");
     EXPECT_EQ(LoginIdentity("a-b-c"), "b-c");
     EXPECT_EQ(LoginIdentity("alice"), "alice");
@@ -326,4 +337,15 @@ TEST(MainRecords, FileTypePicturesAreMadeOnceInTheUserFolder)
     EXPECT_EQ(QImage(icon).size(), QSize(16, 16));
     EXPECT_EQ(GetFileExtIconFile("x/../../evil.a/b", tmp.path()), tmp.filePath(".BMP")) << "no extension: one picture";
     EXPECT_EQ(GetFileExtIconFile("a.t\\x", tmp.path()), tmp.filePath("tx.BMP"));
+}
+
+TEST(StartUp, QtsOwnTextsSpeakChinese)
+{
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    QObject owner;
+    QTranslator *translator = InstallQtTranslations(&owner);
+    ASSERT_NE(translator, nullptr) << "Qt's zh_CN translations are installed by scripts/setup";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("查找范围："));
+    QCoreApplication::removeTranslator(translator);
 }

@@ -3,6 +3,7 @@
 #include "app/shell/EdgeDock.h"
 #include "app/shell/LockPanel.h"
 #include "app/shell/OwnState.h"
+#include "app/shell/OwnStateBar.h"
 #include "app/shell/ShellLookups.h"
 #include "app/shell/SingleSignOn.h"
 #include "app/shell/SkinColour.h"
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QAction>
 #include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -475,4 +477,24 @@ TEST(ContacterImages, MissingFilesLeaveEmptyPicturesInPlace)
             EXPECT_TRUE(samePixels(list[ciSMS], QImage(assets + "Images/Small/SMS.bmp")));
         }
     }
+}
+
+TEST(StateMenu, OffersTheStatesTheBusinessTripAndThePersonalSettings)
+{
+    TStateMenu menu;
+    QStringList shown;
+    for (QAction *a : menu.actions())
+        if (a->isVisible())
+            shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(shown, QStringList({"在线", "离开", "忙碌", "勿扰", "隐身", "其它...", "-", "出差(&L)...", "-",
+                                  "个人设置(&P)..."}));
+    QStringList called;
+    menu.OnBusinessTrip = [&] { called << "trip"; };
+    menu.OnPersonalSettings = [&] { called << "personal"; };
+    menu.Action("actOfflieAutoResponse")->trigger();
+    menu.Action("actPersonalSet")->trigger();
+    EXPECT_EQ(called, QStringList({"trip", "personal"}));
+    // A state set elsewhere (meal) still gets its hidden entry's mark.
+    menu.UpdateChecks(true, 2, "就餐");
+    EXPECT_TRUE(menu.Action("actRepast")->isChecked());
 }

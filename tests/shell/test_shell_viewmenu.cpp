@@ -6,10 +6,12 @@
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClient.h"
 #include "app/shell/MainForm.h"
+#include "app/shell/TrayIcon.h"
 #include "app/shell/ViewStyleMenu.h"
 
 #include <QAction>
 #include <QDir>
+#include <QImage>
 #include <QMenu>
 
 using namespace shelltest;
@@ -22,7 +24,16 @@ struct EmptyContacts : IContactsClient
     QString OwnLoginName() const override { return QStringLiteral("alice"); }
     QString DomainPrefix() const override { return {}; }
     QStringList UserLogins() const override { return {}; }
-    bool FindUser(const QString &, ContactUser &) const override { return false; }
+    // Only bob, when a test gives him a head picture.
+    QString bobHead;
+    bool FindUser(const QString &login, ContactUser &user) const override
+    {
+        if (bobHead.isEmpty() || login != QLatin1String("bob"))
+            return false;
+        user.LoginName = login;
+        user.HeadImageFile = bobHead;
+        return true;
+    }
     bool IsFriend(const QString &) const override { return false; }
     bool IsBlacklisted(const QString &) const override { return false; }
     bool IsStranger(const QString &) const override { return false; }
@@ -176,4 +187,21 @@ TEST_F(ViewMenu, AChoiceBeforeTheFirstLoginWaitsForTheUserFile)
     form.SetShowGroup(true);
     EXPECT_FALSE(QFile::exists(folders.User(files::GroupConfig))) << "no user file before a login";
     EXPECT_TRUE(form.ViewMenu()->Action("actShowGroup")->isChecked());
+}
+
+TEST_F(ViewMenu, TheTrayBlinksWithTheHeadPictureOfTheNewestSender)
+{
+    auto form = start();
+    // bob's head picture: plain red, larger than the tray's 16 x 16.
+    contacts.bobHead = tmp.filePath("bob.png");
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(contacts.bobHead));
+    form->NotRead().Add("bob", std::make_shared<int>(1));
+    form->StartTrayFlashing();
+    const auto shown = [&] {
+        const QImage icon = form->TrayIcon()->Icon()->icon().pixmap(16, 16).toImage();
+        return !icon.isNull() && icon.pixelColor(8, 8) == QColor(Qt::red);
+    };
+    EXPECT_TRUE(zamtest::waitFor(shown, 3000));
 }

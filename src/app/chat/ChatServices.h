@@ -6,6 +6,7 @@
 
 #include "gfx/VclColors.h"
 
+#include <QPoint>
 #include <QString>
 
 #include <memory>
@@ -49,6 +50,10 @@ public:
     // The add-face dialog in its add mode for a picture file; the new face, or nothing when cancelled.
     virtual std::unique_ptr<TFace> ExecuteAddFaceDialog(QWidget *owner, const QString &fileName, const QString &name,
                                                         const QString &shortCut) = 0;
+    // The unread box beside the tray icon at a screen point (the pointer rests on the icon), and the window of one
+    // unread key (a contact's or a team's). None here: nothing happens.
+    virtual void PopupUnreadBox(const QPoint &at) { (void)at; }
+    virtual void OpenUnreadEntry(const QString &key) { (void)key; }
 };
 
 } // namespace zam::app

@@ -203,6 +203,14 @@ TNotReadMessageBoxForm &TChatWindows::UnreadBox()
     return *m_unreadBox;
 }
 
+void TChatWindows::PopupUnreadBox(const QPoint &at)
+{
+    TNotReadMessageBoxForm &box = UnreadBox();
+    box.Popup();
+    if (box.isVisible() && !at.isNull())
+        box.move(at.x() - box.width() / 2, box.y());
+}
+
 void TChatWindows::queueChanged()
 {
     TNotReadMessageBoxForm &box = UnreadBox();
@@ -226,7 +234,10 @@ void TChatWindows::routePersonal(const TZamtrelMessage &message, bool failed)
                   m.IsPrivateMessage);
         };
         hooks.Notify = [](IRoutedChatWindow &w) { QApplication::alert(static_cast<TTalkingForm &>(w).window()); };
-        hooks.StartItemFlash = [](const QString &peer) { qCInfo(lcChat) << "first unread message from" << peer; };
+        hooks.StartItemFlash = [this](const QString &peer) {
+            if (TMainForm *form = mainForm())
+                form->FlashUnreadSender(peer);
+        };
         hooks.Queued = [this] {
             if (TMainForm *form = mainForm())
                 form->StartTrayFlashing();

@@ -88,8 +88,9 @@ public:
 
     // The unread box (shown beside the tray; the read-message keys and tests open it).
     TNotReadMessageBoxForm &UnreadBox();
+    void PopupUnreadBox(const QPoint &at) override;
     // Opens the window of an unread key and shows its messages.
-    void OpenUnreadEntry(const QString &key);
+    void OpenUnreadEntry(const QString &key) override;
     TTalkingForm *FindForm(const QString &loginName) const;
     // The own login's recent chat partners in the local history, newest first.
     QStringList RecentContacts();

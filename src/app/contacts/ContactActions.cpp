@@ -47,6 +47,9 @@ ContactActions::ContactActions(IContactsClient &client, IChatWindows &chats, IDi
     m_hideTimer.setInterval(800);
     connect(&m_showTimer, &QTimer::timeout, this, &ContactActions::showUserCardNow);
     connect(&m_hideTimer, &QTimer::timeout, this, &ContactActions::hideTimerFired);
+    m_lingerTimer.setInterval(5000);
+    m_lingerTimer.setSingleShot(true);
+    connect(&m_lingerTimer, &QTimer::timeout, this, &ContactActions::hideTimerFired);
 }
 
 ContactActions::~ContactActions()
@@ -238,8 +241,12 @@ void ContactActions::TreeItemIconButtonClick(TZamtrelEmployee *item, TZamtrelCon
 {
     if (kind == itHeadImage)
         RequestHideUserCard();
-    else if (kind == itSNS && item)
-        OpenPersonalSpace(item->LoginName);
+    else if (kind == itSNS && item) {
+        // The news is seen: the row loses its personal-space mark.
+        const QString login = item->LoginName;
+        m_client.MarkSNSUpdateSeen(login);
+        OpenPersonalSpace(login);
+    }
 }
 
 void ContactActions::TreeItemIconButtonDblClick(TZamtrelEmployee *item, TZamtrelContacterTreeNodeIconButtonType kind,
@@ -327,6 +334,7 @@ void ContactActions::RequestUserCard(const QString &login, int screenY)
     m_cardTop = screenY;
     m_showTimer.start();
     m_hideTimer.stop();
+    m_lingerTimer.stop();
 }
 
 void ContactActions::RequestHideUserCard()
@@ -354,6 +362,8 @@ void ContactActions::ShowUserCard(const QString &login)
     m_cardTop = QCursor::pos().y() - 50;
     m_hideTimer.stop();
     showUserCardNow();
+    // Asked for by a command, not by the pointer: the card stays a while, then goes unless the pointer is on it.
+    m_lingerTimer.start();
 }
 
 void ContactActions::showUserCardNow()
@@ -362,7 +372,10 @@ void ContactActions::showUserCardNow()
     if (!m_card) {
         m_card = new TUserCardForm(m_client, m_main);
         m_card->OnLeave = [this] { RequestHideUserCard(); };
+        m_card->BranchPathOf = BranchPathOf;
     }
+    // The company and duty come with the extended information; the card is filled again when it arrives.
+    m_client.RequestUserExInformation(m_cardLogin);
     m_card->SetLoginName(m_cardLogin);
     m_card->ShowAt(m_cardTop);
 }

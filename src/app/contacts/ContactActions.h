@@ -85,6 +85,10 @@ public:
     void ShowUserCard(const QString &login);
     QTimer &TimerForShowUserCard() { return m_showTimer; }
     QTimer &TimerForHideUserCard() { return m_hideTimer; }
+    // How long a card asked for by a command stays without the pointer on it.
+    QTimer &TimerForCardLinger() { return m_lingerTimer; }
+    // The departments above a user in the organisation, for cards of users without a branch text.
+    std::function<QString(const QString &login)> BranchPathOf;
     TUserCardForm *UserCard() const;
     QString UserCardLoginName() const { return m_cardLogin; }
     // A user's details changed: the card showing it is filled again.
@@ -104,7 +108,7 @@ private:
     IUserNotices &m_notices;
     QPointer<QWidget> m_main;
     Hooks m_hooks;
-    QTimer m_showTimer, m_hideTimer;
+    QTimer m_showTimer, m_hideTimer, m_lingerTimer;
     QPointer<TUserCardForm> m_card;
     QString m_cardLogin;
     int m_cardTop = 0;

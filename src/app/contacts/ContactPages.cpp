@@ -1,6 +1,7 @@
 #include "app/contacts/ContactPages.h"
 
 #include "app/contacts/GroupManager.h"
+#include "app/dialogs/DialogServices.h"
 
 #include "app/contacts/ContactsLogging.h"
 #include "app/contacts/OnlineNotices.h"
@@ -12,10 +13,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSet>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
@@ -65,6 +68,21 @@ ContactPages::ContactPages(Environment env, QWidget *parent)
     m_actions =
         std::make_unique<ContactActions>(m_env.client, m_env.chats, m_env.dialogs, m_env.notices, this, m_env.hooks);
     m_actions->setParent(nullptr);
+    m_actions->BranchPathOf = [this](const QString &login) {
+        // The departments from the one below the top level down to the user's own; a user directly under a top-level
+        // department gets that department's name.
+        const TZamtrelContacterTreeView *tree = m_trees.Find(ViewKeys::MyContacters);
+        const TZamtrelEmployee *e = tree ? tree->FindEmployee(login) : nullptr;
+        QStringList chain;
+        QSet<const TZamtrelBranch *> seen;
+        for (const TZamtrelBranch *b = e ? e->ParentBranch : nullptr; b && !seen.contains(b); b = b->ParentBranch) {
+            seen.insert(b);
+            chain.prepend(b->Caption());
+        }
+        if (chain.size() > 1)
+            chain.removeFirst();
+        return chain.join(QLatin1Char('/'));
+    };
     m_actions->OnCloseSearches = [this] {
         if (m_filterActive)
             CancelFilter();
@@ -86,6 +104,15 @@ ContactPages::ContactPages(Environment env, QWidget *parent)
     m_env.client.OnLoggedOut = [this] { LoggedOut(); };
     m_env.client.OnSearchUserResult = [this] { m_moreUserSearch->ResultArrived(); };
     m_env.client.OnFriendRemoved = [this](const QString &login) { FriendRemoved(login); };
+    m_env.client.OnBlacklists = [this] { BlacklistsArrived(); };
+    m_env.client.OnAddedBlacklist = [this](const QString &login) { AddedToBlacklist(login); };
+    m_env.client.OnAddFriendRequest = [this](const QString &login, const QString &note) {
+        AddFriendRequest(login, note);
+    };
+    m_env.client.OnAddFriendResponse = [this](const QString &login, const QString &note, bool accepted) {
+        AddFriendResponse(login, note, accepted);
+    };
+    m_env.client.OnContactTalked = [this](const QString &login) { ContactTalked(login); };
 }
 
 ContactPages::~ContactPages()
@@ -97,6 +124,11 @@ ContactPages::~ContactPages()
     m_env.client.OnMoreUserList = nullptr;
     m_env.client.OnSearchUserResult = nullptr;
     m_env.client.OnFriendRemoved = nullptr;
+    m_env.client.OnBlacklists = nullptr;
+    m_env.client.OnAddedBlacklist = nullptr;
+    m_env.client.OnAddFriendRequest = nullptr;
+    m_env.client.OnAddFriendResponse = nullptr;
+    m_env.client.OnContactTalked = nullptr;
     // The views go before the sources they read.
     qDeleteAll(findChildren<ContactViewBase *>());
 }
@@ -459,9 +491,160 @@ void ContactPages::RebuildContacterViews()
     if (!friends)
         return;
     const int top = friends->GetTopIndex();
+    SetOnlineFlashing(false);
     BuildFriendsTree(*friends, *m_friendSource, m_env.client, m_captions.Caption(ViewKeys::Friends), m_groups.ShowGroup,
-                     m_groups.GroupOrder);
+                     m_groups.GroupOrder, m_captions.Caption(ViewKeys::Blacklists));
     friends->SetTopIndex(top);
+    if (!m_building)
+        SetOnlineFlashing(flashingOption());
+}
+
+bool ContactPages::flashingOption() const
+{
+    return NoticeOptionsProvider && NoticeOptionsProvider().FlashCaptionOnOnline;
+}
+
+void ContactPages::SetOnlineFlashing(bool enabled)
+{
+    m_lists.ForEach([enabled](const QString &key, TZamtrelContacterListView *v) {
+        v->FlashCaptionOnOnline =
+            enabled && key != ViewKeys::Strangers && key != ViewKeys::Blacklists && key != ViewKeys::Latests;
+    });
+    m_trees.ForEach([enabled](const QString &, TZamtrelContacterTreeView *v) {
+        v->FlashCaptionOnOnline = enabled;
+        v->update();
+    });
+}
+
+void ContactPages::AddFriendRequest(const QString &login, const QString &note)
+{
+    if (OnNoticeLine)
+        OnNoticeLine(login + QStringLiteral(" 请求加您为好友"));
+    m_env.dialogs.ShowAddFriendRequest(login, note);
+}
+
+void ContactPages::AddFriendResponse(const QString &login, const QString &note, bool accepted)
+{
+    QString text;
+    if (accepted) {
+        text = QStringLiteral("您已将 ") + login + QStringLiteral(" 添加至好友列表");
+        m_env.client.RequestUserInformation({login});
+        if (OnNoticeLine)
+            OnNoticeLine(text);
+        RebuildContacterViews();
+        m_index.Rebuild(m_env.client);
+    } else {
+        text = login + QStringLiteral(" 拒绝了您添加好友的请求");
+        if (OnNoticeLine)
+            OnNoticeLine(text);
+        text += QStringLiteral("\r\n理由：") + (note.isEmpty() ? QStringLiteral("无") : note);
+    }
+    if (OnAlert)
+        OnAlert(text);
+}
+
+void ContactPages::BlacklistsArrived()
+{
+    const QStringList blacklist = m_env.client.BlacklistLogins();
+    QStringList unnamed;
+    ContactUser user;
+    for (const QString &login : blacklist)
+        if (!m_env.client.FindUser(login, user) || user.Caption.trimmed().isEmpty())
+            unnamed << login;
+    if (!unnamed.isEmpty())
+        m_env.client.RequestUserInformation(unnamed);
+    // An empty list on a tree without a blacklist group changes nothing: the tree and its selection stay.
+    TZamtrelContacterTreeView *friends = m_trees.Find(ViewKeys::Friends);
+    if (blacklist.isEmpty() && (!friends || !friends->FindBranch(m_captions.Caption(ViewKeys::Blacklists))))
+        return;
+    RebuildContacterViews();
+}
+
+void ContactPages::AddedToBlacklist(const QString &login)
+{
+    // Finding the view lists the user there.
+    if (TZamtrelContacterListView *view = FindContacterListViewForUser(login, false))
+        view->ContactChanged(login);
+    RebuildContacterViews();
+}
+
+TZamtrelContacterListView *ContactPages::FindContacterListViewForUser(const QString &login, bool groupsOnly)
+{
+    TZamtrelContacterListView *candidate = nullptr;
+    auto listed = [&](TZamtrelContacterListView *view) {
+        if (view && !view->FindItem(login))
+            view->Items.Add(login);
+        return view;
+    };
+    if (!groupsOnly) {
+        if (m_env.client.IsFriend(login))
+            candidate = m_lists.Find(ViewKeys::Friends);
+        else if (m_env.client.IsBlacklisted(login))
+            return listed(m_lists.Find(ViewKeys::Blacklists));
+        else if (m_env.client.IsStranger(login))
+            return listed(m_lists.Find(ViewKeys::Strangers));
+    }
+    if (m_groups.ShowGroup) {
+        for (const FriendGroup &g : m_groups.GroupOrder)
+            if (g.Members.contains(login, Qt::CaseInsensitive))
+                return listed(m_lists.Find(g.Name));
+    }
+    return listed(candidate);
+}
+
+void ContactPages::ContactTalked(const QString &login)
+{
+    TZamtrelContacterListView *latest = m_lists.Find(ViewKeys::Latests);
+    ContactUser user;
+    if (!latest || login.compare(m_env.client.OwnLoginName(), Qt::CaseInsensitive) == 0 ||
+        !m_env.client.FindUser(login, user))
+        return;
+    if (!latest->FindItem(login))
+        latest->Items.Add(login);
+    if (TZamtrelContacterListItem *item = latest->FindItem(login)) {
+        item->MoveToTop();
+        latest->ContactChanged(login);
+    }
+}
+
+void ContactPages::FlashUnreadSender(const QString &login)
+{
+    bool started = false;
+    auto flashRow = [&](FlashingRow *row) {
+        if (!row)
+            return false;
+        row->StartFlashImage(false);
+        started = true;
+        return true;
+    };
+    if (TZamtrelContacterListView *more = m_lists.Find(ViewKeys::MoreUser))
+        flashRow(more->FindItem(login));
+    if (TZamtrelContacterTreeView *org = m_trees.Find(ViewKeys::MyContacters); org && org->FindEmployee(login))
+        flashRow(org->FindEmployee(login));
+    else if (TZamtrelContacterTreeView *friends = m_trees.Find(ViewKeys::Friends))
+        flashRow(friends->FindEmployee(login));
+    if (TZamtrelContacterListView *view = FindContacterListViewForUser(login, false))
+        flashRow(view->FindItem(login));
+    if (started && !m_unreadFlashing.contains(login, Qt::CaseInsensitive))
+        m_unreadFlashing << login;
+}
+
+void ContactPages::StopUnreadFlashesBut(const QStringList &unreadKeys)
+{
+    for (qsizetype i = m_unreadFlashing.size() - 1; i >= 0; --i) {
+        const QString login = m_unreadFlashing[i];
+        if (unreadKeys.contains(login, Qt::CaseInsensitive))
+            continue;
+        m_unreadFlashing.removeAt(i);
+        m_trees.ForEach([&](const QString &, TZamtrelContacterTreeView *v) {
+            if (TZamtrelEmployee *e = v->FindEmployee(login))
+                e->StopFlashImage();
+        });
+        m_lists.ForEach([&](const QString &, TZamtrelContacterListView *v) {
+            if (TZamtrelContacterListItem *item = v->FindItem(login))
+                item->StopFlashImage();
+        });
+    }
 }
 
 void ContactPages::UserListReady()
@@ -472,7 +655,7 @@ void ContactPages::UserListReady()
     // Nobody is announced while the lists fill.
     m_building = true;
     // No online alerts or flashing while the lists are built.
-    m_trees.ForEach([](const QString &, TZamtrelContacterTreeView *v) { v->FlashCaptionOnOnline = false; });
+    SetOnlineFlashing(false);
     QElapsedTimer clock;
     clock.start();
     TZamtrelContacterTreeView *org = m_trees.Find(ViewKeys::MyContacters);
@@ -489,6 +672,7 @@ void ContactPages::UserListReady()
         LoadLatestContacts(*latest, m_env.client);
     m_index.Rebuild(m_env.client);
     m_building = false;
+    SetOnlineFlashing(flashingOption());
     qCDebug(lcContacts) << "built in" << orgMs << friendsMs - orgMs << clock.elapsed() - friendsMs << "ms";
     QApplication::restoreOverrideCursor();
     qCInfo(lcContacts) << "organisation shown:" << built.placed << "users," << (org ? org->BranchItems.Count() : 0)
@@ -571,8 +755,9 @@ void ContactPages::SetFilterActive(bool value)
 
 void ContactPages::placeSearchPanel()
 {
+    // The results cover the pages from edge to edge, so no page button peeps out beside them.
     const QRect r = m_filter->geometry();
-    m_searchPanel->setGeometry(r.left(), r.bottom() + 2, r.width(), std::max(60, height() - r.bottom() - 4));
+    m_searchPanel->setGeometry(0, r.bottom() + 2, width(), std::max(60, height() - r.bottom() - 4));
 }
 
 void ContactPages::resizeEvent(QResizeEvent *e)
@@ -584,6 +769,22 @@ void ContactPages::resizeEvent(QResizeEvent *e)
 
 bool ContactPages::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_filter && event->type() == QEvent::KeyPress && m_filterActive &&
+        m_searchView->Items.Count() > 0) {
+        // From the filter to a chat by keyboard: Down goes into the results, Enter opens the first one.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Down) {
+            m_searchView->setFocus(Qt::TabFocusReason);
+            m_searchView->SetCurrentRow(0);
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const int row = m_searchView->CurrentRow() >= 0 ? m_searchView->CurrentRow() : 0;
+            if (m_searchView->OnItemDoubleClick)
+                m_searchView->OnItemDoubleClick(m_searchView->Items.Objects(row));
+            return true;
+        }
+    }
     if (watched == m_filter) {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) {
             if (m_filter->text().trimmed() == FilterHintText())
@@ -620,7 +821,6 @@ void ContactPages::filterChanged()
     for (int i = view->Items.Count() - 1; i >= 0; --i)
         if (!m_index.Matches(view->Items.Strings(i), keyword))
             view->Items.Delete(i);
-    view->FlashCaptionOnOnline = false;
     const QStringList matches = m_index.Match(keyword, m_env.client.OwnLoginName());
     for (const QString &login : matches)
         if (!view->FindItem(login))

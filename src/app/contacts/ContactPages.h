@@ -125,6 +125,27 @@ public:
     std::function<HintAndSoundOptions()> NoticeOptionsProvider;
     std::function<void(const QString &login, bool online)> OnOnlineAlert;
     std::function<void(const QString &soundFile)> PlaySound;
+    // A line of the notice list and a slide-in alert (friend requests and their answers).
+    std::function<void(const QString &text)> OnNoticeLine;
+    std::function<void(const QString &text)> OnAlert;
+
+    // The friend requests and blacklists of the client, as the client reports them.
+    void AddFriendRequest(const QString &login, const QString &note);
+    void AddFriendResponse(const QString &login, const QString &note, bool accepted);
+    void BlacklistsArrived();
+    void AddedToBlacklist(const QString &login);
+    // A message or file went to or came from a contact: the contact tops the latest contacts.
+    void ContactTalked(const QString &login);
+    // Flashing of captions when a contact comes online, in every view but the strangers, blacklist and latest
+    // contacts.
+    void SetOnlineFlashing(bool enabled);
+    // The first unread message of a contact: the contact's row flashes its head picture until nothing of the
+    // contact is unread (StopUnreadFlashesBut with the keys still unread).
+    void FlashUnreadSender(const QString &login);
+    void StopUnreadFlashesBut(const QStringList &unreadKeys);
+    // The list view that shows a user (friends, blacklist or strangers; the user's group view when groups are
+    // shown), with the user added when missing; none when there is none.
+    TZamtrelContacterListView *FindContacterListViewForUser(const QString &login, bool groupsOnly);
 
 private:
     void buildPages();
@@ -164,6 +185,8 @@ private:
     QWidget *m_moreUserPanel = nullptr;
     MoreUserSearch *m_moreUserSearch = nullptr;
     bool m_managingGroups = false;
+    QStringList m_unreadFlashing;
+    bool flashingOption() const;
     QMenu *m_userMenu = nullptr;
     UserItemMenuActions m_menuActions;
     QMenu *m_teamMenu = nullptr;

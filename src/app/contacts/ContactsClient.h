@@ -59,8 +59,17 @@ public:
     virtual std::vector<ContactBranch> OwnBranches() const = 0;
     // The user's recent chat partners from the history, newest first.
     virtual QStringList RecentContacts() const { return {}; }
-    // Details of users outside the organisation, asked for in one batch.
+    // Details of users outside the organisation: each asked for with force, then the whole list in one name-list
+    // batch.
     virtual void RequestUserInformation(const QStringList &loginNames) { (void)loginNames; }
+    // The extended information of a user (company, duty, ...), asked for unless it came already.
+    virtual void RequestUserExInformation(const QString &loginName) { (void)loginName; }
+    // The domain prefix + "+" + the id of the server logged in to (empty before login).
+    virtual QString ServerQualifier() const { return {}; }
+    // The user's personal-space news is seen (OnUserChanged follows).
+    virtual void MarkSNSUpdateSeen(const QString &loginName) { (void)loginName; }
+    // The users the own user has blacklisted, in list order.
+    virtual QStringList BlacklistLogins() const { return {}; }
     // The personal-space page of a user (empty when the server gave no web address).
     virtual QString PersonalSpaceUrl(const QString &loginName) const
     {
@@ -118,6 +127,13 @@ public:
     std::function<void()> OnMoreUserList;                      // members of its branches arrived
     std::function<void()> OnSearchUserResult;                  // an answer of the user search arrived
     std::function<void(const QString &login)> OnFriendRemoved; // the server took a friend off the list
+    std::function<void()> OnBlacklists;                        // the blacklist of the login arrived
+    std::function<void(const QString &login)> OnAddedBlacklist; // a user was put on the blacklist
+    // Someone asks to become a friend; the answer to the own request (the friend is on the list when accepted).
+    std::function<void(const QString &login, const QString &note)> OnAddFriendRequest;
+    std::function<void(const QString &login, const QString &note, bool accepted)> OnAddFriendResponse;
+    // A message, a file offer or an offline file went to or came from a contact (the latest contacts follow).
+    std::function<void(const QString &login)> OnContactTalked;
 };
 
 } // namespace zam::app

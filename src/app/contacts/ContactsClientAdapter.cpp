@@ -7,6 +7,10 @@
 #include "client/core/ZamtrelClient.h"
 #include "client/core/ZamtrelLogin.h"
 #include "client/core/ZamtrelUser.h"
+#include "client/core/SendFileRequestInfo.h"
+#include "client/transfer/PtoPFileTransmitter.h"
+#include "client/contacts/AddressBookPart.h"
+#include "client/core/ChatMessages.h"
 #include "client/info/InfoPart.h"
 #include "client/core/ZamtrelRegistration.h"
 #include "client/messages/ServerRequestsPart.h"
@@ -63,6 +67,16 @@ ContactsClientAdapter::~ContactsClientAdapter()
     m_client.OnLoginStateChanged = m_prevState;
     m_client.OnSearchUserResult = m_prevSearch;
     m_client.OnRemovedUser = m_prevRemoved;
+    m_client.OnUserExInformationReady = m_prevExInfo;
+    m_client.OnGettedBlacklists = m_prevBlacklists;
+    m_client.OnAddedBlacklists = m_prevAddedBlacklist;
+    m_client.OnAddFriendRequest = m_prevFriendRequest;
+    m_client.OnAddFriendResponse = m_prevFriendResponse;
+    m_client.OnReceivedMessage = m_prevReceived;
+    m_client.OnSendedMessage = m_prevSended;
+    m_client.OnGettedSendFileRequest = m_prevFileOffer;
+    m_client.OnSendedSendFileRequest = m_prevOwnFileOffer;
+    m_client.OnReceivedOfflineFile = m_prevOfflineFile;
 }
 
 void ContactsClientAdapter::Attach()
@@ -79,6 +93,80 @@ void ContactsClientAdapter::Attach()
     m_prevMoreUsers = m_client.OnGettedMoreUserList;
     m_prevSearch = m_client.OnSearchUserResult;
     m_prevRemoved = m_client.OnRemovedUser;
+    m_prevExInfo = m_client.OnUserExInformationReady;
+    m_prevBlacklists = m_client.OnGettedBlacklists;
+    m_prevAddedBlacklist = m_client.OnAddedBlacklists;
+    m_prevFriendRequest = m_client.OnAddFriendRequest;
+    m_prevFriendResponse = m_client.OnAddFriendResponse;
+    m_prevReceived = m_client.OnReceivedMessage;
+    m_prevSended = m_client.OnSendedMessage;
+    m_prevFileOffer = m_client.OnGettedSendFileRequest;
+    m_prevOwnFileOffer = m_client.OnSendedSendFileRequest;
+    m_prevOfflineFile = m_client.OnReceivedOfflineFile;
+    m_client.OnGettedBlacklists = [this](QObject *sender) {
+        if (m_prevBlacklists)
+            m_prevBlacklists(sender);
+        if (OnBlacklists)
+            OnBlacklists();
+    };
+    m_client.OnAddedBlacklists = [this](QObject *sender, const QString &login) {
+        if (m_prevAddedBlacklist)
+            m_prevAddedBlacklist(sender, login);
+        if (OnAddedBlacklist)
+            OnAddedBlacklist(login);
+    };
+    m_client.OnAddFriendRequest = [this](QObject *sender, const QString &login, const QString &note) {
+        if (m_prevFriendRequest)
+            m_prevFriendRequest(sender, login, note);
+        if (OnAddFriendRequest)
+            OnAddFriendRequest(login, note);
+    };
+    m_client.OnAddFriendResponse = [this](QObject *sender, const QString &login, const QString &note, bool accepted) {
+        if (m_prevFriendResponse)
+            m_prevFriendResponse(sender, login, note, accepted);
+        if (OnAddFriendResponse)
+            OnAddFriendResponse(login, note, accepted);
+    };
+    // The latest contacts follow every message and file either way; the chat side handles them first.
+    auto talked = [this](const QString &login) {
+        if (OnContactTalked && !login.trimmed().isEmpty())
+            OnContactTalked(login.trimmed());
+    };
+    auto peerOf = [this](const TZamtrelMessage &m) {
+        return m.Sender.compare(OwnLoginName(), Qt::CaseInsensitive) == 0 ? m.Receiver : m.Sender;
+    };
+    m_client.OnReceivedMessage = [this, talked, peerOf](QObject *sender, std::shared_ptr<TZamtrelMessage> m) {
+        if (m_prevReceived)
+            m_prevReceived(sender, m);
+        if (m)
+            talked(peerOf(*m));
+    };
+    m_client.OnSendedMessage = [this, talked, peerOf](QObject *sender, TZamtrelMessage *m) {
+        if (m_prevSended)
+            m_prevSended(sender, m);
+        if (m)
+            talked(peerOf(*m));
+    };
+    m_client.OnGettedSendFileRequest = [this, talked](QObject *sender, std::shared_ptr<TSendFileRequestInfo> offer) {
+        if (m_prevFileOffer)
+            m_prevFileOffer(sender, offer);
+        if (offer)
+            talked(offer->LoginName);
+    };
+    // An own offer; a face picture sent inside a message is no file of its own.
+    m_client.OnSendedSendFileRequest = [this, talked](QObject *sender, TFastStreamTransmitter *t) {
+        if (m_prevOwnFileOffer)
+            m_prevOwnFileOffer(sender, t);
+        auto *file = dynamic_cast<TPtoPFileTransmitter *>(t);
+        if (file && file->FileKind != 1)
+            talked(file->LoginName);
+    };
+    m_client.OnReceivedOfflineFile = [this, talked](QObject *sender, const QString &from, const QString &file,
+                                                    qint64 size, const QDateTime &at) {
+        if (m_prevOfflineFile)
+            m_prevOfflineFile(sender, from, file, size, at);
+        talked(from);
+    };
     m_client.OnSearchUserResult = [this](QObject *sender) {
         if (m_prevSearch)
             m_prevSearch(sender);
@@ -145,6 +233,11 @@ void ContactsClientAdapter::Attach()
     m_client.OnHeadImageReady = [this, changed](QObject *sender, TZamtrelUser *user) {
         if (m_prevHead)
             m_prevHead(sender, user);
+        changed(user);
+    };
+    m_client.OnUserExInformationReady = [this, changed](QObject *sender, TZamtrelUser *user) {
+        if (m_prevExInfo)
+            m_prevExInfo(sender, user);
         changed(user);
     };
 }
@@ -259,8 +352,48 @@ void ContactsClientAdapter::RequestUserInformation(const QStringList &loginNames
     TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
     if (!parts)
         return;
+    if (loginNames.isEmpty() || !m_client.Online())
+        return;
     for (const QString &name : loginNames)
-        parts->Info().RequestUserInformation(name, false);
+        parts->Info().RequestUserInformation(name, true);
+    parts->AddressBook().SendUserNameList(loginNames);
+}
+
+void ContactsClientAdapter::RequestUserExInformation(const QString &loginName)
+{
+    TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
+    if (!parts || !m_client.Logined())
+        return;
+    try {
+        parts->Info().RequestUserExInformation(loginName, false);
+    } catch (const std::exception &) {
+        // Not logged in after all: the card shows what is known.
+    }
+}
+
+void ContactsClientAdapter::MarkSNSUpdateSeen(const QString &loginName)
+{
+    TZamtrelUser *u = users(m_client).FindExisting(loginName);
+    if (!u)
+        return;
+    u->MarkSNSUpdateSeen();
+    if (OnUserChanged)
+        OnUserChanged(u->LoginName);
+}
+
+QString ContactsClientAdapter::ServerQualifier() const
+{
+    const QString id = m_client.LoginPart().ServerID.trimmed();
+    return id.isEmpty() ? QString() : m_client.LoginPart().DomainPrefix + QLatin1Char('+') + id;
+}
+
+QStringList ContactsClientAdapter::BlacklistLogins() const
+{
+    const TZamtrelUserList &list = users(m_client).Blacklist;
+    QStringList out;
+    for (int i = 0; i < list.Count(); ++i)
+        out << list.At(i)->LoginName;
+    return out;
 }
 
 QStringList ContactsClientAdapter::RecentContacts() const

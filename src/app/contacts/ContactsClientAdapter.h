@@ -30,6 +30,10 @@ public:
     bool IsStranger(const QString &loginName) const override;
     std::vector<ContactBranch> OwnBranches() const override;
     void RequestUserInformation(const QStringList &loginNames) override;
+    void RequestUserExInformation(const QString &loginName) override;
+    QStringList BlacklistLogins() const override;
+    QString ServerQualifier() const override;
+    void MarkSNSUpdateSeen(const QString &loginName) override;
     std::vector<ContactBranch> MoreBranches() const override;
     QStringList MoreUserLogins() const override;
     void SendGetMoreBranchList(const QString &server, uint32_t parentBranchId) override;
@@ -54,7 +58,16 @@ private:
     TNotifyEvent m_prevFriendList, m_prevDisconnected, m_prevMoreBranches, m_prevMoreUsers, m_prevState, m_prevSearch;
     TZamtrelRemovedUserEvent m_prevRemoved;
     bool m_listShown = false; // the pages show a login's lists
-    TZamtrelUserInformationReadyEvent m_prevInfo, m_prevHead;
+    TZamtrelUserInformationReadyEvent m_prevInfo, m_prevHead, m_prevExInfo;
+    TNotifyEvent m_prevBlacklists;
+    TZamtrelAddedBlacklistsEvent m_prevAddedBlacklist;
+    TZamtrelAddFriendRequestEvent m_prevFriendRequest;
+    TZamtrelAddFriendResponseEvent m_prevFriendResponse;
+    TZamtrelReceivedMessageEvent m_prevReceived;
+    TZamtrelSendedMessageEvent m_prevSended;
+    TZamtrelGettedSendFileRequestEvent m_prevFileOffer;
+    TZamtrelSendedSendFileRequestEvent m_prevOwnFileOffer;
+    TZamtrelReceivedOfflineFileEvent m_prevOfflineFile;
     mutable QHash<QString, QString> m_headFiles; // case-folded login -> head-image file, worked out once
 };
 

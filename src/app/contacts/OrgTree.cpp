@@ -81,7 +81,8 @@ OrgBuildResult BuildOrganisationTree(TZamtrelContacterTreeView &tree, ContactRec
 }
 
 void BuildFriendsTree(TZamtrelContacterTreeView &tree, ContactRecordSource &source, const IContactsClient &client,
-                      const QString &rootCaption, bool showGroup, const std::vector<FriendGroup> &groups)
+                      const QString &rootCaption, bool showGroup, const std::vector<FriendGroup> &groups,
+                      const QString &blacklistCaption)
 {
     tree.BeginUpdate();
     tree.Clear();
@@ -114,6 +115,17 @@ void BuildFriendsTree(TZamtrelContacterTreeView &tree, ContactRecordSource &sour
         if (login.compare(own, Qt::CaseInsensitive) == 0 || tree.FindEmployee(login) || !client.IsFriend(login))
             continue;
         tree.AddEmployee(login, rootCaption);
+    }
+    if (!blacklistCaption.isEmpty()) {
+        for (const QString &login : client.BlacklistLogins()) {
+            if (login.compare(own, Qt::CaseInsensitive) == 0 || tree.FindEmployee(login) || client.IsFriend(login))
+                continue;
+            if (!tree.FindBranch(blacklistCaption)) {
+                source.SetExtraBranch(blacklistCaption, blacklistCaption, QStringLiteral("0"));
+                tree.AddBranch(blacklistCaption);
+            }
+            tree.AddEmployee(login, blacklistCaption);
+        }
     }
     tree.SetExpanded(root, true);
     tree.EndUpdate();

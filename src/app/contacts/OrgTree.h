@@ -34,9 +34,11 @@ OrgBuildResult BuildOrganisationTree(TZamtrelContacterTreeView &tree, ContactRec
                                      const IContactsClient &client, bool expandOwn);
 
 // The friends tree: a root group (id and caption `rootCaption`), each custom group under it when showGroup is on
-// (members found in the user list), every other friend under the root group. The own user is left out.
+// (members found in the user list), every other friend under the root group. The own user is left out. With a
+// blacklist caption, the blacklisted users who are not friends follow in a group of that caption.
 void BuildFriendsTree(TZamtrelContacterTreeView &tree, ContactRecordSource &source, const IContactsClient &client,
-                      const QString &rootCaption, bool showGroup, const std::vector<FriendGroup> &groups);
+                      const QString &rootCaption, bool showGroup, const std::vector<FriendGroup> &groups,
+                      const QString &blacklistCaption = {});
 
 // The latest contacts: at most 20 names of the history, each qualified with the domain prefix when it has none,
 // those the client knows and that are not the own user.

@@ -8,7 +8,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace zam::app {
 
@@ -38,6 +41,9 @@ UserCardFacts ComputeUserCard(const UserCardInput &in)
         f.relationHint = QStringLiteral("陌生人");
         f.isFriendOrSelf = false;
     }
+    f.fullDetails = f.isFriendOrSelf;
+    if (const qsizetype at = in.loginName.indexOf(QLatin1Char('-')); at > 0 && !in.serverQualifier.isEmpty())
+        f.fullDetails = f.fullDetails || in.loginName.left(at) == in.serverQualifier;
     f.showCamera = in.hasCamera;
     if (in.state == 2 || in.state == 3)
         f.stateText = in.leaveMessage;
@@ -47,6 +53,26 @@ UserCardFacts ComputeUserCard(const UserCardInput &in)
     const qsizetype dash = in.loginName.indexOf(QLatin1Char('-'));
     f.caption = in.loginName.mid(dash + 1) + QLatin1Char('(') + f.stateText + QLatin1Char(')');
     return f;
+}
+
+QPixmap RelationIcon(int relation)
+{
+    // 0 friend, 1 stranger, 2 blacklisted, 3 oneself: a small person in the relation's colour.
+    static const QColor colours[] = {QColor(0x2E, 0x9B, 0x3A), QColor(0x8A, 0x8A, 0x8A), QColor(0x20, 0x20, 0x20),
+                                     QColor(0x2F, 0x6F, 0xD0)};
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colours[std::clamp(relation, 0, 3)]);
+    p.drawEllipse(QRectF(5, 1, 6, 6));
+    p.drawRoundedRect(QRectF(2.5, 8, 11, 7), 3, 3);
+    if (relation == 2) {
+        p.setPen(QPen(QColor(0xD0, 0x20, 0x20), 2));
+        p.drawLine(QPointF(2, 14), QPointF(14, 2));
+    }
+    return pm;
 }
 
 int UserCardTop(int y, int cardHeight, int workAreaHeight)
@@ -81,9 +107,11 @@ TUserCardForm::TUserCardForm(IContactsClient &client, QWidget *mainWindow)
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     m_head = new QLabel(this);
+    m_head->setObjectName(QStringLiteral("imgHead"));
     m_head->setGeometry(7, 9, 48, 48);
     m_head->setScaledContents(true);
     m_relation = new QLabel(this);
+    m_relation->setObjectName(QStringLiteral("ImgUserType"));
     m_relation->setGeometry(8, 64, 16, 16);
     m_camera = new QLabel(this);
     m_camera->setGeometry(33, 64, 16, 16);
@@ -118,9 +146,11 @@ void TUserCardForm::SetLoginName(const QString &loginName)
         in.state = user.LoginState;
         in.leaveMessage = user.LeaveMessage;
         in.hasCamera = user.HasCamera;
+        in.serverQualifier = m_client.ServerQualifier();
     }
     m_facts = ComputeUserCard(in);
     m_relation->setToolTip(m_facts.relationHint);
+    m_relation->setPixmap(RelationIcon(m_facts.relationIcon));
     m_camera->setVisible(m_facts.showCamera);
     m_title->setText(m_facts.caption);
     const QString head = in.known && QFileInfo::exists(user.HeadImageFile)
@@ -131,10 +161,12 @@ void TUserCardForm::SetLoginName(const QString &loginName)
         TUserCardInfo info;
         info.Caption = user.Caption;
         info.Branch = user.Branch;
+        if (info.Branch.trimmed().isEmpty() && BranchPathOf)
+            info.Branch = BranchPathOf(loginName);
         info.Duty = user.Duty;
         info.Company = user.Company;
-        // Strangers' phones and mail stay off the card.
-        if (m_facts.isFriendOrSelf) {
+        // Strangers' phones and mail stay off the card; colleagues of the same server see them.
+        if (m_facts.fullDetails) {
             info.Tel = user.Tel;
             info.Mobile = user.Mobile;
             info.Email = user.Email;

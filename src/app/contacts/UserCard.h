@@ -2,6 +2,7 @@
 
 #include "app/contacts/ContactsClient.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -20,6 +21,8 @@ struct UserCardFacts
     int relationIcon = 1; // 0 friend, 1 stranger, 2 blacklisted, 3 oneself
     QString relationHint;
     bool isFriendOrSelf = false;
+    // Telephones and mail shown: friends, oneself and colleagues of the same server.
+    bool fullDetails = false;
     bool showCamera = false;
     QString stateText;
     QString caption;
@@ -33,9 +36,15 @@ struct UserCardInput
     int state = 0;
     QString leaveMessage;
     bool hasCamera = false;
+    // The client's domain prefix + "+" + the id of the server it is logged in to; a login name that starts with it
+    // and a "-" belongs to a colleague of the same server.
+    QString serverQualifier;
 };
 
 UserCardFacts ComputeUserCard(const UserCardInput &in);
+
+// The picture of a relation (0 friend, 1 stranger, 2 blacklisted, 3 oneself), 16 x 16.
+QPixmap RelationIcon(int relation);
 
 // The card's top for a contact row at screen height y: 30 pixels above, not above the screen, not below the work
 // area.
@@ -63,6 +72,8 @@ public:
     QTimer &TimerForClose() { return m_close; }
     // Called when the pointer has left the card.
     std::function<void()> OnLeave;
+    // The departments above a user in the organisation tree, for a user whose branch text is blank.
+    std::function<QString(const QString &login)> BranchPathOf;
 
 protected:
     void leaveEvent(QEvent *) override;

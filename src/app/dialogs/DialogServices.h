@@ -19,6 +19,12 @@ public:
     virtual void EnableSMSForms(bool enabled) = 0;
     // Hides or shows the history manager, search and SMS windows together (the lock of the main window).
     virtual void SetDialogsVisible(bool visible) = 0;
+    // A friend request that arrived, with its note: the window that answers it.
+    virtual void ShowAddFriendRequest(const QString &loginName, const QString &note)
+    {
+        (void)loginName;
+        (void)note;
+    }
 };
 
 } // namespace zam::app

@@ -111,9 +111,22 @@ void TMainForm::StartTrayFlashing()
     Timer(QStringLiteral("TimerForFlashTrayIcon"))->start();
 }
 
+void TMainForm::FlashUnreadSender(const QString &login)
+{
+    if (m_contacts && m_hints.FlashImageOnGetMessage)
+        m_contacts->FlashUnreadSender(login);
+}
+
 void TMainForm::flashTrayIcon()
 {
-    const TrayFlashFrame frame = m_flasher.Tick(m_notRead, m_env.client.Logined() && m_env.client.Connected(), {});
+    // The newest unread key that is a contact shows the contact's head picture.
+    QString head;
+    ContactUser user;
+    if (m_env.contacts && !m_notRead.IsEmpty() && m_env.contacts->FindUser(m_notRead.LastKey(), user))
+        head = user.HeadImageFile;
+    const TrayFlashFrame frame = m_flasher.Tick(m_notRead, m_env.client.Logined() && m_env.client.Connected(), head);
+    if (m_contacts)
+        m_contacts->StopUnreadFlashesBut(m_notRead.Keys());
     if (frame.stop) {
         Timer(QStringLiteral("TimerForFlashTrayIcon"))->stop();
         // Back to the picture of the own state (or the offline one).
@@ -132,7 +145,9 @@ void TMainForm::flashTrayIcon()
         return;
     }
     const QString file = QFileInfo(frame.picture).isAbsolute() ? frame.picture : assetFile(frame.picture);
-    m_trayIcon->SetIcon(QFileInfo::exists(file) ? QIcon(file) : StateIcon(1));
+    const QPixmap picture(file);
+    m_trayIcon->SetIcon(picture.isNull() ? StateIcon(1)
+                                         : QIcon(picture.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
 QTimer *TMainForm::Timer(const QString &name) const
@@ -372,6 +387,8 @@ void TMainForm::buildWorkArea()
                 qCWarning(lcShell) << "groups not saved:" << e.what();
             }
         };
+        m_contacts->OnNoticeLine = [this](const QString &text) { AddNoticeItem(1, text); };
+        m_contacts->OnAlert = [this](const QString &text) { ShowNotifyAlert(text); };
         layout->addWidget(m_contacts, 1);
     } else {
         layout->addStretch(1);

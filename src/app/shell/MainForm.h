@@ -153,6 +153,9 @@ public:
     // The unread queue; the tray blinks while it is not empty.
     NotReadList &NotRead() { return m_notRead; }
     void StartTrayFlashing();
+    // The first unread message of a contact: the contact's rows flash their head picture (when the user wants it)
+    // until nothing of the contact is unread.
+    void FlashUnreadSender(const QString &login);
 
     // The login panel while nobody is logged in; the work area while logged in and connected.
     TLoginPanel *LoginPanel() const { return m_loginPanel; }
@@ -176,6 +179,7 @@ public:
     TLockPanel *LockPanel() const { return m_lockPanel; }
     // The tray icon and what its clicks open.
     TTrayIcon *TrayIcon() const { return m_trayIcon; }
+    TEdgeDocker *EdgeDocker() const { return m_docker; }
     void OpenUnreadEntry(int index);
     // Colour and skin (ppColors): the choice is applied, then saved.
     TColourMenu *ColourMenu() const { return m_colourMenu; }
@@ -302,6 +306,7 @@ private:
     void startGroupClient();
     void reconnectGroupTick();
     void createEdgeDocker();
+    void applicationStateChanged(Qt::ApplicationState state);
     void loginResultCommonSteps(TZamtrelLoginResultType result);
     int m_loginFrame = 0;
     TEdgeDocker *m_docker = nullptr;

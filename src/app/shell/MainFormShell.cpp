@@ -1,6 +1,7 @@
 // The main window's own state, lock, tray, colour and skin, single sign-on at start and the objects of a login
 // (history store, download job, group service client).
 #include "app/chat/ChatServices.h"
+#include "app/contacts/ContactPages.h"
 #include "app/dialogs/DialogServices.h"
 #include "app/shell/EdgeDock.h"
 #include "app/shell/LockPanel.h"
@@ -63,24 +64,8 @@ void TMainForm::createTrayIcon()
             actOpenMainForm();
             return;
         }
-        auto *box = new QMenu(this);
-        box->setObjectName(QStringLiteral("NotReadBox"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setTitle(QStringLiteral("未读消息"));
-        const QStringList keys = m_notRead.Keys();
-        for (int i = 0; i < keys.size(); ++i) {
-            const QString &key = keys.at(i);
-            QString caption = key;
-            if (ClassifyNotReadKey(key) == NotReadKeyKind::User)
-                caption = m_env.client.UserCaption(key).value_or(QString());
-            else
-                caption = key.mid(49);
-            if (caption.trimmed().isEmpty())
-                caption = key;
-            caption += QStringLiteral(" (%1条)").arg(m_notRead.EntryCount(key));
-            box->addAction(caption, this, [this, i] { OpenUnreadEntry(i); });
-        }
-        box->popup(at);
+        // The unread box with a button per entry and "查看全部" (the chat side keeps it with the queue).
+        m_env.chats.PopupUnreadBox(at);
     };
     m_trayIcon->OpenNewestUnread = [this] { OpenUnreadEntry(m_notRead.KeyCount() - 1); };
     m_trayIcon->Hide();
@@ -134,13 +119,15 @@ void TMainForm::createEdgeDocker()
         m_docker->LoggingIn = [this] { return m_login->Flags().loggingIn; };
     }
     m_docker->SetDockSide(m_dockSide);
-    connect(
-        qApp, &QGuiApplication::applicationStateChanged, this,
-        [this](Qt::ApplicationState state) {
-            if (state != Qt::ApplicationActive && m_docker)
-                m_docker->ApplicationDeactivated();
-        },
-        Qt::UniqueConnection);
+    // A member function: Qt keeps a unique connection only for those, and this runs at every re-creation.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &TMainForm::applicationStateChanged,
+            Qt::UniqueConnection);
+}
+
+void TMainForm::applicationStateChanged(Qt::ApplicationState state)
+{
+    if (state != Qt::ApplicationActive && m_docker)
+        m_docker->ApplicationDeactivated();
 }
 
 void TMainForm::moveEvent(QMoveEvent *event)
@@ -159,12 +146,14 @@ void TMainForm::OpenUnreadEntry(int index)
         return;
     }
     const QString key = m_notRead.Keys().at(index);
-    if (ClassifyNotReadKey(key) == NotReadKeyKind::User) {
-        m_env.chats.ShowTalkingForm(key, true);
+    const NotReadKeyKind kind = ClassifyNotReadKey(key);
+    if (kind == NotReadKeyKind::User || kind == NotReadKeyKind::Team) {
+        // The chat side opens the contact's or the team's window, which takes the entry and shows its messages.
+        m_env.chats.OpenUnreadEntry(key);
         return;
     }
-    // Teams, SMS and system messages open in windows that take their entries themselves; until they exist the main
-    // window comes forward.
+    // SMS and system messages open in windows that take their entries themselves; until they exist the main window
+    // comes forward.
     qCInfo(lcShell) << "unread entry of another kind:" << key.mid(49);
     actOpenMainForm();
 }
@@ -296,7 +285,18 @@ void TMainForm::buildOwnStateBar(QVBoxLayout *layout)
     menu->OnChangeState = [this](int state, const QString &text) { ChangeState(state, text); };
     menu->OnOtherState = [this] { actOtherState(); };
     menu->OnOffline = [this] { actLogout(); };
+    menu->OnBusinessTrip = [this] { m_env.dialogs.ShowOptions(11); };
+    menu->OnPersonalSettings = [this] { m_env.dialogs.ShowOptions(0); };
     m_ownStateBar->OnLock = [this] { btn_lockClick(); };
+    // The own head picture shows the own card, as a contact's does.
+    m_ownStateBar->OnHeadImageEnter = [this](int top) {
+        if (m_contacts && m_env.client.Logined())
+            m_contacts->Actions().HeadImageEntered(m_env.client.OwnLoginName(), top);
+    };
+    m_ownStateBar->OnHeadImageLeave = [this] {
+        if (m_contacts)
+            m_contacts->Actions().RequestHideUserCard();
+    };
 
     m_colourMenu = new TColourMenu(this);
     m_colourMenu->CurrentColour = [this] { return TColor(m_defaults.UIMainColor); };

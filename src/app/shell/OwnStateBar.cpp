@@ -1,5 +1,7 @@
 #include "app/shell/OwnStateBar.h"
 
+#include <QEvent>
+
 #include "base/Paths.h"
 
 #include <QFileInfo>
@@ -82,8 +84,28 @@ TStateMenu::TStateMenu(QWidget *parent)
         if (OnOtherState)
             OnOtherState();
     });
+    // Meal, meeting and telephone stay in the menu for the check mark of a state set elsewhere, but are not offered.
+    for (const char *name : {"actRepast", "actMeeting", "actPhone"})
+        Action(QLatin1String(name))->setVisible(false);
     addSeparator();
+    QAction *trip = addAction(QStringLiteral("出差(&L)..."));
+    trip->setObjectName(QStringLiteral("actOfflieAutoResponse"));
+    m_actions[trip->objectName()] = trip;
+    connect(trip, &QAction::triggered, this, [this] {
+        if (OnBusinessTrip)
+            OnBusinessTrip();
+    });
+    addSeparator();
+    QAction *personal = addAction(QStringLiteral("个人设置(&P)..."));
+    personal->setObjectName(QStringLiteral("actPersonalSet"));
+    m_actions[personal->objectName()] = personal;
+    connect(personal, &QAction::triggered, this, [this] {
+        if (OnPersonalSettings)
+            OnPersonalSettings();
+    });
+    // Going offline is the logout command of the window; the menu keeps the entry hidden for its check mark.
     QAction *offline = add(kOfflineAction, QStringLiteral("离线"), 0);
+    offline->setVisible(false);
     connect(offline, &QAction::triggered, this, [this] {
         if (OnOffline)
             OnOffline();
@@ -101,6 +123,17 @@ void TStateMenu::UpdateChecks(bool ownUserKnown, int state, const QString &leave
     const QString checked = CheckedStateAction(ownUserKnown, state, leaveMessage);
     for (const auto &[name, action] : m_actions)
         action->setChecked(name == checked);
+}
+
+bool TOwnStateBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_head) {
+        if (event->type() == QEvent::Enter && OnHeadImageEnter)
+            OnHeadImageEnter(m_head->mapToGlobal(QPoint(0, 0)).y());
+        else if (event->type() == QEvent::Leave && OnHeadImageLeave)
+            OnHeadImageLeave();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TStateMenu::SetCommandsEnabled(bool enabled)
@@ -121,6 +154,7 @@ TOwnStateBar::TOwnStateBar(QWidget *parent)
     m_head->setObjectName(QStringLiteral("imgHeadImage"));
     m_head->setFixedSize(48, 48);
     m_head->setFrameShape(QFrame::StyledPanel);
+    m_head->installEventFilter(this);
     row->addWidget(m_head, 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout;

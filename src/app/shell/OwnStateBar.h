@@ -38,6 +38,9 @@ public:
     std::function<void(int state, const QString &text)> OnChangeState;
     std::function<void()> OnOtherState;
     std::function<void()> OnOffline;
+    // The business-trip texts (automatic replies while away) and the personal settings, both in the options dialog.
+    std::function<void()> OnBusinessTrip;
+    std::function<void()> OnPersonalSettings;
 
 private:
     std::map<QString, QAction *> m_actions;
@@ -59,6 +62,13 @@ public:
     void AddToolButton(QToolButton *button);
 
     std::function<void()> OnLock;
+    // The pointer entered the own head picture (with the screen height of its top) or left it: the user card.
+    std::function<void(int screenTop)> OnHeadImageEnter;
+    std::function<void()> OnHeadImageLeave;
+    QLabel *HeadImage() const { return m_head; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QLabel *m_head = nullptr;

@@ -1,5 +1,6 @@
 #include "app/shell/QtUserNotices.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -22,7 +23,8 @@ void QtUserNotices::Message(QWidget *owner, const QString &title, const QString 
 
 QString QtUserNotices::ChooseFile(QWidget *owner)
 {
-    return QFileDialog::getOpenFileName(owner);
+    // Like every file dialog of the program, it starts in the user's home folder.
+    return QFileDialog::getOpenFileName(owner, QString(), QDir::homePath());
 }
 
 } // namespace zam::app

@@ -2,7 +2,11 @@
 
 #include "base/IniFile.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace zam::app {
 
@@ -24,6 +28,19 @@ QString ReadApplicationTitle(const QString &vekConfigPath)
         return fallback;
     zam::IniFile ini(vekConfigPath);
     return ini.readString(QStringLiteral("ApplicationInfo"), QStringLiteral("Title"), fallback);
+}
+
+QTranslator *InstallQtTranslations(QObject *owner)
+{
+    auto *translator = new QTranslator(owner);
+    // qt_zh_CN pulls in qtbase_zh_CN and the other modules' files beside it.
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
 }
 
 QString LoginIdentity(const QString &loginName)

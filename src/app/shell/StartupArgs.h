@@ -5,6 +5,9 @@
 
 #include <optional>
 
+class QObject;
+class QTranslator;
+
 namespace zam::app {
 
 // "OSBOOT" after "-", "/" or "\" in any letter case: the program was started at logon and waits for the desktop.
@@ -13,6 +16,10 @@ bool HasOSBootSwitch(const QStringList &arguments);
 // The application title: section "ApplicationInfo", key "Title" of VekConfig.ini beside the program; "Ostravo"
 // when the file or the key is missing.
 QString ReadApplicationTitle(const QString &vekConfigPath);
+
+// Qt's own texts (the buttons and labels of the dialogs Qt draws) in Simplified Chinese, the program's language:
+// the translator is installed on the application and returned; null when Qt's translations are not installed.
+QTranslator *InstallQtTranslations(QObject *owner);
 
 // The identity a login leaves on the hidden form: the login name without its prefix up to the first "-".
 QString LoginIdentity(const QString &loginName);

@@ -1,5 +1,6 @@
 #include "app/chat/ChatWindows.h"
 #include "app/contacts/ContactPages.h"
+#include "client/contacts/FriendsPart.h"
 #include "app/contacts/ContactsClientAdapter.h"
 #include "app/dialogs/NoDialogs.h"
 #include "app/shell/QtUserNotices.h"
@@ -80,7 +81,9 @@ int ZamtrelMain(int argc, char **argv)
     // Closing the main window only hides it; the program ends through its quit sequences.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const QString title = ReadApplicationTitle(paths::assetPath(QStringLiteral("VekConfig.ini")));
+    InstallQtTranslations(&app);
+    // The wizard writes the title into the writable copy; the shipped one stands until then.
+    const QString title = ReadApplicationTitle(paths::readablePath(QStringLiteral("VekConfig.ini")));
     QApplication::setApplicationDisplayName(title);
 
     const QStringList args = QApplication::arguments();
@@ -113,16 +116,25 @@ int ZamtrelMain(int argc, char **argv)
         client->Settings().SetLoginServerPort(server->port);
     }
     ShellClientAdapter shellClient(*client);
-    ContactsClientAdapter contactsClient(*client);
+    // The chat windows take the client's message events first; the contacts adapter chains after them and gives them
+    // back before the windows go.
     TChatWindows chats(*client);
+    ContactsClientAdapter contactsClient(*client);
     // No user-information window yet: the contact's card stands in for it.
     struct CardDialogs : NoDialogs
     {
         std::function<void(const QString &)> showCard;
+        std::function<void(const QString &, const QString &)> answerFriendRequest;
         void ShowUserInformation(const QString &login) override
         {
             if (showCard)
                 showCard(login);
+        }
+        // No request window yet: a question box stands in for it.
+        void ShowAddFriendRequest(const QString &login, const QString &note) override
+        {
+            if (answerFriendRequest)
+                answerFriendRequest(login, note);
         }
     } dialogs;
     QtUserNotices notices;
@@ -181,6 +193,19 @@ int ZamtrelMain(int argc, char **argv)
         const TGroup *group = hidden.MainForm()->GroupSession().Client();
         return group ? &group->GetTeamList() : nullptr;
     });
+    dialogs.answerFriendRequest = [&protocolParts, &notices, &contactsClient](const QString &login, const QString &note) {
+        const QString text = login + QStringLiteral(" 请求加您为好友。") +
+                             (note.trimmed().isEmpty() ? QString() : QStringLiteral("\n附加说明：") + note.trimmed()) +
+                             QStringLiteral("\n\n接受请求，并同时将对方添加至您的好友列表吗？");
+        const bool accepted = notices.Confirm(QStringLiteral("收到添加好友请求"), text);
+        try {
+            protocolParts.Friends().AnswerAddFriendRequest(login, QString(), accepted);
+            if (accepted && !contactsClient.IsFriend(login))
+                protocolParts.Friends().AddFriend(login, QString(), true);
+        } catch (const std::exception &e) {
+            notices.Information(QStringLiteral("提示"), QString::fromUtf8(e.what()));
+        }
+    };
     dialogs.showCard = [&hidden](const QString &login) {
         if (ContactPages *pages = hidden.MainForm()->Contacts())
             pages->Actions().ShowUserCard(login);
@@ -212,6 +237,7 @@ int ZamtrelMain(int argc, char **argv)
     const int rc = app.exec();
     shellClient.RemoveListener(identityKey);
     dialogs.showCard = nullptr;
+    dialogs.answerFriendRequest = nullptr;
     chats.SetTeamSource(nullptr);
     UnbindMainFormClientEvents(*client);
     client->OnGettedFriendList = nullptr;

@@ -327,6 +327,15 @@ QMap<QString, QImage> LoadContactPictures(const QString &skin)
     return pics;
 }
 
+QMap<QString, QImage> DrawDefaultHeadBitmaps()
+{
+    QMap<QString, QImage> m;
+    for (int size : {24, 44, 48})
+        m.insert(QString::fromLatin1("DefaultHeadImage_%1.bmp").arg(size),
+                 drawHead(size, false).convertToFormat(QImage::Format_RGB32));
+    return m;
+}
+
 bool WritePictures(const QMap<QString, QImage> &pictures, const QString &folder)
 {
     if (!QDir().mkpath(folder))

@@ -20,6 +20,9 @@ inline constexpr const char *ContactArtFolder = "ContactViews";
 
 // File name -> picture; skin-independent pictures.
 QMap<QString, QImage> DrawContactPictures();
+// The default head pictures the windows name by file (Images/Small/DefaultHeadImage_<size>.bmp: 24, 44 and 48),
+// the same drawing as the views' own, opaque.
+QMap<QString, QImage> DrawDefaultHeadBitmaps();
 // File name -> picture; the scroll bar pictures of a shipped skin ("Vista" or "Graphite").
 QMap<QString, QImage> DrawScrollPictures(const QString &skin);
 

@@ -258,6 +258,12 @@ void TZamtrelContacterListView::keyPressEvent(QKeyEvent *e)
     case Qt::Key_End:
         to = count - 1;
         break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter on a row does what a double click on it does.
+        if (cur >= 0 && cur < count)
+            FireViewEvent(OnItemDoubleClick, m_rows[size_t(cur)].get());
+        return;
     default:
         return QAbstractScrollArea::keyPressEvent(e);
     }

@@ -78,6 +78,9 @@ public:
 
     int GetSelCount() const;
     void RefreshView() override;
+    // The keyboard's row: made current and the only one selected, scrolled into view; -1 when there is none.
+    void SetCurrentRow(int index) { MoveCurrent(index, {}); }
+    int CurrentRow() const { return m_current; }
 
     // Row geometry: the hit rectangles of row index (relative to the row), as drawing lays them out.
     RowRects ItemRects(int index) const;
