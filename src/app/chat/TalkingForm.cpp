@@ -3,6 +3,7 @@
 #include "app/chat/ChatHtml.h"
 #include "app/chat/ChatLogging.h"
 #include "app/chat/MessageBlocks.h"
+#include "app/chat/WaitingFaces.h"
 #include "base/Paths.h"
 #include "controls/richedit/ZamtrelRichEdit.h"
 #include "controls/web/WebBrowserWithUI.h"
@@ -84,6 +85,11 @@ TTalkingForm::TTalkingForm(ITalkingFormHost &host, const TOpenRequest &request, 
     m_view->SetBodyStyle(ChatBodyStyle(QColor(0xCD, 0xCD, 0xCD), {}));
     m_browser->LoadOwnHtml(ChatPageHtml());
 
+    const TChatOptions options = host.Options();
+    // Chat windows stay above other windows when the user asked for it.
+    setWindowFlag(Qt::WindowStaysOnTopHint, options.AlwaysOnTop);
+    applyInputFont(options.InputFont);
+
     if (m_isTeam)
         SetTeam(request.Id);
     else
@@ -98,6 +104,9 @@ TTalkingForm::~TTalkingForm()
         m_host.SaveWindowRect(normalGeometry().isValid() ? normalGeometry() : geometry());
     // Waiting offers are withdrawn or refused and running transfers stopped while the view still exists.
     m_files.reset();
+    // No placeholder may point at a view that is gone.
+    if (TWaitingFaces *waiting = m_host.WaitingFaceList())
+        waiting->RemoveView(m_view.get());
 }
 
 void TTalkingForm::buildFileMissions()
@@ -199,6 +208,14 @@ void TTalkingForm::buildWidgets()
     m_smsLink->setObjectName(QStringLiteral("LblSendSMS"));
     m_smsLink->setStyleSheet(QStringLiteral("color:#0000FF;"));
     m_smsLink->setCursor(Qt::PointingHandCursor);
+    // The hint says why the window cannot be used: it stays legible while the client area is disabled.
+    for (QLabel *label : {m_hint, m_dest}) {
+        QPalette legible = label->palette();
+        legible.setColor(QPalette::Disabled, QPalette::WindowText,
+                         legible.color(QPalette::Active, QPalette::WindowText));
+        legible.setColor(QPalette::Disabled, QPalette::Text, legible.color(QPalette::Active, QPalette::Text));
+        label->setPalette(legible);
+    }
     hintLayout->addWidget(icon, 0, Qt::AlignTop);
     hintLayout->addWidget(m_hint, 1);
     hintLayout->addWidget(m_smsLink, 0, Qt::AlignTop);
@@ -233,6 +250,7 @@ void TTalkingForm::buildWidgets()
     QFont inputFont(QStringLiteral("宋体"));
     inputFont.setPointSize(10);
     m_input->setFont(inputFont);
+    connect(m_input, &TZamtrelRichEdit::textCut, this, &TTalkingForm::inputCut);
     m_input->installEventFilter(this);
     inLayout->addWidget(m_input, 1);
     auto *sendRow = new QHBoxLayout;
@@ -286,14 +304,15 @@ void TTalkingForm::buildLinks()
               [this](const QString &) { m_host.Inform(this, HintCaption, QStringLiteral("群共享在此版本中不可用")); });
     links.Add(QStringLiteral("OpenRightMenu"), Arg::AfterSeparator,
               [](const QString &login) { qCInfo(lcChat) << "member menu asked for" << login; });
-    links.Add(QStringLiteral("AddToWebRemark"), Arg::None,
-              [](const QString &) { qCInfo(lcChat) << "web memo is not part of this build"; });
+    links.Add(QStringLiteral("AddToWebRemark_"), Arg::AfterUnderscore,
+              [this](const QString &blockId) { AddToWebRemark(blockId); });
     links.Add(QStringLiteral("SeePrivateMessage"), Arg::AfterSeparator,
-              [](const QString &id) { qCInfo(lcChat) << "sign-for message" << id << "opened"; });
+              [this](const QString &id) { SeePrivateMessage(id); });
     m_browser->OnCommand = [this](QObject *, const QString &command) {
         if (!m_view->DispatchCommand(command))
             qCInfo(lcChat) << "chat view command not handled:" << command;
     };
+    m_browser->OnDropFiles = [this](QObject *, const QStringList &paths) { DropFiles(paths); };
 }
 
 void TTalkingForm::clearTypingLine()
@@ -396,7 +415,7 @@ void TTalkingForm::RefreshLayout()
     in.PreviousHint = m_hint->text();
     const TChatLayout out = ComputeChatLayout(in);
 
-    m_clientArea->setEnabled(out.ClientEnabled);
+    m_clientArea->setEnabled(out.ClientEnabled && m_enabledByMain);
     m_hint->setText(out.Hint);
     m_smsLink->setVisible(out.SmsLink);
     m_hintBar->setVisible(out.HintVisible);
@@ -440,7 +459,11 @@ void TTalkingForm::BringToFront()
 
 void TTalkingForm::SetEnabled(bool enabled)
 {
+    m_enabledByMain = enabled;
     m_clientArea->setEnabled(enabled);
+    // While the main window logs in again the online transfers cannot go on.
+    if (!enabled)
+        m_files->CancelAll();
     RefreshLayout();
 }
 

@@ -181,6 +181,8 @@ int ZamtrelMain(int argc, char **argv)
         const TGroup *group = hidden.MainForm()->GroupSession().Client();
         return group ? &group->GetTeamList() : nullptr;
     });
+    // One history store per login, the main window's, shared by the chat windows.
+    chats.SetHistorySource([&hidden] { return hidden.MainForm()->DBHistory(); });
     dialogs.showCard = [&hidden](const QString &login) {
         if (ContactPages *pages = hidden.MainForm()->Contacts())
             pages->Actions().ShowUserCard(login);
@@ -213,6 +215,7 @@ int ZamtrelMain(int argc, char **argv)
     shellClient.RemoveListener(identityKey);
     dialogs.showCard = nullptr;
     chats.SetTeamSource(nullptr);
+    chats.SetHistorySource(nullptr);
     UnbindMainFormClientEvents(*client);
     client->OnGettedFriendList = nullptr;
     return rc;
