@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QMovie>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -625,4 +626,19 @@ TEST_F(FormFixture, FilesDroppedOnTheViewReachTheWindow)
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
     EXPECT_EQ(dropped, QStringList{file});
+}
+
+// The contact's head picture: a GIF moves only when the user chose moving pictures in chat windows.
+TEST_F(FormFixture, AnAnimatedHeadPictureMovesOnlyWhenTheUserWantsIt)
+{
+    host.headImages.insert("lisi", faceFile(1));
+    for (const bool moving : {false, true}) {
+        SCOPED_TRACE(moving ? "moving" : "still");
+        host.options.ShowGIF = moving;
+        open();
+        ASSERT_NE(form->HeadImage().movie(), nullptr);
+        EXPECT_EQ(form->HeadImage().movie()->state() == QMovie::Running, moving);
+        EXPECT_FALSE(form->HeadImage().movie()->currentPixmap().isNull());
+        form.reset();
+    }
 }

@@ -901,6 +901,12 @@ void TChatWindows::acceptFacePicture(const TSendFileRequestInfo &offer)
     }
 }
 
+QString TChatWindows::HeadImageFile(const void *, const QString &login) const
+{
+    const TZamtrelUser *user = m_client.ChatPart().Core.Users.FindExisting(login);
+    return user ? user->GetHeadImageFileName() : QString();
+}
+
 std::optional<QString> TChatWindows::AskPassword(QWidget *owner)
 {
     return PasswordBox ? PasswordBox(owner) : std::nullopt;

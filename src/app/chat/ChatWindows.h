@@ -98,6 +98,7 @@ public:
     void PleaseSendFace(const void *client, const QString &login, const QString &md5) override;
     void RequestFaceDownload(const void *client, const QString &login, const QString &md5) override;
     TWaitingFaces *WaitingFaceList() override { return &m_waitingFaces; }
+    QString HeadImageFile(const void *client, const QString &login) const override;
 
     // The unread box (shown beside the tray; the read-message keys and tests open it).
     TNotReadMessageBoxForm &UnreadBox();

@@ -13,9 +13,12 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
+#include <QMovie>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -278,6 +281,10 @@ void TTalkingForm::buildWidgets()
     m_sidePanel->setStyleSheet(QStringLiteral("#pnlUserInformation{border-left:1px solid #BBBBBB;}"));
     auto *side = new QVBoxLayout(m_sidePanel);
     side->setContentsMargins(8, 8, 8, 8);
+    m_head = new QLabel(m_sidePanel);
+    m_head->setObjectName(QStringLiteral("ImgHeadForYourInfo"));
+    m_head->setFixedSize(96, 96);
+    m_head->setScaledContents(true);
     m_sideTitle = new QLabel(m_sidePanel);
     m_sideTitle->setStyleSheet(QStringLiteral("font-weight:bold;"));
     m_sideText = new QLabel(m_sidePanel);
@@ -288,6 +295,7 @@ void TTalkingForm::buildWidgets()
     m_members->setWordWrap(true);
     m_members->setTextFormat(Qt::PlainText);
     m_members->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    side->addWidget(m_head);
     side->addWidget(m_sideTitle);
     side->addWidget(m_sideText);
     side->addWidget(m_memberCount);
@@ -341,6 +349,8 @@ void TTalkingForm::SetUser(const QString &loginName)
     m_teamDisk->hide();
     m_memberCount->hide();
     m_members->hide();
+    m_head->show();
+    showHeadImage(m_host.HeadImageFile(m_client, loginName));
     const auto user = m_host.User(m_client, loginName);
     const QString name = user && !user->Caption.trimmed().isEmpty() ? user->Caption : loginName;
     setCaptionText(ChatCaption(name));
@@ -365,6 +375,7 @@ void TTalkingForm::SetTeam(const QString &teamId)
     m_uploadFile->setText(QStringLiteral("群发文件"));
     m_uploadFile->hide();
     m_teamDisk->setText(QStringLiteral("群文件"));
+    m_head->hide();
     const auto team = m_host.Team(teamId);
     if (!team) {
         m_teamDisk->hide();
@@ -392,6 +403,29 @@ void TTalkingForm::SetTeam(const QString &teamId)
     m_memberCount->show();
     m_members->show();
     RefreshLayout();
+}
+
+void TTalkingForm::showHeadImage(const QString &file)
+{
+    if (m_headMovie) {
+        m_head->setMovie(nullptr);
+        delete m_headMovie;
+        m_headMovie = nullptr;
+    }
+    QString shown = file;
+    if (shown.isEmpty() || !QFileInfo(shown).isFile())
+        shown = paths::assetPath(QStringLiteral("Images/Small/DefaultHeadImage_96.bmp"));
+    if (QImageReader(shown).format() == "gif") {
+        // An animated head picture moves only when the user wants it to; otherwise its first frame stands.
+        m_headMovie = new QMovie(shown, QByteArray(), m_head);
+        m_head->setMovie(m_headMovie);
+        if (m_host.Options().ShowGIF)
+            m_headMovie->start();
+        else
+            m_headMovie->jumpToFrame(0);
+        return;
+    }
+    m_head->setPixmap(QPixmap(shown));
 }
 
 void TTalkingForm::RefreshLayout()

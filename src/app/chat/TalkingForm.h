@@ -16,6 +16,7 @@
 
 class QCheckBox;
 class QLabel;
+class QMovie;
 class QPushButton;
 class QSplitter;
 class QTimer;
@@ -110,6 +111,7 @@ public:
     QLabel &HintLabel() const { return *m_hint; }
     QLabel &StateLine() const { return *m_state; }
     QLabel &SmsLink() const { return *m_smsLink; }
+    QLabel &HeadImage() const { return *m_head; }
     QWidget &ClientArea() const { return *m_clientArea; }
     QCheckBox &SignFor() const { return *m_signFor; }
     QPushButton &SendButton() const { return *m_send; }
@@ -140,6 +142,7 @@ private:
     QString messageBodyHtml(const QString &text, const QString &author, const QString &idPrefix, bool requestMissing,
                             bool allowUrl);
     void inputCut();
+    void showHeadImage(const QString &file);
     void appendNotice(const QString &text);
     void addMessageToDisplayer(const QString &senderLogin, const QString &senderName, const QString &fontText,
                                const QString &body, const QDateTime &time, bool receipt, bool timeout, bool grey,
@@ -188,6 +191,8 @@ private:
     QToolButton *m_uploadFile = nullptr;
     QToolButton *m_teamDisk = nullptr;
     QWidget *m_sidePanel = nullptr;
+    QLabel *m_head = nullptr;
+    QMovie *m_headMovie = nullptr;
     QLabel *m_sideTitle = nullptr;
     QLabel *m_sideText = nullptr;
     QLabel *m_memberCount = nullptr;
