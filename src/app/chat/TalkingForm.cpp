@@ -349,7 +349,6 @@ void TTalkingForm::SetUser(const QString &loginName)
     m_teamDisk->hide();
     m_memberCount->hide();
     m_members->hide();
-    m_head->show();
     showHeadImage(m_host.HeadImageFile(m_client, loginName));
     const auto user = m_host.User(m_client, loginName);
     const QString name = user && !user->Caption.trimmed().isEmpty() ? user->Caption : loginName;
@@ -416,6 +415,7 @@ void TTalkingForm::showHeadImage(const QString &file)
     if (shown.isEmpty() || !QFileInfo(shown).isFile())
         shown = paths::assetPath(QStringLiteral("Images/Small/DefaultHeadImage_96.bmp"));
     if (QImageReader(shown).format() == "gif") {
+        m_head->show();
         // An animated head picture moves only when the user wants it to; otherwise its first frame stands.
         m_headMovie = new QMovie(shown, QByteArray(), m_head);
         m_head->setMovie(m_headMovie);
@@ -425,7 +425,10 @@ void TTalkingForm::showHeadImage(const QString &file)
             m_headMovie->jumpToFrame(0);
         return;
     }
-    m_head->setPixmap(QPixmap(shown));
+    const QPixmap picture(shown);
+    m_head->setPixmap(picture);
+    // No picture at all: no empty square above the name.
+    m_head->setVisible(!picture.isNull());
 }
 
 void TTalkingForm::RefreshLayout()
