@@ -158,6 +158,8 @@ struct FakeChatHost : zam::app::ITalkingFormHost
         teamFaceRequests << login + ":" + md5;
     }
     zam::app::TWaitingFaces *WaitingFaceList() override { return &waiting; }
+    int sounds = 0;
+    void PlayMessageSound() override { ++sounds; }
     QMap<QString, QString> headImages;
     QString HeadImageFile(const void *, const QString &login) const override { return headImages.value(login); }
 

@@ -13,6 +13,7 @@
 #include "controls/web/WebBrowserWithUI.h"
 #include "controls/web/ZamtrelUrlScheme.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -581,12 +582,24 @@ TEST_F(FormFixture, TheUserIsToldWhenThePasteOrTypingHitsTheLimit)
 TEST_F(FormFixture, DisablingEndsTheFileMissionsAndShakesAreThrottled)
 {
     open();
+    // An offer to the window in front plays nothing; to a window behind another, the message sound.
+    ASSERT_TRUE(form->IsForeground());
+    form->FileMissions().Offered(std::make_shared<TSendFileRequestInfo>("lisi", 0, 4, 10, "a.txt", "key4", QString()));
+    EXPECT_EQ(host.sounds, 0);
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_FALSE(form->IsForeground());
     auto offer = std::make_shared<TSendFileRequestInfo>("lisi", 0, 5, 1024, "报告.doc", "key", QString());
     form->FileMissions().Offered(offer);
-    EXPECT_EQ(form->FileMissions().OpenCount(), 1);
+    EXPECT_EQ(host.sounds, 1);
+    EXPECT_EQ(form->FileMissions().OpenCount(), 2);
     form->SetEnabled(false);
     EXPECT_EQ(form->FileMissions().OpenCount(), 0);
-    EXPECT_FALSE(form->ClientArea().isEnabled());
+    form->RefreshLayout();
+    EXPECT_FALSE(form->ClientArea().isEnabled()) << "the layout does not enable what the main window disabled";
+    form->SetEnabled(true);
+    EXPECT_TRUE(form->ClientArea().isEnabled());
 
     EXPECT_TRUE(form->ReceivedShake(1000));
     EXPECT_FALSE(form->ReceivedShake(1000 + 149999));

@@ -99,6 +99,11 @@ public:
     void RequestFaceDownload(const void *client, const QString &login, const QString &md5) override;
     TWaitingFaces *WaitingFaceList() override { return &m_waitingFaces; }
     QString HeadImageFile(const void *client, const QString &login) const override;
+    void PlayMessageSound() override
+    {
+        if (MessageSound)
+            MessageSound();
+    }
 
     // The unread box (shown beside the tray; the read-message keys and tests open it).
     TNotReadMessageBoxForm &UnreadBox();

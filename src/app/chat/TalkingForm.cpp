@@ -130,8 +130,10 @@ void TTalkingForm::buildFileMissions()
     hooks.Confirm = [this](const QString &text) { return m_host.Confirm(this, HintCaption, text); };
     hooks.Inform = [this](const QString &title, const QString &text) { m_host.Inform(this, title, text); };
     hooks.Attention = [this] {
-        if (!IsForeground())
-            QApplication::alert(this);
+        if (IsForeground())
+            return;
+        QApplication::alert(this);
+        m_host.PlayMessageSound();
     };
     hooks.Record = [this](const QString &text) { m_host.RecordTransfer(m_client, m_loginName, text); };
     hooks.Open = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };

@@ -125,6 +125,8 @@ public:
     // Asks for a face picture that is not here: the contact of a one-to-one window, or the server for a team author.
     virtual void PleaseSendFace(const void *, const QString &, const QString &) {}
     virtual void RequestFaceDownload(const void *, const QString &, const QString &) {}
+    // The message sound, when the user wants one (an offer for a window not in front).
+    virtual void PlayMessageSound() {}
     // The contact's head picture file; empty when there is none here.
     virtual QString HeadImageFile(const void *, const QString &) const { return {}; }
     // The placeholders of pictures on their way, shared by all chat windows; nil: none are written.
