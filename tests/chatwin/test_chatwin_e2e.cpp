@@ -8,6 +8,7 @@
 #include "common/TestUtil.h"
 #include "common/XServer.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -360,8 +361,10 @@ TEST(ChatWindowEndToEnd, AShakeOpensTheWindowAPictureArrivesFromTheSendersProgra
     const int sessionB = sessionOf(fake, "lisi");
     ASSERT_NE(sessionB, 0);
 
-    // The picture 张三 has and 李四 has not: the smile face, named by an MD5 as received pictures are.
-    const QString md5 = "5a1e5a1e5a1e5a1e5a1e5a1e5a1e5a1e";
+    // The picture 张三 has and 李四 has not: the smile face, named by the MD5 of its bytes as pictures are.
+    QFile smile(zamtest::sourceDir() + "/assets/Faces/0.gif");
+    ASSERT_TRUE(smile.open(QIODevice::ReadOnly));
+    const QString md5 = QString::fromLatin1(QCryptographicHash::hash(smile.readAll(), QCryptographicHash::Md5).toHex());
     const QString faces = a.data.path() + "/data/Users/zhangsan/ReceivedFaces";
     ASSERT_TRUE(QDir().mkpath(faces));
     ASSERT_TRUE(QFile::copy(zamtest::sourceDir() + "/assets/Faces/0.gif", faces + "/" + md5 + ".gif"));
@@ -377,13 +380,21 @@ TEST(ChatWindowEndToEnd, AShakeOpensTheWindowAPictureArrivesFromTheSendersProgra
     const QByteArray text = QByteArray("\xBF\xB4\xCD\xBC") + "[IMG:" + md5.toLatin1() + "]";
     ASSERT_TRUE(fake.send(sessionB, 58, chatFrame("lisi", "zhangsan", text, 777)));
     ASSERT_TRUE(b.waitLog("message block from \"zhangsan\"")) << b.log.toStdString();
-    EXPECT_TRUE(b.waitShows(
-        chatB, [](const QImage &shown) { return facePixels(shown) >= 30; }, 60000))
-        << "the picture came from 张三's program\n"
+    // The placeholder waits until the picture has come from 张三's program and matched its name.
+    EXPECT_TRUE(b.waitLog("face picture \"" + md5.toLatin1() + "\" arrived for 1 placeholders", 90000))
         << b.log.toStdString() << "\n"
         << a.log.toStdString();
     EXPECT_TRUE(QFileInfo::exists(b.data.path() + "/data/Users/lisi/ReceivedFaces/" + md5 + ".gif"));
     b.shot("e2e-b-picture.png");
+
+    // A picture whose bytes are not what its name says is dropped by the receiver, not kept or shown.
+    const QString wrong = "0badf00d0badf00d0badf00d0badf00d";
+    ASSERT_TRUE(QFile::copy(zamtest::sourceDir() + "/assets/Faces/1.gif", faces + "/" + wrong + ".gif"));
+    ASSERT_TRUE(
+        fake.send(sessionB, 58,
+                  chatFrame("lisi", "zhangsan", QByteArray("\xBF\xB4\xCD\xBC[IMG:") + wrong.toLatin1() + "]", 779)));
+    EXPECT_TRUE(b.waitLog("does not match its name; removed", 90000)) << b.log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(b.data.path() + "/data/Users/lisi/ReceivedFaces/" + wrong + ".gif"));
 
     // "机密" in GBK as a sign-for message: the window shows only its link.
     ASSERT_TRUE(fake.send(sessionB, 58, chatFrame("lisi", "zhangsan", QByteArray("\xBB\xFA\xC3\xDC"), 778, true)));

@@ -35,6 +35,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
@@ -881,7 +882,9 @@ void TChatWindows::acceptFacePicture(const TSendFileRequestInfo &offer)
     // Only a picture named by its MD5 is a face: anything else offered as one is refused.
     const QFileInfo name(TZamtrelClientFolders::SafeBaseName(offer.FileName));
     static const QStringList pictures = {"bmp", "png", "jpg", "jpeg", "gif"};
-    if (!IsFaceCode(name.completeBaseName()) || !pictures.contains(name.suffix().toLower())) {
+    // Only a picture we asked for is taken: nobody writes into the received faces unasked.
+    const QString md5 = name.completeBaseName();
+    if (!IsFaceCode(md5) || !pictures.contains(name.suffix().toLower()) || !m_waitingFaces.IsWaiting(md5)) {
         parts->Files().RefuseFile(offer);
         return;
     }
@@ -891,9 +894,21 @@ void TChatWindows::acceptFacePicture(const TSendFileRequestInfo &offer)
         if (!t)
             return;
         const uint32_t id = t->ID;
-        t->OnCompleted = [this, id](TPtoPFileTransmitter *sender) {
-            if (sender && sender->ID == id)
-                m_waitingFaces.Replace(sender->FileName);
+        t->OnCompleted = [this, id, md5](TPtoPFileTransmitter *sender) {
+            if (!sender || sender->ID != id)
+                return;
+            const QString file = sender->FileName;
+            // The name promises the content: a picture that is not what its MD5 says is dropped, never shown or
+            // served to others later.
+            GetFileMD5DigestAsync(file, this, [this, file, md5](bool ok, const TMD5Digest &digest) {
+                if (ok && MD5DigestToHex(digest).compare(md5, Qt::CaseInsensitive) == 0) {
+                    qCInfo(lcChat) << "face picture" << md5 << "arrived for" << m_waitingFaces.Replace(file)
+                                   << "placeholders";
+                    return;
+                }
+                qCWarning(lcChat) << "received face picture" << file << "does not match its name; removed";
+                QFile::remove(file);
+            });
         };
         t->Begin();
     } catch (const std::exception &e) {
