@@ -4,6 +4,7 @@
 // items are set by the test; what the window sends and asks is recorded.
 
 #include "app/chat/TalkingForm.h"
+#include "app/chat/WaitingFaces.h"
 #include "client/core/ChatMessages.h"
 
 #include <QMap>
@@ -117,6 +118,50 @@ struct FakeChatHost : zam::app::ITalkingFormHost
     {
         left << (disband ? "disband:" : "quit:") + teamId;
     }
+
+    // Sign-for messages: the password box's answer, the login's password, the stored rows, the notices sent.
+    std::optional<QString> passwordAnswer;
+    QString password = QStringLiteral("pw");
+    QMap<QString, zam::TMessageSearchResult> stored;
+    QStringList notices;
+    std::optional<QString> AskPassword(QWidget *) override { return passwordAnswer; }
+    bool PasswordMatches(const void *, const QString &text) const override { return text == password; }
+    std::optional<zam::TMessageSearchResult> HistoryMessage(const QString &id) override
+    {
+        if (!stored.contains(id))
+            return std::nullopt;
+        const zam::TMessageSearchResult row = stored.value(id);
+        stored[id].IsRead = true; // as the store does: read once fetched
+        return row;
+    }
+    void SendNoticeMessage(const void *, const QString &to, const QString &text) override
+    {
+        notices << to + ":" + text;
+    }
+    // Server procedures and picture requests, as "name:argument" and "login:md5".
+    QStringList procedures;
+    QStringList faceRequests;
+    QStringList teamFaceRequests;
+    zam::app::TWaitingFaces waiting;
+    void ExecuteDBProcedure(const void *, const QString &name, const QString &argument) override
+    {
+        if (!ownUser)
+            throw std::runtime_error("必须先登录");
+        procedures << name + ":" + argument;
+    }
+    void PleaseSendFace(const void *, const QString &login, const QString &md5) override
+    {
+        faceRequests << login + ":" + md5;
+    }
+    void RequestFaceDownload(const void *, const QString &login, const QString &md5) override
+    {
+        teamFaceRequests << login + ":" + md5;
+    }
+    zam::app::TWaitingFaces *WaitingFaceList() override { return &waiting; }
+    int sounds = 0;
+    void PlayMessageSound() override { ++sounds; }
+    QMap<QString, QString> headImages;
+    QString HeadImageFile(const void *, const QString &login) const override { return headImages.value(login); }
 
     QStringList asked;
     bool confirmAnswer = true;

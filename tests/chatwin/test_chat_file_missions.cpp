@@ -5,6 +5,7 @@
 #include "../transfer/TransferFixture.h"
 
 #include "app/chat/ChatView.h"
+#include "app/chat/ChatWindows.h"
 #include "app/chat/FileMissionHtml.h"
 #include "app/chat/FileMissions.h"
 #include "controls/web/RecordingHtmlView.h"
@@ -96,9 +97,9 @@ protected:
                 window->files->Withdrawn(id);
             };
             side->client->OnGettedSendFolderRequest = [side, window](QObject *, uint32_t id, uint32_t count,
-                                                                     const QString &from, QIODevice *) {
+                                                                     const QString &from, QIODevice *list) {
                 side->folderOffers.push_back({id, count, from, {}});
-                window->files->FolderOffered(id, count);
+                window->files->FolderOffered(id, count, OfferedFolderName(list));
             };
         }
         bob.downloads = b.inbox.path();
@@ -269,10 +270,19 @@ TEST_F(ChatFileMissions, AFolderSentFromOneWindowArrivesInTheDownloadFolder)
     makeFile(root + QStringLiteral("/2024/b.bin"), 1234, 6);
     ASSERT_TRUE(alice.files->SendFolder(root));
     EXPECT_TRUE(alice.shows(QStringLiteral("您要给 鲍勃 发送文件夹：相册")));
-    ASSERT_TRUE(waitFor([&] { return bob.shows(QStringLiteral("要给您发送一个文件夹")); }));
-    bob.click(QStringLiteral("FDAccept_F") + bob.files->LastId());
+    // The receiver sees which folder comes.
+    ASSERT_TRUE(waitFor([&] { return bob.shows(QStringLiteral("要给您发送文件夹：相册（")); }));
+    const QString folderId = QStringLiteral("F") + bob.files->LastId();
+    bob.click(QStringLiteral("FDAccept_") + folderId);
+    EXPECT_TRUE(bob.shows(QStringLiteral("FolderAnswer_") + folderId)) << "the answered links are replaced";
     ASSERT_TRUE(waitFor([&] { return alice.shows(QStringLiteral("文件夹 相册 发送完毕")); }, 60000))
         << bob.informed.join(";").toStdString();
+    ASSERT_TRUE(waitFor([&] { return bob.shows(QStringLiteral("文件夹 相册（")); }, 60000));
+    // Finished: neither side keeps a live stop link.
+    for (const Window *w : {&alice, &bob}) {
+        EXPECT_GE(w->page.Scripts.filter(QStringLiteral("FolderLinks_")).size(), 2);
+        EXPECT_TRUE(w->shows(QStringLiteral("已完成")));
+    }
     EXPECT_EQ(md5File(b.inbox.filePath(QStringLiteral("相册/2024/b.bin"))), md5File(root + "/2024/b.bin"));
     EXPECT_EQ(md5File(b.inbox.filePath(QStringLiteral("相册/a.bin"))), md5File(root + "/a.bin"));
 

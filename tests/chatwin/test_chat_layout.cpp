@@ -77,8 +77,11 @@ TEST(ChatLayout, DestinationAndHintFollowTheRules)
          kMayNotReply + "开会”,您可以给他发送手机短信", true, true},
         {"blacklisted whatever its state", contact(user(4), own(1), true), "发送至: 李四（勿扰）", true,
          "对方将无法收到您的任何消息，因为其在您的黑名单列表中", false, true},
-        {"not logged in", contact(user(1), std::nullopt), "发送至: 李四（在线）", true,
+        // Without a link the last state seen is not shown as if it were known.
+        {"not logged in", contact(user(1), std::nullopt), "发送至: 李四", true,
          "您不能发送任何消息，因为您当前的状态为“离线”", false, false},
+        {"not logged in, contact with a signature", contact(user(3, "开会", "加油"), std::nullopt), "发送至: 李四",
+         true, "您不能发送任何消息，因为您当前的状态为“离线”", false, false},
         {"own busy with an online contact", contact(user(1), own(3, "忙着呢")), "发送至: 李四（在线）", true,
          "您当前的状态为“忙着呢”", false, true},
         {"own hidden", contact(user(1), own(5)), "发送至: 李四（在线）", true, "您当前的状态为“隐身”", false, true},

@@ -12,16 +12,22 @@
 #include "app/chat/ChatWindows.h"
 #include "app/chat/TalkingForm.h"
 #include "app/shell/MainRecords.h"
+#include "base/Gbk.h"
 #include "base/TickClock.h"
 #include "client/assembly/ProtocolParts.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
 #include "client/group/GroupTypes.h"
 #include "client/history/ZamtrelDBHistory.h"
+#include "client/protocol/MessageFrame.h"
+#include "client/settings/ClientFolders.h"
+#include "client/transfer/FileTransferPart.h"
+#include "client/transfer/TransferParts.h"
+#include "controls/web/WebBrowserWithUI.h"
 
 #include <QAbstractButton>
-#include <QJsonArray>
 #include <QApplication>
+#include <QJsonArray>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -97,6 +103,7 @@ protected:
         settings->SetUsePort443(false);
         client = std::make_unique<TZamtrelClient>(std::move(settings), false);
         TZamtrelProtocolParts::Attach(*client);
+        TZamtrelTransferParts::Attach(*client);
         chats = std::make_unique<TChatWindows>(*client);
         int friendLists = 0;
         client->OnGettedFriendList = [&friendLists](QObject *) { ++friendLists; };
@@ -128,6 +135,65 @@ protected:
                 const QByteArray p = f.payload;
                 out << QString::number(f.code) + ' ' + QString::fromLatin1(p.mid(1, uint8_t(p.at(0))));
             }
+        return out;
+    }
+
+    // alice's connection to the fake.
+    int session()
+    {
+        const QList<int> ids = fake.waitSessions(1);
+        return ids.isEmpty() ? 0 : ids.first();
+    }
+
+    static QByteArray s8(const QString &text)
+    {
+        const QByteArray b = gbkEncode(text);
+        return QByteArray(1, char(uint8_t(b.size()))) + b;
+    }
+
+    // A chat message of the bot to alice, as the fake relays one (frame 58).
+    void botSays(const QString &text, bool signFor = false)
+    {
+        QByteArray p = s8("alice") + s8("xiaozhu");
+        const uint32_t id = 4242;
+        p.append(reinterpret_cast<const char *>(&id), 4);
+        const double when = toDayCount(QDateTime::currentDateTime());
+        p.append(reinterpret_cast<const char *>(&when), 8);
+        p += s8("\"宋体\", 9, [], [clBlack]");
+        const QByteArray body = gbkEncode(text);
+        const uint16_t n = uint16_t(body.size());
+        p.append(reinterpret_cast<const char *>(&n), 2);
+        p += body;
+        p.append(char(signFor ? 1 : 0));
+        ASSERT_TRUE(fake.send(session(), 58, p));
+    }
+
+    // The server procedures alice called, as "name:argument".
+    QStringList procedures()
+    {
+        QStringList out;
+        for (const auto &f : fake.received())
+            if (f.code == 255) {
+                const QByteArray p = f.payload;
+                const int n = uint8_t(p.at(0));
+                const int m = uint8_t(p.at(1 + n)) | (uint8_t(p.at(2 + n)) << 8);
+                const QString name = gbkDecode(p.mid(1, n));
+                if (name.startsWith("Inc_Log_") || name.startsWith("RB_"))
+                    out << name + ":" + gbkDecode(p.mid(3 + n, m));
+            }
+        return out;
+    }
+
+    // Decoded requests of one listing of the fake ("friends", "notices"), as "code field".
+    QStringList requests(const char *listing, int code, const char *field)
+    {
+        QStringList out;
+        const QJsonObject answer = fake.command({{"cmd", QString(listing) + "_requests"}});
+        for (const auto &v : answer.value("requests").toArray()) {
+            const QJsonObject r = v.toObject();
+            if (r.value("code").toInt() == code)
+                out << r.value(field).toString();
+        }
         return out;
     }
 
@@ -254,9 +320,10 @@ TEST_P(TempTeamClose, CancelKeepsTheWindowAndSendsNothingOkSendsTheTeamRequest)
 
 INSTANTIATE_TEST_SUITE_P(
     ByWhoCloses, TempTeamClose,
-    ::testing::Values(
-        CloseCase{"Creator", "ALICE", "您是这个临时群组的创建人，关闭对话窗口将会解散此群组，确定要这样做吗？", "120 t7"},
-        CloseCase{"Member", "xiaozhu", "这是一个临时群组，关闭对话窗口您将会退出此群组，确定要这样做吗？", "121 t7"}),
+    ::testing::Values(CloseCase{"Creator", "ALICE",
+                                "您是这个临时群组的创建人，关闭对话窗口将会解散此群组，确定要这样做吗？", "120 t7"},
+                      CloseCase{"Member", "xiaozhu", "这是一个临时群组，关闭对话窗口您将会退出此群组，确定要这样做吗？",
+                                "121 t7"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ChatWindowsOverClient, WithoutAGroupClientNoTeamIsKnownAndItsWindowClosesWithoutAQuestion)
@@ -272,4 +339,136 @@ TEST_F(ChatWindowsOverClient, WithoutAGroupClientNoTeamIsKnownAndItsWindowCloses
     window->Widget()->window()->close();
     EXPECT_TRUE(ok.texts.isEmpty());
     EXPECT_TRUE(waitFor([&] { return chats->FindTeamTalkingForm("t7") == nullptr; }));
+}
+
+// A shake of the contact opens and brings up the window and is counted on the server; another within 150 s is not.
+// Opening a chat with someone the client does not know asks the server for that user, and the window shows the
+// information when it comes.
+TEST_F(ChatWindowsOverClient, ShakesOpenTheWindowOnceIn150SecondsAndUnknownUsersAreAskedFor)
+{
+    login();
+    const QByteArray shake = s8("alice") + s8("xiaozhu");
+    ASSERT_TRUE(fake.send(session(), 160, shake));
+    ASSERT_TRUE(waitFor([&] { return chats->FindForm("xiaozhu") != nullptr; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return !procedures().isEmpty(); }, 15000));
+    EXPECT_EQ(procedures(), QStringList{"Inc_Log_RecvShakeWindowTimes:"});
+    ASSERT_TRUE(fake.send(session(), 160, shake));
+
+    // Frames of one connection arrive in order: the query goes out after the second shake was handled.
+    EXPECT_TRUE(chats->ShowTalkingForm("wangwu", true));
+    ASSERT_TRUE(waitFor([&] { return requests("friends", 137, "login").contains("wangwu"); }, 15000));
+    EXPECT_EQ(procedures(), QStringList{"Inc_Log_RecvShakeWindowTimes:"}) << "the second shake is not shown";
+    EXPECT_EQ(requests("friends", 137, "login"), QStringList{"wangwu"}) << "known users are not asked for";
+
+    TTalkingForm *form = chats->FindForm("wangwu");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), "wangwu - 对话");
+    // The user's information (frame 7): login, name, watchword, remarks, head hash, type, camera, microphone,
+    // address, port, mobile, tel, email.
+    QByteArray info = s8("wangwu") + s8("王五") + s8("") + s8("") + s8("") + QByteArray(3, '\0') + QByteArray(4, '\0') +
+                      QByteArray(2, '\0') + s8("") + s8("") + s8("");
+    ASSERT_TRUE(fake.send(session(), 7, info));
+    EXPECT_TRUE(waitFor([&] { return form->windowTitle() == "王五 - 对话"; }, 15000))
+        << form->windowTitle().toStdString();
+}
+
+// A sign-for message arrives as a link naming its history row; the right password shows it and tells the bot.
+TEST_F(ChatWindowsOverClient, ASignForMessageIsReadWithThePasswordAndItsSenderIsTold)
+{
+    login();
+    int sounds = 0;
+    chats->MessageSound = [&] { ++sounds; };
+    botSays("只给你看", true);
+    ASSERT_TRUE(waitFor([&] { return chats->QueuedCount("xiaozhu") == 1; }, 15000));
+    EXPECT_EQ(sounds, 1) << "a queued message plays the message sound";
+    chats->OpenUnreadEntry("xiaozhu");
+    TTalkingForm *form = chats->FindForm("xiaozhu");
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(waitFor([&] { return form->IsWebBrowserReady(); }, 60000));
+    const auto html = [&] {
+        QString out;
+        bool done = false;
+        form->Browser().RunWithArguments("return document.body.innerHTML;", {}, [&](const QVariant &v) {
+            out = v.toString();
+            done = true;
+        });
+        waitFor([&] { return done; }, 30000);
+        return out;
+    };
+    ASSERT_TRUE(waitFor([&] { return html().contains("SeePrivateMessage"); }, 15000));
+    EXPECT_FALSE(html().contains("只给你看"));
+    const qsizetype at = html().indexOf("SeePrivateMessage") + int(strlen("SeePrivateMessage"));
+    QString id;
+    for (qsizetype i = at; i < html().size() && html().at(i).isDigit(); ++i)
+        id += html().at(i);
+    ASSERT_FALSE(id.isEmpty());
+
+    chats->PasswordBox = [](QWidget *) { return std::optional<QString>("pw"); };
+    form->SeePrivateMessage(id);
+    EXPECT_TRUE(waitFor([&] { return html().contains("只给你看"); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return !requests("notices", 92, "receiver").isEmpty(); }, 15000));
+    EXPECT_EQ(requests("notices", 92, "receiver"), QStringList{"xiaozhu"});
+    const QString notice = requests("notices", 92, "text").value(0);
+    EXPECT_TRUE(notice.startsWith("QJC01\r\nQJVEK\r\n0\r\n您于［")) << notice.toStdString();
+    EXPECT_TRUE(notice.endsWith("的签收消息对方已经阅读！")) << notice.toStdString();
+}
+
+// A picture in a message that is not here is asked of its sender and counted; a picture a peer asks for is sent.
+TEST_F(ChatWindowsOverClient, MissingPicturesAreAskedForAndRequestedOnesAreSent)
+{
+    login();
+    ASSERT_TRUE(chats->ShowTalkingForm("xiaozhu", true));
+    const QString md5 = "00112233445566778899aabbccddeeff";
+    botSays("看图[IMG:" + md5 + "]");
+    ASSERT_TRUE(waitFor([&] { return !requests("notices", 69, "face").isEmpty(); }, 15000));
+    EXPECT_EQ(requests("notices", 69, "face"), QStringList{md5});
+    EXPECT_EQ(requests("notices", 69, "login"), QStringList{"xiaozhu"});
+    ASSERT_TRUE(waitFor([&] { return !procedures().isEmpty(); }, 15000));
+    EXPECT_EQ(procedures(), QStringList{"Inc_Log_RecvImageTimes:1"});
+    EXPECT_EQ(chats->WaitingFaces().Count(), 1);
+
+    // The bot asks for a picture alice received earlier (frame 69: the asking login, the 32 digits).
+    const QString mine = "ffeeddccbbaa99887766554433221100";
+    const QString file = TZamtrelClientFolders::GetReceivedFacesPath() + mine + ".gif";
+    ASSERT_TRUE(QFile::copy(zamtest::sourceDir() + "/assets/Faces/1.gif", file));
+    ASSERT_TRUE(fake.send(session(), 69, s8("xiaozhu") + mine.toLatin1()));
+    TZamtrelTransferParts *parts = chats->Transfers(client.get());
+    ASSERT_NE(parts, nullptr);
+    EXPECT_TRUE(waitFor([&] { return parts->Files().IsSending("xiaozhu", file); }, 15000));
+}
+
+// Files dropped on the chat view are offered to the contact.
+TEST_F(ChatWindowsOverClient, AFileDroppedOnTheChatViewIsOffered)
+{
+    login();
+    ASSERT_TRUE(chats->ShowTalkingForm("xiaozhu", true));
+    TTalkingForm *form = chats->FindForm("xiaozhu");
+    ASSERT_NE(form, nullptr);
+    const QString file = TZamtrelClientFolders::GetUserPath() + "拖进来.txt";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("dropped");
+    f.close();
+    ASSERT_TRUE(bool(form->Browser().OnDropFiles));
+    form->Browser().OnDropFiles(&form->Browser(), {file, file + ".missing"});
+    EXPECT_TRUE(chats->Transfers(client.get())->Files().IsSending("xiaozhu", file));
+    EXPECT_EQ(form->FileMissions().Count(), 1);
+}
+
+// Handed the login's store, the chat windows write into it and open no store of their own.
+TEST_F(ChatWindowsOverClient, TheChatWindowsUseTheHistoryStoreTheyAreHanded)
+{
+    login();
+    TZamtrelDBHistory shared;
+    shared.SetUserID("alice");
+    shared.Open(TZamtrelClientFolders::GetUserPath() + "Shared.DAT");
+    chats->SetHistorySource([&shared] { return &shared; });
+    botSays("共用一个");
+    ASSERT_TRUE(waitFor([&] { return chats->QueuedCount("xiaozhu") == 1; }, 15000));
+    QStringList rows;
+    for (const auto &row : shared.SearchMessages("-1", "alice", "xiaozhu", false, QString()))
+        rows << row.Message;
+    EXPECT_EQ(rows, QStringList{"共用一个"});
+    EXPECT_TRUE(historyWith("xiaozhu").isEmpty()) << "nothing went into a second store";
+    chats->SetHistorySource(nullptr);
 }

@@ -1,14 +1,19 @@
 // Two real Zamtrel programs, each on a private X server and session bus of its own, logged in to the messaging fake
 // as 张三 and 李四. 张三 finds 李四 with the contact filter (Ctrl+F and the login typed) and double-clicks the result
-// row, which opens the chat; he types Chinese text and the smile shortcut with real key events and presses Enter. 李四 has no chat open: the message is queued, the tray
-// flashes and the unread box comes up listing it; "查看全部" opens the window, which shows it. 李四 replies by keys and
-// 张三's window shows the reply. Screens go to ${build}/artifacts/chatwin/e2e-*.png.
+// row, which opens the chat; he types Chinese text and the smile shortcut with real key events and presses Enter. 李四
+// has no chat open: the message is queued, the tray flashes and the unread box comes up listing it; "查看全部" opens
+// the window, which shows it. 李四 replies by keys and 张三's window shows the reply. Screens go to
+// ${build}/artifacts/chatwin/e2e-*.png.
 #include "FakeServer.h"
 #include "common/TestUtil.h"
 #include "common/XServer.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
@@ -281,4 +286,144 @@ TEST(ChatWindowEndToEnd, ChineseTextWithAFaceGoesFromOneProgramToTheOtherAndBack
     ASSERT_TRUE(a.waitLog("message block from \"lisi\"")) << a.log.toStdString();
     b.shot("e2e-b-replied.png");
     a.shot("e2e-a-reply.png");
+}
+
+namespace {
+
+QByteArray s8(const QString &text)
+{
+    const QByteArray b = text.toUtf8(); // ASCII and the fake's GBK agree for the names used here
+    return QByteArray(1, char(uint8_t(b.size()))) + b;
+}
+
+// A chat message as the fake relays one (frame 58): receiver, sender, id, send time, font, text, sign-for flag.
+QByteArray chatFrame(const QString &to, const QString &from, const QByteArray &gbkText, uint32_t id,
+                     bool signFor = false)
+{
+    QByteArray p = s8(to) + s8(from);
+    p.append(reinterpret_cast<const char *>(&id), 4);
+    const double when =
+        (QDateTime::currentMSecsSinceEpoch() - QDateTime(QDate(1899, 12, 30), QTime(0, 0)).toMSecsSinceEpoch()) /
+        86400000.0;
+    p.append(reinterpret_cast<const char *>(&when), 8);
+    p += s8("\"SimSun\", 10, [], [clBlack]");
+    const uint16_t n = uint16_t(gbkText.size());
+    p.append(reinterpret_cast<const char *>(&n), 2);
+    p += gbkText;
+    p.append(char(signFor ? 1 : 0));
+    return p;
+}
+
+int sessionOf(zamtest::FakeServer &fake, const QString &login)
+{
+    for (const auto &v : fake.command({{"cmd", "sessions"}}).value("sessions").toArray()) {
+        const QJsonObject s = v.toObject();
+        if (s.value("state").toObject().value("user").toString().compare(login, Qt::CaseInsensitive) == 0)
+            return s.value("id").toInt();
+    }
+    return 0;
+}
+
+} // namespace
+
+// The blue of a link in the chat view: where the first one lies in the image, or an empty rectangle.
+QRect linkPixels(const QImage &image)
+{
+    QRect found;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) < 60 && qGreen(p) < 60 && qBlue(p) > 200)
+                found |= QRect(x, y, 1, 1);
+        }
+    return found;
+}
+
+// 张三 shakes 李四's window: it opens and comes forward on 李四's screen. Then 张三's message holds a picture 李四
+// does not have: 李四's window shows a placeholder and asks 张三's program for it, which sends the picture; the
+// placeholder becomes the picture. Last 张三 sends a sign-for message: 李四 clicks its link, types the password and
+// reads it, and the read notice goes to 张三. The frames of 张三's side come from the fake, the rest is the two
+// programs.
+TEST(ChatWindowEndToEnd, AShakeOpensTheWindowAPictureArrivesFromTheSendersProgramAndASignForMessageIsRead)
+{
+    zamtest::FakeServer fake;
+    ASSERT_TRUE(fake.isRunning());
+    fake.command({{"cmd", "add_user"}, {"login", "zhangsan"}, {"password", "pw-zhang"}, {"display_name", "张三"}});
+    fake.command({{"cmd", "add_user"}, {"login", "lisi"}, {"password", "pw-li"}, {"display_name", "李四"}});
+
+    Program a("a", fake.port(), "zhangsan", "pw-zhang");
+    Program b("b", fake.port(), "lisi", "pw-li");
+    if (a.x.display.isEmpty() || b.x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(a.dpy && b.dpy);
+    ASSERT_TRUE(a.waitLog("work area shown for \"zhangsan\"", 60000)) << a.log.toStdString();
+    ASSERT_TRUE(b.waitLog("work area shown for \"lisi\"", 60000)) << b.log.toStdString();
+    const int sessionB = sessionOf(fake, "lisi");
+    ASSERT_NE(sessionB, 0);
+
+    // The picture 张三 has and 李四 has not: the smile face, named by the MD5 of its bytes as pictures are.
+    QFile smile(zamtest::sourceDir() + "/assets/Faces/0.gif");
+    ASSERT_TRUE(smile.open(QIODevice::ReadOnly));
+    const QString md5 = QString::fromLatin1(QCryptographicHash::hash(smile.readAll(), QCryptographicHash::Md5).toHex());
+    const QString faces = a.data.path() + "/data/Users/zhangsan/ReceivedFaces";
+    ASSERT_TRUE(QDir().mkpath(faces));
+    ASSERT_TRUE(QFile::copy(zamtest::sourceDir() + "/assets/Faces/0.gif", faces + "/" + md5 + ".gif"));
+
+    ASSERT_TRUE(fake.send(sessionB, 160, s8("lisi") + s8("zhangsan")));
+    ASSERT_TRUE(b.waitLog("chat window open for \"zhangsan\"", 60000)) << b.log.toStdString();
+    const Window chatB = b.waitWindow("张三 - 对话");
+    ASSERT_NE(chatB, 0u) << b.log.toStdString();
+    b.shot("e2e-b-shaken.png");
+    QTest::qWait(1500); // the page loads
+
+    // "看图" in GBK, then the picture's tag.
+    const QByteArray text = QByteArray("\xBF\xB4\xCD\xBC") + "[IMG:" + md5.toLatin1() + "]";
+    ASSERT_TRUE(fake.send(sessionB, 58, chatFrame("lisi", "zhangsan", text, 777)));
+    ASSERT_TRUE(b.waitLog("message block from \"zhangsan\"")) << b.log.toStdString();
+    // The placeholder waits until the picture has come from 张三's program and matched its name.
+    EXPECT_TRUE(b.waitLog("face picture \"" + md5.toLatin1() + "\" arrived for 1 placeholders", 90000))
+        << b.log.toStdString() << "\n"
+        << a.log.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(b.data.path() + "/data/Users/lisi/ReceivedFaces/" + md5 + ".gif"));
+    b.shot("e2e-b-picture.png");
+
+    // A picture whose bytes are not what its name says is dropped by the receiver, not kept or shown.
+    const QString wrong = "0badf00d0badf00d0badf00d0badf00d";
+    ASSERT_TRUE(QFile::copy(zamtest::sourceDir() + "/assets/Faces/1.gif", faces + "/" + wrong + ".gif"));
+    ASSERT_TRUE(
+        fake.send(sessionB, 58,
+                  chatFrame("lisi", "zhangsan", QByteArray("\xBF\xB4\xCD\xBC[IMG:") + wrong.toLatin1() + "]", 779)));
+    EXPECT_TRUE(b.waitLog("does not match its name; removed", 90000)) << b.log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(b.data.path() + "/data/Users/lisi/ReceivedFaces/" + wrong + ".gif"));
+
+    // "机密" in GBK as a sign-for message: the window shows only its link.
+    ASSERT_TRUE(fake.send(sessionB, 58, chatFrame("lisi", "zhangsan", QByteArray("\xBB\xFA\xC3\xDC"), 778, true)));
+    QRect link;
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            link = linkPixels(zamtest::screenshot(b.dpy).copy(b.frame(chatB)));
+            return !link.isEmpty();
+        },
+        30000))
+        << b.log.toStdString();
+    b.shot("e2e-b-sign-for-link.png");
+    const QRect at = link.translated(b.frame(chatB).topLeft());
+    b.click(at.center().x(), at.center().y());
+    const Window passwordBox = b.waitWindow("输入密码");
+    ASSERT_NE(passwordBox, 0u) << b.log.toStdString();
+    b.focus(passwordBox);
+    b.type("pw-li");
+    b.shot("e2e-b-password.png");
+    b.key(XK_Return);
+    const auto notices = [&] {
+        QStringList out;
+        for (const auto &v : fake.command({{"cmd", "notices_requests"}}).value("requests").toArray())
+            if (v.toObject().value("code").toInt() == 92)
+                out << v.toObject().value("receiver").toString() + ":" + v.toObject().value("text").toString();
+        return out;
+    };
+    ASSERT_TRUE(zamtest::waitFor([&] { return !notices().isEmpty(); }, 30000)) << b.log.toStdString();
+    EXPECT_TRUE(notices().value(0).startsWith("zhangsan:QJC01")) << notices().join("|").toStdString();
+    EXPECT_TRUE(notices().value(0).endsWith("的签收消息对方已经阅读！")) << notices().join("|").toStdString();
+    b.shot("e2e-b-sign-for-read.png");
 }

@@ -1,4 +1,8 @@
+#include "app/chat/ChatWindows.h"
 #include "app/chat/PersonalRouting.h"
+#include "client/transfer/FolderList.h"
+
+#include <QBuffer>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +32,10 @@ struct RoutingFixture : ::testing::Test
                                           log << "find " + peer;
                                           return windowOpen && c == &client && peer == "peer" ? &window : nullptr;
                                       },
-                                      [this](const TZamtrelMessage &m) { log << "store " + m.Text; },
+                                      [this](const TZamtrelMessage &m) {
+                                          log << "store " + m.Text;
+                                          return qint64(log.size());
+                                      },
                                       [this](IRoutedChatWindow &) { log << "notify"; },
                                       [this](const QString &peer) { log << "flash " + peer; },
                                       [this] { log << "queued"; },
@@ -55,6 +62,9 @@ TEST_F(RoutingFixture, WithoutAWindowMessagesWaitInTheUnreadQueue)
     auto second = std::static_pointer_cast<TNotReadMessage>(entries[1]);
     EXPECT_EQ(second->Message.Text, "two");
     EXPECT_TRUE(second->Failed);
+    // The stored message carries its history row (a sign-for block names it); the failed one was not stored here.
+    EXPECT_EQ(std::static_pointer_cast<TNotReadMessage>(entries[0])->Message.HistoryID, 1);
+    EXPECT_EQ(second->Message.HistoryID, 0);
     EXPECT_EQ(second->Client, &client);
 }
 
@@ -89,4 +99,54 @@ TEST(ShakeThrottle, OneShakeEvery150Seconds)
     EXPECT_FALSE(t.Accept(149999));
     EXPECT_TRUE(t.Accept(150000));
     EXPECT_FALSE(t.Accept(150001));
+}
+
+// A window opened for an offer takes the focus unless the client itself switched the own state to busy.
+TEST(OfferWindows, OnlyAnAutomaticBusyOpensWithoutTheFocus)
+{
+    const struct
+    {
+        const char *name;
+        bool automatic;
+        int state;
+        const char *leave;
+        bool activates;
+    } cases[] = {
+        {"automatic busy", true, 3, "忙碌", false},
+        {"busy chosen by the user", false, 3, "忙碌", true},
+        {"automatic away", true, 2, "离开", true},
+        {"automatic state, busy with another text", true, 3, "开会", true},
+        {"online", false, 1, "", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ActivatesForOffer(c.automatic, c.state, QString::fromUtf8(c.leave)), c.activates);
+    }
+}
+
+// The receiver of a folder offer sees the folder's name, taken from the offer's list, never a path.
+TEST(OfferWindows, TheOfferedFolderIsNamedFromItsList)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray list;
+        QString folder;
+    } cases[] = {
+        {"folder with items",
+         zam::transfer::FolderListText({{true, "<相册>", "相册", "", 0}, {false, "a.bin", "相册\\a.bin", "", 3}}),
+         QStringLiteral("相册")},
+        {"empty list", QByteArray(), QString()},
+        {"a single file", zam::transfer::FolderListText({{false, "a.bin", "a.bin", "", 3}}), QString()},
+        {"a path", zam::transfer::FolderListText({{true, "<..\\..\\etc>", "etc", "", 0}}), QStringLiteral("etc")},
+        {"dots only", zam::transfer::FolderListText({{true, "<..>", "..", "", 0}}), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = c.list;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_EQ(OfferedFolderName(&buffer), c.folder);
+    }
+    EXPECT_EQ(OfferedFolderName(nullptr), QString());
 }

@@ -6,21 +6,29 @@
 #include "WebEngineSetup.h"
 #include "app/chat/ChatHtml.h"
 #include "app/chat/TalkingForm.h"
+#include "client/core/SendFileRequestInfo.h"
 #include "client/protocol/MessageFrame.h"
 #include "common/TestUtil.h"
 #include "controls/richedit/ZamtrelRichEdit.h"
 #include "controls/web/WebBrowserWithUI.h"
 #include "controls/web/ZamtrelUrlScheme.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
+#include <QMovie>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +93,26 @@ struct FormFixture : ::testing::Test
         });
         EXPECT_TRUE(zamtest::waitFor([&] { return done; }, 30000));
         return result.toString();
+    }
+    QString eval(const QString &js)
+    {
+        QVariant result;
+        bool done = false;
+        form->Browser().RunWithArguments(js, {}, [&](const QVariant &v) {
+            result = v;
+            done = true;
+        });
+        EXPECT_TRUE(zamtest::waitFor([&] { return done; }, 30000));
+        return result.toString();
+    }
+    // Runs the command of the first link whose href holds part, as a click on it does.
+    bool clickLink(const QString &part)
+    {
+        const QString href = eval(QStringLiteral("var a = document.querySelector('a[href*=\"%1\"]');"
+                                                 "return a ? a.getAttribute('href') : '';")
+                                      .arg(part));
+        const qsizetype colon = href.indexOf(QLatin1Char(':'));
+        return colon > 0 && form->View().DispatchCommand(QUrl::fromPercentEncoding(href.mid(colon + 1).toUtf8()));
     }
     int count(const QString &js)
     {
@@ -371,4 +399,259 @@ TEST_F(FormFixture, TheNextWindowOpensWhereTheLastOneWas)
     form = std::make_unique<TTalkingForm>(host, TOpenRequest{false, "wangwu", &host});
     EXPECT_EQ(form->geometry().right(), screen.right());
     EXPECT_EQ(form->geometry().size(), frame.size());
+}
+
+// A sign-for message shows only a link naming its history row; the text comes after the password, and its sender
+// hears once that it was read.
+TEST_F(FormFixture, ASignForMessageOpensWithThePasswordAndTellsItsSenderOnce)
+{
+    const QDateTime sent = QDateTime::currentDateTime().addSecs(-60);
+    host.stored.insert("7", {7, "-1", "lisi", "me", sent, "\"宋体\", 9, [], [clBlack]", "机密内容", true, false});
+    auto message = std::make_shared<TZamtrelMessage>("lisi", "me", "\"宋体\", 9, [], [clBlack]", "机密内容", true);
+    message->MessageID = 123456;
+    message->HistoryID = 7;
+    message->SendDateTime = zam::toDayCount(sent);
+    host.queued["lisi"].push_back(TQueuedChat{message, nullptr, false});
+    open();
+    form->ShowPendingMessages();
+    ASSERT_TRUE(waitReady());
+    ASSERT_TRUE(zamtest::waitFor([&] { return count("return document.querySelectorAll('a').length;") > 0; }));
+    EXPECT_EQ(count("return document.querySelectorAll('[id=\"SeePrivateMessage7\"]').length;"), 1);
+    EXPECT_FALSE(eval("return document.body.innerHTML;").contains(QStringLiteral("机密内容")));
+    EXPECT_FALSE(eval("return document.body.innerHTML;").contains(QStringLiteral("123456")))
+        << "the block names the stored row, not the wire id";
+
+    const struct
+    {
+        const char *name;
+        std::optional<QString> answer;
+        QStringList informed;
+        int notices;
+        bool shown;
+    } cases[] = {
+        {"cancelled", std::nullopt, {}, 0, false},
+        {"empty", QString(), {}, 0, false},
+        {"wrong", QStringLiteral("nope"), {HintCaption + ":密码错误"}, 0, false},
+        {"right", QStringLiteral("pw"), {}, 1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        host.informed.clear();
+        host.passwordAnswer = c.answer;
+        ASSERT_TRUE(clickLink("SeePrivateMessage"));
+        EXPECT_EQ(host.informed, c.informed);
+        EXPECT_EQ(host.notices.size(), c.notices);
+        if (c.shown)
+            EXPECT_TRUE(zamtest::waitFor([&] { return pageText().contains(QStringLiteral("机密内容")); }));
+        else
+            EXPECT_FALSE(pageText().contains(QStringLiteral("机密内容")));
+    }
+    // Read before: shown again without a second notice.
+    form->SeePrivateMessage("7");
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_TRUE(host.notices[0].startsWith(QStringLiteral("lisi:QJC01\r\nQJVEK\r\n0\r\n您于［")));
+    EXPECT_TRUE(host.notices[0].endsWith(QStringLiteral("］发送给我的签收消息对方已经阅读！")))
+        << host.notices[0].toStdString();
+
+    // A stored sign-for row in the recent history names its row too, never its text.
+    host.history = {{9, "-1", "lisi", "me", sent, "\"宋体\", 9, [], [clBlack]", "旧的机密", true, true}};
+    form->ShowRecentHistory();
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] { return count("return document.querySelectorAll('[id=\"SeePrivateMessage9\"]').length;") == 1; }));
+    EXPECT_FALSE(eval("return document.body.innerHTML;").contains(QStringLiteral("旧的机密")));
+}
+
+// Pictures that are not here get a placeholder each and are asked of the sender once; when one arrives every
+// placeholder for it shows the file. History rows ask for nothing.
+TEST_F(FormFixture, MissingPicturesAreAskedForOnceAndReplacedWhenTheyArrive)
+{
+    const QString md5 = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const QString tag = QStringLiteral("[IMG:") + md5 + QStringLiteral("]");
+    open();
+    ASSERT_TRUE(waitReady());
+    TZamtrelMessage message("lisi", "me", "\"宋体\", 9, [], [clBlack]", QStringLiteral("看") + tag + tag, false);
+    form->ShowPersonalMessage(message, false);
+    form->ShowPersonalMessage(message, false);
+    EXPECT_EQ(host.faceRequests, QStringList{"lisi:" + md5}) << "asked once while placeholders wait";
+    EXPECT_EQ(host.procedures, (QStringList{"Inc_Log_RecvImageTimes:2", "Inc_Log_RecvImageTimes:2"}));
+    EXPECT_EQ(host.waiting.Count(), 4);
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] { return count("return document.querySelectorAll('img[src*=\"progress\"]').length;") == 4; }));
+
+    const QString file = QDir(artifactDir()).filePath(md5.toUpper() + QStringLiteral(".png"));
+    ASSERT_TRUE(QFile::copy(faceFile(2), file) || QFileInfo::exists(file));
+    EXPECT_EQ(host.waiting.Replace(file), 4);
+    EXPECT_TRUE(zamtest::waitFor([&] {
+        return count(QStringLiteral("return Array.from(document.querySelectorAll('img')).filter("
+                                    "function(i){return i.getAttribute('src').indexOf('%1') >= 0;}).length;")
+                         .arg(md5.toUpper())) == 4;
+    }));
+
+    host.faceRequests.clear();
+    host.procedures.clear();
+    host.history = {{4, "-1", "lisi", "me", QDateTime::currentDateTime(), "\"宋体\", 9, [], [clBlack]",
+                     QStringLiteral("[IMG:ffffffffffffffffffffffffffffffff]"), false, true}};
+    form->ShowRecentHistory();
+    EXPECT_TRUE(host.faceRequests.isEmpty());
+    EXPECT_TRUE(host.procedures.isEmpty());
+
+    // A window that goes takes its placeholders with it.
+    form->ShowPersonalMessage(message, false);
+    EXPECT_GT(host.waiting.Count(), 0);
+    form.reset();
+    EXPECT_EQ(host.waiting.Count(), 0);
+}
+
+// The memo link of a received message puts its text into the user's memo on the server.
+TEST_F(FormFixture, TheMemoLinkSendsTheMessageTextToTheServerMemo)
+{
+    open();
+    ASSERT_TRUE(waitReady());
+    form->ShowPersonalMessage(TZamtrelMessage("lisi", "me", "\"宋体\", 9, [], [clBlack]", "周五交报告", false), false);
+    ASSERT_TRUE(zamtest::waitFor([&] { return pageText().contains(QStringLiteral("周五交报告")); }));
+    ASSERT_TRUE(clickLink("AddToWebRemark"));
+    EXPECT_EQ(host.procedures, QStringList{QStringLiteral("RB_AddTempRemark:周五交报告")});
+
+    // Offline the server refuses, and the user is told.
+    host.ownUser.reset();
+    ASSERT_TRUE(clickLink("AddToWebRemark"));
+    EXPECT_EQ(host.informed, QStringList{HintCaption + QStringLiteral(":必须先登录")});
+}
+
+// The input box writes in the user's chat font and colour, and the window stays on top when asked.
+TEST_F(FormFixture, TheInputUsesTheUsersFontAndTheWindowItsOnTopChoice)
+{
+    const struct
+    {
+        const char *name;
+        QString font;
+        bool onTop;
+        QString family;
+        int size;
+        QString sentColour;
+    } cases[] = {
+        {"program default", {}, false, QStringLiteral("宋体"), 10, "[clBlack]"},
+        {"user's font", QStringLiteral("\"黑体\", 14, [Bold], [clRed]"), true, QStringLiteral("黑体"), 14, "[clRed]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        host.options.InputFont = c.font;
+        host.options.AlwaysOnTop = c.onTop;
+        host.sent.clear();
+        host.now += 1000;
+        open();
+        EXPECT_EQ(form->Input().font().family(), c.family);
+        EXPECT_EQ(form->Input().font().pointSize(), c.size);
+        EXPECT_EQ(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.onTop);
+        form->Input().setPlainText(QStringLiteral("字体"));
+        form->SendButton().click();
+        ASSERT_EQ(host.sent.size(), 1);
+        EXPECT_TRUE(host.sent[0].font.startsWith("\"" + c.family + "\", " + QString::number(c.size)))
+            << host.sent[0].font.toStdString();
+        EXPECT_TRUE(host.sent[0].font.endsWith(c.sentColour)) << host.sent[0].font.toStdString();
+        form.reset();
+    }
+}
+
+// Text cut at the box's limit is never cut silently.
+TEST_F(FormFixture, TheUserIsToldWhenThePasteOrTypingHitsTheLimit)
+{
+    open();
+    const struct
+    {
+        const char *name;
+        QString text;
+        bool told;
+    } cases[] = {
+        {"short text", QStringLiteral("短"), false},
+        {"3000 Chinese characters", QString(3000, QChar(u'中')), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        host.informed.clear();
+        form->Input().clear();
+        form->Input().textCursor().insertText(c.text);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(host.informed, c.told ? QStringList{HintCaption + ":" + TooLongText} : QStringList());
+        EXPECT_LE(form->Input().TextLength(), InputMaxLength);
+    }
+}
+
+// Disabling the windows (the main window logs in again) ends their online file transfers; a shake of the contact
+// shows at most once every 150 s.
+TEST_F(FormFixture, DisablingEndsTheFileMissionsAndShakesAreThrottled)
+{
+    open();
+    // An offer to the window in front plays nothing; to a window behind another, the message sound.
+    ASSERT_TRUE(form->IsForeground());
+    form->FileMissions().Offered(std::make_shared<TSendFileRequestInfo>("lisi", 0, 4, 10, "a.txt", "key4", QString()));
+    EXPECT_EQ(host.sounds, 0);
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_FALSE(form->IsForeground());
+    auto offer = std::make_shared<TSendFileRequestInfo>("lisi", 0, 5, 1024, "报告.doc", "key", QString());
+    form->FileMissions().Offered(offer);
+    EXPECT_EQ(host.sounds, 1);
+    EXPECT_EQ(form->FileMissions().OpenCount(), 2);
+    form->SetEnabled(false);
+    EXPECT_EQ(form->FileMissions().OpenCount(), 0);
+    form->RefreshLayout();
+    EXPECT_FALSE(form->ClientArea().isEnabled()) << "the layout does not enable what the main window disabled";
+    form->SetEnabled(true);
+    EXPECT_TRUE(form->ClientArea().isEnabled());
+
+    EXPECT_TRUE(form->ReceivedShake(1000));
+    EXPECT_FALSE(form->ReceivedShake(1000 + 149999));
+    EXPECT_TRUE(form->ReceivedShake(1000 + 150000));
+}
+
+// While the link is down the hint that says so is drawn as plainly as ever.
+TEST_F(FormFixture, TheOfflineHintStaysLegibleInTheDisabledWindow)
+{
+    host.ownUser.reset();
+    open();
+    EXPECT_FALSE(form->ClientArea().isEnabled());
+    EXPECT_FALSE(form->HintBar().isHidden());
+    const QPalette p = form->HintLabel().palette();
+    EXPECT_EQ(p.color(QPalette::Disabled, QPalette::WindowText), p.color(QPalette::Active, QPalette::WindowText));
+    EXPECT_FALSE(form->Destination().text().contains(QStringLiteral("在线")));
+}
+
+// Files and folders dropped on the chat view are offered to the contact; anything else is ignored.
+TEST_F(FormFixture, FilesDroppedOnTheViewReachTheWindow)
+{
+    open();
+    QStringList dropped;
+    form->Browser().OnDropFiles = [&](QObject *, const QStringList &paths) { dropped << paths; };
+    const QString file = QDir(artifactDir()).filePath("dropped.txt");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file), QUrl("http://example.com/")});
+    QWidget *target =
+        form->Browser().View()->focusProxy() ? form->Browser().View()->focusProxy() : form->Browser().View();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    EXPECT_EQ(dropped, QStringList{file});
+}
+
+// The contact's head picture: a GIF moves only when the user chose moving pictures in chat windows.
+TEST_F(FormFixture, AnAnimatedHeadPictureMovesOnlyWhenTheUserWantsIt)
+{
+    host.headImages.insert("lisi", faceFile(1));
+    for (const bool moving : {false, true}) {
+        SCOPED_TRACE(moving ? "moving" : "still");
+        host.options.ShowGIF = moving;
+        open();
+        ASSERT_NE(form->HeadImage().movie(), nullptr);
+        EXPECT_EQ(form->HeadImage().movie()->state() == QMovie::Running, moving);
+        EXPECT_FALSE(form->HeadImage().movie()->currentPixmap().isNull());
+        form.reset();
+    }
 }

@@ -63,6 +63,9 @@ TChatLayout ComputeChatLayout(const TChatLayoutInput &in)
         out.Destination = in.TeamInfo ? teamDestination(*in.TeamInfo) : in.PreviousDestination;
     else
         out.Destination = in.Contact ? contactDestination(*in.Contact) : in.PreviousDestination;
+    // Without a link the contact's state is not known: the last one seen would be a guess shown as a fact.
+    if (!in.Team && !in.Own && in.Contact)
+        out.Destination = kDestPrefix + userDisplay(*in.Contact);
 
     std::optional<QString> hint;
     bool visible = false;

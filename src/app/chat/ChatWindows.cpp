@@ -6,26 +6,37 @@
 #include "app/chat/UnreadBox.h"
 #include "app/settings/NoticeSettings.h"
 #include "app/settings/WindowSettings.h"
+#include "app/shell/FaceRequests.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/MainRecords.h"
+#include "app/shell/MyInputBox.h"
+#include "base/Digests.h"
 #include "client/assembly/ProtocolParts.h"
+#include "client/contacts/FriendsPart.h"
 #include "client/core/ChatMessages.h"
 #include "client/core/PtoPBox.h"
 #include "client/core/SendFileRequestInfo.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
+#include "client/core/ZamtrelLogin.h"
 #include "client/core/ZamtrelUser.h"
 #include "client/group/GroupTypes.h"
 #include "client/history/ZamtrelDBHistory.h"
+#include "client/messages/NoticesPart.h"
 #include "client/messages/ServerRequestsPart.h"
 #include "client/protocol/MessageFrame.h"
 #include "client/settings/ClientFolders.h"
 #include "client/transfer/FileTransferPart.h"
+#include "client/transfer/FolderList.h"
 #include "client/transfer/FolderTransferPart.h"
+#include "client/transfer/PtoPFileTransmitter.h"
 #include "client/transfer/TransferParts.h"
+#include "controls/util/DesktopUtils.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -67,12 +78,24 @@ TChatWindows::TChatWindows(TZamtrelClient &client)
     hooks.IsKnownUser = [this](const QString &login) {
         return m_client.ChatPart().Core.Users.FindExisting(login) != nullptr;
     };
-    hooks.QueryUser = [](const QString &login) {
-        qCInfo(lcChat) << "chat opened with" << login << "whom the client does not know yet";
+    hooks.QueryUser = [this](const QString &login) {
+        // The user's information arrives while the window opens and is shown when it comes.
+        TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
+        if (!parts || !m_client.Logined() || !m_client.Connected())
+            return;
+        try {
+            parts->Friends().SendQueryUser(login);
+        } catch (const std::exception &e) {
+            qCInfo(lcChat) << "query for" << login << "not sent:" << e.what();
+        }
     };
     if (QScreen *screen = QGuiApplication::primaryScreen())
         hooks.Screen = screen->availableGeometry().size();
     m_list = std::make_unique<TTalkingFormList>(std::move(hooks));
+    MessageSound = [this] { playMessageSound(); };
+    PasswordBox = [](QWidget *owner) {
+        return AskInputBox(QStringLiteral("输入密码"), QStringLiteral("密码"), QString(), 50, owner);
+    };
     bindClientEvents();
 
     // State and presence changes reach the contact lists; the chat windows look again every second.
@@ -97,6 +120,10 @@ TChatWindows::~TChatWindows()
     m_client.OnCancelSendFile = nullptr;
     m_client.OnGettedSendFolderRequest = nullptr;
     m_client.OnCanceledSendFolder = nullptr;
+    m_client.OnShakeWindow = nullptr;
+    m_client.OnPleaseSendFaceToMe = nullptr;
+    m_client.OnPleaseUploadTeamFace = nullptr;
+    m_client.OnUserInformationReady = m_prevUserInfo;
     m_list->CloseAll();
     delete m_unreadBox;
 }
@@ -127,6 +154,16 @@ void TChatWindows::bindClientEvents()
         if (m)
             routeTeam(*m, true);
     };
+    m_client.OnShakeWindow = [this](QObject *, const QString &login) { shakeArrived(login); };
+    // Chained after the contact lists' handler, which was bound before the chat windows were made.
+    m_prevUserInfo = m_client.OnUserInformationReady;
+    m_client.OnUserInformationReady = [this](QObject *sender, TZamtrelUser *user) {
+        if (m_prevUserInfo)
+            m_prevUserInfo(sender, user);
+        if (user)
+            UpdateUserInTalkingForms(user->LoginName);
+    };
+    bindFaceEvents();
     bindTransferEvents();
 }
 
@@ -135,6 +172,10 @@ void TChatWindows::bindTransferEvents()
     m_client.OnGettedSendFileRequest = [this](QObject *, std::shared_ptr<TSendFileRequestInfo> offer) {
         if (!offer)
             return;
+        if (offer->FileKind == 1) {
+            acceptFacePicture(*offer);
+            return;
+        }
         if (TTalkingForm *form = formForOffer(offer->LoginName))
             form->FileMissions().Offered(offer, RecvFileSafeLevel());
         else if (TZamtrelTransferParts *parts = Transfers(&m_client))
@@ -145,9 +186,9 @@ void TChatWindows::bindTransferEvents()
             form->FileMissions().Withdrawn(id);
     };
     m_client.OnGettedSendFolderRequest = [this](QObject *, uint32_t id, uint32_t count, const QString &login,
-                                                QIODevice *) {
+                                                QIODevice *list) {
         if (TTalkingForm *form = formForOffer(login))
-            form->FileMissions().FolderOffered(id, count);
+            form->FileMissions().FolderOffered(id, count, OfferedFolderName(list));
         else if (TZamtrelTransferParts *parts = Transfers(&m_client))
             parts->Folders().RefuseFolder(login, id);
     };
@@ -161,8 +202,35 @@ TTalkingForm *TChatWindows::formForOffer(const QString &login)
 {
     if (TTalkingForm *form = FindForm(login))
         return form;
-    ShowTalkingForm(login, true);
+    ShowTalkingForm(login, activateForOffers());
     return FindForm(login);
+}
+
+QString OfferedFolderName(QIODevice *list)
+{
+    if (!list)
+        return {};
+    // The list starts with the top folder as "<name>"; only a plain name is shown.
+    const QStringList lines = zam::transfer::FolderListLines(list->read(64 * 1024));
+    if (lines.isEmpty())
+        return {};
+    const QString first = lines.first();
+    if (!first.startsWith(QLatin1Char('<')) || !first.endsWith(QLatin1Char('>')))
+        return {};
+    return TZamtrelClientFolders::SafeBaseName(
+        first.mid(1, first.size() - 2).replace(QLatin1Char('\\'), QLatin1Char('/')));
+}
+
+bool ActivatesForOffer(bool automaticState, int ownState, const QString &ownLeaveMessage)
+{
+    return !(automaticState && ownState == 3 &&
+             ownLeaveMessage.compare(QStringLiteral("忙碌"), Qt::CaseInsensitive) == 0);
+}
+
+bool TChatWindows::activateForOffers() const
+{
+    const auto &users = m_client.ChatPart().Core.Users;
+    return ActivatesForOffer(users.AutoStateActive, users.CurrentLoginState(), users.CurrentLeaveMessage());
 }
 
 TMainForm *TChatWindows::mainForm() const
@@ -230,10 +298,14 @@ void TChatWindows::routePersonal(const TZamtrelMessage &message, bool failed)
             return w ? formOf(w) : nullptr;
         };
         hooks.Store = [this](const TZamtrelMessage &m) {
-            store(QStringLiteral("-1"), m.Sender, m.Receiver, fromDayCount(m.SendDateTime), m.FontText, m.Text,
-                  m.IsPrivateMessage);
+            return store(QStringLiteral("-1"), m.Sender, m.Receiver, fromDayCount(m.SendDateTime), m.FontText, m.Text,
+                         m.IsPrivateMessage);
         };
-        hooks.Notify = [](IRoutedChatWindow &w) { QApplication::alert(static_cast<TTalkingForm &>(w).window()); };
+        hooks.Notify = [this](IRoutedChatWindow &w) {
+            QApplication::alert(static_cast<TTalkingForm &>(w).window());
+            if (MessageSound)
+                MessageSound();
+        };
         hooks.StartItemFlash = [this](const QString &peer) {
             if (TMainForm *form = mainForm())
                 form->FlashUnreadSender(peer);
@@ -242,6 +314,8 @@ void TChatWindows::routePersonal(const TZamtrelMessage &message, bool failed)
             if (TMainForm *form = mainForm())
                 form->StartTrayFlashing();
             qCInfo(lcChat) << "unread queued; tray flashing";
+            if (MessageSound)
+                MessageSound();
             queueChanged();
         };
         m_personal = std::make_unique<TPersonalRouter>(queue(), std::move(hooks));
@@ -272,22 +346,28 @@ void TChatWindows::routeTeam(const TZamtrelTeamMessage &message, bool failed)
     m_team->Route(message, failed);
 }
 
-void TChatWindows::store(const QString &teamId, const QString &sender, const QString &receiver, const QDateTime &time,
-                         const QString &font, const QString &text, bool isPrivate)
+qint64 TChatWindows::store(const QString &teamId, const QString &sender, const QString &receiver, const QDateTime &time,
+                           const QString &font, const QString &text, bool isPrivate)
 {
     if (!Options().AutoSaveMessage)
-        return;
+        return 0;
     // The history failing never stops a message from being shown.
     try {
         if (zam::TZamtrelDBHistory *h = history())
-            h->AddMessage(teamId, sender, receiver, time, font, text, isPrivate);
+            return h->AddMessage(teamId, sender, receiver, time, font, text, isPrivate);
     } catch (const std::exception &e) {
         qCWarning(lcChat) << "message not stored in the history:" << e.what();
     }
+    return 0;
 }
 
 zam::TZamtrelDBHistory *TChatWindows::history()
 {
+    // The main window's store of this login: every reader sees the same rows and the file is opened once.
+    if (m_historySource) {
+        zam::TZamtrelDBHistory *shared = m_historySource();
+        return shared && shared->IsOpen() ? shared : nullptr;
+    }
     const QString own = m_client.OwnLoginName;
     if (own.isEmpty() || !m_client.Logined())
         return nullptr;
@@ -406,6 +486,9 @@ TChatOptions TChatWindows::Options() const
         o.AutoSaveMessage = form->Safety().AutoSaveMessage;
         o.ShowHistoryInNewWindow = form->Safety().ShowHistoryInNewWindow;
         o.CtrlEnterSends = form->Style().CtrlEnterSendMessage;
+        o.AlwaysOnTop = form->Style().TalkingFormAlwaysOnTop;
+        o.ShowGIF = form->Style().ShowGIFInTalkingForm;
+        o.InputFont = form->Faces().InputFont;
     }
     return o;
 }
@@ -718,6 +801,197 @@ void TChatWindows::SaveWindowRect(const QRect &frame)
 {
     if (TMainForm *main = mainForm())
         main->SetTalkingFormBounds(frame);
+}
+
+} // namespace zam::app
+
+namespace zam::app {
+
+void TChatWindows::playMessageSound()
+{
+    TMainForm *form = mainForm();
+    if (!form || !form->HintAndSound().PlaySoundOnGetMessage)
+        return;
+    const QString file = form->HintAndSound().MessageSoundFile;
+    if (!file.isEmpty())
+        PlaySoundFile(file);
+}
+
+void TChatWindows::UpdateUserInTalkingForms(const QString &login)
+{
+    // Newest first; a window of another account goes on the way, as in every fan-out.
+    for (int i = m_list->Count() - 1; i >= 0; --i) {
+        if (i >= m_list->Count())
+            continue;
+        ITalkingWindow *w = m_list->At(i);
+        if (m_list->BelongsToAnotherAccount(*w)) {
+            m_list->Remove(w);
+            continue;
+        }
+        TTalkingForm *form = formOf(w);
+        if (form->IsTeam()) {
+            if (TeamMembers(form->TeamID()).contains(login, Qt::CaseInsensitive))
+                form->SetTeam(form->TeamID());
+        } else if (form->LoginName() == login) {
+            form->SetUser(login);
+        }
+    }
+}
+
+void TChatWindows::shakeArrived(const QString &login)
+{
+    if (TMainForm *form = mainForm(); form && !form->HintAndSound().ShowShakeWindow)
+        return;
+    // A shake always opens and activates the window.
+    TTalkingForm *form = FindForm(login);
+    if (!form) {
+        ShowTalkingForm(login, true);
+        form = FindForm(login);
+    }
+    if (!form || !form->ReceivedShake(NowMs()))
+        return;
+    try {
+        ExecuteDBProcedure(&m_client, QStringLiteral("Inc_Log_RecvShakeWindowTimes"), QString());
+    } catch (const std::exception &e) {
+        qCInfo(lcChat) << "shake not counted:" << e.what();
+    }
+}
+
+void TChatWindows::bindFaceEvents()
+{
+    const auto requestedFile = [this](const QString &md5) -> std::optional<QString> {
+        static const InputConfigFile noFaces;
+        TMainForm *form = mainForm();
+        return FindRequestedFaceFile(form ? form->Faces() : noFaces, {}, md5, [](const QString &code) {
+            const QString received = FindFaceFile(TZamtrelClientFolders::GetReceivedFacesPath(), code);
+            return received.isEmpty() ? FindFaceFile(TZamtrelClientFolders::GetMyFacesPath(), code) : received;
+        });
+    };
+    m_client.OnPleaseSendFaceToMe = [this, requestedFile](QObject *, const QString &login, const QString &md5) {
+        const std::optional<QString> file = requestedFile(md5);
+        TZamtrelTransferParts *parts = Transfers(&m_client);
+        if (!file || !parts)
+            return;
+        try {
+            parts->Files().SendFile(login, *file, 1);
+        } catch (const std::exception &e) {
+            // The same picture already on its way to that user, or unreadable: the peer keeps its placeholder.
+            qCInfo(lcChat) << "face picture for" << login << "not sent:" << e.what();
+        }
+    };
+    m_client.OnPleaseUploadTeamFace = [requestedFile](QObject *, const QString &md5, QString &fileName) {
+        if (const std::optional<QString> file = requestedFile(md5))
+            fileName = *file;
+    };
+}
+
+void TChatWindows::acceptFacePicture(const TSendFileRequestInfo &offer)
+{
+    TZamtrelTransferParts *parts = Transfers(&m_client);
+    if (!parts)
+        return;
+    // Only a picture named by its MD5 is a face: anything else offered as one is refused.
+    const QFileInfo name(TZamtrelClientFolders::SafeBaseName(offer.FileName));
+    static const QStringList pictures = {"bmp", "png", "jpg", "jpeg", "gif"};
+    // Only a picture we asked for is taken: nobody writes into the received faces unasked.
+    const QString md5 = name.completeBaseName();
+    if (!IsFaceCode(md5) || !pictures.contains(name.suffix().toLower()) || !m_waitingFaces.IsWaiting(md5)) {
+        parts->Files().RefuseFile(offer);
+        return;
+    }
+    try {
+        TPtoPFileTransmitter *t =
+            parts->Files().AcceptFile(offer, TZamtrelClientFolders::GetReceivedFacesPath(), false, QString(), false);
+        if (!t)
+            return;
+        const uint32_t id = t->ID;
+        t->OnCompleted = [this, id, md5](TPtoPFileTransmitter *sender) {
+            if (!sender || sender->ID != id)
+                return;
+            const QString file = sender->FileName;
+            // The name promises the content: a picture that is not what its MD5 says is dropped, never shown or
+            // served to others later.
+            GetFileMD5DigestAsync(file, this, [this, file, md5](bool ok, const TMD5Digest &digest) {
+                if (ok && MD5DigestToHex(digest).compare(md5, Qt::CaseInsensitive) == 0) {
+                    qCInfo(lcChat) << "face picture" << md5 << "arrived for" << m_waitingFaces.Replace(file)
+                                   << "placeholders";
+                    return;
+                }
+                qCWarning(lcChat) << "received face picture" << file << "does not match its name; removed";
+                QFile::remove(file);
+            });
+        };
+        t->Begin();
+    } catch (const std::exception &e) {
+        qCInfo(lcChat) << "face picture not received:" << e.what();
+    }
+}
+
+QString TChatWindows::HeadImageFile(const void *, const QString &login) const
+{
+    const TZamtrelUser *user = m_client.ChatPart().Core.Users.FindExisting(login);
+    return user ? user->GetHeadImageFileName() : QString();
+}
+
+std::optional<QString> TChatWindows::AskPassword(QWidget *owner)
+{
+    return PasswordBox ? PasswordBox(owner) : std::nullopt;
+}
+
+bool TChatWindows::PasswordMatches(const void *, const QString &text) const
+{
+    const TZamtrelLogin &login = m_client.LoginPart();
+    if (login.Password.isEmpty() || text.isEmpty())
+        return false;
+    // A login from the saved password holds only its digest.
+    if (login.PasswordIsDigest || login.KeepSavedPassword)
+        return StringToMD5Hex(text).compare(login.Password, Qt::CaseInsensitive) == 0;
+    return text == login.Password;
+}
+
+std::optional<TMessageSearchResult> TChatWindows::HistoryMessage(const QString &id)
+{
+    zam::TZamtrelDBHistory *h = history();
+    if (!h)
+        return std::nullopt;
+    TMessageSearchResult row = h->GetMessage(id);
+    if (row.Sender.isEmpty())
+        return std::nullopt;
+    return row;
+}
+
+void TChatWindows::SendNoticeMessage(const void *, const QString &receiver, const QString &text)
+{
+    if (TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client))
+        parts->Notices().SendNoticeMessage(receiver, text);
+}
+
+QString TChatWindows::QualifiedLogin(const void *, const QString &login) const
+{
+    const QString prefix = m_client.LoginPart().DomainPrefix;
+    if (prefix.trimmed().isEmpty() || login.contains(QLatin1Char('+')))
+        return login;
+    return prefix + QLatin1Char('+') + login;
+}
+
+void TChatWindows::ExecuteDBProcedure(const void *, const QString &name, const QString &argument)
+{
+    if (!m_client.Logined() || !m_client.Connected())
+        throw std::runtime_error("必须先登录");
+    if (TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client))
+        parts->ServerRequests().ExecuteDBProcedure(name, argument);
+}
+
+void TChatWindows::PleaseSendFace(const void *, const QString &login, const QString &md5)
+{
+    if (TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client))
+        parts->Notices().PleaseSendFace(login, md5);
+}
+
+void TChatWindows::RequestFaceDownload(const void *, const QString &login, const QString &md5)
+{
+    if (TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client))
+        parts->Notices().RequestFaceDownload(login, md5);
 }
 
 } // namespace zam::app

@@ -5,6 +5,7 @@
 #include "app/chat/TalkingFormHost.h"
 #include "app/chat/TalkingFormList.h"
 #include "app/chat/TeamRouting.h"
+#include "app/chat/WaitingFaces.h"
 #include "app/shell/NotReadList.h"
 
 #include <QDateTime>
@@ -13,8 +14,11 @@
 #include <functional>
 #include <memory>
 
+class QIODevice;
 class QTimer;
+class TSendFileRequestInfo;
 class TTeamList;
+class TZamtrelUser;
 class TZamtrelClient;
 class TZamtrelTeamNew;
 
@@ -85,6 +89,21 @@ public:
     void LeaveTeam(const void *client, const QString &teamId, bool disband) override;
     std::optional<QRect> SavedWindowRect() const override;
     void SaveWindowRect(const QRect &frame) override;
+    std::optional<QString> AskPassword(QWidget *owner) override;
+    bool PasswordMatches(const void *client, const QString &text) const override;
+    std::optional<TMessageSearchResult> HistoryMessage(const QString &id) override;
+    void SendNoticeMessage(const void *client, const QString &receiver, const QString &text) override;
+    QString QualifiedLogin(const void *client, const QString &login) const override;
+    void ExecuteDBProcedure(const void *client, const QString &name, const QString &argument) override;
+    void PleaseSendFace(const void *client, const QString &login, const QString &md5) override;
+    void RequestFaceDownload(const void *client, const QString &login, const QString &md5) override;
+    TWaitingFaces *WaitingFaceList() override { return &m_waitingFaces; }
+    QString HeadImageFile(const void *client, const QString &login) const override;
+    void PlayMessageSound() override
+    {
+        if (MessageSound)
+            MessageSound();
+    }
 
     // The unread box (shown beside the tray; the read-message keys and tests open it).
     TNotReadMessageBoxForm &UnreadBox();
@@ -97,6 +116,18 @@ public:
     // Where team windows find their team: the group list of the login's group client, filled in by the shell. A
     // source that gives null (no group client) leaves every team unknown.
     void SetTeamSource(std::function<const TTeamList *()> source) { m_teams = std::move(source); }
+    // The login's history store, owned by the main window and shared with it: one store per login. Without a source
+    // (tests without a main window) the chat windows keep one of their own.
+    void SetHistorySource(std::function<zam::TZamtrelDBHistory *()> source) { m_historySource = std::move(source); }
+    // New basic or extended information of a user: the windows show it (caption, side panel, destination line).
+    void UpdateUserInTalkingForms(const QString &login);
+    // The placeholders of face pictures on their way, in every chat window.
+    TWaitingFaces &WaitingFaces() { return m_waitingFaces; }
+
+    // The message sound; by default the user's sound file when the options ask for it. Tests count it.
+    std::function<void()> MessageSound;
+    // The password box of a sign-for message; tests answer it.
+    std::function<std::optional<QString>(QWidget *owner)> PasswordBox;
 
 private:
     void bindClientEvents();
@@ -106,11 +137,17 @@ private:
     void routePersonal(const TZamtrelMessage &message, bool failed);
     void routeTeam(const TZamtrelTeamMessage &message, bool failed);
     void bindTransferEvents();
-    // The contact's window, opened when there is none.
+    // The contact's window, opened when there is none (without the focus while the own state is an automatic busy).
     TTalkingForm *formForOffer(const QString &login);
+    bool activateForOffers() const;
+    void bindFaceEvents();
+    void shakeArrived(const QString &login);
+    // A face picture the contact sends because a message of ours showed it: taken into the received faces at once.
+    void acceptFacePicture(const TSendFileRequestInfo &offer);
+    void playMessageSound();
     zam::TZamtrelDBHistory *history();
-    void store(const QString &teamId, const QString &sender, const QString &receiver, const QDateTime &time,
-               const QString &font, const QString &text, bool isPrivate);
+    qint64 store(const QString &teamId, const QString &sender, const QString &receiver, const QDateTime &time,
+                 const QString &font, const QString &text, bool isPrivate);
     void refreshFaces();
     const TZamtrelTeamNew *findTeam(const QString &teamId) const;
 
@@ -125,6 +162,15 @@ private:
     TNotReadMessageBoxForm *m_unreadBox = nullptr;
     QTimer *m_refresh = nullptr;
     std::function<const TTeamList *()> m_teams;
+    std::function<zam::TZamtrelDBHistory *()> m_historySource;
+    TWaitingFaces m_waitingFaces;
+    std::function<void(QObject *, TZamtrelUser *)> m_prevUserInfo;
 };
+
+// Whether a window opened for an offer takes the focus: not while the own state is a busy the client chose by
+// itself (a full-screen program runs).
+bool ActivatesForOffer(bool automaticState, int ownState, const QString &ownLeaveMessage);
+// The top folder's name from the item list of a folder offer; empty when the list does not give a plain one.
+QString OfferedFolderName(QIODevice *list);
 
 } // namespace zam::app

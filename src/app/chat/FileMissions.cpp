@@ -321,10 +321,9 @@ void TFileMissions::Accept(const QString &id)
             parts->Folders().AcceptFolder(m_login, f->folderId, folder);
             f->answered = true;
             bindFolder(*f);
-            m_view.AppendHtml(
-                fh::FolderNotice(QStringLiteral("正在接收文件夹到 %1").arg(folder), false) +
-                QStringLiteral("<span id=\"%1\"></span> <a href=\"%2\" title=\"中断传输文件夹\">中断</a>")
-                    .arg(html::Attr(folderStateId(f->id)), html::CommandAttr(QStringLiteral("FDStop_") + f->id)));
+            m_view.AppendHtml(fh::FolderNotice(QStringLiteral("正在接收文件夹到 %1").arg(folder), false) +
+                              stopLinkHtml(f->id));
+            m_view.SetElementHtml(folderAnswerId(f->id), fh::EndMark(QStringLiteral("已接受")));
         } catch (const std::exception &e) {
             m_hooks.Inform(AcceptErrorTitle, AcceptErrorText + QString::fromUtf8(e.what()));
         }
@@ -393,7 +392,7 @@ void TFileMissions::Decline(const QString &id)
                 if (TZamtrelTransferParts *parts = m_hooks.Transfers())
                     parts->Folders().RefuseFolder(m_login, p->folderId);
                 folderNotice(QStringLiteral("您已拒绝接受文件夹：") + p->name, true);
-                removeFolder(p.get());
+                removeFolder(p.get(), QStringLiteral("已拒绝"));
                 return;
             }
         return;
@@ -433,7 +432,7 @@ void TFileMissions::Stop(const QString &id)
                     m_hooks.Transfers()->Folders().Free(f);
                 }
                 folderNotice(QStringLiteral("您中断了文件夹的传输：") + p->name, true);
-                removeFolder(p.get());
+                removeFolder(p.get(), QStringLiteral("已中断"));
                 return;
             }
         return;
@@ -560,26 +559,27 @@ bool TFileMissions::SendFolder(const QString &folder)
     bindFolder(*m_folders.back());
     m_view.AppendHtml(
         fh::FolderNotice(QStringLiteral("您要给 %1 发送文件夹：%2").arg(peer(), m_folders.back()->name), false) +
-        QStringLiteral("<span id=\"%1\"></span> <a href=\"%2\" title=\"中断传输文件夹\">中断</a>")
-            .arg(html::Attr(folderStateId(m_folders.back()->id)),
-                 html::CommandAttr(QStringLiteral("FDStop_") + m_folders.back()->id)));
+        stopLinkHtml(m_folders.back()->id));
     return true;
 }
 
-void TFileMissions::FolderOffered(uint32_t folderId, uint32_t itemCount)
+void TFileMissions::FolderOffered(uint32_t folderId, uint32_t itemCount, const QString &folderName)
 {
     auto f = std::make_unique<FolderMission>();
     f->id = QStringLiteral("F") + newId();
     f->folderId = folderId;
-    f->name = QString::number(itemCount);
     const QString id = f->id;
     m_folders.push_back(std::move(f));
-    m_view.AppendHtml(
-        fh::FolderNotice(QStringLiteral("%1 要给您发送一个文件夹（%2 项）").arg(peer()).arg(itemCount), false) +
-        QStringLiteral("<a href=\"%1\">接受</a>　<a href=\"%2\">拒绝</a>")
-            .arg(html::CommandAttr(QStringLiteral("FDAccept_") + id),
-                 html::CommandAttr(QStringLiteral("FDDecline_") + id)));
-    m_folders.back()->name = QStringLiteral("（%1 项）").arg(itemCount);
+    const QString offered =
+        folderName.isEmpty()
+            ? QStringLiteral("%1 要给您发送一个文件夹（%2 项）").arg(peer()).arg(itemCount)
+            : QStringLiteral("%1 要给您发送文件夹：%2（%3 项）").arg(peer(), folderName).arg(itemCount);
+    m_view.AppendHtml(fh::FolderNotice(offered, false) +
+                      QStringLiteral("<span id=\"%1\"><a href=\"%2\">接受</a>　<a href=\"%3\">拒绝</a></span>")
+                          .arg(html::Attr(folderAnswerId(id)), html::CommandAttr(QStringLiteral("FDAccept_") + id),
+                               html::CommandAttr(QStringLiteral("FDDecline_") + id)));
+    m_folders.back()->name = folderName.isEmpty() ? QStringLiteral("（%1 项）").arg(itemCount)
+                                                  : QStringLiteral("%1（%2 项）").arg(folderName).arg(itemCount);
     if (m_hooks.Attention)
         m_hooks.Attention();
 }
@@ -594,6 +594,29 @@ QString TFileMissions::folderStateId(const QString &id)
     return QStringLiteral("FolderState_") + id;
 }
 
+QString TFileMissions::folderAnswerId(const QString &id)
+{
+    return QStringLiteral("FolderAnswer_") + id;
+}
+
+QString TFileMissions::stopLinkHtml(const QString &id)
+{
+    return QStringLiteral(
+               "<span id=\"%1\"></span> <span id=\"%2\"><a href=\"%3\" title=\"中断传输文件夹\">中断</a></span>")
+        .arg(html::Attr(folderStateId(id)), html::Attr(QStringLiteral("FolderLinks_") + id),
+             html::CommandAttr(QStringLiteral("FDStop_") + id));
+}
+
+void TFileMissions::endFolder(FolderMission &f, const QString &mark)
+{
+    // The links of an ended folder must not look live: each becomes the mark of how it ended.
+    f.ended = true;
+    if (f.sending || f.answered)
+        m_view.SetElementHtml(QStringLiteral("FolderLinks_") + f.id, fh::EndMark(mark));
+    else
+        m_view.SetElementHtml(folderAnswerId(f.id), fh::EndMark(mark));
+}
+
 TZamtrelFolderTransmitter *TFileMissions::folderOf(const FolderMission &f) const
 {
     TZamtrelTransferParts *parts = m_hooks.Transfers ? m_hooks.Transfers() : nullptr;
@@ -606,9 +629,9 @@ TZamtrelFolderTransmitter *TFileMissions::folderOf(const FolderMission &f) const
     return nullptr;
 }
 
-void TFileMissions::removeFolder(FolderMission *f)
+void TFileMissions::removeFolder(FolderMission *f, const QString &mark)
 {
-    f->ended = true;
+    endFolder(*f, mark);
     if (auto *t = folderOf(*f))
         t->Silence();
 }
@@ -617,8 +640,8 @@ void TFileMissions::FolderWithdrawn(uint32_t folderId)
 {
     for (const auto &p : m_folders)
         if (!p->sending && !p->answered && !p->ended && p->folderId == folderId) {
-            folderNotice(QStringLiteral("对方已取消发送文件夹"), true);
-            p->ended = true;
+            folderNotice(QStringLiteral("对方已取消发送文件夹：") + p->name, true);
+            endFolder(*p, QStringLiteral("已取消"));
             return;
         }
 }
@@ -638,17 +661,17 @@ void TFileMissions::bindFolder(FolderMission &f)
     t->OnRequestRefused = [this, live](TZamtrelFolderTransmitter *, const QString &) {
         if (FolderMission *f = live()) {
             folderNotice(peer() + QStringLiteral(" 拒绝接受文件夹：") + f->name, true);
-            f->ended = true;
+            endFolder(*f, QStringLiteral("已被拒绝"));
         }
     };
     t->OnFolderCompleted = [this, live](TZamtrelFolderTransmitter *, const QString &, int failedCount) {
         if (FolderMission *f = live()) {
-            QString text =
-                f->sending ? QStringLiteral("文件夹 %1 发送完毕").arg(f->name) : QStringLiteral("文件夹接收完毕");
+            QString text = f->sending ? QStringLiteral("文件夹 %1 发送完毕").arg(f->name)
+                                      : QStringLiteral("文件夹 %1 接收完毕").arg(f->name);
             if (failedCount > 0)
                 text += QStringLiteral("，%1 项未能传输").arg(failedCount);
             folderNotice(text, failedCount > 0);
-            f->ended = true;
+            endFolder(*f, QStringLiteral("已完成"));
         }
     };
     // The whole tree's count and the current file's bytes, on one line that is replaced.
@@ -669,13 +692,13 @@ void TFileMissions::bindFolder(FolderMission &f)
     t->OnFailed = [this, live](TZamtrelFolderTransmitter *, const QString &, const QString &message) {
         if (FolderMission *f = live()) {
             folderNotice(QStringLiteral("文件夹 %1 传输失败：%2").arg(f->name, message), true);
-            f->ended = true;
+            endFolder(*f, QStringLiteral("已中断"));
         }
     };
     t->OnCanceled = [this, live](TZamtrelFolderTransmitter *) {
         if (FolderMission *f = live()) {
             folderNotice(peer() + QStringLiteral(" 中断了文件夹的传输：") + f->name, true);
-            f->ended = true;
+            endFolder(*f, QStringLiteral("已中断"));
         }
     };
 }

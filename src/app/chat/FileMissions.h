@@ -70,8 +70,9 @@ public:
     void Offered(const std::shared_ptr<TSendFileRequestInfo> &offer, int safeLevel = 2);
     // The contact withdrew an offer.
     void Withdrawn(uint32_t offerId);
-    // A folder offer of the contact: a line with accept and refuse links.
-    void FolderOffered(uint32_t folderId, uint32_t itemCount);
+    // A folder offer of the contact: a line with the folder's name (when the offer's list gives it) and accept and
+    // refuse links.
+    void FolderOffered(uint32_t folderId, uint32_t itemCount, const QString &folderName = {});
     void FolderWithdrawn(uint32_t folderId);
 
     // The panel links, by mission id.
@@ -111,7 +112,10 @@ private:
     void failed(Mission &m, const QString &message);
     void bindFolder(FolderMission &f);
     void folderNotice(const QString &text, bool failed);
-    void removeFolder(FolderMission *f);
+    void removeFolder(FolderMission *f, const QString &mark);
+    void endFolder(FolderMission &f, const QString &mark);
+    static QString folderAnswerId(const QString &id);
+    static QString stopLinkHtml(const QString &id);
     TZamtrelFolderTransmitter *folderOf(const FolderMission &f) const;
     static QString folderStateId(const QString &id);
     QString peer() const;

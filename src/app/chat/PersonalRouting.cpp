@@ -13,11 +13,12 @@ TPersonalRouter::TPersonalRouter(NotReadList &queue, TPersonalRouteHooks hooks)
 {
 }
 
-bool TPersonalRouter::Route(const TZamtrelMessage &message, bool failed, const void *client, const QString &ownLogin)
+bool TPersonalRouter::Route(const TZamtrelMessage &received, bool failed, const void *client, const QString &ownLogin)
 {
+    TZamtrelMessage message = received;
     // A send that failed was stored when it went out; storing it again would show it twice in the history.
     if (m_hooks.Store && !failed)
-        m_hooks.Store(message);
+        message.HistoryID = m_hooks.Store(received);
     const QString peer = PeerOf(message, ownLogin);
     if (IRoutedChatWindow *window = m_hooks.FindWindow ? m_hooks.FindWindow(peer, client) : nullptr) {
         if (!window->IsForeground() && m_hooks.Notify)

@@ -34,8 +34,8 @@ public:
 struct TPersonalRouteHooks
 {
     std::function<IRoutedChatWindow *(const QString &peer, const void *client)> FindWindow;
-    // Stores the message when automatic saving is on; failures stay inside.
-    std::function<void(const TZamtrelMessage &message)> Store;
+    // Stores the message when automatic saving is on; failures stay inside. The history row's id, 0 when not stored.
+    std::function<qint64(const TZamtrelMessage &message)> Store;
     // A window not in front: flash it and play the sound.
     std::function<void(IRoutedChatWindow &window)> Notify;
     // The peer's first unread message: flash its item in the contact lists.

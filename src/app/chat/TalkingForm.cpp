@@ -3,6 +3,7 @@
 #include "app/chat/ChatHtml.h"
 #include "app/chat/ChatLogging.h"
 #include "app/chat/MessageBlocks.h"
+#include "app/chat/WaitingFaces.h"
 #include "base/Paths.h"
 #include "controls/richedit/ZamtrelRichEdit.h"
 #include "controls/web/WebBrowserWithUI.h"
@@ -12,9 +13,12 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
+#include <QMovie>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -84,6 +88,11 @@ TTalkingForm::TTalkingForm(ITalkingFormHost &host, const TOpenRequest &request, 
     m_view->SetBodyStyle(ChatBodyStyle(QColor(0xCD, 0xCD, 0xCD), {}));
     m_browser->LoadOwnHtml(ChatPageHtml());
 
+    const TChatOptions options = host.Options();
+    // Chat windows stay above other windows when the user asked for it.
+    setWindowFlag(Qt::WindowStaysOnTopHint, options.AlwaysOnTop);
+    applyInputFont(options.InputFont);
+
     if (m_isTeam)
         SetTeam(request.Id);
     else
@@ -98,6 +107,9 @@ TTalkingForm::~TTalkingForm()
         m_host.SaveWindowRect(normalGeometry().isValid() ? normalGeometry() : geometry());
     // Waiting offers are withdrawn or refused and running transfers stopped while the view still exists.
     m_files.reset();
+    // No placeholder may point at a view that is gone.
+    if (TWaitingFaces *waiting = m_host.WaitingFaceList())
+        waiting->RemoveView(m_view.get());
 }
 
 void TTalkingForm::buildFileMissions()
@@ -118,8 +130,10 @@ void TTalkingForm::buildFileMissions()
     hooks.Confirm = [this](const QString &text) { return m_host.Confirm(this, HintCaption, text); };
     hooks.Inform = [this](const QString &title, const QString &text) { m_host.Inform(this, title, text); };
     hooks.Attention = [this] {
-        if (!IsForeground())
-            QApplication::alert(this);
+        if (IsForeground())
+            return;
+        QApplication::alert(this);
+        m_host.PlayMessageSound();
     };
     hooks.Record = [this](const QString &text) { m_host.RecordTransfer(m_client, m_loginName, text); };
     hooks.Open = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
@@ -199,6 +213,14 @@ void TTalkingForm::buildWidgets()
     m_smsLink->setObjectName(QStringLiteral("LblSendSMS"));
     m_smsLink->setStyleSheet(QStringLiteral("color:#0000FF;"));
     m_smsLink->setCursor(Qt::PointingHandCursor);
+    // The hint says why the window cannot be used: it stays legible while the client area is disabled.
+    for (QLabel *label : {m_hint, m_dest}) {
+        QPalette legible = label->palette();
+        legible.setColor(QPalette::Disabled, QPalette::WindowText,
+                         legible.color(QPalette::Active, QPalette::WindowText));
+        legible.setColor(QPalette::Disabled, QPalette::Text, legible.color(QPalette::Active, QPalette::Text));
+        label->setPalette(legible);
+    }
     hintLayout->addWidget(icon, 0, Qt::AlignTop);
     hintLayout->addWidget(m_hint, 1);
     hintLayout->addWidget(m_smsLink, 0, Qt::AlignTop);
@@ -233,6 +255,7 @@ void TTalkingForm::buildWidgets()
     QFont inputFont(QStringLiteral("宋体"));
     inputFont.setPointSize(10);
     m_input->setFont(inputFont);
+    connect(m_input, &TZamtrelRichEdit::textCut, this, &TTalkingForm::inputCut);
     m_input->installEventFilter(this);
     inLayout->addWidget(m_input, 1);
     auto *sendRow = new QHBoxLayout;
@@ -260,6 +283,10 @@ void TTalkingForm::buildWidgets()
     m_sidePanel->setStyleSheet(QStringLiteral("#pnlUserInformation{border-left:1px solid #BBBBBB;}"));
     auto *side = new QVBoxLayout(m_sidePanel);
     side->setContentsMargins(8, 8, 8, 8);
+    m_head = new QLabel(m_sidePanel);
+    m_head->setObjectName(QStringLiteral("ImgHeadForYourInfo"));
+    m_head->setFixedSize(96, 96);
+    m_head->setScaledContents(true);
     m_sideTitle = new QLabel(m_sidePanel);
     m_sideTitle->setStyleSheet(QStringLiteral("font-weight:bold;"));
     m_sideText = new QLabel(m_sidePanel);
@@ -270,6 +297,7 @@ void TTalkingForm::buildWidgets()
     m_members->setWordWrap(true);
     m_members->setTextFormat(Qt::PlainText);
     m_members->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    side->addWidget(m_head);
     side->addWidget(m_sideTitle);
     side->addWidget(m_sideText);
     side->addWidget(m_memberCount);
@@ -286,14 +314,15 @@ void TTalkingForm::buildLinks()
               [this](const QString &) { m_host.Inform(this, HintCaption, QStringLiteral("群共享在此版本中不可用")); });
     links.Add(QStringLiteral("OpenRightMenu"), Arg::AfterSeparator,
               [](const QString &login) { qCInfo(lcChat) << "member menu asked for" << login; });
-    links.Add(QStringLiteral("AddToWebRemark"), Arg::None,
-              [](const QString &) { qCInfo(lcChat) << "web memo is not part of this build"; });
+    links.Add(QStringLiteral("AddToWebRemark_"), Arg::AfterUnderscore,
+              [this](const QString &blockId) { AddToWebRemark(blockId); });
     links.Add(QStringLiteral("SeePrivateMessage"), Arg::AfterSeparator,
-              [](const QString &id) { qCInfo(lcChat) << "sign-for message" << id << "opened"; });
+              [this](const QString &id) { SeePrivateMessage(id); });
     m_browser->OnCommand = [this](QObject *, const QString &command) {
         if (!m_view->DispatchCommand(command))
             qCInfo(lcChat) << "chat view command not handled:" << command;
     };
+    m_browser->OnDropFiles = [this](QObject *, const QStringList &paths) { DropFiles(paths); };
 }
 
 void TTalkingForm::clearTypingLine()
@@ -322,6 +351,7 @@ void TTalkingForm::SetUser(const QString &loginName)
     m_teamDisk->hide();
     m_memberCount->hide();
     m_members->hide();
+    showHeadImage(m_host.HeadImageFile(m_client, loginName));
     const auto user = m_host.User(m_client, loginName);
     const QString name = user && !user->Caption.trimmed().isEmpty() ? user->Caption : loginName;
     setCaptionText(ChatCaption(name));
@@ -346,6 +376,7 @@ void TTalkingForm::SetTeam(const QString &teamId)
     m_uploadFile->setText(QStringLiteral("群发文件"));
     m_uploadFile->hide();
     m_teamDisk->setText(QStringLiteral("群文件"));
+    m_head->hide();
     const auto team = m_host.Team(teamId);
     if (!team) {
         m_teamDisk->hide();
@@ -375,6 +406,33 @@ void TTalkingForm::SetTeam(const QString &teamId)
     RefreshLayout();
 }
 
+void TTalkingForm::showHeadImage(const QString &file)
+{
+    if (m_headMovie) {
+        m_head->setMovie(nullptr);
+        delete m_headMovie;
+        m_headMovie = nullptr;
+    }
+    QString shown = file;
+    if (shown.isEmpty() || !QFileInfo(shown).isFile())
+        shown = paths::assetPath(QStringLiteral("Images/Small/DefaultHeadImage_96.bmp"));
+    if (QImageReader(shown).format() == "gif") {
+        m_head->show();
+        // An animated head picture moves only when the user wants it to; otherwise its first frame stands.
+        m_headMovie = new QMovie(shown, QByteArray(), m_head);
+        m_head->setMovie(m_headMovie);
+        if (m_host.Options().ShowGIF)
+            m_headMovie->start();
+        else
+            m_headMovie->jumpToFrame(0);
+        return;
+    }
+    const QPixmap picture(shown);
+    m_head->setPixmap(picture);
+    // No picture at all: no empty square above the name.
+    m_head->setVisible(!picture.isNull());
+}
+
 void TTalkingForm::RefreshLayout()
 {
     if (!m_isTeam && m_loginName.trimmed().isEmpty())
@@ -396,7 +454,7 @@ void TTalkingForm::RefreshLayout()
     in.PreviousHint = m_hint->text();
     const TChatLayout out = ComputeChatLayout(in);
 
-    m_clientArea->setEnabled(out.ClientEnabled);
+    m_clientArea->setEnabled(out.ClientEnabled && m_enabledByMain);
     m_hint->setText(out.Hint);
     m_smsLink->setVisible(out.SmsLink);
     m_hintBar->setVisible(out.HintVisible);
@@ -440,7 +498,11 @@ void TTalkingForm::BringToFront()
 
 void TTalkingForm::SetEnabled(bool enabled)
 {
+    m_enabledByMain = enabled;
     m_clientArea->setEnabled(enabled);
+    // While the main window logs in again the online transfers cannot go on.
+    if (!enabled)
+        m_files->CancelAll();
     RefreshLayout();
 }
 

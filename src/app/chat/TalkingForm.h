@@ -10,10 +10,13 @@
 #include "app/chat/TeamRouting.h"
 #include "controls/skin/ZamtrelSkinForm.h"
 
+#include <QColor>
+#include <QHash>
 #include <QString>
 
 class QCheckBox;
 class QLabel;
+class QMovie;
 class QPushButton;
 class QSplitter;
 class QTimer;
@@ -29,6 +32,9 @@ class TZamtrelRichEdit;
 // what the routers hand it, puts recent history and its queued unread messages into the view when it opens, and
 // sends what is typed.
 namespace zam::app {
+
+// The notice that tells the sender of a sign-for message that it was read.
+QString SignForReadNotice(const QDateTime &sendTime, const QString &ownDisplay);
 
 class TTalkingForm : public TZamtrelSkinForm,
                      public ITalkingWindow,
@@ -83,6 +89,18 @@ public:
     std::function<QString()> ChooseFolderToSend;
     std::function<QString(const QString &suggested)> ChooseSaveFile;
     void ShowConnectionMode();
+    // A shake of the contact arrived: at most one every 150 s is shown (true when this one was); the window comes
+    // forward and trembles.
+    bool ReceivedShake(qint64 nowMs);
+    // The window trembles for a moment around where it stands.
+    void ShakeWindow(bool received);
+    // Sends existing files and offers existing folders dropped on the chat view (a team window takes files only);
+    // nothing while the window's client is not logged in.
+    void DropFiles(const QStringList &paths);
+    // The sign-for message with that history id: asks the password, shows the text in its block and tells the sender.
+    void SeePrivateMessage(const QString &historyId);
+    // The memo link of a received block: its text goes to the user's memo on the server.
+    void AddToWebRemark(const QString &blockId);
 
     // Parts for tests and the end-to-end run.
     TZamtrelRichEdit &Input() const { return *m_input; }
@@ -93,6 +111,7 @@ public:
     QLabel &HintLabel() const { return *m_hint; }
     QLabel &StateLine() const { return *m_state; }
     QLabel &SmsLink() const { return *m_smsLink; }
+    QLabel &HeadImage() const { return *m_head; }
     QWidget &ClientArea() const { return *m_clientArea; }
     QCheckBox &SignFor() const { return *m_signFor; }
     QPushButton &SendButton() const { return *m_send; }
@@ -117,6 +136,13 @@ private:
     void inputChanged();
     void replaceTypedShortcuts();
     QString inputFontText() const;
+    void applyInputFont(const QString &fontText);
+    // A message text as the chat view shows it: faces as pictures, and with requestMissing a placeholder for each
+    // picture not here yet, asked of its sender once (author: the team member who wrote it).
+    QString messageBodyHtml(const QString &text, const QString &author, const QString &idPrefix, bool requestMissing,
+                            bool allowUrl);
+    void inputCut();
+    void showHeadImage(const QString &file);
     void appendNotice(const QString &text);
     void addMessageToDisplayer(const QString &senderLogin, const QString &senderName, const QString &fontText,
                                const QString &body, const QDateTime &time, bool receipt, bool timeout, bool grey,
@@ -140,6 +166,12 @@ private:
     bool m_shown = false;
     quint64 m_nextId = 0;
     QString m_lastDestination;
+    TShakeThrottle m_shakes;
+    // The plain text of each received block, by block id, for the memo link.
+    QHash<QString, QString> m_blockTexts;
+    bool m_tellingTooLong = false;
+    // Disabled by the main window while it logs in; the layout never enables the window past that.
+    bool m_enabledByMain = true;
 
     QWidget *m_clientArea = nullptr;
     QLabel *m_dest = nullptr;
@@ -159,11 +191,14 @@ private:
     QToolButton *m_uploadFile = nullptr;
     QToolButton *m_teamDisk = nullptr;
     QWidget *m_sidePanel = nullptr;
+    QLabel *m_head = nullptr;
+    QMovie *m_headMovie = nullptr;
     QLabel *m_sideTitle = nullptr;
     QLabel *m_sideText = nullptr;
     QLabel *m_memberCount = nullptr;
     QLabel *m_members = nullptr;
     QTimer *m_clearTyping = nullptr;
+    QColor m_inputColor = Qt::black;
 };
 
 } // namespace zam::app

@@ -21,6 +21,7 @@ class TZamtrelTeamMessage;
 namespace zam::app {
 
 class TTalkingForm;
+class TWaitingFaces;
 
 struct TChatOptions
 {
@@ -28,6 +29,11 @@ struct TChatOptions
     bool AutoSaveMessage = true;
     bool ShowHistoryInNewWindow = true;
     bool AllowUrl = false;
+    // The chat window's look: stays on top of other windows; head pictures that are GIFs move.
+    bool AlwaysOnTop = false;
+    bool ShowGIF = false;
+    // The font description text the input box starts with (the user's chat font); empty: the program's default.
+    QString InputFont;
 };
 
 // A face in the input box: its tag when sent, and its picture file.
@@ -104,6 +110,27 @@ public:
     virtual std::optional<TClosingTeam> ClosingTeam(const void *, const QString &) const { return std::nullopt; }
     // Leaves a team, or disbands it.
     virtual void LeaveTeam(const void *, const QString &, bool /*disband*/) {}
+
+    // Sign-for messages: the password box ("输入密码"; nothing when cancelled), whether a text is the password of the
+    // current login, a stored message by its history id (nothing when there is none; marks it read), and the notice
+    // that tells its sender it was read.
+    virtual std::optional<QString> AskPassword(QWidget *) { return std::nullopt; }
+    virtual bool PasswordMatches(const void *, const QString &) const { return false; }
+    virtual std::optional<TMessageSearchResult> HistoryMessage(const QString &) { return std::nullopt; }
+    virtual void SendNoticeMessage(const void *, const QString &, const QString &) {}
+    // A login with the client's domain prefix when it has none.
+    virtual QString QualifiedLogin(const void *, const QString &login) const { return login; }
+    // A procedure of the server (usage counters, the memo); raises with a text for the user when not logged in.
+    virtual void ExecuteDBProcedure(const void *, const QString &, const QString &) {}
+    // Asks for a face picture that is not here: the contact of a one-to-one window, or the server for a team author.
+    virtual void PleaseSendFace(const void *, const QString &, const QString &) {}
+    virtual void RequestFaceDownload(const void *, const QString &, const QString &) {}
+    // The message sound, when the user wants one (an offer for a window not in front).
+    virtual void PlayMessageSound() {}
+    // The contact's head picture file; empty when there is none here.
+    virtual QString HeadImageFile(const void *, const QString &) const { return {}; }
+    // The placeholders of pictures on their way, shared by all chat windows; nil: none are written.
+    virtual TWaitingFaces *WaitingFaceList() { return nullptr; }
 };
 
 } // namespace zam::app

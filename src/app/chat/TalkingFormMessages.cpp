@@ -4,6 +4,7 @@
 #include "app/chat/ChatLogging.h"
 #include "app/chat/MessageBlocks.h"
 #include "app/chat/TalkingForm.h"
+#include "app/chat/WaitingFaces.h"
 #include "client/core/ChatMessages.h"
 #include "client/protocol/MessageFrame.h"
 #include "controls/richedit/ZamtrelRichEdit.h"
@@ -14,11 +15,17 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 namespace zam::app {
 
 namespace {
+
+bool sameLoginText(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 const QColor kGrey(0x68, 0x68, 0x68);
 
@@ -32,6 +39,36 @@ QString greyFont(const QString &fontText)
 }
 
 } // namespace
+
+QString TTalkingForm::messageBodyHtml(const QString &text, const QString &author, const QString &idPrefix,
+                                      bool requestMissing, bool allowUrl)
+{
+    TWaitingFaces *waiting = requestMissing ? m_host.WaitingFaceList() : nullptr;
+    int n = 0;
+    const TChatViewText out = MessageTextToChatHtml(
+        text, allowUrl, waiting != nullptr, m_host.Faces(),
+        [waiting](const QString &md5) { return waiting && waiting->IsWaiting(md5); },
+        [&] { return idPrefix + QStringLiteral("_f") + QString::number(n++); });
+    if (!waiting)
+        return out.Html;
+    for (const TFacePlaceholder &p : out.Placeholders)
+        waiting->Add(m_view.get(), p.Md5, p.ElementId);
+    // The message is shown whatever happens to the requests (a lost link refuses them).
+    try {
+        for (const QString &md5 : out.Requests) {
+            if (m_isTeam)
+                m_host.RequestFaceDownload(m_client, author, md5);
+            else
+                m_host.PleaseSendFace(m_client, m_loginName, md5);
+        }
+        if (!out.Placeholders.isEmpty())
+            m_host.ExecuteDBProcedure(m_client, QStringLiteral("Inc_Log_RecvImageTimes"),
+                                      QString::number(out.Placeholders.size()));
+    } catch (const std::exception &e) {
+        qCInfo(lcChat) << "missing pictures not asked for:" << e.what();
+    }
+    return out.Html;
+}
 
 QString TTalkingForm::senderName(const QString &login) const
 {
@@ -69,11 +106,10 @@ void TTalkingForm::addMessageToDisplayer(const QString &senderLogin, const QStri
     ctx.AllowUrl = allowUrl;
     ctx.Now = QDateTime::currentDateTime();
     if (!receipt) {
-        int n = 0;
-        const TChatViewText text = MessageTextToChatHtml(
-            body, allowUrl, false, m_host.Faces(), [](const QString &) { return false; },
-            [&] { return ctx.BlockId + QStringLiteral("_f") + QString::number(n++); });
-        ctx.BodyHtml = text.Html;
+        // Pictures of live messages that are not here are asked for; history shows what it has.
+        ctx.BodyHtml = messageBodyHtml(body, senderLogin, ctx.BlockId, !grey, allowUrl);
+        if (!grey && !sameLoginText(senderLogin, ctx.OwnLogin))
+            m_blockTexts.insert(ctx.BlockId, QTextDocumentFragment::fromHtml(ctx.BodyHtml).toPlainText());
     }
     m_view->AppendHtml(MessageBlockHtml(in, ctx));
     ++m_blocks;
@@ -82,7 +118,8 @@ void TTalkingForm::addMessageToDisplayer(const QString &senderLogin, const QStri
 
 void TTalkingForm::ShowPersonalMessage(const TZamtrelMessage &message, bool failed)
 {
-    const QString body = message.IsPrivateMessage ? QString::number(message.MessageID) : message.Text;
+    // A sign-for block names the stored row, never the text: the text is shown only after the password.
+    const QString body = message.IsPrivateMessage ? QString::number(message.HistoryID) : message.Text;
     addMessageToDisplayer(message.Sender, senderName(message.Sender), message.FontText, body,
                           fromDayCount(message.SendDateTime), message.IsPrivateMessage, failed, false,
                           m_host.Options().AllowUrl);
@@ -142,8 +179,9 @@ void TTalkingForm::ShowRecentHistory()
         const QString alias = m_isTeam ? m_host.MemberAlias(m_teamId, row.Sender) : QString();
         const QString name = SenderDisplayName(row.Sender, user ? std::optional(user->Caption) : std::nullopt, alias);
         // History shows no clickable addresses.
-        addMessageToDisplayer(row.Sender, name, greyFont(row.Font), row.Message, row.SendDateTime, row.IsPrivateMessage,
-                              false, true, false);
+        addMessageToDisplayer(row.Sender, name, greyFont(row.Font),
+                              row.IsPrivateMessage ? QString::number(row.ID) : row.Message, row.SendDateTime,
+                              row.IsPrivateMessage, false, true, false);
     }
     m_view->AppendHtml(HistoryRuleHtml());
 }
@@ -214,11 +252,6 @@ void TTalkingForm::replaceTypedShortcuts()
         }
     }
     m_changeAttached = true;
-}
-
-QString TTalkingForm::inputFontText() const
-{
-    return FontToString(m_input->font(), QColor(Qt::black), true);
 }
 
 void TTalkingForm::Send()

@@ -17,6 +17,7 @@
 #include "client/download/DownFile.h"
 #include "client/group/Group.h"
 #include "client/history/ZamtrelDBHistory.h"
+#include "client/settings/ClientFolders.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -185,7 +186,12 @@ void TMainForm::openHistoryStore()
 {
     if (!m_history)
         return;
-    const QString folder = m_env.folders.UserFolder;
+    // The login's own folder; the program's environment names one only in tests.
+    QString folder = m_env.folders.UserFolder;
+    if (folder.isEmpty())
+        folder = TZamtrelClientFolders::GetUserPath();
+    if (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
     if (folder.isEmpty())
         return;
     QDir().mkpath(folder);

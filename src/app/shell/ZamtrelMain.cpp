@@ -206,6 +206,8 @@ int ZamtrelMain(int argc, char **argv)
             notices.Information(QStringLiteral("提示"), QString::fromUtf8(e.what()));
         }
     };
+    // One history store per login, the main window's, shared by the chat windows.
+    chats.SetHistorySource([&hidden] { return hidden.MainForm()->DBHistory(); });
     dialogs.showCard = [&hidden](const QString &login) {
         if (ContactPages *pages = hidden.MainForm()->Contacts())
             pages->Actions().ShowUserCard(login);
@@ -239,6 +241,7 @@ int ZamtrelMain(int argc, char **argv)
     dialogs.showCard = nullptr;
     dialogs.answerFriendRequest = nullptr;
     chats.SetTeamSource(nullptr);
+    chats.SetHistorySource(nullptr);
     UnbindMainFormClientEvents(*client);
     client->OnGettedFriendList = nullptr;
     return rc;

@@ -42,6 +42,8 @@ public:
     bool IsPrivateMessage = false;
     // Tick at creation: the age base of the resend step (the id may have been moved on to stay unique).
     uint32_t CreatedTick = 0;
+    // The row the message got in the local history (0: not stored), so a sign-for message can be opened later.
+    qint64 HistoryID = 0;
 };
 
 // Resend and give-up times of an unacknowledged message (milliseconds).

@@ -229,6 +229,7 @@ void TZamtrelRichEdit::onContentsChange(int position, int removed, int added)
     c.removeSelectedText();
     c.endEditBlock();
     m_cutting = false;
+    emit textCut();
 }
 
 bool TZamtrelRichEdit::canInsertFromMimeData(const QMimeData *source) const

@@ -65,6 +65,10 @@ public:
     // True when the last drop or paste was a bare picture and was refused (pictures come in through InsertFace).
     bool PictureRefused() const { return m_pictureRefused; }
 
+signals:
+    // Typed or pasted text went past MaxLength and was cut: the user should hear why.
+    void textCut();
+
 protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;

@@ -5,7 +5,10 @@
 #include "controls/web/LinkOpener.h"
 #include "controls/web/ZamtrelUrlScheme.h"
 
+#include <QChildEvent>
+#include <QDropEvent>
 #include <QJsonDocument>
+#include <QMimeData>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -130,6 +133,55 @@ TWebBrowserWithUI::TWebBrowserWithUI(QWidget *parent)
         emit documentComplete(ok);
     });
     SetUISettings(m_ui);
+    // Files dropped on the view reach the program, never the page: the engine would load them as a navigation.
+    m_view->installEventFilter(this);
+    for (QWidget *child : m_view->findChildren<QWidget *>())
+        child->installEventFilter(this);
+}
+
+QStringList TWebBrowserWithUI::droppedFiles(const QMimeData *data)
+{
+    QStringList out;
+    if (!data || !data->hasUrls())
+        return out;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            out << url.toLocalFile();
+    return out;
+}
+
+bool TWebBrowserWithUI::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        // The engine puts its drawing widget into the view once the first page renders; it gets the drops then.
+        if (watched == m_view)
+            if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+                child->installEventFilter(this);
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (!OnDropFiles || !m_ui.EnableDrops || droppedFiles(drag->mimeData()).isEmpty())
+            break;
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QStringList files = droppedFiles(drop->mimeData());
+        if (!OnDropFiles || !m_ui.EnableDrops || files.isEmpty())
+            break;
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        OnDropFiles(this, files);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 TWebBrowserWithUI::~TWebBrowserWithUI()

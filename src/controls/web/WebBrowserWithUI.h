@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QMimeData;
 class QWebEnginePage;
 class QWebEngineView;
 
@@ -86,11 +87,17 @@ public:
     std::function<void(QObject *Sender, const QUrl &URL, bool Ok)> OnDocumentComplete;
     // A link that was refused (scheme not allowed, command link of an outside page).
     std::function<void(QObject *Sender, const QUrl &URL)> OnLinkRefused;
+    // Local files or folders dropped on the view; without a handler drops are refused.
+    std::function<void(QObject *Sender, const QStringList &Paths)> OnDropFiles;
 
 signals:
     void documentComplete(bool ok);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    static QStringList droppedFiles(const QMimeData *data);
     friend class HostedWebPage;
     // The page's question for every navigation.
     bool acceptNavigation(const QUrl &url, int type, bool isMainFrame);
