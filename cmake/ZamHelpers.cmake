@@ -7,6 +7,19 @@ function(zam_add_subdirs)
     endforeach()
 endfunction()
 
+# Removes from the list in VAR the files under FOLDER's own "tools" subfolder (generators and helpers, not library
+# code). Only the part of the path below FOLDER counts: a checkout that lies in a folder named "tools" builds too.
+function(zam_drop_tools var folder)
+    set(kept)
+    foreach(f IN LISTS ${var})
+        file(RELATIVE_PATH rel ${folder} ${f})
+        if(NOT rel MATCHES "^tools/")
+            list(APPEND kept ${f})
+        endif()
+    endforeach()
+    set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
 # A layer library made of every source under its folder.
 #   zam_add_layer(name FOLDER dir LIBS ...)
 function(zam_add_layer name)
@@ -16,7 +29,7 @@ function(zam_add_layer name)
     endif()
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_FOLDER}/*.cpp ${ARG_FOLDER}/*.h)
     # Files under a "tools" subfolder are generators and helpers, not part of the library.
-    list(FILTER srcs EXCLUDE REGEX "/tools/")
+    zam_drop_tools(srcs ${ARG_FOLDER})
     if(NOT srcs)
         # A layer without code yet: nothing to build, nothing to link.
         return()
