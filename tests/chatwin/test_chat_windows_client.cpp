@@ -426,6 +426,12 @@ TEST_F(ChatWindowsOverClient, MissingPicturesAreAskedForAndRequestedOnesAreSent)
     ASSERT_TRUE(waitFor([&] { return !procedures().isEmpty(); }, 15000));
     EXPECT_EQ(procedures(), QStringList{"Inc_Log_RecvImageTimes:1"});
     EXPECT_EQ(chats->WaitingFaces().Count(), 1);
+    // Another picture fetched from the file node leaves the placeholder waiting; the one it waits for takes it.
+    ASSERT_TRUE(bool(client->OnDownloadTeamFace));
+    client->OnDownloadTeamFace(client.get(), TZamtrelClientFolders::GetReceivedFacesPath() + QString(32, '9') + ".gif");
+    EXPECT_EQ(chats->WaitingFaces().Count(), 1);
+    client->OnDownloadTeamFace(client.get(), TZamtrelClientFolders::GetReceivedFacesPath() + md5.toUpper() + ".gif");
+    EXPECT_EQ(chats->WaitingFaces().Count(), 0);
 
     // The bot asks for a picture alice received earlier (frame 69: the asking login, the 32 digits).
     const QString mine = "ffeeddccbbaa99887766554433221100";

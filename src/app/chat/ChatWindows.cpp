@@ -123,6 +123,7 @@ TChatWindows::~TChatWindows()
     m_client.OnShakeWindow = nullptr;
     m_client.OnPleaseSendFaceToMe = nullptr;
     m_client.OnPleaseUploadTeamFace = nullptr;
+    m_client.OnDownloadTeamFace = nullptr;
     m_client.OnUserInformationReady = m_prevUserInfo;
     m_list->CloseAll();
     delete m_unreadBox;
@@ -883,6 +884,8 @@ void TChatWindows::bindFaceEvents()
         if (const std::optional<QString> file = requestedFile(md5))
             fileName = *file;
     };
+    // A team picture fetched from the file node takes the place of every placeholder waiting for it.
+    m_client.OnDownloadTeamFace = [this](QObject *, const QString &fileName) { m_waitingFaces.Replace(fileName); };
 }
 
 void TChatWindows::acceptFacePicture(const TSendFileRequestInfo &offer)
