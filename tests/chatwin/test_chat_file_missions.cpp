@@ -334,11 +334,11 @@ TEST(ChatFileMissionOpening, EveryKindTheDesktopMayRunAsksBeforeOpening)
         bool executable;
         bool asks;
     } cases[] = {
-        {"setup.exe", false, true},      {"SETUP.EXE", false, true},    {"tool.com", false, true},
-        {"打开我.desktop", false, true}, {"app.jar", false, true},      {"install.sh", false, true},
+        {"setup.exe", false, true},      {"SETUP.EXE", false, true},     {"tool.com", false, true},
+        {"打开我.desktop", false, true}, {"app.jar", false, true},       {"install.sh", false, true},
         {"run.py", false, true},         {"Tool.AppImage", false, true}, {"tool.appimage", false, true},
         {"driver.run", false, true},     {"report.txt.sh", false, true}, {"noname", true, true},
-        {"picture.png", true, true},     {"报告.txt", false, false},    {"picture.png.bak", false, false},
+        {"picture.png", true, true},     {"报告.txt", false, false},     {"picture.png.bak", false, false},
         {"shell.sh.txt", false, false},
     };
     for (const auto &c : cases) {

@@ -246,7 +246,8 @@ TEST_F(DiskClientTest, AnswersNamingTheRootOrTheShownFolderFreeNeither)
     // An answer sent after them comes on the same link: once it is handled, so are they.
     bool used = false;
     client->OnGettedUsedSpaceSize = [&](auto *) { used = true; };
-    cmd({{"op", "raw"}, {"hex", QString::fromLatin1(MakeFrame(cmdUsedSpace, QByteArray("\x07\0\0\0\0\0\0\0", 8)).toHex())}});
+    cmd({{"op", "raw"},
+         {"hex", QString::fromLatin1(MakeFrame(cmdUsedSpace, QByteArray("\x07\0\0\0\0\0\0\0", 8)).toHex())}});
     ASSERT_TRUE(waitFor([&] { return used; }));
     EXPECT_EQ(client->Tree().FindDirectory(0), client->RootDirectory());
     EXPECT_EQ(client->Tree().FindDirectory(a), da);

@@ -175,8 +175,8 @@ TEST(SingleSignOnRules, TheTicketIsTakenOffTheCommandLine)
     ASSERT_STREQ(argv[2], "dGlja2V0LXNlY3JldA==");
     ASSERT_STREQ(argv[3], "-OSBOOT");
     EXPECT_EQ(TakeSingleSignOnTicket(4, argv), QString("dGlja2V0LXNlY3JldA=="));
-    EXPECT_EQ(std::string(area, sizeof area), std::string("Zamtrel\0vomk://sso\0", 19) + std::string(21, '\0') +
-                                                  std::string("-OSBOOT\0", 8))
+    EXPECT_EQ(std::string(area, sizeof area),
+              std::string("Zamtrel\0vomk://sso\0", 19) + std::string(21, '\0') + std::string("-OSBOOT\0", 8))
         << "nothing of the ticket is left in the area the kernel shows";
     EXPECT_STREQ(argv[1], "vomk://sso");
     EXPECT_STREQ(argv[3], "-OSBOOT");
