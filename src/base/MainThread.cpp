@@ -12,6 +12,7 @@
 #include <deque>
 #include <list>
 #include <mutex>
+#include <type_traits>
 
 namespace zam {
 
@@ -90,16 +91,59 @@ bool isMainThread()
 }
 
 namespace {
-// Threads posting to the main thread at the same moment meet only inside Qt's lock on the posted-event list, which the
-// thread sanitizer cannot see; taking this mutex around each post makes their hand-over visible to it. Queued calls
-// never run inside the post, so nothing of ours runs while it is held.
+// A post and the call it queues meet only inside Qt's lock on the posted-event list, which the thread sanitizer cannot
+// see (Qt is not built with it). This mutex of ours stands in for it: the poster holds it around the whole post, and
+// the receiving side takes it before it touches the call (running it or destroying it unrun), so everything the
+// poster wrote before posting, the call's captures included, is ordered before the receiver's reads, also for the
+// sanitizer. Queued calls never run inside the post, so nothing of ours runs while it is held.
 std::mutex postMutex;
+// Set while this thread posts: a call Qt destroys inside the post (its receiver's thread already gone) is on the
+// poster's own thread and needs no hand-over; taking the mutex again there would deadlock.
+thread_local bool postingHere = false;
+
+void receiveHandOver()
+{
+    if (postingHere)
+        return;
+    std::lock_guard lock(postMutex);
+}
+
+// The queued functor: takes the hand-over before it runs and before its captures are destroyed.
+template <class F>
+class HandedOver
+{
+public:
+    explicit HandedOver(F fn)
+        : m_fn(std::move(fn))
+    {
+    }
+    HandedOver(const HandedOver &) = default;
+    HandedOver(HandedOver &&) = default;
+    HandedOver &operator=(const HandedOver &) = delete;
+    HandedOver &operator=(HandedOver &&) = delete;
+    ~HandedOver() { receiveHandOver(); }
+
+    void operator()()
+    {
+        receiveHandOver();
+        m_fn();
+    }
+
+private:
+    F m_fn;
+};
 
 template <class F>
 void postQueued(QObject *target, F &&functor)
 {
+    struct Posting
+    {
+        Posting() { postingHere = true; }
+        ~Posting() { postingHere = false; }
+    };
     std::lock_guard lock(postMutex);
-    QMetaObject::invokeMethod(target, std::forward<F>(functor), Qt::QueuedConnection);
+    Posting posting;
+    QMetaObject::invokeMethod(target, HandedOver<std::decay_t<F>>(std::forward<F>(functor)), Qt::QueuedConnection);
 }
 
 std::mutex pooledMutex;

@@ -317,3 +317,59 @@ TEST(ChatFileMissionTexts, NamesFromThePeerAreEscapedInThePanel)
     EXPECT_FALSE(panel.contains(QStringLiteral("<b>x")));
     EXPECT_TRUE(panel.contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt; 要给您发送文件：")));
 }
+
+// A received file's link opens it through the desktop; whatever the desktop would run instead of show asks first,
+// and a "no" opens nothing. Names the desktop runs by their kind ask in any case; other names by the execute bit.
+TEST(ChatFileMissionOpening, EveryKindTheDesktopMayRunAsksBeforeOpening)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    RecordingHtmlView page;
+    TChatView view(page);
+    view.PageReady();
+    QStringList opened, asked;
+    bool answer = false;
+    TFileMissionHooks hooks;
+    hooks.Open = [&](const QString &path) { opened << path; };
+    hooks.ConfirmProgram = [&](const QString &text) {
+        asked << text;
+        return answer;
+    };
+    TFileMissions files(view, QStringLiteral("li"), std::move(hooks));
+    files.AddLinks(view.Links());
+
+    const struct
+    {
+        const char *name;
+        bool executable;
+        bool asks;
+    } cases[] = {
+        {"setup.exe", false, true},      {"SETUP.EXE", false, true},     {"tool.com", false, true},
+        {"打开我.desktop", false, true}, {"app.jar", false, true},       {"install.sh", false, true},
+        {"run.py", false, true},         {"Tool.AppImage", false, true}, {"tool.appimage", false, true},
+        {"driver.run", false, true},     {"report.txt.sh", false, true}, {"noname", true, true},
+        {"picture.png", true, true},     {"报告.txt", false, false},     {"picture.png.bak", false, false},
+        {"shell.sh.txt", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromUtf8(c.name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        f.close();
+        QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner;
+        if (c.executable)
+            perms |= QFile::ExeOwner;
+        ASSERT_TRUE(QFile::setPermissions(path, perms));
+
+        for (const bool yes : {false, true}) {
+            asked.clear();
+            opened.clear();
+            answer = yes;
+            ASSERT_TRUE(view.DispatchCommand(QStringLiteral("File://_") + path));
+            EXPECT_EQ(asked, c.asks ? QStringList{OpenProgramQuestion} : QStringList{});
+            EXPECT_EQ(opened, (!c.asks || yes) ? QStringList{path} : QStringList{}) << "answer " << yes;
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "HtmlScan.h"
 
+#include "app/chat/ChatFaces.h"
 #include "app/chat/ChatHtml.h"
 #include "app/chat/MessageBlocks.h"
 
@@ -115,6 +116,43 @@ TEST(ChatHtml, HostileTextInEveryPlaceOfABlockStaysText)
         const QString share = TeamShareHtml(evil, QStringLiteral("<TeamShare>%1</TeamShare>").arg(evil), true);
         ExpectOnlyOurMarkup(share);
         EXPECT_TRUE(VisibleText(share).contains(WithoutControls(evil)));
+    }
+}
+
+// The path the chat window takes (TTalkingForm::addMessageToDisplayer): the body converted with its faces and links
+// first, then the block around it. Hostile text beside, between and inside faces and addresses stays text, and the
+// faces and the links are still made.
+TEST(ChatHtml, HostileTextAmongFacesAndLinksOnTheWindowsPathStaysText)
+{
+    const QString received = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const QString missing = QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+    TFaceSource faces;
+    faces.FaceListFile = [](const QString &) { return QString(); };
+    faces.ReceivedFaceFile = [&](const QString &md5) {
+        return md5 == received ? QStringLiteral("/recv/received.png") : QString();
+    };
+    faces.DefaultFaces = {{QStringLiteral("/wx"), QStringLiteral("/faces/smile.gif")}};
+    for (const QString &evil : Hostile) {
+        SCOPED_TRACE(evil.toStdString());
+        for (bool team : {false, true}) {
+            const QString body = QStringLiteral("前/wx") + evil +
+                                 QStringLiteral("[IMG:%1] http://a.cn/x?%2 http://b.cn/y ").arg(received, evil) + evil +
+                                 QStringLiteral(" [IMG:%1]/wx").arg(missing);
+            auto in = Input(QStringLiteral("peer"), body);
+            TMessageBlockContext ctx = Context(team);
+            int n = 0;
+            const TChatViewText text = MessageTextToChatHtml(
+                body, true, false, faces, [](const QString &) { return false; },
+                [&] { return ctx.BlockId + QStringLiteral("_f") + QString::number(n++); });
+            ctx.BodyHtml = text.Html;
+            const QString html = MessageBlockHtml(in, ctx);
+            ExpectOnlyOurMarkup(html);
+            EXPECT_TRUE(VisibleText(html).contains(WithoutControls(evil))) << html.toStdString();
+            // The faces and the address are still made around the hostile text.
+            EXPECT_TRUE(html.contains(QStringLiteral("file:///faces/smile.gif"))) << html.toStdString();
+            EXPECT_TRUE(html.contains(QStringLiteral("file:///recv/received.png"))) << html.toStdString();
+            EXPECT_TRUE(html.contains(QStringLiteral("href=\"http://b.cn/y\""))) << html.toStdString();
+        }
     }
 }
 

@@ -167,11 +167,15 @@ TEST_F(WebView, HostileTextStaysText)
     ASSERT_TRUE(loadOwn("<html><body><div id=\"msg\"></div></body></html>"));
     const QString hostile = "<img src=x onerror=\"document.title='pwned'\"><script>document.title='pwned'</script>"
                             "\"); document.title='pwned'; (\"";
+    QStringList titles;
+    QObject::connect(view.View(), &QWebEngineView::titleChanged, &view, [&](const QString &t) { titles << t; });
     view.SetElementText("msg", hostile);
     EXPECT_EQ(text("msg").toString(), hostile);
     EXPECT_EQ(eval("return document.querySelectorAll('#msg *').length;").toInt(), 0);
-    QTest::qWait(200);
-    EXPECT_NE(view.title(), "pwned");
+    // A title set after the text comes through the same page: once it shows, no title was set before it.
+    eval("document.title = 'after'; return 0;");
+    ASSERT_TRUE(zamtest::waitFor([&] { return view.title() == "after"; }, kLoadMs));
+    EXPECT_FALSE(titles.contains("pwned")) << titles.join(',').toStdString();
     // Through the plain IHtmlView door the helpers also pass text as data.
     IHtmlView &html = view;
     html.runJavaScript("document.getElementById('msg').setAttribute('data-x', '1');");
@@ -197,7 +201,9 @@ TEST_F(WebView, OwnPageLinksNeverLeaveThePage)
     userClick("file");
     ASSERT_TRUE(zamtest::waitFor([&] { return !refused.isEmpty(); }, kLoadMs));
     userClick("js");
-    QTest::qWait(300);
+    // The command link clicked after it shows the page handled the script link before.
+    clickById("cmd");
+    ASSERT_TRUE(zamtest::waitFor([&] { return commands.size() == 2; }, kLoadMs));
     EXPECT_EQ(opened.urls.size(), 2);
     EXPECT_EQ(view.url(), page);
     EXPECT_TRUE(view.IsOwnPage());
@@ -220,15 +226,20 @@ setTimeout(function () { location.href = 'zamtrel:Automatic'; }, 50);
     EXPECT_FALSE(view.IsOwnPage());
     EXPECT_TRUE(zamtest::waitFor([&] { return view.title() == "outside script ran"; }, kLoadMs));
     clickById("cmd");
-    ASSERT_TRUE(zamtest::waitFor([&] { return refused.size() >= 2; }, kLoadMs));
-    QTest::qWait(300);
-    EXPECT_TRUE(commands.isEmpty());
-    QStringList refusedCommands;
-    for (const QUrl &u : refused)
-        refusedCommands << ZamtrelCommand(u);
-    EXPECT_TRUE(refusedCommands.contains("DeleteAll"));
-    EXPECT_TRUE(refusedCommands.contains("Automatic"));
+    const auto refusedCommands = [&] {
+        QStringList out;
+        for (const QUrl &u : refused)
+            out << ZamtrelCommand(u);
+        return out;
+    };
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] { return refusedCommands().contains("DeleteAll") && refusedCommands().contains("Automatic"); }, kLoadMs));
     EXPECT_EQ(view.url(), server.url("/outside.html"));
+    // Then our own page in the same view, and its command link: the one command that arrives is that one.
+    ASSERT_TRUE(loadOwn(kOwnPage));
+    clickById("cmd");
+    ASSERT_TRUE(zamtest::waitFor([&] { return !commands.isEmpty(); }, kLoadMs));
+    EXPECT_EQ(commands, QList<QString>({"SendFile abc"}));
 }
 
 TEST_F(WebView, NavigationCanBeCancelled)
@@ -250,19 +261,17 @@ TEST_F(WebView, NavigationCanBeCancelled)
     cancel = true;
     clickById("next");
     ASSERT_TRUE(zamtest::waitFor([&] { return asked.size() == 2; }, kLoadMs));
-    QTest::qWait(300);
     EXPECT_EQ(view.url(), server.url("/a.html"));
-    EXPECT_FALSE(server.requested().contains("/b.html"));
     // Cancelling our own call to Navigate works the same way.
     view.Navigate(server.url("/b.html"));
     ASSERT_TRUE(zamtest::waitFor([&] { return asked.size() == 3; }, kLoadMs));
-    QTest::qWait(300);
     EXPECT_EQ(view.title(), "a");
 
+    // The navigation let through loads b once: the two cancelled ones before it fetched and showed nothing.
     cancel = false;
     clickById("next");
     ASSERT_TRUE(zamtest::waitFor([&] { return view.title() == "b"; }, kLoadMs));
-    EXPECT_TRUE(server.requested().contains("/b.html"));
+    EXPECT_EQ(server.requested().count("/b.html"), 1) << server.requested().join(',').toStdString();
 }
 
 TEST_F(WebView, NavigateOpensOnlyWebPages)

@@ -2,13 +2,42 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThread>
+
+#include <atomic>
 
 #include "PyFake.h"
 #include "base/TickClock.h"
 #include "client/disk/NetWorkDiskClient.h"
 #include "common/TestUtil.h"
+
+// A manual clock that tells when the main thread looked at it. The client's watchdog reads the clock first thing at
+// each of its polls, and nothing else of a client that neither sends nor receives reads it on the main thread: a read
+// after an advance shows that a whole poll has seen the new time (the test runs on the same thread).
+class PollWatchedClock : public zam::ManualTickClock
+{
+public:
+    using ManualTickClock::ManualTickClock;
+    uint32_t ticks() override
+    {
+        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++m_mainReads;
+        return ManualTickClock::ticks();
+    }
+    // Advances the clock, then waits until a poll has run with the new time.
+    bool advanceAndWaitForPoll(uint32_t ms)
+    {
+        advance(ms);
+        const int before = m_mainReads.load();
+        return zamtest::waitFor([&] { return m_mainReads.load() > before; }, 10000);
+    }
+
+private:
+    std::atomic<int> m_mainReads{0};
+};
 
 // A disk client against the loopback disk server, with helpers to log in, open folders and script the server.
 class DiskClientTest : public ::testing::Test
@@ -35,6 +64,22 @@ protected:
     }
 
     QJsonObject cmd(QJsonObject c) { return fake->command(c); }
+    // A request and its answer on the login's link. When it returns true, whatever the client sent before is at the
+    // server, and whatever the server sent before was handled by the client: the check after it sees all of that.
+    bool roundTrip()
+    {
+        bool answered = false;
+        const auto previous = client->OnGettedUsedSpaceSize;
+        client->OnGettedUsedSpaceSize = [&](zam::disk::TZamtrelNetWorkDiskClient *c) {
+            answered = true;
+            if (previous)
+                previous(c);
+        };
+        client->RequestUsedSpaceSize();
+        const bool ok = zamtest::waitFor([&] { return answered; }, 10000);
+        client->OnGettedUsedSpaceSize = previous;
+        return ok;
+    }
     uint32_t mkdir(uint32_t parent, const QString &name)
     {
         return cmd({{"op", "mkdir"}, {"parent", int(parent)}, {"name", name}}).value("id").toInt();

@@ -82,13 +82,12 @@ TEST_F(DiskClientTest, ConnectRefusedReportsLoginFailed)
 
 TEST_F(DiskClientTest, SilentServerTimesOutAfterThirtySeconds)
 {
-    auto clock = std::make_shared<zam::ManualTickClock>(1000, false);
+    auto clock = std::make_shared<PollWatchedClock>(1000, false);
     zam::setTickClock(clock);
     cmd({{"op", "config"}, {"silent", true}});
     client->Login("alice", "secret");
     ASSERT_TRUE(waitFor([&] { return receivedCommands().contains(1); }, 10000));
-    clock->advance(29000);
-    QTest::qWait(300);
+    ASSERT_TRUE(clock->advanceAndWaitForPoll(29000));
     EXPECT_TRUE(client->LoggingIn());
     EXPECT_TRUE(loginError.isEmpty());
     clock->advance(1000);
@@ -119,9 +118,12 @@ TEST_F(DiskClientTest, HeartbeatAfterThirtySecondsAndDisconnectAfterFiveMinutesO
     ASSERT_TRUE(waitFor([&] { return client->HeartbeatDelay() == 0 && client->LoggedIn(); }));
 
     cmd({{"op", "config"}, {"silent", true}});
+    // Heartbeats keep leaving, nothing comes back. The watchdog sends each one in the poll that also checks for
+    // silence, so once the server has it, that poll has judged the time.
     for (int i = 0; i < 9; ++i) {
-        clock->advance(31000); // heartbeats keep leaving, nothing comes back
-        QTest::qWait(120);
+        clock->advance(31000);
+        ASSERT_TRUE(waitFor([&] { return receivedCommands().count(255) == i + 2; })) << i;
+        ASSERT_TRUE(client->LoggedIn()) << i;
     }
     EXPECT_TRUE(client->LoggedIn());
     clock->advance(300000);
@@ -241,7 +243,12 @@ TEST_F(DiskClientTest, AnswersNamingTheRootOrTheShownFolderFreeNeither)
     cmd({{"op", "raw"}, {"hex", QString::fromLatin1(listingPage(b, a, 1, 1, "0\n0\nfake root\n1").toHex())}});
     cmd({{"op", "raw"}, {"hex", QString::fromLatin1(MakeFrame(cmdNewDirectory, le32(b) + le32(a) + "loop").toHex())}});
     ASSERT_TRUE(waitFor([&] { return listReady >= 4; }));
-    QTest::qWait(100);
+    // An answer sent after them comes on the same link: once it is handled, so are they.
+    bool used = false;
+    client->OnGettedUsedSpaceSize = [&](auto *) { used = true; };
+    cmd({{"op", "raw"},
+         {"hex", QString::fromLatin1(MakeFrame(cmdUsedSpace, QByteArray("\x07\0\0\0\0\0\0\0", 8)).toHex())}});
+    ASSERT_TRUE(waitFor([&] { return used; }));
     EXPECT_EQ(client->Tree().FindDirectory(0), client->RootDirectory());
     EXPECT_EQ(client->Tree().FindDirectory(a), da);
 }
@@ -336,15 +343,25 @@ TEST_F(DiskClientTest, MalformedAndShortFramesAreDroppedWithoutHarm)
                                          "ab") +
                       MakeFrame(cmdRename, "\x00\x01") + MakeFrame(cmdUsedSpace, "\x01");
     cmd({{"op", "raw"}, {"hex", QString::fromLatin1(junk.toHex())}});
-    QTest::qWait(300);
-    // An unknown command drops whatever is buffered with it; the next frame starts clean.
-    cmd({{"op", "raw"}, {"hex", "2a0500ffff"}});
-    QTest::qWait(300);
+    // A whole answer sent after the junk comes on the same link: once it shows, the junk was handled, harmlessly.
+    cmd({{"op", "raw"},
+         {"hex", QString::fromLatin1(MakeFrame(cmdUsedSpace, QByteArray("\x07\0\0\0\0\0\0\0", 8)).toHex())}});
+    ASSERT_TRUE(waitFor([&] { return client->UsedSpace() == 7; }));
+    EXPECT_TRUE(client->LoggedIn());
+    // An unknown command drops whatever is buffered with it; the next frame starts clean. Each piece is read and
+    // handled (taken off the link, nothing left waiting) before the next is sent, so each arrives on its own.
+    const auto recv = client->Link().ReceiveThread();
+    ASSERT_TRUE(recv);
+    const auto sendAlone = [&](const QByteArray &bytes) {
+        const qint64 before = recv->BytesRead();
+        cmd({{"op", "raw"}, {"hex", QString::fromLatin1(bytes.toHex())}});
+        return waitFor([&] { return recv->BytesRead() >= before + bytes.size() && recv->PendingBytes() == 0; });
+    };
+    ASSERT_TRUE(sendAlone(QByteArray::fromHex("2a0500ffff")));
     bool used = false;
     client->OnGettedUsedSpaceSize = [&](auto *) { used = true; };
     const QByteArray good = MakeFrame(cmdUsedSpace, QByteArray("\x2a\0\0\0\0\0\0\0", 8));
-    cmd({{"op", "raw"}, {"hex", QString::fromLatin1(good.left(4).toHex())}});
-    QTest::qWait(50);
+    ASSERT_TRUE(sendAlone(good.left(4)));
     cmd({{"op", "raw"}, {"hex", QString::fromLatin1(good.mid(4).toHex())}});
     ASSERT_TRUE(waitFor([&] { return used; }));
     EXPECT_EQ(client->UsedSpace(), 42);

@@ -211,12 +211,16 @@ TEST_F(DiskUploadTest, CancelStopsTheBlocksTellsTheServerAndReportsOnce)
     ASSERT_EQ(ends.size(), 1);
     EXPECT_EQ(qFromLittleEndian<uint32_t>(QByteArray::fromHex(ends[0].toLatin1()).constData()),
               uint32_t(up.value("uid").toInteger()));
-    // The server lets blocks through again: nothing more comes for the cancelled upload.
+    // The server lets blocks through again: nothing more comes for the cancelled upload. Another upload on the same
+    // link goes through whole; when it is done, every block that left came from it.
     const int sent = received(cmdDataBlock).size();
     cmd({{"op", "config"}, {"stall_after_blocks", -1}});
-    QTest::qWait(300);
-    EXPECT_EQ(received(cmdDataBlock).size(), sent);
-    EXPECT_TRUE(uploaded.empty());
+    client->UploadFile(local("d.bin", pattern(30000, 3)), 0, "md");
+    ASSERT_TRUE(waitFor([&] { return uploaded.count("md"); }));
+    ASSERT_TRUE(roundTrip());
+    ASSERT_EQ(uploads().size(), 2);
+    EXPECT_EQ(received(cmdDataBlock).size(), sent + uploads()[1].toObject().value("blocks").toInt());
+    EXPECT_EQ(uploaded.size(), 1u);
     EXPECT_EQ(aborted.size(), 1);
     EXPECT_TRUE(waitFor([&] { return factory->Count() == 0; }));
     client->CancelUpload("mc"); // nothing left to cancel
@@ -225,7 +229,7 @@ TEST_F(DiskUploadTest, CancelStopsTheBlocksTellsTheServerAndReportsOnce)
 
 TEST_F(DiskUploadTest, AStalledUploadIsNoticedThroughItsLastActiveTick)
 {
-    auto clock = std::make_shared<zam::ManualTickClock>(1000, false);
+    auto clock = std::make_shared<PollWatchedClock>(1000, false);
     zam::setTickClock(clock);
     cmd({{"op", "config"}, {"stall_after_blocks", 3}});
     ASSERT_TRUE(login());
@@ -234,8 +238,7 @@ TEST_F(DiskUploadTest, AStalledUploadIsNoticedThroughItsLastActiveTick)
     // The last acknowledgement counts as activity: the idle time runs from there.
     ASSERT_TRUE(waitFor([&] { return received(cmdDataBlock).size() == 4; }));
     EXPECT_EQ(client->Uploads().front()->LastActiveTick(), 1000u);
-    clock->advance(14000);
-    QTest::qWait(200);
+    ASSERT_TRUE(clock->advanceAndWaitForPoll(14000));
     EXPECT_TRUE(aborted.isEmpty());
     clock->advance(2000);
     ASSERT_TRUE(waitFor([&] { return !aborted.isEmpty(); }));
@@ -267,7 +270,9 @@ TEST_F(DiskUploadTest, ServerRefusals)
     cmd({{"op", "config"}, {"ack_offset_delta", 4096}});
     client->UploadFile(local("b.bin", content), 0, "wrong");
     ASSERT_TRUE(waitFor([&] { return blocksTaken() == 1; }));
-    QTest::qWait(300);
+    // The first round trip has the client handle the wrong answer, the second brings what it sent on it.
+    ASSERT_TRUE(roundTrip());
+    ASSERT_TRUE(roundTrip());
     EXPECT_EQ(received(cmdDataBlock).size(), 1);
     clock->advance(16000);
     ASSERT_TRUE(waitFor([&] { return aborted.contains("wrong"); }));
@@ -295,6 +300,6 @@ TEST_F(DiskUploadTest, AFileThatCannotBeReadRaisesAndSendsNothing)
     EXPECT_THROW(client->UploadFile(folder.filePath("missing.bin"), 0, "mx"), zam::Exception);
     EXPECT_TRUE(client->Uploads().empty());
     EXPECT_EQ(factory->Count(), 0);
-    QTest::qWait(100);
+    ASSERT_TRUE(roundTrip());
     EXPECT_TRUE(received(cmdUploadOffer).isEmpty());
 }

@@ -24,6 +24,7 @@ keyword inside login or display name.
 Control commands:
   friends_requests  session? -> {"requests": [{"session", "code", ...decoded fields}]}
   friends_config    page? (records a frame), delays? {keyword: ms} (quick-search answers held back)
+                    -> {"ok", "answered": [keywords whose held-back answer was sent, in order]}
 """
 
 import threading
@@ -66,7 +67,7 @@ def friends_config(server, c):
         st["page"] = int(c["page"])
     if "delays" in c:
         st["delays"] = dict(c["delays"])
-    return {"ok": True}
+    return {"ok": True, "answered": list(st.get("answered", []))}
 
 
 @handler(13)
@@ -120,9 +121,13 @@ def on_quick_search(server, session, payload):
             if first >= len(hits):
                 return
 
+    def held_answer():
+        answer()
+        _state(server).setdefault("answered", []).append(keyword)
+
     delay = _state(server)["delays"].get(keyword)
     if delay:
-        threading.Timer(delay / 1000.0, answer).start()
+        threading.Timer(delay / 1000.0, held_answer).start()
     else:
         answer()
 

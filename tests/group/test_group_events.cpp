@@ -359,6 +359,175 @@ TEST_F(GroupEvents, MalformedEventsAreIgnored)
     EXPECT_EQ(team()->Managers, QStringLiteral("alice\nbob\n"));
 }
 
+// Each name of the table runs the handler of its own kind: every event goes to a fresh client holding group 7 (alice,
+// bob, bobby; alice and bob managing it, alice the own login), and what it did to the window and to the group is
+// compared with what that kind of event must do. Two handlers swapped in the table fail here.
+TEST(GroupEventTable, EachNameDoesWhatItsEventMeans)
+{
+    const QString hash = QStringLiteral("0123456789abcdef0123456789abcdef");
+    struct Case
+    {
+        const char *event;
+        QJsonObject args;
+        const char *effect;
+    };
+    const Case cases[] = {
+        {"group.subscribe.response",
+         {{"groups", QJsonArray{"9"}}},
+         " | no group 7 | asked for 9; groups 1, pending uploads 1, messages 0, found 0"},
+        {"group.add.response",
+         {{"id", "11"}, {"ret", false}, {"msg", ""}},
+         "RequestWebGroupInfo(11) ShowCreateResult(,11,ok) | 研发: alice,bob,bobby; managing alice bob | asked for ; "
+         "groups 2, pending uploads 1, messages 0, found 0"},
+        {"group.remove.response",
+         {{"id", "7"}, {"ret", true}},
+         "WebGroupDisbanded(7) | no group 7 | asked for ; groups 0, pending uploads 1, messages 0, found 0"},
+        {"group.say.response",
+         {{"id", "m1"},
+          {"groupid", "7"},
+          {"imgs", QJsonArray{QJsonObject{{"ret", 0}, {"hash", hash}, {"file", "a.png"}}}}},
+         "UploadWebGroupFile(7,/tmp/a.png,0123456789abcdef0123456789abcdef) | 研发: alice,bob,bobby; managing alice "
+         "bob | asked for ; groups 1, pending uploads 0, messages 0, found 0"},
+        {"group.say.broadcast",
+         {{"id", "m9"}, {"groupid", "7"}, {"sender", "bob"}, {"msg", "hi"}},
+         "ShowWebGroupMessage(7) | 研发: alice,bob,bobby; managing alice bob | asked for ; groups 1, pending uploads "
+         "1, messages 1, found 0"},
+        {"group.info.response",
+         {{"groups", QJsonArray{QJsonObject{{"id", "7"}, {"name", "改"}}}}},
+         "UpdateWebGroupItem(7) | 改: alice,bob,bobby; managing  | asked for ; groups 1, pending uploads 1, messages "
+         "0, found 0"},
+        {"group.member.add.response",
+         {{"id", "5"}},
+         "RequestWebGroupInfo(5) | 研发: alice,bob,bobby; managing alice bob | asked for ; groups 1, pending uploads "
+         "1, messages 0, found 0"},
+        {"group.member.remove.response",
+         {{"id", "7"}, {"users", QJsonArray{"bob"}}},
+         "UpdateWebGroupItem(7) | 研发: alice,bobby; managing alice bob | asked for ; groups 1, pending uploads 1, "
+         "messages 0, found 0"},
+        {"group.add.broadcast",
+         {{"id", "5"}, {"type", 0}},
+         "RequestWebGroupInfo(5) | 研发: alice,bob,bobby; managing alice bob | asked for ; groups 1, pending uploads "
+         "1, messages 0, found 0"},
+        {"group.remove.broadcast",
+         {{"id", "7"}},
+         "WebGroupDisbanded(7) | no group 7 | asked for ; groups 0, pending uploads 1, messages 0, found 0"},
+        {"group.member.add.broadcast",
+         {{"id", "5"}},
+         "RequestWebGroupInfo(5) | 研发: alice,bob,bobby; managing alice bob | asked for ; groups 1, pending uploads "
+         "1, messages 0, found 0"},
+        {"group.member.remove.broadcast",
+         {{"id", "7"}, {"users", QJsonArray{"bob"}}},
+         "UpdateWebGroupItem(7) | 研发: alice,bobby; managing alice bob | asked for ; groups 1, pending uploads 1, "
+         "messages 0, found 0"},
+        {"group.member.leave.response",
+         {{"id", "7"}},
+         "WebGroupQuitted(7) | no group 7 | asked for ; groups 0, pending uploads 1, messages 0, found 0"},
+        {"group.member.leave.broadcast",
+         {{"id", "7"}, {"userid", "bobby"}},
+         "UpdateWebGroupItem(7) | 研发: alice,bob; managing alice bob | asked for ; groups 1, pending uploads 1, "
+         "messages 0, found 0"},
+        {"group.manager.add.response",
+         {{"id", "7"}, {"managers", QJsonArray{"bobby"}}},
+         "RequestWebGroupInfo(7) | 研发: alice,bob,bobby; managing alice bob bobby | asked for ; groups 1, pending "
+         "uploads 1, messages 0, found 0"},
+        {"group.manager.add.broadcast",
+         {{"id", "7"}, {"managers", QJsonArray{"bobby"}}},
+         "RequestWebGroupInfo(7) | 研发: alice,bob,bobby; managing alice bob bobby | asked for ; groups 1, pending "
+         "uploads 1, messages 0, found 0"},
+        {"group.manager.remove.response",
+         {{"id", "7"}, {"managers", QJsonArray{"bob"}}},
+         "RequestWebGroupInfo(7) | 研发: alice,bob,bobby; managing alice | asked for ; groups 1, pending uploads 1, "
+         "messages 0, found 0"},
+        {"group.update.response",
+         {{"group", QJsonObject{{"id", "7"}, {"name", "新名"}}}},
+         "RequestWebGroupInfo(7) | 新名: alice,bob,bobby; managing alice bob | asked for ; groups 1, pending uploads "
+         "1, messages 0, found 0"},
+        {"group.update.broadcast",
+         {{"id", "7"}},
+         "RequestWebGroupInfo(7) | 研发: alice,bob,bobby; managing alice bob | asked for ; groups 1, pending uploads "
+         "1, messages 0, found 0"},
+        {"group.manager.remove.broadcast",
+         {{"id", "7"}, {"managers", QJsonArray{"bob"}}},
+         "RequestWebGroupInfo(7) | 研发: alice,bob,bobby; managing alice | asked for ; groups 1, pending uploads 1, "
+         "messages 0, found 0"},
+        {"group.search.response",
+         {{"groups", QJsonArray{QJsonObject{{"id", "1"}, {"name", "甲"}}}}},
+         "ShowSearchResult(1) | 研发: alice,bob,bobby; managing alice bob | asked for ; groups 1, pending uploads 1, "
+         "messages 0, found 1"},
+        {"group.member.apply.confirm",
+         {{"groupid", "7"}, {"userid", "carol"}, {"msg", "进"}},
+         "WebGroupApplyReceived(7,carol,进) | 研发: alice,bob,bobby; managing alice bob | asked for ; groups 1, "
+         "pending uploads 1, messages 0, found 0"},
+        {"group.member.apply.response",
+         {{"groupid", "5"}, {"ret", "1"}, {"msg", "不行"}},
+         "JoinTeamResponse(5,管理员,不行,refused) | 研发: alice,bob,bobby; managing alice bob | asked for ; groups 1, "
+         "pending uploads 1, messages 0, found 0"},
+        {"group.file.broadcast",
+         {{"files", QJsonArray{QJsonObject{{"file", "b.gif"}, {"hash", hash}}}}},
+         "DownloadWebGroupFile(0123456789abcdef0123456789abcdef,b.gif,0) | 研发: alice,bob,bobby; managing alice bob | "
+         "asked for ; groups 1, pending uploads 1, messages 0, found 0"},
+        {"file.upload.response",
+         {{"files", QJsonArray{QJsonObject{{"ret", 0}, {"hash", hash}}}}},
+         " | 研发: alice,bob,bobby; managing alice bob | asked for ; groups 1, pending uploads 0, messages 0, found 0"},
+        {"group.member.update.response",
+         {{"id", "7"}, {"users", QJsonArray{QJsonObject{{"id", "3"}, {"alias", "小鲍"}}}}},
+         "UpdateWebGroupItem(7) | 研发: alice,bob,bobby=小鲍; managing alice bob | asked for ; groups 1, pending "
+         "uploads 1, messages 0, found 0"},
+        {"group.member.update.broadcast",
+         {{"id", "7"}, {"users", QJsonArray{QJsonObject{{"id", "3"}, {"alias", "小鲍"}}}}},
+         "UpdateWebGroupItem(7) | 研发: alice,bob,bobby=小鲍; managing alice bob | asked for ; groups 1, pending "
+         "uploads 1, messages 0, found 0"},
+    };
+    QStringList covered;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.event);
+        covered << QString::fromUtf8(c.event);
+        RecordingMainForm form;
+        TGroup group(form, &form);
+        group.LoginName = QStringLiteral("Alice");
+        QStringList asked;
+        group.SetOnRequestGroupInfo([&](const QString &id) { asked << id; });
+        group.AddPendingUpload(hash, {QStringLiteral("/tmp/a.png"), QStringLiteral("7")});
+        QJsonObject users;
+        const char *logins[] = {"alice", "bob", "bobby"};
+        for (int i = 0; i < 3; ++i) {
+            const QString id = QString::number(i + 1);
+            users.insert(id, QJsonObject{{"id", id}, {"serverid", "s"}, {"userid", logins[i]}, {"timestamp", 5}});
+        }
+        group.SocketMessage(zam::socketio::eventPacket(
+            "group.info.response", {{"groups", QJsonArray{QJsonObject{{"id", "7"},
+                                                                      {"name", "研发"},
+                                                                      {"creator", "alice"},
+                                                                      {"type", false},
+                                                                      {"managers", QJsonArray{"alice", "bob"}},
+                                                                      {"users", users}}}}}));
+        form.clear();
+        asked.clear();
+        group.SocketMessage(zam::socketio::eventPacket(QString::fromUtf8(c.event), c.args));
+
+        QString effect = form.calls.join(' ');
+        const TZamtrelTeamNew *team = group.GetTeamList().Find(QStringLiteral("7"));
+        if (!team) {
+            effect += QStringLiteral(" | no group 7");
+        } else {
+            QStringList members;
+            for (const auto &m : team->Members())
+                members << m->UserID + (m->Alias.isEmpty() ? QString() : QStringLiteral("=") + m->Alias);
+            effect += QStringLiteral(" | %1: %2; managing %3")
+                          .arg(team->Name, members.join(QLatin1Char(',')),
+                               QString(team->Managers).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed());
+        }
+        effect += QStringLiteral(" | asked for %1; groups %2, pending uploads %3, messages %4, found %5")
+                      .arg(asked.join(QLatin1Char(',')))
+                      .arg(group.GetTeamList().Count())
+                      .arg(group.PendingUploads().size())
+                      .arg(form.messages.size())
+                      .arg(form.searchResult.size());
+        EXPECT_EQ(effect.toStdString(), c.effect);
+    }
+    EXPECT_EQ(covered, TGroup::EventNames()) << "every name of the table, in its order";
+}
+
 TEST(GroupEventTable, EveryNameHasItsHandler)
 {
     EXPECT_EQ(TGroup::EventNames().size(), 27);

@@ -110,13 +110,13 @@ TEST_F(AssistanceOnAnXServer, TheViewerSeesTheDesktopAndWorksItOnceAliceAllows)
     bobsWire.SendServerFrame(MediaFrame(code::RcInputEvent, "alice",
                                         RemoteInputRecord::Mouse(RemoteInputRecord::MouseMove, 40, 40).ToPayload()));
     ASSERT_TRUE(waitFor([&] { return a.events.contains("grant:bob:1"); }));
-    QTest::qWait(200);
-    EXPECT_EQ(pointer(), QPoint(300, 200));
-    EXPECT_FALSE(a.media->FindRemote("bob")->ControlGranted());
 
-    // Bob asks; Alice's user allows.
+    // Bob asks; his request follows the forged input through the same server in order, so once Alice has it, the
+    // input was handled, and did nothing. Alice's user allows.
     b.media->RequestControlRemoteControlTransmite("alice");
     ASSERT_TRUE(waitFor([&] { return a.events.contains("control-request:bob"); }));
+    EXPECT_EQ(pointer(), QPoint(300, 200));
+    EXPECT_FALSE(a.media->FindRemote("bob")->ControlGranted());
     a.media->AcceptBeControlled("bob");
     ASSERT_TRUE(waitFor([&] { return b.media->FindRemote("alice")->MayControl(); }));
 

@@ -99,27 +99,36 @@ TEST_F(AudioCall, WithoutADirectLinkVoiceGoesThroughTheRelay)
 TEST_F(AudioCall, VoiceAndAnswersFromAnyoneButThePeerAreIgnored)
 {
     const QByteArray block = TGsmCodec().Encode(tone(1600).data(), 1600);
+    // Every check below follows the refused frames with a legitimate one on the same relay to Bob, which hands frames
+    // over in order: once the legitimate one shows, the refused ones were handled before it.
     // No call at all: Carol's voice plays nowhere.
     carol.host.SendServerFrame(MediaFrame(code::AudioData, "bob", block));
-    pump({}, 50);
+    alice.calls.RequestAudioTransmite("bob");
+    pump([&] { return !bob.requests.isEmpty(); });
+    ASSERT_EQ(bob.requests, QStringList{"alice"});
     EXPECT_TRUE(bob.devices.audio->played.empty());
     EXPECT_TRUE(bob.outLevels.empty());
+    bob.calls.AcceptAudioTransmite("alice");
+    pump([&] { return !alice.connected.isEmpty(); });
+    ASSERT_TRUE(bob.calls.FindAudio("alice") && bob.calls.FindAudio("alice")->Connected);
 
-    connect(alice, bob);
     const size_t before = bob.devices.audio->played.size();
-    // Carol pushes voice, a connection notice and an acceptance at Bob's call with Alice.
+    // Carol pushes voice, a connection notice and an acceptance at Bob's call with Alice; then Alice's own voice.
     carol.host.SendServerFrame(MediaFrame(code::AudioData, "bob", block));
     carol.host.SendServerFrame(MediaFrame(code::AudioResponse, "bob", U8(1)));
     carol.host.SendServerFrame(MediaFrame(code::AudioConnected, "bob", U32(500)));
-    pump({}, 50);
-    EXPECT_EQ(bob.devices.audio->played.size(), before);
+    alice.host.SendServerFrame(MediaFrame(code::AudioData, "bob", block));
+    pump([&] { return bob.devices.audio->played.size() >= before + 1600; });
+    EXPECT_EQ(bob.devices.audio->played.size(), before + 1600) << "only Alice's voice plays";
     EXPECT_EQ(bob.calls.AudioCount(), 1);
     EXPECT_TRUE(bob.responses.filter("carol").isEmpty());
+    EXPECT_TRUE(bob.connected.filter("carol").isEmpty()) << "Carol's connection notice reaches no call";
 
-    // A peer's voice frame of the wrong size is not decoded.
+    // A peer's voice frame of the wrong size is not decoded; the whole one after it is.
     alice.host.SendServerFrame(MediaFrame(code::AudioData, "bob", block.left(100)));
-    pump({}, 50);
-    EXPECT_EQ(bob.devices.audio->played.size(), before);
+    alice.host.SendServerFrame(MediaFrame(code::AudioData, "bob", block));
+    pump([&] { return bob.devices.audio->played.size() >= before + 3200; });
+    EXPECT_EQ(bob.devices.audio->played.size(), before + 3200);
 }
 
 TEST_F(AudioCall, AcceptingOneCallEndsTheOthersOfItsKind)

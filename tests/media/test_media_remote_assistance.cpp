@@ -80,16 +80,23 @@ TEST_F(RemoteAssistance, OnlyTheSharingUsersOwnGrantLetsTheViewerControl)
     connect();
     const QPoint start = pointer();
 
-    // Bob claims he was granted control, and sends input at once, on the box and through the relay.
+    // Bob claims he was granted control, and sends input at once, on the box and through the relay. Then he asks for
+    // control as he should: the relay hands Alice every frame in order, so when his request is there, the forged
+    // frames before it were handled.
+    QStringList controlRequests;
+    alice.host.events.OnGettedRemoteControlTransmiteControlRequest = [&](QObject *, const QString &n) {
+        controlRequests << n;
+    };
     bob.host.SendServerFrame(MediaFrame(code::RcBeControlResponse, "alice", U8(1)));
-    pump({}, 50);
-    EXPECT_FALSE(alice.calls.FindRemote("bob")->ControlGranted());
     const auto move = RemoteInputRecord::Mouse(RemoteInputRecord::MouseMove, 50, 60);
     bob.host.SendBoxFrame(bob.calls.FindRemote("alice")->BoxId(),
                           MediaFrame(code::RcInputEvent, "alice", move.ToPayload()));
     bob.host.SendServerFrame(MediaFrame(code::RcInputEvent, "alice", move.ToPayload()));
     bob.calls.SendRemoteControlInput("alice", move); // the viewer's own transmitter holds it back too
-    pump({}, 100);
+    bob.calls.RequestControlRemoteControlTransmite("alice");
+    pump([&] { return !controlRequests.isEmpty(); });
+    ASSERT_EQ(controlRequests, QStringList{"bob"});
+    EXPECT_FALSE(alice.calls.FindRemote("bob")->ControlGranted());
     EXPECT_EQ(pointer(), start);
 
     // Alice's user allows it.

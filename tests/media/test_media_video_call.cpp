@@ -126,30 +126,30 @@ TEST_F(VideoCall, StreamFramesFromAnyoneButThePeerAndBeforeTheCallAreIgnored)
     };
     const int chunks = int(TVideoFrameSlots::Split(encoded, 1).size());
 
-    // Bob asked Alice for a call that is not connected yet: Alice's pictures are not shown.
+    // The relay hands frames to Bob in order and he handles each at once: a legitimate frame after the refused ones
+    // shows they were handled when it shows.
+    // Bob asked Alice for a call that is not connected yet: Alice's pictures are not shown. Her refusal follows them.
     bob.calls.RequestVideoTransmite("alice");
     pump([&] { return !alice.requests.isEmpty(); });
     for (int i = 0; i < chunks; ++i)
         alice.host.SendServerFrame(chunkFrame("bob", i));
-    pump({}, 50);
+    alice.calls.RefuseVideoTransmite("bob");
+    pump([&] { return !bob.responses.isEmpty(); });
+    ASSERT_EQ(bob.responses, QStringList{"video:alice:no"});
     EXPECT_TRUE(bob.received.empty());
-    bob.calls.CancelVideoTransmite("alice");
-    pump({}, 30);
 
     connect(alice, bob);
-    // Carol sends a whole picture and a connection notice into Bob's call with Alice.
+    // Carol sends a whole picture and a connection notice into Bob's call with Alice; then Alice the same picture,
+    // which is shown, and alone.
     for (int i = 0; i < chunks; ++i)
         carol.host.SendServerFrame(chunkFrame("bob", i));
     carol.host.SendServerFrame(MediaFrame(code::VideoConnected, "bob", U32(1)));
-    pump({}, 50);
-    EXPECT_TRUE(bob.received.empty());
-    EXPECT_EQ(bob.calls.VideoCount(), 1);
-
-    // The same picture relayed from Alice is shown.
     for (int i = 0; i < chunks; ++i)
         alice.host.SendServerFrame(chunkFrame("bob", i));
     pump([&] { return !bob.received.empty(); });
     EXPECT_EQ(bob.received.size(), 1u);
+    EXPECT_EQ(bob.calls.VideoCount(), 1);
+    EXPECT_TRUE(bob.connected.filter("carol").isEmpty());
 }
 
 TEST_F(VideoCall, WithoutACameraThisSideOnlyWatches)

@@ -67,6 +67,21 @@ struct RawPeer
     }
 };
 
+// A thread writing to the peer, joined when the test ends, early ones included: the peer's socket is shut first, so a
+// write still waiting for a reader returns, and the thread never outlives the peer it writes to.
+struct PeerWriter
+{
+    RawPeer &peer;
+    std::thread thread;
+    ~PeerWriter()
+    {
+        if (!thread.joinable())
+            return;
+        ::shutdown(peer.fd, SHUT_RDWR);
+        thread.join();
+    }
+};
+
 QByteArray pattern(int size, int seed = 0)
 {
     QByteArray b(size, '\0');
@@ -174,6 +189,7 @@ TEST(LinkFlow, ANestedEventLoopInsideAHandlerNeitherStopsReadingNorReentersTheLi
     bool reentered = false;
     bool readWhileNested = false;
     bool dialogShown = false;
+    PeerWriter writer{peer};
     link.OnReceive = [&](TBlockingTCPClient *, TBlockingTCPClientRecvThread *t, int) {
         if (depth > 0)
             reentered = true;
@@ -184,7 +200,7 @@ TEST(LinkFlow, ANestedEventLoopInsideAHandlerNeitherStopsReadingNorReentersTheLi
         if (!dialogShown) {
             dialogShown = true;
             // What a modal dialog does: a nested event loop. The peer sends the rest meanwhile.
-            std::thread([&peer, rest] { peer.write(rest); }).detach();
+            writer.thread = std::thread([&peer, rest] { peer.write(rest); });
             QEventLoop dialog;
             QTimer poll;
             QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -217,6 +233,7 @@ TEST(LinkFlow, AHandlerThatNeverReturnsHoldsOnlyABoundedAmountInMemory)
     link.SetPort(peer.port);
     link.SetReceiveBufferSize(1024);
     bool stuck = false;
+    PeerWriter writer{peer};
     TBlockingTCPClientRecvThread *thread = nullptr;
     link.OnReceive = [&](TBlockingTCPClient *, TBlockingTCPClientRecvThread *t, int) {
         if (stuck)
@@ -224,7 +241,7 @@ TEST(LinkFlow, AHandlerThatNeverReturnsHoldsOnlyABoundedAmountInMemory)
         stuck = true;
         thread = t;
         // The peer floods while the handler is busy; the receive thread stops at its bound.
-        std::thread([&peer] { peer.write(pattern(4 * 1024 * 1024)); }).detach();
+        writer.thread = std::thread([&peer] { peer.write(pattern(4 * 1024 * 1024)); });
         QEventLoop busy;
         QTimer::singleShot(500, &busy, &QEventLoop::quit);
         busy.exec();
@@ -238,6 +255,60 @@ TEST(LinkFlow, AHandlerThatNeverReturnsHoldsOnlyABoundedAmountInMemory)
     peer.write(QByteArray(1, 'A'));
     ASSERT_TRUE(waitFor([&] { return stuck && !link.Connected(); }, 10000));
     ::shutdown(peer.fd, SHUT_RDWR);
+}
+
+// The handler is busy until the receive thread has stopped at its limit; once it returns, everything held and
+// everything the peer still had comes through, once and in order.
+TEST(LinkFlow, AReceiveLimitReachedAndReleasedDeliversEverythingInOrder)
+{
+    RawPeer peer;
+    TBlockingTCPClient link;
+    link.SetHost(QStringLiteral("127.0.0.1"));
+    link.SetPort(peer.port);
+    link.SetReceiveBufferSize(1024);
+    const qint64 bound = qint64(StreamReceiver::MaxPendingBuffers) * 1024;
+    const QByteArray flood = pattern(int(4 * bound), 5);
+    const qint64 total = 1 + flood.size();
+    QByteArray delivered;
+    bool busyDone = false;
+    bool limitReached = false;
+    qint64 pendingAtLimit = 0;
+    qint64 readAtLimit = 0;
+    PeerWriter writer{peer};
+    link.OnReceive = [&](TBlockingTCPClient *, TBlockingTCPClientRecvThread *t, int) {
+        QByteArray b(t->Available(), '\0');
+        t->ReadData(b.data(), 0, t->Available());
+        delivered += b;
+        if (busyDone)
+            return;
+        busyDone = true;
+        writer.thread = std::thread([&peer, flood] { peer.write(flood); });
+        QEventLoop busy;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (t->PendingBytes() >= bound) {
+                limitReached = true;
+                pendingAtLimit = t->PendingBytes();
+                readAtLimit = t->BytesRead();
+                busy.quit();
+            }
+        });
+        poll.start(5);
+        QTimer::singleShot(20000, &busy, &QEventLoop::quit);
+        busy.exec();
+    };
+    link.Connect();
+    peer.acceptOne();
+    peer.write(QByteArray(1, 'A'));
+
+    ASSERT_TRUE(waitFor([&] { return delivered.size() >= total; }, 30000)) << delivered.size();
+    ASSERT_TRUE(limitReached);
+    // The last chunk read may cross the limit; nothing more is taken off the socket while it is reached.
+    EXPECT_LT(pendingAtLimit, bound + 1024);
+    EXPECT_LT(readAtLimit, total);
+    EXPECT_EQ(delivered.size(), total);
+    EXPECT_TRUE(delivered == QByteArray(1, 'A') + flood) << "in order, nothing lost or repeated";
+    EXPECT_EQ(link.Connected(), true);
 }
 
 TEST(LinkFlow, FramesLeaveInTheOrderTheyWereScrambledWhetherTheyWaitInTheQueueOrNot)

@@ -155,11 +155,18 @@ TEST_F(FriendsAgainstFake, QuickSearchKeepsOnlyTheAnswerToTheLastKeystroke)
     const QJsonArray reqs = sent(110, 2);
     EXPECT_EQ(reqs[0].toObject().value("keyword").toString(), "ab");
     EXPECT_EQ(reqs[1].toObject().value("server_id").toString(), "s1");
-    // The late answer for "ab" arrives and is dropped.
-    waitFor([] { return false; }, 600);
-    EXPECT_EQ(sa.searches, 1);
     ASSERT_EQ(friends(a).SearchUserList().size(), 1u);
     EXPECT_EQ(friends(a).SearchUserList()[0]->LoginName, "abc1");
+    // The late answer for "ab" goes out; a search sent after that is answered at once on the same link, so when its
+    // answer is there, the late one was handled before it: dropped, it never became a result.
+    ASSERT_TRUE(waitFor([&] {
+        return command({{"cmd", "friends_config"}}).value("answered").toArray().contains(QJsonValue("ab"));
+    }));
+    friends(a).SendSearchUser("abd", "s1");
+    ASSERT_TRUE(waitFor([&] { return sa.searches == 2; }));
+    ASSERT_EQ(friends(a).SearchUserList().size(), 1u);
+    EXPECT_EQ(friends(a).SearchUserList()[0]->LoginName, "abd");
+    EXPECT_EQ(sa.searches, 2);
 }
 
 TEST_F(FriendsAgainstFake, AddFriendRefusesTheOwnNameAndFriendsAndNeedsTheLogin)

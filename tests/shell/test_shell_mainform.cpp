@@ -5,6 +5,7 @@
 
 #include "app/shell/EdgeDock.h"
 #include "app/shell/MainForm.h"
+#include "common/TestUtil.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -13,12 +14,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <map>
+
 using namespace shelltest;
 
 class MainWindow : public SettingsFixture
 {
 protected:
-    std::unique_ptr<TMainForm> make(QStringList args = {"Zamtrel"})
+    std::unique_ptr<TMainForm> make(QStringList args = {"Zamtrel"}, ILoginClient *login = nullptr)
     {
         TMainForm::Environment env{client,
                                    chats,
@@ -33,6 +36,7 @@ protected:
                                        started << program + QLatin1Char(' ') + a.join(QLatin1Char(' '));
                                        return true;
                                    }};
+        env.login = login;
         auto form = std::make_unique<TMainForm>(env);
         form->OnTerminate = [this] { ++terminated; };
         return form;
@@ -116,6 +120,89 @@ TEST_F(MainWindow, ThirteenTimersAllStopped)
         EXPECT_EQ(t->interval(), interval) << name;
         EXPECT_FALSE(t->isActive()) << name;
     }
+}
+
+namespace {
+
+// The login side of a client that reports what the test makes happen and counts the logouts asked of it.
+struct ScriptedLogin : ILoginClient
+{
+    LoginFlags Flags() const override { return flags; }
+    QString SavedLoginName() const override { return {}; }
+    int SavedLoginState() const override { return 1; }
+    QString SavedLeaveText() const override { return {}; }
+    bool AutoLoginOption() const override { return false; }
+    void SetAutoLogin(bool) override {}
+    QStringList RememberedLogins() const override { return {}; }
+    bool HasStoredPassword(const QString &) const override { return false; }
+    QString StateCaption(int) const override { return {}; }
+    void Login(const QString &, const QString &, int, const QString &, bool) override {}
+    void LoginWithStoredPassword(const QString &, int, const QString &, bool) override {}
+    void AutoLogin() override {}
+    void CancelLogin() override {}
+    void Reconnect() override {}
+    void CancelReconnect() override {}
+    void Logout() override
+    {
+        ++logouts;
+        flags.loggedIn = flags.connected = false;
+    }
+    void ClearSavedPassword() override {}
+    void RemoveLoginedUser(bool, const QString &) override {}
+    int AddListener(LoginListener listener) override
+    {
+        listeners[++nextKey] = std::move(listener);
+        return nextKey;
+    }
+    void RemoveListener(int key) override { listeners.erase(key); }
+
+    void disconnect()
+    {
+        for (auto &[key, l] : listeners)
+            if (l.disconnected)
+                l.disconnected();
+    }
+    void countdown(int seconds)
+    {
+        for (auto &[key, l] : listeners)
+            if (l.reconnectCountdown)
+                l.reconnectCountdown(seconds);
+    }
+
+    LoginFlags flags;
+    std::map<int, LoginListener> listeners;
+    int nextKey = 0;
+    int logouts = 0;
+};
+
+} // namespace
+
+// A link lost while logged in starts the ten-second logout time-out; when it runs out with no news from the server,
+// the window logs out on its own side. A reconnection countdown in between stops it: no logout then.
+TEST_F(MainWindow, ALostLinkLogsOutAfterTenSecondsUnlessAReconnectionStarts)
+{
+    ScriptedLogin login;
+    login.flags.loggedIn = login.flags.connected = true;
+    auto form = make({"Zamtrel"}, &login);
+    QTimer *timeout = form->Timer(QStringLiteral("TimerForCheckLogoutTimeout"));
+    ASSERT_NE(timeout, nullptr);
+    ASSERT_FALSE(timeout->isActive());
+
+    login.flags.connected = false;
+    login.disconnect();
+    ASSERT_TRUE(timeout->isActive());
+    EXPECT_EQ(timeout->interval(), 10000);
+    login.countdown(5);
+    EXPECT_FALSE(timeout->isActive()) << "a reconnection under way stops the time-out";
+
+    login.disconnect();
+    ASSERT_TRUE(timeout->isActive());
+    // Its ten seconds, shortened here, run out: the window ends the login itself, once.
+    timeout->start(1);
+    ASSERT_TRUE(zamtest::waitFor([&] { return login.logouts > 0; }, 10000));
+    EXPECT_FALSE(timeout->isActive());
+    EXPECT_EQ(login.logouts, 1);
+    EXPECT_FALSE(login.Flags().loggedIn);
 }
 
 TEST_F(MainWindow, ClosingHidesAndStoresTheBounds)

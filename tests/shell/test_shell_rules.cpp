@@ -169,6 +169,29 @@ TEST(SingleSignOnRules, TicketDecoding)
     EXPECT_EQ(SingleSignOnTicket({"Zamtrel", "vomk://sso"}), QString()) << "no ticket: an empty one";
 }
 
+// The ticket is taken from the process's own argument area and its bytes cleared there, the other arguments kept.
+TEST(SingleSignOnRules, TheTicketIsTakenOffTheCommandLine)
+{
+    char area[] = "Zamtrel\0vomk://sso\0dGlja2V0LXNlY3JldA==\0-OSBOOT";
+    char *argv[] = {area, area + 8, area + 19, area + 40, nullptr};
+    ASSERT_STREQ(argv[2], "dGlja2V0LXNlY3JldA==");
+    ASSERT_STREQ(argv[3], "-OSBOOT");
+    EXPECT_EQ(TakeSingleSignOnTicket(4, argv), QString("dGlja2V0LXNlY3JldA=="));
+    EXPECT_EQ(std::string(area, sizeof area),
+              std::string("Zamtrel\0vomk://sso\0", 19) + std::string(21, '\0') + std::string("-OSBOOT\0", 8))
+        << "nothing of the ticket is left in the area the kernel shows";
+    EXPECT_STREQ(argv[1], "vomk://sso");
+    EXPECT_STREQ(argv[3], "-OSBOOT");
+
+    char other[] = "Zamtrel\0-OSBOOT\0dGlj";
+    char *argv2[] = {other, other + 8, other + 16, nullptr};
+    EXPECT_EQ(TakeSingleSignOnTicket(3, argv2), std::nullopt);
+    EXPECT_STREQ(argv2[2], "dGlj") << "another start keeps its arguments";
+    char bare[] = "Zamtrel\0vomk://sso";
+    char *argv3[] = {bare, bare + 8, nullptr};
+    EXPECT_EQ(TakeSingleSignOnTicket(2, argv3), QString()) << "no ticket: an empty one";
+}
+
 TEST(SingleSignOnRules, TheTicketStaysOneQueryValue)
 {
     const QByteArray ticket = "a&ca=evil#frag b/中";

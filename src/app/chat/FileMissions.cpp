@@ -78,10 +78,15 @@ TFileMissions::~TFileMissions()
 
 bool IsProgramFile(const QString &path)
 {
+    // What the desktop runs instead of showing when it is opened: Windows programs (through Wine), launchers, Java
+    // archives, scripts, self-contained programs and installers. The execute bit covers the rest.
+    static const QStringList programSuffixes = {
+        QStringLiteral("exe"),      QStringLiteral("com"),     QStringLiteral("bat"), QStringLiteral("cmd"),
+        QStringLiteral("msi"),      QStringLiteral("desktop"), QStringLiteral("jar"), QStringLiteral("sh"),
+        QStringLiteral("bash"),     QStringLiteral("py"),      QStringLiteral("pl"),  QStringLiteral("rb"),
+        QStringLiteral("appimage"), QStringLiteral("run")};
     const QFileInfo info(path);
-    const QString suffix = info.suffix();
-    if (suffix.compare(QLatin1String("exe"), Qt::CaseInsensitive) == 0 ||
-        suffix.compare(QLatin1String("com"), Qt::CaseInsensitive) == 0)
+    if (programSuffixes.contains(info.suffix(), Qt::CaseInsensitive))
         return true;
     return info.isFile() && info.isExecutable();
 }

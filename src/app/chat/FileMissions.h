@@ -48,7 +48,8 @@ struct TFileMissionHooks
     std::function<bool(const QString &text)> ConfirmProgram;
 };
 
-// A file a click would run rather than show: ".exe" and ".com" names, and files marked executable.
+// A file a click would run rather than show: programs, launchers and scripts by their name (".exe", ".desktop",
+// ".jar", ".sh", ".py", ".AppImage", ".run" and the like, in any case), and any file marked executable.
 bool IsProgramFile(const QString &path);
 inline const QString OpenProgramQuestion =
     QStringLiteral("直接打开可执行文件可能会有感染病毒的风险，确实要打开此文件吗？");

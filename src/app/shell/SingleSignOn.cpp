@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 
 #include <cctype>
+#include <cstring>
 #include <stdexcept>
 
 namespace zam::app {
@@ -28,6 +29,18 @@ std::optional<QString> SingleSignOnTicket(const QStringList &arguments)
     if (arguments.size() < 2 || arguments.at(1) != kSingleSignOnSwitch)
         return std::nullopt;
     return arguments.value(2);
+}
+
+std::optional<QString> TakeSingleSignOnTicket(int argc, char **argv)
+{
+    if (argc < 2 || !argv || !argv[1] || QString::fromLocal8Bit(argv[1]) != kSingleSignOnSwitch)
+        return std::nullopt;
+    if (argc < 3 || !argv[2])
+        return QString();
+    const QString ticket = QString::fromLocal8Bit(argv[2]);
+    // The kernel shows the argument area itself: the bytes must go, not just the pointer.
+    std::memset(argv[2], 0, std::strlen(argv[2]));
+    return ticket;
 }
 
 QByteArray URLDecode(const QByteArray &text)

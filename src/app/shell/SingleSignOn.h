@@ -24,6 +24,12 @@ inline const QString kSingleSignOnSwitch = QStringLiteral("vomk://sso");
 // the program was started otherwise.
 std::optional<QString> SingleSignOnTicket(const QStringList &arguments);
 
+// The same ticket taken from the process's own argv before anything else reads it: the argument's bytes are
+// overwritten at once, so the ticket does not stay readable in /proc/PID/cmdline for every local user while the
+// program runs. Call it before QApplication is made (Qt reads argv again for arguments()); nothing when the program
+// was started otherwise, and argv is left as it is then.
+std::optional<QString> TakeSingleSignOnTicket(int argc, char **argv);
+
 // "%" and two hex digits become that byte, "+" a blank, anything else stays; a "%" without two hex digits after it
 // raises std::runtime_error("Invalid hex digit in URL").
 QByteArray URLDecode(const QByteArray &text);

@@ -9,6 +9,7 @@
 #include "app/shell/ShellClientAdapter.h"
 #include "app/shell/ShellLogging.h"
 #include "app/shell/ShellMedia.h"
+#include "app/shell/SingleSignOn.h"
 #include "app/shell/StartupArgs.h"
 #include "app/shell/TrueHiddenMainForm.h"
 #include "app/shell/X11HotKeys.h"
@@ -75,6 +76,8 @@ int ZamtrelMain(int argc, char **argv)
 {
     const sigset_t blocked = terminationSignals();
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    // Before Qt copies the arguments: the single-sign-on ticket leaves the command line other users can read.
+    const std::optional<QString> ssoTicket = TakeSingleSignOnTicket(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zamtrel"));
     QApplication::setOrganizationName(QStringLiteral("Zamtrel"));
@@ -86,7 +89,10 @@ int ZamtrelMain(int argc, char **argv)
     const QString title = ReadApplicationTitle(paths::readablePath(QStringLiteral("VekConfig.ini")));
     QApplication::setApplicationDisplayName(title);
 
-    const QStringList args = QApplication::arguments();
+    QStringList args = QApplication::arguments();
+    // The ticket goes on in memory only, where the single-sign-on step looks for it.
+    if (ssoTicket && args.size() > 2 && args.at(1) == kSingleSignOnSwitch)
+        args[2] = *ssoTicket;
     if (HasOSBootSwitch(args)) {
         // Started with the desktop session: give it five seconds to settle.
         for (int i = 0; i < 100; ++i) {
