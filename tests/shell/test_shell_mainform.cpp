@@ -5,6 +5,7 @@
 
 #include "app/shell/EdgeDock.h"
 #include "app/shell/MainForm.h"
+#include "app/shell/NoLoginClient.h"
 #include "common/TestUtil.h"
 
 #include <QCloseEvent>
@@ -125,30 +126,14 @@ TEST_F(MainWindow, ThirteenTimersAllStopped)
 namespace {
 
 // The login side of a client that reports what the test makes happen and counts the logouts asked of it.
-struct ScriptedLogin : ILoginClient
+struct ScriptedLogin : NoLoginClient
 {
     LoginFlags Flags() const override { return flags; }
-    QString SavedLoginName() const override { return {}; }
-    int SavedLoginState() const override { return 1; }
-    QString SavedLeaveText() const override { return {}; }
-    bool AutoLoginOption() const override { return false; }
-    void SetAutoLogin(bool) override {}
-    QStringList RememberedLogins() const override { return {}; }
-    bool HasStoredPassword(const QString &) const override { return false; }
-    QString StateCaption(int) const override { return {}; }
-    void Login(const QString &, const QString &, int, const QString &, bool) override {}
-    void LoginWithStoredPassword(const QString &, int, const QString &, bool) override {}
-    void AutoLogin() override {}
-    void CancelLogin() override {}
-    void Reconnect() override {}
-    void CancelReconnect() override {}
     void Logout() override
     {
         ++logouts;
         flags.loggedIn = flags.connected = false;
     }
-    void ClearSavedPassword() override {}
-    void RemoveLoginedUser(bool, const QString &) override {}
     int AddListener(LoginListener listener) override
     {
         listeners[++nextKey] = std::move(listener);
