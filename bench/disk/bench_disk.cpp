@@ -79,12 +79,11 @@ DiskFake &fake()
     return f;
 }
 
+// Sleeps in the event loop as the program does: a busy processEvents loop would burn a processor beside the
+// transfer it waits for.
 bool spin(const std::function<bool()> &done, int ms = 120000)
 {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
+    return zambench::waitInEventLoop(done, ms);
 }
 
 std::unique_ptr<TZamtrelNetWorkDiskClient> loggedInClient()

@@ -392,7 +392,15 @@ TDBHistorySearchResult<Item> readPage(SQLite::Database &db, const char *table, c
     count.reset();
     if (n == 0)
         return result;
-    const history::PageWindow w = history::planPage(n, pageSize, pageIndex);
+    history::PageWindow w = history::planPage(n, pageSize, pageIndex);
+    if (!cond.arms.empty() && w.fromEnd && w.pageIndex != w.pageCount) {
+        // The IDs of a union are sorted whatever the end: the ranges hand them over mostly ascending, which a sort
+        // that keeps the largest rows must take in one by one, so it costs less to cut all but the last page from
+        // the start.
+        w.fromEnd = false;
+        w.offset = qint64(w.pageIndex - 1) * pageSize;
+        w.limit = pageSize;
+    }
     result.RecordCount = int(n);
     result.PageCount = w.pageCount;
     result.PageIndex = w.pageIndex;
