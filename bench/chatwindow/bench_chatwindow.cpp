@@ -23,6 +23,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <benchmark/benchmark.h>
@@ -52,11 +53,11 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 60000)
     return done();
 }
 
-QVariant evalIn(QWebEnginePage *page, const QString &script)
+QVariant evalIn(QWebEnginePage *page, const QString &script, quint32 world = QWebEngineScript::MainWorld)
 {
     QVariant result;
     bool done = false;
-    page->runJavaScript(script, [&](const QVariant &v) {
+    page->runJavaScript(script, world, [&](const QVariant &v) {
         result = v;
         done = true;
     });
@@ -157,7 +158,9 @@ void BM_ChatWindow_AppendOneTo5000(benchmark::State &state)
     state.counters["blocks"] = held.form->BlockCount();
 }
 
-// Plain: a web view, escaped text in a DIV, insertAdjacentHTML.
+// Plain: a web view, escaped text in a DIV, insertAdjacentHTML, its scripts run in an isolated world as ours are.
+// (Leaving blocks out of sight unlaid with content-visibility made the plain append slower here, 208-271 ms against
+// 133-185 ms at a load of about 20, and scrollIntoView on the new block instead of scrollTo changed nothing.)
 struct PlainView
 {
     QWebEngineView view;
@@ -192,8 +195,9 @@ void BM_Plain_AppendOneTo5000(benchmark::State &state)
         literal.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
         plain.view.page()->runJavaScript(QStringLiteral("document.body.insertAdjacentHTML('beforeend','%1');"
                                                         "window.scrollTo(0,document.body.scrollHeight);")
-                                             .arg(literal));
-        evalIn(plain.view.page(), "document.body.childElementCount");
+                                             .arg(literal),
+                                         QWebEngineScript::ApplicationWorld);
+        evalIn(plain.view.page(), "document.body.childElementCount", QWebEngineScript::ApplicationWorld);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
 }

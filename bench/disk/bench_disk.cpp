@@ -25,6 +25,9 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
+#include <chrono>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/tcp.h>
@@ -79,12 +82,11 @@ DiskFake &fake()
     return f;
 }
 
+// Sleeps in the event loop as the program does: a busy processEvents loop would burn a processor beside the
+// transfer it waits for.
 bool spin(const std::function<bool()> &done, int ms = 120000)
 {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
+    return zambench::waitInEventLoop(done, ms);
 }
 
 std::unique_ptr<TZamtrelNetWorkDiskClient> loggedInClient()
@@ -110,65 +112,91 @@ uint32_t bigFile()
     return id;
 }
 
+qint64 rawLoopbackGet(const QString &target);
+
+// Each round downloads through the client, then takes the plain GET below of the same file, so both see the same
+// load; "ratio" is the client's throughput over the plain one's (median of the rounds).
 void BM_DiskDownload(benchmark::State &state)
 {
     const uint32_t id = bigFile();
     auto client = loggedInClient();
     QTemporaryDir dir;
+    std::vector<double> ratios;
+    double plainSeconds = 0;
     for (auto _ : state) {
         bool done = false, ok = false;
         client->OnDownloadFileCompleted = [&](auto *, auto *) { done = ok = true; };
         client->OnDownloadFileAborted = [&](auto *, auto *) { done = true; };
+        const auto t0 = std::chrono::steady_clock::now();
         client->DownloadFile(id, dir.filePath("big.bin"));
         spin([&] { return done; });
+        const auto t1 = std::chrono::steady_clock::now();
         if (!ok)
             state.SkipWithError("download failed");
+        const bool plainOk = rawLoopbackGet(dir.filePath("raw.bin")) == DownloadBytes;
+        const auto t2 = std::chrono::steady_clock::now();
+        if (!plainOk)
+            state.SkipWithError("plain GET short");
+        const double mine = std::chrono::duration<double>(t1 - t0).count();
+        const double plain = std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(mine);
+        plainSeconds += plain;
+        ratios.push_back(plain / mine);
     }
+    std::sort(ratios.begin(), ratios.end());
     state.SetBytesProcessed(state.iterations() * DownloadBytes);
+    state.counters["plain_MBps"] = double(DownloadBytes) * double(state.iterations()) / plainSeconds / 1e6;
+    state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
 }
-BENCHMARK(BM_DiskDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DiskDownload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-// The plain baseline: one blocking socket, a hand-written GET, the body straight into a file.
+// The plain baseline: one blocking socket, a hand-written GET, the body straight into a file. Returns the body's
+// size.
+qint64 rawLoopbackGet(const QString &target)
+{
+    const QUrl url(DownloadUrl(QStringLiteral("http://127.0.0.1:%1/disk").arg(fake().httpPort), bigFile()));
+    static std::vector<char> buf(1 << 20);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(fake().httpPort));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    const QByteArray req = "GET " + url.path().toLatin1() + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    ::send(fd, req.constData(), size_t(req.size()), 0);
+    QFile out(target);
+    out.open(QIODevice::WriteOnly);
+    qint64 body = 0;
+    bool inBody = false;
+    QByteArray head;
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+        if (n <= 0)
+            break;
+        if (inBody) {
+            out.write(buf.data(), n);
+            body += n;
+            continue;
+        }
+        head.append(buf.data(), n);
+        const qsizetype end = head.indexOf("\r\n\r\n");
+        if (end >= 0) {
+            inBody = true;
+            out.write(head.constData() + end + 4, head.size() - end - 4);
+            body += head.size() - end - 4;
+        }
+    }
+    ::close(fd);
+    out.close();
+    return body;
+}
+
 void BM_RawLoopbackGet(benchmark::State &state)
 {
-    const uint32_t id = bigFile();
-    const QUrl url(DownloadUrl(QStringLiteral("http://127.0.0.1:%1/disk").arg(fake().httpPort), id));
+    bigFile();
     QTemporaryDir dir;
-    std::vector<char> buf(1 << 20);
     for (auto _ : state) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(uint16_t(fake().httpPort));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        const QByteArray req = "GET " + url.path().toLatin1() + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-        ::send(fd, req.constData(), size_t(req.size()), 0);
-        QFile out(dir.filePath("raw.bin"));
-        out.open(QIODevice::WriteOnly);
-        qint64 body = 0;
-        bool inBody = false;
-        QByteArray head;
-        for (;;) {
-            const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
-            if (n <= 0)
-                break;
-            if (inBody) {
-                out.write(buf.data(), n);
-                body += n;
-                continue;
-            }
-            head.append(buf.data(), n);
-            const qsizetype end = head.indexOf("\r\n\r\n");
-            if (end >= 0) {
-                inBody = true;
-                out.write(head.constData() + end + 4, head.size() - end - 4);
-                body += head.size() - end - 4;
-            }
-        }
-        ::close(fd);
-        out.close();
-        if (body != DownloadBytes)
+        if (rawLoopbackGet(dir.filePath("raw.bin")) != DownloadBytes)
             state.SkipWithError("short body");
     }
     state.SetBytesProcessed(state.iterations() * DownloadBytes);

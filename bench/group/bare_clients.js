@@ -22,16 +22,22 @@ const url = 'http://127.0.0.1:' + port;
 function open(login, onBroadcast) {
     return new Promise((resolve) => {
         const s = io.connect(url, { 'force new connection': true, transports: ['websocket'], reconnect: false });
-        s.on('connect', () => s.emit('group.subscribe', { userid: login }));
+        s.on('connect', () => s.emit('group.subscribe', { id: login }));
         s.on('group.subscribe.response', () => resolve(s));
         if (onBroadcast) s.on('group.say.broadcast', onBroadcast);
     });
 }
 
+const sent = new Map();
+const latencies = [];
+let delivered = 0;
+// Should the lines stop coming, node runs out of work and would end silently: say how far it got instead.
+process.on('beforeExit', () => {
+    process.stdout.write(JSON.stringify({ seconds: 0, delivered: delivered, error: 'lines stopped coming' }) + '\n');
+    process.exit(1);
+});
+
 (async () => {
-    const sent = new Map();
-    const latencies = [];
-    let delivered = 0;
     let done;
     const finished = new Promise((r) => (done = r));
     const receivers = [];

@@ -196,9 +196,12 @@ void BM_GroupBroadcast_BareSocketIo(benchmark::State &state)
             state.SkipWithError("node baseline did not finish");
             return;
         }
-        const QJsonObject r = QJsonDocument::fromJson(node.readAllStandardOutput()).object();
+        const QByteArray out = node.readAllStandardOutput();
+        const QJsonObject r = QJsonDocument::fromJson(out).object();
         if (r.value(QStringLiteral("delivered")).toInt() != Receivers * Messages) {
-            state.SkipWithError(("node baseline failed: " + node.readAllStandardError()).constData());
+            static std::string error;
+            error = ("node baseline failed: " + out.trimmed() + " " + node.readAllStandardError()).toStdString();
+            state.SkipWithError(error.c_str());
             return;
         }
         state.SetIterationTime(r.value(QStringLiteral("seconds")).toDouble());

@@ -24,8 +24,10 @@ namespace {
 constexpr int kConversationSize = 10000; // alice and bob
 constexpr int kTeamShare = 5;            // one message in 5 goes to team 42
 const char *const kColumns = "ID, TeamID, Sender, Receiver, SendDateTime, Font, Message, IsPrivateMessage, IsRead";
-const std::string kConversation = "TeamID IN ('-5', '-1') AND ((Sender = 'alice' AND Receiver = 'bob') OR "
-                                  "(Sender = 'bob' AND Receiver = 'alice'))";
+// The conversation's IDs as a person would fetch them: each direction is one exact range of the conversation index.
+const std::string kConversationIds =
+    "SELECT ID FROM Messages WHERE Sender = 'alice' AND Receiver = 'bob' AND TeamID IN ('-5', '-1') UNION ALL "
+    "SELECT ID FROM Messages WHERE Sender = 'bob' AND Receiver = 'alice' AND TeamID IN ('-5', '-1')";
 
 struct Fixture
 {
@@ -128,15 +130,14 @@ void pageBench(benchmark::State &state, bool team, Which which)
                             : f.store.SearchMessagePage("-1", "alice", "bob", {}, 0, 1, pageSize);
     const int pages = probe.PageCount;
     const int page = which == First ? 1 : which == Middle ? pages / 2 + 1 : pages;
-    const std::string where = team ? "TeamID = '42'" : kConversation;
-    SQLite::Statement count(*f.plain, "SELECT COUNT(*) FROM Messages WHERE " + where);
+    SQLite::Statement count(*f.plain, team ? "SELECT COUNT(*) FROM Messages WHERE TeamID = '42'"
+                                           : "SELECT COUNT(*) FROM (" + kConversationIds + ")");
     // A team's rows come in ID order from the team index as they are; a conversation's IDs are taken from the
-    // conversation index (both directions) and only the page's rows are read.
-    SQLite::Statement plain(*f.plain, team ? std::string("SELECT ") + kColumns + " FROM Messages WHERE " + where +
-                                                 " ORDER BY ID LIMIT ? OFFSET ?"
-                                           : std::string("SELECT ") + kColumns +
-                                                 " FROM Messages WHERE ID IN (SELECT ID FROM Messages WHERE " + where +
-                                                 " ORDER BY ID LIMIT ? OFFSET ?) ORDER BY ID");
+    // conversation index (each direction one range), sorted, and only the page's rows are read.
+    SQLite::Statement plain(*f.plain, team ? std::string("SELECT ") + kColumns +
+                                                 " FROM Messages WHERE TeamID = '42' ORDER BY ID LIMIT ? OFFSET ?"
+                                           : std::string("SELECT ") + kColumns + " FROM Messages WHERE ID IN (SELECT ID FROM (" +
+                                                 kConversationIds + ") ORDER BY ID LIMIT ? OFFSET ?) ORDER BY ID");
     compare(
         state,
         [&] {
@@ -171,9 +172,8 @@ void BM_ConversationPage(benchmark::State &state)
 void BM_ConversationKeywordSearch(benchmark::State &state)
 {
     Fixture &f = fixture();
-    SQLite::Statement plain(*f.plain, std::string("SELECT ") + kColumns +
-                                          " FROM Messages WHERE ID IN (SELECT ID FROM Messages WHERE " + kConversation +
-                                          ") ORDER BY ID");
+    SQLite::Statement plain(*f.plain, std::string("SELECT ") + kColumns + " FROM Messages WHERE ID IN (" +
+                                          kConversationIds + ") ORDER BY ID");
     int found = 0;
     compare(
         state, [&] { found = int(f.store.SearchMessages("-1", "alice", "bob", false, "topic 3").size()); },

@@ -26,6 +26,10 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+
 #include <unordered_map>
 
 using namespace zam;
@@ -170,6 +174,16 @@ struct PlainBranch
     QString id, parent, name;
     int online = 0, total = 0;
 };
+// A number field read as a person who knows its plain form would: from its Latin-1 bytes with from_chars
+// (QString::toDouble's general parser costs several thousand instructions a number).
+double plainDouble(const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    double v = 0;
+    std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), v);
+    return v;
+}
+
 struct Plain
 {
     std::vector<PlainBranch> branches;
@@ -192,34 +206,56 @@ struct Plain
             for (int i = 0; i + 9 <= l.Lines.size(); i += 9) {
                 const QStringList &x = l.Lines;
                 members.push_back({x[i], x[i + 1], x[i + 2], x[i + 4], x[i + 5], x[i + 6], x[i + 8], x[i + 3].toInt(),
-                                   x[i + 7].toDouble()});
+                                   plainDouble(x[i + 7])});
                 memberIndex.insert(x[i].toCaseFolded(), int(members.size()) - 1);
             }
         }
     }
 };
 
+// Each round the client takes the organisation, then the plain baseline below takes the same frames, so both see
+// the same load; "ratio" is the client's time over the plain one's (median of the rounds). The sizes show whether
+// the time grows linearly with the organisation.
 void BM_ReceiveOrganisation(benchmark::State &state)
 {
     const Org &o = org(int(state.range(0)));
     double grown = 0;
+    std::vector<double> ratios;
+    double plainSeconds = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         auto c = std::make_unique<Client>();
+        auto p = std::make_unique<Plain>();
         const long before = heapBytes();
-        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
         c->receiveAll(o);
-        state.PauseTiming();
+        const auto t1 = std::chrono::steady_clock::now();
         grown = double(heapBytes() - before) / (1024.0 * 1024.0);
+        const auto t2 = std::chrono::steady_clock::now();
+        p->receiveAll(o);
+        const auto t3 = std::chrono::steady_clock::now();
         if (c->users().BranchUserList.Count() != o.logins.size() || c->part().BranchList.Count() != Branches)
             state.SkipWithError("lists incomplete");
+        const double mine = std::chrono::duration<double>(t1 - t0).count();
+        const double plain = std::chrono::duration<double>(t3 - t2).count();
+        state.SetIterationTime(mine);
+        plainSeconds += plain;
+        ratios.push_back(mine / plain);
         c.reset();
-        state.ResumeTiming();
+        p.reset();
     }
+    std::sort(ratios.begin(), ratios.end());
     state.counters["heap_MB"] = grown;
+    state.counters["plain_ms"] = plainSeconds * 1e3 / double(state.iterations());
+    state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReceiveOrganisation)->Arg(50000)->ArgNames({"users"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveOrganisation)
+    ->Arg(12500)
+    ->Arg(50000)
+    ->ArgNames({"users"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
 
 void BM_ReceiveOrganisation_PlainBaseline(benchmark::State &state)
 {

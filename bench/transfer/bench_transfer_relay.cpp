@@ -75,8 +75,9 @@ void BM_RawRelayThroughFake(benchmark::State &state)
     const qint64 frames = (RelayBytes + payload - 1) / payload;
     for (auto _ : state) {
         state.PauseTiming();
-        // A fake of its own each time: the fake keeps a record of every frame it received.
+        // A fake of its own each time, keeping no record of the frames, as for the client's transfer.
         auto fake = std::make_unique<zamtest::FakeServer>();
+        fake->command({{"cmd", "config"}, {"record", false}});
         zambench::RawFakePeer from(fake->port()), to(fake->port());
         if (!from.ok || !to.ok || !zambench::pipeThroughFake(*fake, from, to)) {
             state.SkipWithError("raw peers not piped");
@@ -118,6 +119,7 @@ void BM_RawRelayWindow(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         auto fake = std::make_unique<zamtest::FakeServer>();
+        fake->command({{"cmd", "config"}, {"record", false}});
         zambench::RawFakePeer from(fake->port()), to(fake->port());
         if (!from.ok || !to.ok || !zambench::pipeThroughFake(*fake, from, to) ||
             !zambench::pipeThroughFake(*fake, to, from)) {

@@ -26,9 +26,8 @@ struct DesKey
     ~DesKey() { memset(&ctx, 0, sizeof(ctx)); }
 };
 
-int hexDigit(QChar c)
+int hexDigit(char16_t u)
 {
-    const char16_t u = c.unicode();
     if (u >= '0' && u <= '9')
         return u - '0';
     if (u >= 'A' && u <= 'F')
@@ -36,6 +35,37 @@ int hexDigit(QChar c)
     if (u >= 'a' && u <= 'f')
         return u - 'a' + 10;
     return -1;
+}
+
+int hexDigit(QChar c)
+{
+    return hexDigit(c.unicode());
+}
+
+// Digit values by byte, -1 for the rest: one lookup per character on the history's hot path.
+struct HexTable
+{
+    signed char value[256];
+    HexTable()
+    {
+        for (int i = 0; i < 256; ++i)
+            value[i] = static_cast<signed char>(hexDigit(char16_t(i)));
+    }
+};
+const HexTable kHex;
+
+// ECB over the whole blocks of in (a trailing partial block is ignored) into out, zero bytes at the end removed.
+void decryptBlocks(const des_ctx &ctx, const uint8_t *in, qsizetype size, QByteArray &out)
+{
+    const qsizetype whole = size / DES_BLOCK_SIZE * DES_BLOCK_SIZE;
+    out.resize(whole);
+    if (whole == 0)
+        return;
+    des_decrypt(&ctx, static_cast<size_t>(whole), reinterpret_cast<uint8_t *>(out.data()), in);
+    qsizetype n = whole;
+    while (n > 0 && out[n - 1] == '\0')
+        --n;
+    out.truncate(n);
 }
 
 [[noreturn]] void notHex()
@@ -64,17 +94,11 @@ QByteArray EncryptStr(const QByteArray &text, const QByteArray &key)
 
 QByteArray DecryptStr(const QByteArray &cipher, const QByteArray &key)
 {
-    const qsizetype whole = cipher.size() / DES_BLOCK_SIZE * DES_BLOCK_SIZE;
-    if (whole == 0)
-        return {};
+    QByteArray out;
+    if (cipher.size() < DES_BLOCK_SIZE)
+        return out;
     DesKey k(key);
-    QByteArray out(whole, Qt::Uninitialized);
-    des_decrypt(&k.ctx, static_cast<size_t>(whole), reinterpret_cast<uint8_t *>(out.data()),
-                reinterpret_cast<const uint8_t *>(cipher.constData()));
-    qsizetype n = out.size();
-    while (n > 0 && out[n - 1] == '\0')
-        --n;
-    out.truncate(n);
+    decryptBlocks(k.ctx, reinterpret_cast<const uint8_t *>(cipher.constData()), cipher.size(), out);
     return out;
 }
 
@@ -105,6 +129,52 @@ QByteArray DecryptHexToBytes(const QString &hexText, const QByteArray &key)
 QString DecryptStrHex(const QString &hexText, const QString &key)
 {
     return gbkDecode(DecryptHexToBytes(hexText, gbkEncode(key)));
+}
+
+struct HexCipherKey::Schedule : DesKey
+{
+    using DesKey::DesKey;
+    QByteArray raw; // the cipher bytes of the text being read, kept between calls
+};
+
+HexCipherKey::HexCipherKey(const QByteArray &key)
+    : m_schedule(std::make_unique<Schedule>(key))
+{
+}
+
+HexCipherKey::~HexCipherKey() = default;
+
+QString HexCipherKey::EncryptHex(const QByteArray &text) const
+{
+    if (!text.isEmpty() && text.back() == '\0')
+        throw Exception(QStringLiteral("Error: the last char is NULL char."));
+    if (text.isEmpty())
+        return {};
+    QByteArray plain = text;
+    if (const auto rest = plain.size() % DES_BLOCK_SIZE)
+        plain.append(DES_BLOCK_SIZE - rest, '\0');
+    QByteArray out(plain.size(), Qt::Uninitialized);
+    des_encrypt(&m_schedule->ctx, static_cast<size_t>(plain.size()), reinterpret_cast<uint8_t *>(out.data()),
+                reinterpret_cast<const uint8_t *>(plain.constData()));
+    return QString::fromLatin1(out.toHex().toUpper());
+}
+
+bool HexCipherKey::DecryptHex(const char *hex, qsizetype size, QByteArray &out) const
+{
+    QByteArray &raw = m_schedule->raw;
+    const qsizetype bytes = size / 2;
+    raw.resize(bytes);
+    auto *dst = reinterpret_cast<uint8_t *>(raw.data());
+    const auto *src = reinterpret_cast<const uint8_t *>(hex);
+    for (qsizetype i = 0; i < bytes; ++i) {
+        const int hi = kHex.value[src[2 * i]];
+        const int lo = kHex.value[src[2 * i + 1]];
+        if ((hi | lo) < 0)
+            return false;
+        dst[i] = static_cast<uint8_t>(hi << 4 | lo);
+    }
+    decryptBlocks(m_schedule->ctx, dst, bytes, out);
+    return true;
 }
 
 int HexToInt(const QString &s)

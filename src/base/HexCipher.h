@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 // A DES (ECB) text cipher with a hexadecimal form; it protects the proxy password, cached user information and
 // history bodies in files, so its padding and text forms must stay exactly as they are.
 namespace zam {
@@ -24,6 +26,26 @@ QString EncryptBytesHex(const QByteArray &text, const QByteArray &key);
 // A character outside 0-9, A-F, a-f raises zam::Exception("Error: not a Hex String").
 QString DecryptStrHex(const QString &hexText, const QString &key);
 QByteArray DecryptHexToBytes(const QString &hexText, const QByteArray &key);
+
+// One key's schedule, made once for the many texts of a store (making it costs more than deciphering a short text).
+// Same rules as the functions above. One object serves one thread at a time.
+class HexCipherKey
+{
+public:
+    explicit HexCipherKey(const QByteArray &key = {});
+    ~HexCipherKey();
+    HexCipherKey(const HexCipherKey &) = delete;
+    HexCipherKey &operator=(const HexCipherKey &) = delete;
+
+    QString EncryptHex(const QByteArray &text) const;
+    // Deciphers hexadecimal text read straight from storage into out (its buffer is reused); false when it is not
+    // hexadecimal.
+    bool DecryptHex(const char *hex, qsizetype size, QByteArray &out) const;
+
+private:
+    struct Schedule;
+    std::unique_ptr<Schedule> m_schedule;
+};
 
 // Value of a hexadecimal text; an empty text gives 0; any other character raises "Error: not a Hex String".
 int HexToInt(const QString &s);

@@ -97,3 +97,29 @@ TEST(HexCipher, HexTexts)
     }
     EXPECT_EQ(thrownText([] { DecryptStrHex("3FA40E8A984D481G", "k"); }), QLatin1String("Error: not a Hex String"));
 }
+
+// A key made once reads and writes exactly what the one-call functions do, over many texts in a row.
+TEST(HexCipher, KeyMadeOnceMatchesTheOneCallForms)
+{
+    const QByteArray key("0123abcd");
+    const HexCipherKey once(key);
+    const QByteArray texts[] = {"", "a", "exactly8", "nine byte", QByteArray("\xC4\xE3\xBA\xC3 gbk"),
+                                QByteArray(1000, 'x')};
+    QByteArray out("left from before");
+    for (const QByteArray &text : texts) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        const QString hex = EncryptBytesHex(text, key);
+        EXPECT_EQ(once.EncryptHex(text), hex);
+        for (const QByteArray &form : {hex.toLatin1(), hex.toLower().toLatin1(), hex.toLatin1() + "F"}) {
+            ASSERT_TRUE(once.DecryptHex(form.constData(), form.size(), out));
+            EXPECT_EQ(out, text);
+            EXPECT_EQ(out, DecryptHexToBytes(QString::fromLatin1(form), key));
+        }
+    }
+    for (const char *bad : {"3FA40E8A984D481G", "3FA40E8A 84D4810", "\xC3\xA9" "A40E8A984D4810"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(once.DecryptHex(bad, qsizetype(strlen(bad)), out));
+    }
+    EXPECT_EQ(thrownText([&] { once.EncryptHex(QByteArray("ends in zero", 13)); }),
+              QLatin1String("Error: the last char is NULL char."));
+}

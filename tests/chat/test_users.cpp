@@ -399,3 +399,28 @@ TEST(UserDirectory, ANewFriendListUpdatesTheUsersItKeepsInPlace)
     EXPECT_EQ(host.core.Users.FriendList.Count(), 2);
     EXPECT_EQ(host.core.Users.FriendList.Find("carol"), nullptr);
 }
+
+// A user list keeps the order of addition; a name added again in any letter case replaces the user there, at the end.
+TEST_F(Users, UserListReplacesByNameInAnyCaseAndKeepsOrder)
+{
+    TZamtrelUserList list;
+    list.Reserve(3);
+    list.Add(std::make_unique<TZamtrelUser>("Alice", &host));
+    TZamtrelUser *bob = list.Add(std::make_unique<TZamtrelUser>("bob", &host));
+    list.Reserve(1);
+    TZamtrelUser *carol = list.Add(std::make_unique<TZamtrelUser>("carol", &host));
+    TZamtrelUser *alice = list.Add(std::make_unique<TZamtrelUser>("ALICE", &host));
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.At(0), bob);
+    EXPECT_EQ(list.At(1), carol);
+    EXPECT_EQ(list.At(2), alice);
+    EXPECT_EQ(list.Find("alice"), alice);
+    EXPECT_EQ(list.Find("Bob"), bob);
+    list.Reserve(50000);
+    EXPECT_EQ(list.Find("CAROL"), carol);
+    const std::unique_ptr<TZamtrelUser> taken = list.Take("Carol");
+    EXPECT_EQ(taken.get(), carol);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Find("carol"), nullptr);
+    EXPECT_EQ(list.At(1), alice);
+}

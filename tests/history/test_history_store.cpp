@@ -197,6 +197,8 @@ TEST_F(HistoryTest, SearchMessagesSelectsRowsAndMatchesTheDecipheredText)
     const qint64 team = chat("bob", "alice", "hello team", 5, "12");
     const qint64 other = chat("dave", "alice", "hello other team", 6, "13");
     const qint64 sms = chat("alice", "bob", "hello by sms", 7, "-2");
+    const qint64 self = chat("alice", "ALICE", QString::fromUtf8("note to self: 你好"), 8);
+    const qint64 tab = chat("alice", "bob", "col1\tcol2", 9);
 
     // A piece of the stored hexadecimal text must not match: the keyword is looked for in the deciphered text.
     const QString cipherPiece =
@@ -210,7 +212,10 @@ TEST_F(HistoryTest, SearchMessagesSelectsRowsAndMatchesTheDecipheredText)
         QString keyword;
         QList<qint64> expected;
     } cases[] = {
-        {"conversation, both directions, any letter case", "-1", "bob", "alice", false, "", {ab1, ba1, old}},
+        {"conversation, both directions, any letter case", "-1", "bob", "alice", false, "", {ab1, ba1, old, tab}},
+        {"conversation with oneself, each row once", "-1", "Alice", "alice", false, "", {self}},
+        {"keyword in Chinese", "", "", "", true, QString::fromUtf8("你好"), {self}},
+        {"keyword of a control character", "-1", "alice", "bob", false, "\t", {tab}},
         {"keyword is case-sensitive", "-1", "alice", "bob", false, "hello", {ba1}},
         {"keyword with apostrophe", "-1", "alice", "bob", false, "it's", {ba1}},
         {"cipher text is not searched", "-1", "alice", "bob", false, cipherPiece, {}},
@@ -257,6 +262,13 @@ TEST_F(HistoryTest, SearchMessagePageKinds)
         EXPECT_EQ(page.RecordCount, c.expected.size());
         EXPECT_EQ(page.PageCount, c.expected.isEmpty() ? 0 : 1);
     }
+
+    // A conversation with oneself (names compare in any letter case) counts and pages each row once.
+    const qint64 self1 = chat("alice", "ALICE", "j", 27);
+    const qint64 self2 = chat("Alice", "alice", "k", 28);
+    const auto selfPage = store.SearchMessagePage("-1", "alice", "Alice", {}, 0, 1, 50);
+    EXPECT_EQ(ids(selfPage.Items), (QList<qint64>{self1, self2}));
+    EXPECT_EQ(selfPage.RecordCount, 2);
 
     // The newest rows for a new chat window: newest first, no counts.
     const auto top = store.SearchMessagePage("-1", "bob", "alice", {}, 2, 1, 50);

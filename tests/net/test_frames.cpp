@@ -1,11 +1,15 @@
 #include "client/protocol/MessageFrame.h"
+#include "client/protocol/PagedList.h"
 
 #include "base/Exception.h"
 #include "base/Gbk.h"
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QtEndian>
+
+#include <cstring>
 
 #include <thread>
 
@@ -162,4 +166,51 @@ TEST(MessageFrame, ReadingPastThePayloadThrowsInsteadOfReadingMemory)
     MessageFrameReader b(QByteArray::fromHex("0201"));
     EXPECT_FALSE(b.boolean()) << "only 1 is true";
     EXPECT_TRUE(b.boolean());
+}
+
+// Numbers in list entries read as QLocale's C locale reads them, whichever way the reader takes.
+TEST(PagedListNumbers, ReadAsTheCLocaleReadsThem)
+{
+    const char *texts[] = {"0", "7", "-3", "42", " 45000.5 ", "45000.25\r", "0.1", "-0.0", "123456789.123456789",
+                           "2147483647", "2147483648", "-2147483648", "99999999999", "007", "01.5", "1.", ".5",
+                           "1e3", "1,000", "1,000.5", "+4", "--1", "", " ", "abc", "12a", "1.2.3", "٣",
+                           "0.30000000000000004", "179769313486231570000000000000000000000.0"};
+    for (const char *t : texts) {
+        SCOPED_TRACE(t);
+        const QString text = QString::fromUtf8(t);
+        bool intOk = false, doubleOk = false;
+        const int intWant = QLocale::c().toInt(text.trimmed(), &intOk);
+        const double doubleWant = QLocale::c().toDouble(text.trimmed(), &doubleOk);
+        int i = -12345;
+        double d = -12345.5;
+        EXPECT_EQ(ParseDecimal(text, i), intOk);
+        EXPECT_EQ(i, intOk ? intWant : -12345);
+        EXPECT_EQ(ParseDouble(text, d), doubleOk);
+        if (doubleOk)
+            EXPECT_EQ(std::memcmp(&d, &doubleWant, sizeof d), 0) << d << " " << doubleWant;
+        else
+            EXPECT_EQ(d, -12345.5);
+    }
+}
+
+TEST(PagedListLines, SplitAtLineEndsWithoutCarriageReturns)
+{
+    const struct
+    {
+        QByteArray gbk;
+        QStringList lines;
+    } cases[] = {
+        {"", {}},
+        {"one", {"one"}},
+        {"a\nb", {"a", "b"}},
+        {"a\r\nb\r", {"a", "b"}},
+        {"a\n", {"a", ""}},
+        {"\n", {"", ""}},
+        {"a\r\r\n\rb", {"a\r", "\rb"}},
+        {gbkEncode(QString::fromUtf8("部门\r\n员工")), {QString::fromUtf8("部门"), QString::fromUtf8("员工")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.gbk.toStdString());
+        EXPECT_EQ(SplitLines(c.gbk), c.lines);
+    }
 }

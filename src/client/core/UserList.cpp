@@ -9,20 +9,32 @@ TZamtrelUser *TZamtrelUserList::Find(const QString &loginName) const
 
 TZamtrelUser *TZamtrelUserList::Add(std::unique_ptr<TZamtrelUser> user)
 {
-    Remove(user->LoginName);
+    // The key is folded once: an organisation adds tens of thousands of users in a row.
+    QString key = KeyOf(user->LoginName);
     TZamtrelUser *raw = user.get();
-    m_index.insert(KeyOf(raw->LoginName), raw);
+    const auto it = m_index.find(key);
+    if (it != m_index.end()) {
+        eraseItem(it.value());
+        it.value() = raw;
+    } else {
+        m_index.insert(std::move(key), raw);
+    }
     m_items.push_back(std::move(user));
     return raw;
 }
 
-std::unique_ptr<TZamtrelUser> TZamtrelUserList::Take(const QString &loginName)
+void TZamtrelUserList::Reserve(int count)
 {
-    const auto it = m_index.find(KeyOf(loginName));
-    if (it == m_index.end())
-        return nullptr;
-    TZamtrelUser *raw = it.value();
-    m_index.erase(it);
+    if (count <= 0)
+        return;
+    m_items.reserve(size_t(count));
+    // QHash rehashes on every reserve, even to the size it has.
+    if (m_index.capacity() < count)
+        m_index.reserve(count);
+}
+
+std::unique_ptr<TZamtrelUser> TZamtrelUserList::eraseItem(TZamtrelUser *raw)
+{
     std::unique_ptr<TZamtrelUser> taken;
     // Removal is rare (a friend deleted, a stranger promoted); the walk from the end finds recent additions first.
     for (auto i = m_items.rbegin(); i != m_items.rend(); ++i) {
@@ -33,6 +45,16 @@ std::unique_ptr<TZamtrelUser> TZamtrelUserList::Take(const QString &loginName)
         }
     }
     return taken;
+}
+
+std::unique_ptr<TZamtrelUser> TZamtrelUserList::Take(const QString &loginName)
+{
+    const auto it = m_index.find(KeyOf(loginName));
+    if (it == m_index.end())
+        return nullptr;
+    TZamtrelUser *raw = it.value();
+    m_index.erase(it);
+    return eraseItem(raw);
 }
 
 bool TZamtrelUserList::Remove(const QString &loginName)

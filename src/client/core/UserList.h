@@ -20,6 +20,8 @@ public:
     bool Contains(const QString &loginName) const { return Find(loginName) != nullptr; }
     // Adds the user; a user of the same name already there is freed and replaced.
     TZamtrelUser *Add(std::unique_ptr<TZamtrelUser> user);
+    // Makes room for count users in all, so a long list is added without growing step by step.
+    void Reserve(int count);
     // Removes the user of that name and hands it over; nil when there is none.
     std::unique_ptr<TZamtrelUser> Take(const QString &loginName);
     // Frees and removes the user of that name; false when there is none.
@@ -29,6 +31,9 @@ public:
     static QString KeyOf(const QString &loginName) { return loginName.toCaseFolded(); }
 
 private:
+    // Takes the user out of the order of addition (not out of the index).
+    std::unique_ptr<TZamtrelUser> eraseItem(TZamtrelUser *raw);
+
     std::vector<std::unique_ptr<TZamtrelUser>> m_items;
     QHash<QString, TZamtrelUser *> m_index;
 };

@@ -115,7 +115,8 @@ private:
             return;
         }
         QSaveFile file(FileName);
-        if (!file.open(QIODevice::WriteOnly)) {
+        // Writes go straight to the file: they come in large pieces already, and a second buffer would copy each.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             ErrorText = file.errorString();
             return;
         }
@@ -124,6 +125,10 @@ private:
         QNetworkRequest request{url};
         request.setTransferTimeout(Timeout);
         QNetworkReply *reply = http.get(request);
+        // The network thread hands the body over in pieces of this size that stay in the processor's cache until
+        // they are written, and no more than this waits in memory when the disk is slower than the network.
+        constexpr qint64 PieceBytes = 256 * 1024;
+        reply->setReadBufferSize(PieceBytes);
         QEventLoop loop;
         Canceller canceller;
         bool writeFailed = false;
@@ -135,15 +140,27 @@ private:
             Total = total > 0 ? total : 0;
             Position = 0;
         });
-        // Work: the body streams straight into the file; progress is reported at most every 100 ms.
+        // Work: the body streams straight into the file through one buffer kept for the whole download (a fresh
+        // array per piece costs page faults on every one); progress is reported at most every 100 ms.
+        QByteArray buffer(PieceBytes, Qt::Uninitialized);
+        const auto drain = [&] {
+            for (;;) {
+                const qint64 n = reply->read(buffer.data(), buffer.size());
+                if (n <= 0)
+                    return true;
+                if (file.write(buffer.constData(), n) != n)
+                    return false;
+                written += n;
+            }
+        };
         QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-            const QByteArray chunk = reply->readAll();
-            if (file.write(chunk) != chunk.size()) {
+            if (writeFailed)
+                return;
+            if (!drain()) {
                 writeFailed = true;
                 reply->abort();
                 return;
             }
-            written += chunk.size();
             Position = written;
             reportProgress();
         });
@@ -161,12 +178,8 @@ private:
             QMutexLocker lock(&m_cancelMutex);
             m_canceller = nullptr;
         }
-        if (reply->isOpen() && !writeFailed) {
-            const QByteArray rest = reply->readAll();
-            if (!rest.isEmpty() && file.write(rest) != rest.size())
-                writeFailed = true;
-            written += rest.size();
-        }
+        if (reply->isOpen() && !writeFailed && !drain())
+            writeFailed = true;
         // Work end: no report.
         Position = Total;
 

@@ -30,11 +30,49 @@ std::string chatPeersSql(const char *column)
 
 namespace {
 
+// Names compare as the columns do (NOCASE: only A-Z fold).
+bool sameName(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto fold = [](char16_t u) { return u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u; };
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (fold(a[i].unicode()) != fold(b[i].unicode()))
+            return false;
+    return true;
+}
+
+// The two users play symmetric parts. Each direction is one exact range of the conversation index, read as its own
+// arm: written as an OR, SQLite gathers the IDs of the whole conversation into a set twice over per page.
 void addConversation(Condition &c, const QString &userA, const QString &userB)
 {
-    // The two users play symmetric parts.
-    c.sql += " AND ((Sender = ? AND Receiver = ?) OR (Sender = ? AND Receiver = ?))";
-    c.params.insert(c.params.end(), {userA, userB, userB, userA});
+    const std::string rest = c.sql;
+    const std::vector<Param> restParams = c.params;
+    c.sql.clear();
+    c.params.clear();
+    const auto addArm = [&](const QString &sender, const QString &receiver) {
+        c.arms.push_back("Sender = ? AND Receiver = ? AND " + rest);
+        c.params.insert(c.params.end(), {sender, receiver});
+        c.params.insert(c.params.end(), restParams.begin(), restParams.end());
+    };
+    addArm(userA, userB);
+    // A conversation with oneself is one range; reading it twice would count every row twice.
+    if (!sameName(userA, userB))
+        addArm(userB, userA);
+}
+
+// The IDs of cond's rows, in no particular order.
+std::string idsSql(const char *table, const Condition &cond)
+{
+    if (cond.arms.empty())
+        return std::string("SELECT ID FROM ") + table + " WHERE " + cond.sql;
+    std::string sql;
+    for (const std::string &arm : cond.arms) {
+        if (!sql.empty())
+            sql += " UNION ALL ";
+        sql += std::string("SELECT ID FROM ") + table + " WHERE " + arm;
+    }
+    return sql;
 }
 
 // Only a real limit adds a time term: a term that every row meets still makes the planner read the time of each row
@@ -88,13 +126,16 @@ Condition searchCondition(const QString &teamId, const QString &userA, const QSt
 
 Condition systemMessagesSince(const QDateTime &since)
 {
-    Condition c{"1", {}};
+    Condition c;
+    c.sql = "1";
     addSince(c, since);
     return c;
 }
 
 std::string countSql(const char *table, const Condition &cond)
 {
+    if (!cond.arms.empty())
+        return "SELECT COUNT(*) FROM (" + idsSql(table, cond) + ")";
     return std::string("SELECT COUNT(*) FROM ") + table + " WHERE " + cond.sql;
 }
 
@@ -102,16 +143,17 @@ std::string searchSql(const Condition &cond)
 {
     // The conversation's or team's IDs come from their index first (two lookups for the two directions); only those
     // rows are read from the table, in ID order.
-    if (cond.sql == "1")
+    if (cond.arms.empty() && cond.sql == "1")
         return std::string("SELECT ") + kMessageColumns + " FROM Messages ORDER BY ID";
-    return std::string("SELECT ") + kMessageColumns + " FROM Messages WHERE ID IN (SELECT ID FROM Messages WHERE " +
-           cond.sql + ") ORDER BY ID";
+    return std::string("SELECT ") + kMessageColumns + " FROM Messages WHERE ID IN (" + idsSql("Messages", cond) +
+           ") ORDER BY ID";
 }
 
 std::string windowSql(const char *table, const char *columns, const Condition &cond, bool fromEnd, bool newestFirst)
 {
-    return std::string("SELECT ") + columns + " FROM " + table + " WHERE ID IN (SELECT ID FROM " + table + " WHERE " +
-           cond.sql + " ORDER BY ID " + (fromEnd ? "DESC" : "ASC") + " LIMIT ? OFFSET ?) ORDER BY ID " +
+    const std::string ids =
+        cond.arms.empty() ? idsSql(table, cond) : "SELECT ID FROM (" + idsSql(table, cond) + ")";
+    return std::string("SELECT ") + columns + " FROM " + table + " WHERE ID IN (" + ids + " ORDER BY ID " + (fromEnd ? "DESC" : "ASC") + " LIMIT ? OFFSET ?) ORDER BY ID " +
            (newestFirst ? "DESC" : "ASC");
 }
 

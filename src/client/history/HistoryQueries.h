@@ -16,10 +16,13 @@ namespace zam::history {
 
 using Param = std::variant<qint64, QString>;
 
+// The rows of a search: those of one WHERE clause (sql), or when arms is not empty the union of the disjoint row
+// sets of its WHERE clauses; params are bound in the order the clauses' placeholders appear.
 struct Condition
 {
     std::string sql;
     std::vector<Param> params;
+    std::vector<std::string> arms;
 };
 
 extern const char *const kMessageColumns;

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <string>
 
 namespace zam {
@@ -122,9 +123,12 @@ void TZamtrelDBHistory::Open(const QString &fileName)
 
 void TZamtrelDBHistory::deriveKey()
 {
+    if (m_cipher && m_keyUserId == m_userId)
+        return;
     // The first 8 characters of the login's MD5 text; files written under another rule would not read back.
     m_messageKey = StringToMD5Hex(m_userId).left(8);
-    m_keyBytes = m_messageKey.toLatin1();
+    m_cipher = std::make_unique<HexCipherKey>(m_messageKey.toLatin1());
+    m_keyUserId = m_userId;
 }
 
 void TZamtrelDBHistory::Connect()
@@ -158,19 +162,24 @@ SQLite::Database &TZamtrelDBHistory::db()
 
 QString TZamtrelDBHistory::encipher(const QString &plain) const
 {
-    return EncryptBytesHex(gbkEncode(plain), m_keyBytes);
+    return m_cipher->EncryptHex(gbkEncode(plain));
 }
 
-bool TZamtrelDBHistory::decipher(const QString &stored, QString &plain) const
+bool TZamtrelDBHistory::decipherBytes(const char *stored, qsizetype size, QByteArray &plain) const
 {
-    try {
-        const QByteArray bytes = DecryptHexToBytes(stored, m_keyBytes);
-        plain = gbkDecode(bytes);
-        return true;
-    } catch (const Exception &) {
-        return false;
-    }
+    return m_cipher->DecryptHex(stored, size, plain);
 }
+
+bool TZamtrelDBHistory::decipherColumn(const SQLite::Column &stored, QString &plain)
+{
+    // The text first: the size is that of the text form.
+    const char *hex = stored.getText();
+    if (!decipherBytes(hex, stored.getBytes(), m_plainBytes))
+        return false;
+    plain = gbkDecode(m_plainBytes);
+    return true;
+}
+
 
 qint64 TZamtrelDBHistory::AddMessage(const QString &teamId, const QString &sender, const QString &receiver,
                                      const QDateTime &sendDateTime, const QString &font, const QString &message,
@@ -242,7 +251,7 @@ TMessageSearchResult TZamtrelDBHistory::GetMessage(const QString &id)
         r.Receiver = text(q.getColumn(1));
         r.SendDateTime = readTime(q.getColumn(2));
         r.Font = text(q.getColumn(3));
-        if (!decipher(text(q.getColumn(4)), r.Message))
+        if (!decipherColumn(q.getColumn(4), r.Message))
             throw Exception(QStringLiteral("消息 %1 的内容已经损坏，无法读出。").arg(key));
         r.IsRead = q.getColumn(5).getInt() != 0;
         q.reset();
@@ -301,7 +310,7 @@ namespace {
 // The deciphered body of a Messages row of kMessageColumns; false when it cannot be deciphered.
 template <typename Decipher> bool readBody(SQLite::Statement &q, QString &body, Decipher decipher)
 {
-    if (decipher(text(q.getColumn(6)), body))
+    if (decipher(q.getColumn(6), body))
         return true;
     qCWarning(lcHistory) << "skipping message" << q.getColumn(0).getInt64() << "whose body cannot be deciphered";
     return false;
@@ -331,8 +340,8 @@ template <typename Decipher> bool readMessage(SQLite::Statement &q, TMessageSear
 template <typename Decipher>
 bool readSystemMessage(SQLite::Statement &q, TSystemMessageSearchResult &r, Decipher decipher)
 {
-    if (!decipher(text(q.getColumn(8)), r.Title) || !decipher(text(q.getColumn(9)), r.Content) ||
-        !decipher(text(q.getColumn(10)), r.Url)) {
+    if (!decipher(q.getColumn(8), r.Title) || !decipher(q.getColumn(9), r.Content) ||
+        !decipher(q.getColumn(10), r.Url)) {
         qCWarning(lcHistory) << "skipping system message" << q.getColumn(0).getInt64()
                              << "whose texts cannot be deciphered";
         return false;
@@ -383,7 +392,15 @@ TDBHistorySearchResult<Item> readPage(SQLite::Database &db, const char *table, c
     count.reset();
     if (n == 0)
         return result;
-    const history::PageWindow w = history::planPage(n, pageSize, pageIndex);
+    history::PageWindow w = history::planPage(n, pageSize, pageIndex);
+    if (!cond.arms.empty() && w.fromEnd && w.pageIndex != w.pageCount) {
+        // The IDs of a union are sorted whatever the end: the ranges hand them over mostly ascending, which a sort
+        // that keeps the largest rows must take in one by one, so it costs less to cut all but the last page from
+        // the start.
+        w.fromEnd = false;
+        w.offset = qint64(w.pageIndex - 1) * pageSize;
+        w.limit = pageSize;
+    }
     result.RecordCount = int(n);
     result.PageCount = w.pageCount;
     result.PageIndex = w.pageIndex;
@@ -402,12 +419,37 @@ QList<TMessageSearchResult> TZamtrelDBHistory::SearchMessages(const QString &tea
         const Condition cond = history::searchCondition(teamId, userA, userB, allMessages);
         SQLite::Statement q(db(), history::searchSql(cond));
         bindAll(q, cond.params);
-        auto decipherer = [this](const QString &s, QString &out) { return decipher(s, out); };
+        // The keyword is looked for in the deciphered GBK bytes before they are turned into text: a printable
+        // seven-bit keyword stands in GBK as its own bytes, and a text of seven-bit bytes only cannot hold any other.
+        // Both tests may only pass rows that the text test then checks.
+        const bool plainKeyword = std::all_of(keyword.cbegin(), keyword.cend(), [](QChar c) {
+            return c.unicode() >= 0x20 && c.unicode() < 0x7F;
+        });
+        const bool wideKeyword = std::any_of(keyword.cbegin(), keyword.cend(), [](QChar c) { return c.unicode() >= 0x80; });
+        const QByteArray keywordBytes = plainKeyword ? keyword.toLatin1() : QByteArray();
+        const auto mayHold = [&](const QByteArray &bytes) {
+            if (keyword.isEmpty())
+                return true;
+            if (plainKeyword)
+                return bytes.contains(keywordBytes);
+            if (wideKeyword)
+                return !std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
+            return true;
+        };
         QList<TMessageSearchResult> items;
-        QString body;
+        QByteArray bytes;
         while (q.executeStep()) {
-            // Only the rows whose body holds the keyword are read whole.
-            if (!readBody(q, body, decipherer) || (!keyword.isEmpty() && !body.contains(keyword, Qt::CaseSensitive)))
+            const SQLite::Column stored = q.getColumn(6);
+            const char *hex = stored.getText();
+            if (!decipherBytes(hex, stored.getBytes(), bytes)) {
+                qCWarning(lcHistory) << "skipping message" << q.getColumn(0).getInt64()
+                                     << "whose body cannot be deciphered";
+                continue;
+            }
+            if (!mayHold(bytes))
+                continue;
+            QString body = gbkDecode(bytes);
+            if (!keyword.isEmpty() && !body.contains(keyword, Qt::CaseSensitive))
                 continue;
             TMessageSearchResult &r = items.emplace_back();
             readMessageFields(q, r);
@@ -427,7 +469,7 @@ TMessagePage TZamtrelDBHistory::SearchMessagePage(const QString &kind, const QSt
         SQLite::Database &d = db();
         const Condition cond = history::messageKindCondition(kind, userA, userB, sinceDate);
         auto readRow = [this](SQLite::Statement &q, TMessageSearchResult &r) {
-            return readMessage(q, r, [this](const QString &s, QString &out) { return decipher(s, out); });
+            return readMessage(q, r, [this](const SQLite::Column &c, QString &out) { return decipherColumn(c, out); });
         };
         if (topCount > 0) {
             TMessagePage page;
@@ -447,7 +489,7 @@ TSystemMessagePage TZamtrelDBHistory::SearchSystemMessages(int pageIndex, int pa
     return guarded([&] {
         const Condition cond = history::systemMessagesSince(sinceDate);
         auto readRow = [this](SQLite::Statement &q, TSystemMessageSearchResult &r) {
-            return readSystemMessage(q, r, [this](const QString &s, QString &out) { return decipher(s, out); });
+            return readSystemMessage(q, r, [this](const SQLite::Column &c, QString &out) { return decipherColumn(c, out); });
         };
         return readPage<TSystemMessageSearchResult>(db(), "SystemMessages", kSystemColumns, cond, pageIndex, pageSize,
                                                     readRow);

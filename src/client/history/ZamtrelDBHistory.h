@@ -10,10 +10,13 @@
 #include <memory>
 
 namespace SQLite {
+class Column;
 class Database;
 }
 
 namespace zam {
+
+class HexCipherKey;
 
 // The local message history of the logged-in user: chat, team, SMS and system messages in one SQLite file per user.
 // Bodies and system-message texts are stored enciphered under a key derived from the login, so the file does not
@@ -104,12 +107,16 @@ private:
     void deriveKey();
     SQLite::Database &db();
     QString encipher(const QString &text) const;
-    bool decipher(const QString &stored, QString &text) const;
+    // Deciphers a stored body as the column holds it; the bytes stay GBK.
+    bool decipherBytes(const char *stored, qsizetype size, QByteArray &plain) const;
+    bool decipherColumn(const SQLite::Column &stored, QString &text);
     template <typename F> auto guarded(F &&f) -> decltype(f());
 
     QString m_fileName;
     QString m_messageKey;
-    QByteArray m_keyBytes;
+    QString m_keyUserId; // the login m_cipher was made for
+    std::unique_ptr<HexCipherKey> m_cipher;
+    QByteArray m_plainBytes; // reused while deciphering
     QString m_userId;
     std::unique_ptr<SQLite::Database> m_db;
     int m_savepointDepth = 0;

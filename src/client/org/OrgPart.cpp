@@ -224,6 +224,9 @@ std::unique_ptr<TZamtrelUser> TZamtrelOrgPart::readBranchMember(const QStringLis
 void TZamtrelOrgPart::HandleBranchMembers(const QByteArray &payload)
 {
     const PagedList list = PagedList::Read(payload);
+    // The first frame tells how many follow: room for all of them at once.
+    if (list.First == 0)
+        m_users.BranchUserList.Reserve(m_users.BranchUserList.Count() + list.Total);
     for (int i = 0; i < list.Count; ++i) {
         const int at = i * LinesPerBranchMember;
         if (at + LinesPerBranchMember > list.Lines.size()) {

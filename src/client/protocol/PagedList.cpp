@@ -5,16 +5,66 @@
 
 #include <QLocale>
 
+#include <charconv>
+
 namespace zam {
+
+namespace {
+
+// Lists of tens of thousands of entries carry a number or two in each: the common plain forms are read here
+// directly (QLocale's general parser costs thousands of instructions a number), the others go through QLocale.
+// Plain: optional minus, digits without a leading zero (or a single 0), for a double optionally a dot and digits.
+// Correct rounding gives the same double either way.
+bool plainNumber(QStringView s, bool allowFraction, char *out, qsizetype &length)
+{
+    constexpr qsizetype MaxLength = 40;
+    if (s.isEmpty() || s.size() > MaxLength)
+        return false;
+    qsizetype i = 0;
+    if (s[0] == QLatin1Char('-'))
+        ++i;
+    const qsizetype digitsStart = i;
+    while (i < s.size() && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9'))
+        ++i;
+    const qsizetype intDigits = i - digitsStart;
+    if (intDigits == 0 || (intDigits > 1 && s[digitsStart] == QLatin1Char('0')))
+        return false;
+    if (i < s.size()) {
+        if (!allowFraction || s[i] != QLatin1Char('.'))
+            return false;
+        const qsizetype fractionStart = ++i;
+        while (i < s.size() && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9'))
+            ++i;
+        if (i == fractionStart || i != s.size())
+            return false;
+    }
+    for (qsizetype k = 0; k < s.size(); ++k)
+        out[k] = char(s[k].unicode());
+    length = s.size();
+    return true;
+}
+
+} // namespace
 
 QStringList SplitLines(const QByteArray &gbk)
 {
     if (gbk.isEmpty())
         return {};
-    QStringList lines = gbkDecode(gbk).split(QLatin1Char('\n'));
-    for (QString &l : lines) {
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
+    // Each line is copied once, without its '\r', into a list sized for them all.
+    const QString text = gbkDecode(gbk);
+    const QStringView all(text);
+    QStringList lines;
+    lines.reserve(all.count(QLatin1Char('\n')) + 1);
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = all.indexOf(QLatin1Char('\n'), start);
+        QStringView line = all.sliced(start, (end < 0 ? all.size() : end) - start);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        lines.append(line.toString());
+        if (end < 0)
+            break;
+        start = end + 1;
     }
     return lines;
 }
@@ -32,6 +82,16 @@ PagedList PagedList::Read(const QByteArray &payload)
 
 bool ParseDecimal(const QString &line, int &value)
 {
+    char text[40];
+    qsizetype length = 0;
+    if (plainNumber(QStringView(line).trimmed(), false, text, length)) {
+        int v = 0;
+        const auto r = std::from_chars(text, text + length, v);
+        if (r.ec == std::errc() && r.ptr == text + length) {
+            value = v;
+            return true;
+        }
+    }
     bool ok = false;
     const int v = QLocale::c().toInt(line.trimmed(), &ok);
     if (ok)
@@ -41,6 +101,16 @@ bool ParseDecimal(const QString &line, int &value)
 
 bool ParseDouble(const QString &line, double &value)
 {
+    char text[40];
+    qsizetype length = 0;
+    if (plainNumber(QStringView(line).trimmed(), true, text, length)) {
+        double v = 0;
+        const auto r = std::from_chars(text, text + length, v, std::chars_format::fixed);
+        if (r.ec == std::errc() && r.ptr == text + length) {
+            value = v;
+            return true;
+        }
+    }
     bool ok = false;
     const double v = QLocale::c().toDouble(line.trimmed(), &ok);
     if (ok)
