@@ -58,6 +58,8 @@ SMSForm::SMSForm(SmsFormDeps deps, QWidget *parent)
     m_multiSend = new QPushButton(QStringLiteral("选择用户(群发短信)"), this);
     m_quota = new QLabel(this);
     m_quota->setVisible(false);
+    // A long quota line must not widen the window; the whole text stays in the tooltip.
+    m_quota->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addWidget(m_schedule);
     top->addWidget(m_when);
     top->addWidget(m_multiSend);
@@ -84,8 +86,8 @@ SMSForm::SMSForm(SmsFormDeps deps, QWidget *parent)
     m_view->setWordWrap(true);
     m_view->header()->setStretchLastSection(false);
     m_view->header()->setSectionResizeMode(2, QHeaderView::Stretch);
-    m_view->setColumnWidth(0, 70);
-    m_view->setColumnWidth(1, 140);
+    m_view->setColumnWidth(0, 60);
+    m_view->setColumnWidth(1, 110);
     m_view->setColumnWidth(3, 110);
     m_hint = new QLabel(this);
     m_hint->setWordWrap(true);
@@ -390,8 +392,9 @@ QTreeWidgetItem *SMSForm::addRow(const QString &from, const QString &to, const Q
 
 void SMSForm::addNotice(const QString &text)
 {
-    auto *row = new QTreeWidgetItem(m_view, {QString(), QString(), text, QString()});
-    row->setForeground(2, QColor(0x99, 0x33, 0x00));
+    auto *row = new QTreeWidgetItem(m_view, {text});
+    row->setFirstColumnSpanned(true);
+    row->setForeground(0, QColor(0x99, 0x33, 0x00));
     m_view->scrollToItem(row);
 }
 
@@ -614,6 +617,7 @@ void SMSForm::UpdateQuotaText()
 {
     m_quota->setVisible(true);
     m_quota->setText(QuotaText(m_deps.Client.Allowance()));
+    m_quota->setToolTip(m_quota->text());
     m_quotaTimer->setInterval(m_quotaTimer->interval() + 1000);
 }
 
