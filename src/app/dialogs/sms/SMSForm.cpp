@@ -198,6 +198,13 @@ void SMSForm::SetRecipient(const QString &userId)
     relayout();
 }
 
+void SMSForm::SetMobiles(const QString &numbers)
+{
+    const QString line = numbers.trimmed();
+    m_mobiles->setText(line.isEmpty() || line.endsWith(u',') ? line : line + u',');
+    updateCounter();
+}
+
 void SMSForm::addRecipient(const SmsContact &user)
 {
     if (user.Mobile.trimmed().isEmpty())

@@ -47,6 +47,8 @@ public:
     ~SMSForm() override;
 
     void SetRecipient(const QString &userId);
+    // Prefills the free-number line (a contact's number clicked in a view).
+    void SetMobiles(const QString &numbers);
     void SetTeam(const SmsTeam &team);
     void SetRecipients(const QList<SmsContact> &users);
 

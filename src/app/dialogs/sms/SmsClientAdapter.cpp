@@ -7,6 +7,7 @@
 #include "client/core/ZamtrelClient.h"
 #include "client/core/ZamtrelRegistration.h"
 #include "client/core/ZamtrelUser.h"
+#include "client/group/GroupTypes.h"
 #include "client/messages/ServerRequestsPart.h"
 
 namespace zam::app::sms {
@@ -124,5 +125,29 @@ QList<SmsContact> SmsClientAdapter::Organisation() const { return contactsOf(use
 QList<SmsContact> SmsClientAdapter::Friends() const { return contactsOf(users(m_client).FriendList); }
 
 QList<SmsTeam> SmsClientAdapter::Teams() const { return m_teams ? m_teams() : QList<SmsTeam>{}; }
+
+} // namespace zam::app::sms
+
+namespace zam::app::sms {
+
+QList<SmsTeam> SmsClientAdapter::TeamsOf(const TTeamList &list)
+{
+    QList<SmsTeam> out;
+    for (const auto &t : list.Items()) {
+        SmsTeam team{t->ID, t->Name, {}};
+        for (const auto &m : t->Members())
+            team.Members << m->UserID;
+        out << team;
+    }
+    return out;
+}
+
+std::optional<SmsTeam> SmsClientAdapter::TeamOf(const TTeamList &list, const QString &teamId)
+{
+    for (const SmsTeam &t : TeamsOf(list))
+        if (t.Id == teamId)
+            return t;
+    return std::nullopt;
+}
 
 } // namespace zam::app::sms

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class TTeamList;
 class TZamtrelClient;
 class TZamtrelUser;
 
@@ -34,6 +35,9 @@ public:
     QList<SmsTeam> Teams() const override;
 
     static SmsContact ContactOf(const TZamtrelUser &user);
+    // The teams of the group service as the picker and the team window take them.
+    static QList<SmsTeam> TeamsOf(const TTeamList &list);
+    static std::optional<SmsTeam> TeamOf(const TTeamList &list, const QString &teamId);
 
 private:
     TZamtrelClient &m_client;

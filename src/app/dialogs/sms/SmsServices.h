@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace zam::app::sms {
@@ -67,6 +68,24 @@ class ISmsNotices
 public:
     virtual ~ISmsNotices() = default;
     virtual void Information(const QString &title, const QString &text) = 0;
+};
+
+// Message boxes through whatever the assembly hands in (the program's user-notices service).
+class FunctionNotices : public ISmsNotices
+{
+public:
+    explicit FunctionNotices(std::function<void(const QString &, const QString &)> show)
+        : m_show(std::move(show))
+    {
+    }
+    void Information(const QString &title, const QString &text) override
+    {
+        if (m_show)
+            m_show(title, text);
+    }
+
+private:
+    std::function<void(const QString &, const QString &)> m_show;
 };
 
 // Kind -2: exchanged with a known user, -3: with a bare number.
