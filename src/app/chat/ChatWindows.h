@@ -96,6 +96,8 @@ public:
     // Where team windows find their team: the group list of the login's group client, filled in by the shell. A
     // source that gives null (no group client) leaves every team unknown.
     void SetTeamSource(std::function<const TTeamList *()> source) { m_teams = std::move(source); }
+    std::function<void(const QString &login)> OpenSMS;
+    void ShowSMSForm(const QString &login) override { if (OpenSMS) OpenSMS(login); }
 
 private:
     void bindClientEvents();

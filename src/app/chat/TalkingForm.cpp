@@ -199,6 +199,7 @@ void TTalkingForm::buildWidgets()
     m_smsLink->setObjectName(QStringLiteral("LblSendSMS"));
     m_smsLink->setStyleSheet(QStringLiteral("color:#0000FF;"));
     m_smsLink->setCursor(Qt::PointingHandCursor);
+    m_smsLink->installEventFilter(this);
     hintLayout->addWidget(icon, 0, Qt::AlignTop);
     hintLayout->addWidget(m_hint, 1);
     hintLayout->addWidget(m_smsLink, 0, Qt::AlignTop);

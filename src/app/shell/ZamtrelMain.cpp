@@ -146,6 +146,11 @@ int ZamtrelMain(int argc, char **argv)
     sms::SmsWindows smsWindows(smsClient, smsNotices);
     smsClient.Attach(smsWindows);
     dialogs.sms = &smsWindows;
+    // The chat window's SMS link: the contact's window when a number is known, else the free-number window.
+    chats.OpenSMS = [&smsWindows, &smsClient](const QString &login) {
+        const auto user = smsClient.User(login);
+        smsWindows.ShowSMSForm(user && !user->Mobile.isEmpty() ? login : QString());
+    };
     X11HotKeyGrabber hotKeys;
 
     TMainForm::Environment env{shellClient,
