@@ -1,5 +1,6 @@
 #include "app/dialogs/sms/SmsWindows.h"
 
+#include "app/dialogs/sms/SmsLogging.h"
 #include "app/dialogs/sms/SmsRecipientPicker.h"
 
 #include <QGuiApplication>
@@ -50,7 +51,9 @@ SMSForm *SmsWindows::create(bool activate)
         form->raise();
         form->activateWindow();
     } else {
-        form->showMinimized();
+        // Opened by an arriving SMS: shown, but the user's typing stays where it is.
+        form->setAttribute(Qt::WA_ShowWithoutActivating);
+        form->show();
     }
     return form;
 }
@@ -118,6 +121,7 @@ void SmsWindows::SMSResult(uint32_t messageId, int result)
     if (!m)
         return;
     m->Success = result == 0;
+    qCInfo(lcSms) << "sms result" << messageId << result;
     if (m->Owner)
         m->Owner->ShowSendResult(messageId, result);
 }
@@ -140,6 +144,7 @@ void SmsWindows::ReceivedSMS(const QString &sender, const QString &content, cons
     if (!form)
         form = ShowSMSForm(login, false);
     form->ShowReceivedSMS(login, sender.trimmed(), content, time);
+    qCInfo(lcSms).noquote() << "sms received in:" << form->windowTitle();
 }
 
 } // namespace zam::app::sms
