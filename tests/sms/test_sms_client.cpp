@@ -3,6 +3,7 @@
 #include "app/dialogs/sms/SmsClientAdapter.h"
 #include "app/dialogs/sms/SmsWindows.h"
 #include "client/assembly/ProtocolParts.h"
+#include "client/history/ZamtrelDBHistory.h"
 #include "client/protocol/CommandCodes.h"
 #include "client/protocol/MessageFrame.h"
 
@@ -106,4 +107,30 @@ TEST_F(SmsAgainstTheFake, AnSMSFromAStrangerOpensTheNumberWindow)
     ASSERT_EQ(form->View()->topLevelItemCount(), 1);
     EXPECT_EQ(form->View()->topLevelItem(0)->text(1), QStringLiteral("13900000000 -> Alice"));
     EXPECT_EQ(form->View()->topLevelItem(0)->text(2), QStringLiteral("外面来的短信"));
+}
+
+TEST_F(SmsAgainstTheFake, AnAcceptedSMSIsStoredInTheHistory)
+{
+    zam::TZamtrelDBHistory store;
+    store.SetUserID("alice");
+    store.Open(data + "/history.dat");
+    SmsHistoryAdapter history([&store] { return &store; });
+    SmsWindows stored(*adapter, boxes, &history);
+    adapter->Attach(stored);
+    SMSForm *form = stored.ShowSMSForm("");
+    form->SetMobiles("13800000002");
+    form->Input()->setPlainText(QStringLiteral("存档"));
+    form->Send();
+    ASSERT_TRUE(waitFor([&] { return store.GetMaxMessageID() > 0; })) << fake.log().toStdString();
+    const TMessageSearchResult row = store.GetMessage(QString::number(store.GetMaxMessageID()));
+    EXPECT_EQ(row.Sender, "alice");
+    EXPECT_EQ(row.Receiver, "13800000002");
+    // Stored as an SMS with a bare number.
+    const QList<TMessageSearchResult> bare = store.SearchMessages("-3", "alice", "13800000002", false, {});
+    ASSERT_EQ(bare.size(), 1);
+    EXPECT_EQ(bare.first().TeamID, "-3");
+    EXPECT_EQ(row.Message, QStringLiteral("存档 -- Alice"));
+    // No store open: nothing is written, nothing fails.
+    SmsHistoryAdapter none([] { return nullptr; });
+    none.AddSMSMessage("a", "b", -2, "x", QDateTime::currentDateTime());
 }

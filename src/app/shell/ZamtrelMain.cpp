@@ -143,7 +143,11 @@ int ZamtrelMain(int argc, char **argv)
         return teams ? sms::SmsClientAdapter::TeamsOf(*teams) : QList<sms::SmsTeam>{};
     });
     sms::FunctionNotices smsNotices([&notices](const QString &t, const QString &m) { notices.Information(t, m); });
-    sms::SmsWindows smsWindows(smsClient, smsNotices);
+    sms::SmsHistoryAdapter smsHistory([&hiddenForm] {
+        TMainForm *main = hiddenForm ? hiddenForm->MainForm() : nullptr;
+        return main ? main->DBHistory() : nullptr;
+    });
+    sms::SmsWindows smsWindows(smsClient, smsNotices, &smsHistory);
     smsClient.Attach(smsWindows);
     dialogs.sms = &smsWindows;
     // The chat window's SMS link: the contact's window when a number is known, else the free-number window.

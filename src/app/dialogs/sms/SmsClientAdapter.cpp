@@ -8,6 +8,8 @@
 #include "client/core/ZamtrelRegistration.h"
 #include "client/core/ZamtrelUser.h"
 #include "client/group/GroupTypes.h"
+#include "client/history/ZamtrelDBHistory.h"
+#include "app/dialogs/sms/SmsLogging.h"
 #include "client/messages/ServerRequestsPart.h"
 
 namespace zam::app::sms {
@@ -148,6 +150,23 @@ std::optional<SmsTeam> SmsClientAdapter::TeamOf(const TTeamList &list, const QSt
         if (t.Id == teamId)
             return t;
     return std::nullopt;
+}
+
+} // namespace zam::app::sms
+
+namespace zam::app::sms {
+
+void SmsHistoryAdapter::AddSMSMessage(const QString &sender, const QString &receiver, int kind, const QString &text,
+                                      const QDateTime &time)
+{
+    TZamtrelDBHistory *store = m_store ? m_store() : nullptr;
+    if (!store || !store->IsOpen())
+        return;
+    try {
+        store->AddSMSMessage(sender, receiver, time, text, kind);
+    } catch (const std::exception &e) {
+        qCWarning(lcSms) << "sms not stored in the history:" << e.what();
+    }
 }
 
 } // namespace zam::app::sms

@@ -5,6 +5,9 @@
 #include <functional>
 
 class TTeamList;
+namespace zam {
+class TZamtrelDBHistory;
+}
 class TZamtrelClient;
 class TZamtrelUser;
 
@@ -42,6 +45,22 @@ public:
 private:
     TZamtrelClient &m_client;
     std::function<QList<SmsTeam>()> m_teams;
+};
+
+// Sent and received SMS into the login's history store; nothing while no store is open. A failing write is dropped:
+// the SMS itself went out, and the window already shows it.
+class SmsHistoryAdapter : public ISmsHistory
+{
+public:
+    explicit SmsHistoryAdapter(std::function<zam::TZamtrelDBHistory *()> store)
+        : m_store(std::move(store))
+    {
+    }
+    void AddSMSMessage(const QString &sender, const QString &receiver, int kind, const QString &text,
+                       const QDateTime &time) override;
+
+private:
+    std::function<zam::TZamtrelDBHistory *()> m_store;
 };
 
 } // namespace zam::app::sms
