@@ -84,6 +84,8 @@ struct FakeChatHost : zam::app::ITalkingFormHost
         teamSent << Sent{teamId, false, font, text};
         return std::nullopt;
     }
+    void ShowSMSForm(const QString &login) override { smsOpened << login; }
+    QStringList smsOpened;
     QString ConnectionModeText(const void *, const QString &) const override
     {
         return QStringLiteral("连接方式: 服务器中转");

@@ -282,6 +282,9 @@ TEST_F(FormFixture, HintBarAndDestinationLineFollowTheStates)
     EXPECT_FALSE(form->HintBar().isHidden());
     EXPECT_EQ(form->HintLabel().text(), QStringLiteral("对方也许无法回复，因为其状态为“勿扰”,您可以给他发送手机短信"));
     EXPECT_FALSE(form->SmsLink().isHidden());
+    // The link opens the contact's SMS window.
+    QTest::mouseClick(&form->SmsLink(), Qt::LeftButton);
+    EXPECT_EQ(host.smsOpened, QStringList({"lisi"}));
     EXPECT_EQ(form->Destination().text(), QStringLiteral("发送至: 李四（勿扰）"));
     EXPECT_TRUE(form->ClientArea().isEnabled());
 

@@ -6,7 +6,9 @@ Control command:
          -> {"ok": true, "users": n, "login", "bot"}
 Fills the user table with people with Chinese names in branches, some of them online (sessions of their own inside
 the fake), changes their states now and then, and adds the bot "xiaozhu" (小助手), which answers every chat message
-it gets. Everyone is everyone's friend (the presence module), so the demo login sees them all.
+it gets. Everyone is everyone's friend (the presence module), so the demo login sees them all. The demo login may
+send SMS (the SMS module answers each with its result and counts the quota), and a few seconds after each login it
+receives one SMS from the phone of the first colleague.
 
 The server then works in enterprise mode: the client asks for its own branches (frame 112), gets the company's
 branch tree (113, from the organisation module's table) and then the friend list, whose last line per user is the
@@ -145,6 +147,24 @@ def _add(server, login, password, display, **extra):
     return user
 
 
+def _sms_after_login(server, login, sender):
+    """Sends one SMS from the sender's phone to each new session of the demo login, a few seconds after it logs in,
+    when the client has its friend list and can name the sender."""
+    served = set()
+    while True:
+        time.sleep(1)
+        me = server.users.get(login.lower())
+        session = me.session if me is not None else None
+        if session is None or not session.open or id(session) in served:
+            continue
+        served.add(id(session))
+        time.sleep(3)
+        w = PayloadWriter().s8(sender.extra.get("mobile", "")).s8("下午的会改到三点，收到请回复。")
+        w.data += struct.pack("<d", _day_count_now())
+        if session.open:
+            session.send(252, w.bytes())
+
+
 def _change_states(server, online, interval, rng):
     while True:
         time.sleep(interval)
@@ -169,10 +189,12 @@ def demo(server, c):
     bot.session = VirtualSession(server, BOT, lambda code, payload: _bot_answer(server, answered, code, payload))
     bot.state = 1
     online = []
+    colleagues = []
     for i, (name, display) in enumerate(_names(rng, count)):
         branch = STAFF_BRANCHES[i % len(STAFF_BRANCHES)]
         user = _add(server, name, "pw-%d" % rng.randint(0, 1 << 30), display, branch=branch,
                     email=name + "@example.org", mobile="139%08d" % (10000000 + i), tel="010-6%07d" % i)
+        colleagues.append(user)
         if rng.random() < share:
             user.session = VirtualSession(server, name, lambda code, payload: _acknowledge(server, code, payload))
             user.state = rng.choice([1, 1, 1, 2, 3, 4])
@@ -181,6 +203,11 @@ def demo(server, c):
     messaging_org.set_organisation(server, [{"id": b, "parent": p, "name": n} for b, p, n in BRANCH_TREE],
                                    [b for b, _, _ in BRANCH_TREE])
     server.work_mode = 1
+    # SMS and group SMS rights for the demo login (mobile SMS, SMS, team limit, backup).
+    messaging_login._options(server)["permissions"] = [1, 1, 50, 1]
+    first = colleagues[0] if colleagues else None
+    if first is not None:
+        threading.Thread(target=_sms_after_login, args=(server, login, first), daemon=True).start()
     if online and c.get("interval", 3) > 0:
         threading.Thread(target=_change_states, args=(server, online, float(c.get("interval", 3)), rng),
                          daemon=True).start()

@@ -128,6 +128,8 @@ public:
     std::function<void()> MessageSound;
     // The password box of a sign-for message; tests answer it.
     std::function<std::optional<QString>(QWidget *owner)> PasswordBox;
+    std::function<void(const QString &login)> OpenSMS;
+    void ShowSMSForm(const QString &login) override { if (OpenSMS) OpenSMS(login); }
 
 private:
     void bindClientEvents();

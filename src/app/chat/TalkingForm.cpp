@@ -221,6 +221,7 @@ void TTalkingForm::buildWidgets()
         legible.setColor(QPalette::Disabled, QPalette::Text, legible.color(QPalette::Active, QPalette::Text));
         label->setPalette(legible);
     }
+    m_smsLink->installEventFilter(this);
     hintLayout->addWidget(icon, 0, Qt::AlignTop);
     hintLayout->addWidget(m_hint, 1);
     hintLayout->addWidget(m_smsLink, 0, Qt::AlignTop);

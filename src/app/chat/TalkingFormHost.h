@@ -81,6 +81,8 @@ public:
     virtual std::optional<QString> SendTeamMessage(const QString &teamId, const QString &fontText,
                                                    const QString &text) = 0;
     virtual QString ConnectionModeText(const void *client, const QString &login) const = 0;
+    // The SMS window for a contact (the hint bar's link); nothing where the program has none.
+    virtual void ShowSMSForm(const QString &login) { (void)login; }
     // The file and folder transfers of the window's client; nil when it has none (nothing is sent then).
     virtual TZamtrelTransferParts *Transfers(const void *) { return nullptr; }
     // The folder accepted files go to; empty when none is set (the save dialog asks).

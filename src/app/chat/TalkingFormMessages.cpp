@@ -204,6 +204,10 @@ void TTalkingForm::ShowPendingMessages()
 
 bool TTalkingForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_smsLink && event->type() == QEvent::MouseButtonRelease) {
+        m_host.ShowSMSForm(m_loginName);
+        return true;
+    }
     if (watched == m_input && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -33,6 +33,7 @@ public:
         std::function<void(const QString &login, const QString &displayName)> showAddFriend;
         std::function<void(const QString &url)> openUrl;
         std::function<void(const QString &teamId)> showTeamChat;
+        std::function<void(const QString &teamId)> showTeamSMS;
         // The web-mail compose page for an address; empty: no web-mail service.
         std::function<QString(const QString &email)> webMailUrl;
         // Waiting between rounds of a nested wait; tests pass their own.

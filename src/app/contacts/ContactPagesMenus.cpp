@@ -119,8 +119,11 @@ void ContactPages::teamCommand(const char *what)
     } else if (command == QLatin1String("history")) {
         m_env.notices.Information(QStringLiteral("提示"), NoTeamHistoryText());
     } else if (command == QLatin1String("sms")) {
-        m_env.notices.Information(QStringLiteral("提示"), m_env.client.MaySendSMSToMany() ? NoSMSWindowText()
-                                                                                          : NoTeamSMSPermissionText());
+        if (m_env.client.MaySendSMSToMany() && m_env.hooks.showTeamSMS)
+            m_env.hooks.showTeamSMS(team);
+        else
+            m_env.notices.Information(QStringLiteral("提示"), m_env.client.MaySendSMSToMany() ? NoSMSWindowText()
+                                                                                              : NoTeamSMSPermissionText());
     } else if (command == QLatin1String("quit")) {
         // The box runs a nested loop: the pages may go meanwhile.
         QPointer<ContactPages> self(this);

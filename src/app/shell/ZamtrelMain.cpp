@@ -3,6 +3,8 @@
 #include "client/contacts/FriendsPart.h"
 #include "app/contacts/ContactsClientAdapter.h"
 #include "app/dialogs/NoDialogs.h"
+#include "app/dialogs/sms/SmsClientAdapter.h"
+#include "app/dialogs/sms/SmsWindows.h"
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/MainFormClientEvents.h"
 #include "app/shell/ShellBus.h"
@@ -131,6 +133,9 @@ int ZamtrelMain(int argc, char **argv)
     {
         std::function<void(const QString &)> showCard;
         std::function<void(const QString &, const QString &)> answerFriendRequest;
+        sms::SmsWindows *sms = nullptr;
+        void CloseAllSMSForms() override { sms->CloseAllSMSForms(); }
+        void EnableSMSForms(bool on) override { sms->EnableSMSForms(on); }
         void ShowUserInformation(const QString &login) override
         {
             if (showCard)
@@ -144,6 +149,30 @@ int ZamtrelMain(int argc, char **argv)
         }
     } dialogs;
     QtUserNotices notices;
+    // SMS windows over the client; the picker's and the team window's teams come from the login's group service.
+    TTrueHiddenMainForm *hiddenForm = nullptr;
+    const auto groupTeams = [&hiddenForm]() -> const TTeamList * {
+        TMainForm *main = hiddenForm ? hiddenForm->MainForm() : nullptr;
+        const TGroup *group = main ? main->GroupSession().Client() : nullptr;
+        return group ? &group->GetTeamList() : nullptr;
+    };
+    sms::SmsClientAdapter smsClient(*client, [groupTeams] {
+        const TTeamList *teams = groupTeams();
+        return teams ? sms::SmsClientAdapter::TeamsOf(*teams) : QList<sms::SmsTeam>{};
+    });
+    sms::FunctionNotices smsNotices([&notices](const QString &t, const QString &m) { notices.Information(t, m); });
+    sms::SmsHistoryAdapter smsHistory([&hiddenForm] {
+        TMainForm *main = hiddenForm ? hiddenForm->MainForm() : nullptr;
+        return main ? main->DBHistory() : nullptr;
+    });
+    sms::SmsWindows smsWindows(smsClient, smsNotices, &smsHistory);
+    smsClient.Attach(smsWindows);
+    dialogs.sms = &smsWindows;
+    // The chat window's SMS link: the contact's window when a number is known, else the free-number window.
+    chats.OpenSMS = [&smsWindows, &smsClient](const QString &login) {
+        const auto user = smsClient.User(login);
+        smsWindows.ShowSMSForm(user && !user->Mobile.isEmpty() ? login : QString());
+    };
     X11HotKeyGrabber hotKeys;
 
     TMainForm::Environment env{shellClient,
@@ -169,6 +198,15 @@ int ZamtrelMain(int argc, char **argv)
             notices.Information(QStringLiteral("提示"), QString::fromUtf8(e.what()));
         }
     };
+    env.contactHooks.showSMS = [&smsWindows](const QString &login) { smsWindows.ShowSMSForm(login); };
+    env.contactHooks.showSMSToNumber = [&smsWindows](const QString &mobile) {
+        smsWindows.ShowSMSForm({})->SetMobiles(mobile);
+    };
+    env.contactHooks.showTeamSMS = [&smsWindows, groupTeams](const QString &teamId) {
+        const TTeamList *teams = groupTeams();
+        if (const auto team = teams ? sms::SmsClientAdapter::TeamOf(*teams, teamId) : std::nullopt)
+            smsWindows.ShowTeamSMSForm(*team);
+    };
     env.contactHooks.openUrl = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
     env.contactHooks.sleep = [](int ms) { QThread::msleep(ulong(ms)); };
     // A start for a user who already runs in another instance hands over to it: that one comes forward, this ends.
@@ -185,6 +223,7 @@ int ZamtrelMain(int argc, char **argv)
     }
     TTrueHiddenMainForm hidden(env, notices, QDBusConnection::sessionBus(),
                                paths::dataPath(QStringLiteral("UserCache.ini")));
+    hiddenForm = &hidden;
     try {
         hidden.Show();
     } catch (const std::exception &e) {

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "app/dialogs/sms/SmsMessages.h"
+#include "app/dialogs/sms/SmsServices.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QCheckBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace zam::app::sms {
+
+struct SmsFormDeps
+{
+    ISmsClient &Client;
+    ISmsNotices &Notices;
+    SMSMessageList &Messages;
+    ISmsHistory *History = nullptr;
+    // Milliseconds of a monotonic clock; the send spacing and the one-send-per-second rule run on it.
+    std::function<qint64()> NowMs;
+    // Opens the recipient picker with the current recipients; returns nullopt on cancel.
+    std::function<std::optional<QList<SmsContact>>(QWidget *, const QList<SmsContact> &)> PickRecipients;
+};
+
+// The SMS window: one recipient, free numbers, or a list of recipients; the text with its piece counter, the sent
+// view with a state per row, the quota line.
+class SMSForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SMSForm(SmsFormDeps deps, QWidget *parent = nullptr);
+    ~SMSForm() override;
+
+    void SetRecipient(const QString &userId);
+    // Prefills the free-number line (a contact's number clicked in a view).
+    void SetMobiles(const QString &numbers);
+    void SetTeam(const SmsTeam &team);
+    void SetRecipients(const QList<SmsContact> &users);
+
+    bool IsTeam() const { return m_isTeam; }
+    QString UserID() const { return m_userId; }
+    QString TeamID() const { return m_teamId; }
+    QList<SmsContact> ListedRecipients() const;
+
+    // The send button; refusals come as message boxes or view notices.
+    void Send();
+    void ShowSendResult(uint32_t messageId, int result);
+    void ShowReceivedSMS(const QString &senderLogin, const QString &senderNumber, const QString &content,
+                         const QDateTime &time);
+    void UpdateQuotaText();
+    void SetOnline(bool online);
+
+    // For the recipient list's menu and tests.
+    void RemoveRecipient(const QString &loginName);
+    void PickRecipients();
+
+    // Parts the tests and the assembly reach.
+    QPlainTextEdit *Input() const { return m_input; }
+    QLineEdit *Mobiles() const { return m_mobiles; }
+    QLabel *StateLabel() const { return m_smsState; }
+    QLabel *QuotaLabel() const { return m_quota; }
+    QLabel *DestLabel() const { return m_dest; }
+    QLabel *MemberCountLabel() const { return m_memberCount; }
+    QTreeWidget *View() const { return m_view; }
+    QListWidget *RecipientList() const { return m_members; }
+    QCheckBox *ScheduleBox() const { return m_schedule; }
+    QDateTimeEdit *SchedulePicker() const { return m_when; }
+    QPushButton *SendButton() const { return m_send; }
+    SmsSendQueue &Queue() { return *m_queue; }
+
+signals:
+    void Closed();
+
+protected:
+    void closeEvent(class QCloseEvent *e) override;
+    bool eventFilter(QObject *watched, class QEvent *event) override;
+
+private:
+    void relayout();
+    void inputChanged();
+    void mobilesChanged();
+    void updateCounter();
+    void addRecipient(const SmsContact &user);
+    void updateMemberCount();
+    QTreeWidgetItem *addRow(const QString &from, const QString &to, const QString &text, const QDateTime &time,
+                            const QString &state);
+    void addNotice(const QString &text);
+    void setRowState(uint32_t id, const QString &state, bool ok);
+    bool sendOne(TSMSMessage &m);
+    void updateRecipientSuccess(const QString &loginName);
+
+    SmsFormDeps m_deps;
+    QString m_userId;
+    QString m_teamId;
+    bool m_isTeam = false;
+    qint64 m_lastSendMs = -1000000;
+    bool m_scheduled = false;
+    QDateTime m_scheduledAt;
+    // Listed recipients by login, each with the messages sent to them.
+    std::map<QString, std::vector<std::shared_ptr<TSMSMessage>>> m_recipientMessages;
+    std::map<QString, SmsContact> m_recipientUsers;
+    std::map<uint32_t, QTreeWidgetItem *> m_rows;
+
+    QLabel *m_dest;
+    QWidget *m_mobilePanel;
+    QLineEdit *m_mobiles;
+    QWidget *m_usersPanel;
+    QLabel *m_memberCount;
+    QListWidget *m_members;
+    QTreeWidget *m_view;
+    QLabel *m_smsState;
+    QLabel *m_quota;
+    QLabel *m_hint;
+    QPlainTextEdit *m_input;
+    QCheckBox *m_schedule;
+    QDateTimeEdit *m_when;
+    QPushButton *m_multiSend;
+    QPushButton *m_send;
+    QTimer *m_quotaTimer;
+    SmsSendQueue *m_queue;
+};
+
+} // namespace zam::app::sms

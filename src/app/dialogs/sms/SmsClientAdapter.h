@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/dialogs/sms/SmsServices.h"
+
+#include <functional>
+
+class TTeamList;
+namespace zam {
+class TZamtrelDBHistory;
+}
+class TZamtrelClient;
+class TZamtrelUser;
+
+namespace zam::app::sms {
+
+class SmsWindows;
+
+// The SMS windows' view of the protocol client. Teams come from the group service, which the assembly hands in.
+class SmsClientAdapter : public ISmsClient
+{
+public:
+    explicit SmsClientAdapter(TZamtrelClient &client, std::function<QList<SmsTeam>()> teams = {});
+
+    // Hands the client's SMS result, quota and received-SMS events to the windows (the previous handlers are kept
+    // and called first, so a listener already there still hears them).
+    void Attach(SmsWindows &windows);
+
+    bool Logined() const override;
+    QString OwnLoginName() const override;
+    QString OwnCaption() const override;
+    std::optional<SmsContact> User(const QString &loginName) const override;
+    SmsAllowance Allowance() const override;
+    void SendSMS(const QString &number, const QString &text, uint32_t messageId, bool timed,
+                 const QDateTime &sendTime) override;
+    void SendGetCanSendSMSCount() override;
+    QList<SmsContact> Organisation() const override;
+    QList<SmsContact> Friends() const override;
+    QList<SmsTeam> Teams() const override;
+
+    static SmsContact ContactOf(const TZamtrelUser &user);
+    // The teams of the group service as the picker and the team window take them.
+    static QList<SmsTeam> TeamsOf(const TTeamList &list);
+    static std::optional<SmsTeam> TeamOf(const TTeamList &list, const QString &teamId);
+
+private:
+    TZamtrelClient &m_client;
+    std::function<QList<SmsTeam>()> m_teams;
+};
+
+// Sent and received SMS into the login's history store; nothing while no store is open. A failing write is dropped:
+// the SMS itself went out, and the window already shows it.
+class SmsHistoryAdapter : public ISmsHistory
+{
+public:
+    explicit SmsHistoryAdapter(std::function<zam::TZamtrelDBHistory *()> store)
+        : m_store(std::move(store))
+    {
+    }
+    void AddSMSMessage(const QString &sender, const QString &receiver, int kind, const QString &text,
+                       const QDateTime &time) override;
+
+private:
+    std::function<zam::TZamtrelDBHistory *()> m_store;
+};
+
+} // namespace zam::app::sms

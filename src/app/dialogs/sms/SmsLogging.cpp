@@ -1,0 +1,3 @@
+#include "app/dialogs/sms/SmsLogging.h"
+
+Q_LOGGING_CATEGORY(lcSms, "zamtrel.sms", QtWarningMsg)

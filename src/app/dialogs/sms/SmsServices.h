@@ -1,0 +1,100 @@
+#pragma once
+
+// What the SMS windows need of the rest of the program, as narrow interfaces: the protocol client's SMS requests and
+// user data, the message boxes and the history store. The adapters over the real objects live beside the windows;
+// tests give fakes.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace zam::app::sms {
+
+struct SmsContact
+{
+    QString LoginName;
+    QString Caption;
+    QString Mobile;
+    int State = 0;
+    QString LeaveMessage;
+    QString Watchword;
+
+    QString DisplayName() const { return Caption.isEmpty() ? LoginName : Caption; }
+};
+
+struct SmsTeam
+{
+    QString Id;
+    QString Name;
+    QStringList Members;
+};
+
+// The rights and the quota the server granted; QuotaMode -1 until the first quota answer.
+struct SmsAllowance
+{
+    bool CanSendSMS = false;
+    bool CanSendGroupSMS = false;
+    bool PerDay = true;
+    int QuotaMode = -1;
+    uint32_t SentCount = 0;
+    uint32_t RemainingCount = 0;
+};
+
+class ISmsClient
+{
+public:
+    virtual ~ISmsClient() = default;
+    virtual bool Logined() const = 0;
+    virtual QString OwnLoginName() const = 0;
+    virtual QString OwnCaption() const = 0;
+    virtual std::optional<SmsContact> User(const QString &loginName) const = 0;
+    virtual SmsAllowance Allowance() const = 0;
+    virtual void SendSMS(const QString &number, const QString &text, uint32_t messageId, bool timed,
+                         const QDateTime &sendTime) = 0;
+    virtual void SendGetCanSendSMSCount() = 0;
+    // The sources of the recipient picker.
+    virtual QList<SmsContact> Organisation() const = 0;
+    virtual QList<SmsContact> Friends() const = 0;
+    virtual QList<SmsTeam> Teams() const = 0;
+};
+
+class ISmsNotices
+{
+public:
+    virtual ~ISmsNotices() = default;
+    virtual void Information(const QString &title, const QString &text) = 0;
+};
+
+// Message boxes through whatever the assembly hands in (the program's user-notices service).
+class FunctionNotices : public ISmsNotices
+{
+public:
+    explicit FunctionNotices(std::function<void(const QString &, const QString &)> show)
+        : m_show(std::move(show))
+    {
+    }
+    void Information(const QString &title, const QString &text) override
+    {
+        if (m_show)
+            m_show(title, text);
+    }
+
+private:
+    std::function<void(const QString &, const QString &)> m_show;
+};
+
+// Kind -2: exchanged with a known user, -3: with a bare number.
+class ISmsHistory
+{
+public:
+    virtual ~ISmsHistory() = default;
+    virtual void AddSMSMessage(const QString &sender, const QString &receiver, int kind, const QString &text,
+                               const QDateTime &time) = 0;
+};
+
+} // namespace zam::app::sms

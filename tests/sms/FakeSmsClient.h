@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/dialogs/sms/SmsServices.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+
+#include <stdexcept>
+
+// The SMS windows' client, with every request written down.
+class FakeSmsClient : public zam::app::sms::ISmsClient, public zam::app::sms::ISmsNotices,
+                      public zam::app::sms::ISmsHistory
+{
+public:
+    struct Sent
+    {
+        QString number, text;
+        uint32_t id;
+        bool timed;
+    };
+
+    bool logined = true;
+    QString own = "alice", ownCaption = "Alice";
+    QMap<QString, zam::app::sms::SmsContact> users;
+    zam::app::sms::SmsAllowance allowance{true, true, true, 1, 3, 97};
+    QList<Sent> sent;
+    int quotaRequests = 0;
+    QStringList boxes;
+    QStringList history;
+    QList<zam::app::sms::SmsTeam> teams;
+    bool failSends = false;
+
+    void addUser(const QString &login, const QString &caption, const QString &mobile, int state = 1)
+    {
+        zam::app::sms::SmsContact c;
+        c.LoginName = login;
+        c.Caption = caption;
+        c.Mobile = mobile;
+        c.State = state;
+        users[login] = c;
+    }
+
+    bool Logined() const override { return logined; }
+    QString OwnLoginName() const override { return own; }
+    QString OwnCaption() const override { return ownCaption; }
+    std::optional<zam::app::sms::SmsContact> User(const QString &login) const override
+    {
+        if (!users.contains(login))
+            return std::nullopt;
+        return users.value(login);
+    }
+    zam::app::sms::SmsAllowance Allowance() const override { return allowance; }
+    void SendSMS(const QString &number, const QString &text, uint32_t id, bool timed, const QDateTime &) override
+    {
+        if (failSends)
+            throw std::runtime_error("必须先登录");
+        sent << Sent{number, text, id, timed};
+    }
+    void SendGetCanSendSMSCount() override { ++quotaRequests; }
+    QList<zam::app::sms::SmsContact> Organisation() const override
+    {
+        QList<zam::app::sms::SmsContact> out;
+        for (const auto &u : users)
+            if (u.LoginName.startsWith("org"))
+                out << u;
+        return out;
+    }
+    QList<zam::app::sms::SmsContact> Friends() const override
+    {
+        QList<zam::app::sms::SmsContact> out;
+        for (const auto &u : users)
+            if (!u.LoginName.startsWith("org"))
+                out << u;
+        return out;
+    }
+    QList<zam::app::sms::SmsTeam> Teams() const override { return teams; }
+
+    void Information(const QString &title, const QString &text) override { boxes << title + ":" + text; }
+    void AddSMSMessage(const QString &sender, const QString &receiver, int kind, const QString &text,
+                       const QDateTime &) override
+    {
+        history << QStringLiteral("%1>%2:%3:%4").arg(sender, receiver).arg(kind).arg(text);
+    }
+};

@@ -1,0 +1,328 @@
+#include "FakeSmsClient.h"
+
+#include "app/dialogs/sms/SMSForm.h"
+#include "app/dialogs/sms/SmsRecipientPicker.h"
+#include "app/dialogs/sms/SmsWindows.h"
+#include "common/TestUtil.h"
+
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace zam::app::sms;
+
+namespace {
+
+class SmsWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        client.addUser("bob", "Bob", "13800000002");
+        client.addUser("carol", "Carol", "13800000003", 0);
+        client.addUser("dave", "Dave", "");
+        client.addUser("eve", "Eve", "1380000000x");
+    }
+
+    std::unique_ptr<SMSForm> makeForm()
+    {
+        SmsFormDeps deps{client, client, messages, &client, [this] { return now; }, {}};
+        deps.PickRecipients = [this](QWidget *, const QList<SmsContact> &current) {
+            picked = current;
+            return nextPick;
+        };
+        return std::make_unique<SMSForm>(deps);
+    }
+
+    // The states column of the rows, in order.
+    static QStringList states(SMSForm &f)
+    {
+        QStringList out;
+        for (int i = 0; i < f.View()->topLevelItemCount(); ++i)
+            out << f.View()->topLevelItem(i)->text(1) + "|" + f.View()->topLevelItem(i)->text(3);
+        return out;
+    }
+
+    void type(SMSForm &f, const QString &text) { f.Input()->setPlainText(text); }
+
+    FakeSmsClient client;
+    SMSMessageList messages;
+    qint64 now = 100000;
+    QList<SmsContact> picked;
+    std::optional<QList<SmsContact>> nextPick;
+};
+
+} // namespace
+
+TEST_F(SmsWindow, CounterFollowsTheTextAndTheRecipients)
+{
+    auto f = makeForm();
+    EXPECT_EQ(f->StateLabel()->text(), QStringLiteral("准备发送消息"));
+    type(*f, QStringLiteral("汉").repeated(71));
+    EXPECT_EQ(f->StateLabel()->text(),
+              QStringLiteral("已输入 142 个字符;每条短信上限140个字符(70个汉字);本次产生2条短信"));
+    QTest::keyClicks(f->Mobiles(), "13800000002");
+    EXPECT_EQ(f->Mobiles()->text(), "13800000002,");
+    QTest::keyClicks(f->Mobiles(), "x13800000003");
+    EXPECT_EQ(f->Mobiles()->text(), "13800000002,13800000003,");
+    EXPECT_TRUE(f->StateLabel()->text().endsWith(QStringLiteral("本次产生2×(2)条短信")));
+    // Deleting the comma puts it back.
+    QTest::keyClick(f->Mobiles(), Qt::Key_Backspace);
+    EXPECT_EQ(f->Mobiles()->text(), "13800000002,13800000003,");
+    type(*f, "   ");
+    EXPECT_EQ(f->StateLabel()->text(), QStringLiteral("准备发送消息"));
+}
+
+TEST_F(SmsWindow, InputIsCutAt900Bytes)
+{
+    auto f = makeForm();
+    type(*f, QStringLiteral("汉").repeated(451));
+    EXPECT_EQ(f->Input()->toPlainText(), QStringLiteral("汉").repeated(450));
+    EXPECT_EQ(client.boxes, QStringList({QStringLiteral("提示:对不起，您输入的消息太长")}));
+}
+
+TEST_F(SmsWindow, RefusalsLeaveNothingSent)
+{
+    struct Case
+    {
+        std::function<void(SMSForm &)> prepare;
+        QString box;
+    } cases[] = {
+        {[&](SMSForm &f) {
+             f.ScheduleBox()->setChecked(true);
+             f.SchedulePicker()->setDateTime(QDateTime::currentDateTime().addSecs(-3600));
+         },
+         QStringLiteral("提示:定时发送时间不能小于当前时间！")},
+        {[&](SMSForm &) { client.allowance.CanSendSMS = false; }, QStringLiteral("提示:您没有发送手机短信的权限！")},
+        {[&](SMSForm &) {}, QStringLiteral("提示:请输入手机号码！")},
+        {[&](SMSForm &f) {
+             f.Mobiles()->setText("13800000002,13800000003");
+             client.allowance.CanSendGroupSMS = false;
+         },
+         QStringLiteral("提示:您没有群发手机短信的权限！")},
+        {[&](SMSForm &f) {
+             f.Mobiles()->setText("13800000002");
+             f.Input()->clear();
+         },
+         QStringLiteral("提示:对不起，不能发送空消息")},
+    };
+    for (const Case &c : cases) {
+        client.allowance = SmsAllowance{true, true, true, 1, 0, 10};
+        client.boxes.clear();
+        auto f = makeForm();
+        type(*f, "hello");
+        c.prepare(*f);
+        f->Send();
+        f->Queue().Pump();
+        EXPECT_EQ(client.boxes, QStringList({c.box}));
+        EXPECT_TRUE(client.sent.isEmpty()) << c.box.toStdString();
+    }
+}
+
+TEST_F(SmsWindow, FreeNumbersCheckEveryNumberFirstAndSendTheRestSpaced)
+{
+    auto f = makeForm();
+    f->Mobiles()->setText("13800000002,1380000000,13800000003");
+    type(*f, "hi");
+    f->Send();
+    // The wrong number is shown on its row; the box comes once; the good ones are queued.
+    EXPECT_EQ(client.boxes, QStringList({QStringLiteral("提示:手机号码不正确！")}));
+    EXPECT_EQ(f->Queue().Pump(), 1);
+    EXPECT_EQ(f->Queue().Pump(), 0);
+    now += 200;
+    EXPECT_EQ(f->Queue().Pump(), 1);
+    ASSERT_EQ(client.sent.size(), 2);
+    EXPECT_EQ(client.sent[0].number, "13800000002");
+    EXPECT_EQ(client.sent[1].number, "13800000003");
+    EXPECT_EQ(client.sent[0].text, "hi -- Alice");
+    EXPECT_EQ(f->Input()->toPlainText(), "");
+
+    f->ShowSendResult(client.sent[0].id, 0);
+    f->ShowSendResult(client.sent[1].id, -9999);
+    EXPECT_EQ(states(*f), QStringList({QStringLiteral("Alice -> 13800000002|成功"),
+                                       QStringLiteral("Alice -> 1380000000|手机号码不正确"),
+                                       QStringLiteral("Alice -> 13800000003|失败(-9999:号码有误)")}));
+    EXPECT_EQ(client.history, QStringList({"alice>13800000002:-3:hi -- Alice"}));
+
+    // A second send within a second is refused in the view; nothing more goes out.
+    now += 500;
+    type(*f, "again");
+    f->Send();
+    f->Queue().Pump();
+    EXPECT_EQ(client.sent.size(), 2);
+    EXPECT_EQ(f->View()->topLevelItem(3)->text(0), QStringLiteral("抱歉，您发送消息的速度太快了！"));
+}
+
+TEST_F(SmsWindow, SingleRecipientAndAFailedRequest)
+{
+    auto f = makeForm();
+    f->SetRecipient("bob");
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Bob - 手机短信"));
+    EXPECT_EQ(f->DestLabel()->text(), QStringLiteral("发送至: Bob（在线）"));
+    EXPECT_FALSE(f->Mobiles()->isVisibleTo(f.get()));
+    type(*f, "ping");
+    f->Send();
+    f->Queue().Pump();
+    ASSERT_EQ(client.sent.size(), 1);
+    EXPECT_EQ(client.sent[0].number, "13800000002");
+    f->ShowSendResult(client.sent[0].id, 0);
+    EXPECT_EQ(client.history, QStringList({"alice>bob:-2:ping -- Alice"}));
+
+    // The link is gone while the request waits: the row says so, and a retry never sends the message again.
+    client.failSends = true;
+    now += 2000;
+    type(*f, "pong");
+    f->Send();
+    f->Queue().Pump();
+    EXPECT_EQ(states(*f).last(), QStringLiteral("Alice -> Bob|发送失败"));
+    client.failSends = false;
+    const auto first = messages.Find(client.sent[0].id);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(f->Queue().Enqueue(first));
+    EXPECT_EQ(client.sent.size(), 1);
+}
+
+TEST_F(SmsWindow, ListModeCountsSuccessPerRecipient)
+{
+    auto f = makeForm();
+    f->SetTeam(SmsTeam{"t1", "Team", {"bob", "carol", "dave", "eve", "nobody"}});
+    EXPECT_TRUE(f->IsTeam());
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("群发 - 手机短信"));
+    // dave has no number, nobody is unknown; eve's number is wrong and is refused on her row.
+    EXPECT_EQ(f->MemberCountLabel()->text(), QStringLiteral("接收者(2/3)"));
+    type(*f, "meeting at 3");
+    f->Send();
+    f->Queue().Pump();
+    now += 50;
+    f->Queue().Pump();
+    ASSERT_EQ(client.sent.size(), 2);
+    f->ShowSendResult(client.sent[0].id, 0);
+    f->ShowSendResult(client.sent[1].id, -1002);
+    EXPECT_EQ(f->RecipientList()->item(0)->text(), QStringLiteral("Bob (成功:1/1条)"));
+    EXPECT_EQ(f->RecipientList()->item(1)->text(), QStringLiteral("Carol (成功:0/1条)"));
+    EXPECT_EQ(f->RecipientList()->item(2)->text(), QStringLiteral("Eve (成功:0/1条)"));
+    EXPECT_EQ(f->View()->topLevelItem(f->View()->topLevelItemCount() - 1)->text(0),
+              QStringLiteral("无法将短信发送给:Carol(您已经超出今天允许发送的短信条数,请明天再发)"));
+    EXPECT_TRUE(client.history.isEmpty());
+
+    // Removing a recipient from the list leaves it out of the next send.
+    f->RemoveRecipient("bob");
+    EXPECT_EQ(f->MemberCountLabel()->text(), QStringLiteral("接收者(1/2)"));
+}
+
+TEST_F(SmsWindow, PickerChoosesAndAnEmptyPickGoesBackToNumbers)
+{
+    auto f = makeForm();
+    nextPick = QList<SmsContact>{*client.User("bob"), *client.User("carol")};
+    f->PickRecipients();
+    EXPECT_TRUE(f->IsTeam());
+    EXPECT_EQ(f->RecipientList()->count(), 2);
+    nextPick = QList<SmsContact>{};
+    f->PickRecipients();
+    EXPECT_EQ(picked.size(), 2);
+    EXPECT_FALSE(f->IsTeam());
+    EXPECT_EQ(f->RecipientList()->count(), 0);
+    EXPECT_TRUE(f->Mobiles()->isVisibleTo(f.get()));
+    client.allowance.CanSendGroupSMS = false;
+    f->PickRecipients();
+    EXPECT_EQ(client.boxes.last(), QStringLiteral("提示:您没有群发手机短信的权限！"));
+}
+
+TEST_F(SmsWindow, PickerTicksChosenNumbersOnceAcrossSources)
+{
+    client.addUser("org-bob", "Bob (单位)", "13800000002");
+    client.addUser("org-zed", "Zed", "13800000009");
+    client.teams = {SmsTeam{"t1", "Team", {"bob", "carol"}}};
+    SmsRecipientPicker picker(client, {*client.User("bob")});
+    // The organisation's Bob carries the same number: ticked as well; team members never come ticked.
+    QTreeWidget *org = picker.Tree(0);
+    ASSERT_EQ(org->topLevelItemCount(), 2);
+    EXPECT_EQ(org->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_EQ(org->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    QTreeWidget *teams = picker.Tree(2);
+    ASSERT_EQ(teams->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(teams->topLevelItem(0)->child(0)->checkState(0), Qt::Unchecked);
+    teams->topLevelItem(0)->child(1)->setCheckState(0, Qt::Checked);
+    QStringList logins;
+    for (const SmsContact &c : picker.SelectedMobiles())
+        logins << c.LoginName;
+    EXPECT_EQ(logins, QStringList({"org-bob", "carol"}));
+}
+
+TEST_F(SmsWindow, QuotaResultsAndWindowList)
+{
+    SmsWindows windows(client, client, &client);
+    SMSForm *a = windows.ShowSMSForm("Bob");
+    EXPECT_EQ(windows.ShowSMSForm("bob"), a);
+    SMSForm *free = windows.ShowSMSForm("");
+    EXPECT_NE(free, a);
+    EXPECT_EQ(windows.ShowSMSForm(""), free);
+    SMSForm *team = windows.ShowTeamSMSForm(SmsTeam{"T1", "Team", {"bob"}});
+    EXPECT_EQ(windows.ShowTeamSMSForm(SmsTeam{"t1", "Team", {}}), team);
+    EXPECT_EQ(free->pos(), a->pos() + QPoint(20, 20));
+
+    const int before = client.quotaRequests;
+    windows.UpdateSMSQuotaTexts();
+    EXPECT_EQ(a->QuotaLabel()->text(), QStringLiteral("您处于个人模式下,本日您尚可发送97条短信,您个人已发送3条短信"));
+    EXPECT_TRUE(team->QuotaLabel()->isVisibleTo(team));
+    // Answers lengthen the poll; typing past 7 s asks at once.
+    for (int i = 0; i < 3; ++i)
+        windows.UpdateSMSQuotaTexts();
+    type(*a, "x");
+    EXPECT_EQ(client.quotaRequests, before + 1);
+
+    // Sent and received through the list: the result reaches the owning window; a closed window's result is dropped.
+    type(*free, "hello");
+    free->Mobiles()->setText("13900000000");
+    free->Send();
+    free->Queue().Pump();
+    ASSERT_EQ(client.sent.size(), 1);
+    windows.SMSResult(client.sent[0].id, 0);
+    EXPECT_TRUE(windows.Messages().Find(client.sent[0].id)->Success);
+    EXPECT_EQ(free->View()->topLevelItem(0)->text(3), QStringLiteral("成功"));
+    windows.ReceivedSMS("13800000002", QStringLiteral("收到"), QDateTime::currentDateTime());
+    EXPECT_EQ(a->View()->topLevelItemCount(), 1);
+    EXPECT_EQ(a->View()->topLevelItem(0)->text(1), "Bob -> Alice");
+    windows.ReceivedSMS("13700000000", QStringLiteral("陌生"), QDateTime::currentDateTime());
+    EXPECT_EQ(free->View()->topLevelItem(1)->text(1), "13700000000 -> Alice");
+    EXPECT_EQ(client.history.mid(1), QStringList({QStringLiteral("bob>alice:-2:收到"),
+                                                  QStringLiteral("13700000000>alice:-3:陌生")}));
+    delete a;
+    windows.SMSResult(client.sent[0].id, 5);
+    EXPECT_EQ(windows.Forms().size(), 2);
+    windows.EnableSMSForms(false);
+    EXPECT_FALSE(free->SendButton()->isEnabled());
+    windows.CloseAllSMSForms();
+    EXPECT_TRUE(windows.Forms().isEmpty());
+}
+
+TEST_F(SmsWindow, Screenshot)
+{
+    auto f = makeForm();
+    f->SetTeam(SmsTeam{"t1", "Team", {"bob", "carol", "eve"}});
+    f->UpdateQuotaText();
+    type(*f, QStringLiteral("今天下午三点在三楼会议室开会，请准时参加。"));
+    f->Send();
+    f->Queue().Pump();
+    now += 50;
+    f->Queue().Pump();
+    ASSERT_GE(client.sent.size(), 2);
+    f->ShowSendResult(client.sent[0].id, 0);
+    f->ShowSendResult(client.sent[1].id, -9999);
+    f->ShowReceivedSMS("bob", "13800000002", QStringLiteral("收到，准时到。"), QDateTime::currentDateTime());
+    type(*f, QStringLiteral("会议改到四点。"));
+    f->show();
+    ASSERT_TRUE(zamtest::waitFor([&] { return f->isVisible(); }));
+    const QString dir = QStringLiteral(ZAM_TEST_BUILD_DIR) + "/artifacts/sms";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(f->grab().toImage().save(dir + "/sms-window.png", "PNG"));
+}
