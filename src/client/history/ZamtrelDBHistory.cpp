@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
+#include <cstdio>
 #include <string>
 
 namespace zam {
@@ -588,6 +589,35 @@ int TZamtrelDBHistory::ImportFrom(const QString &fileName, const ImportProgress 
     }
     reopen();
     return added;
+}
+
+void TZamtrelDBHistory::ExportTo(const QString &fileName)
+{
+    SQLite::Database &d = db();
+    if (m_savepointDepth > 0)
+        throw Exception(QStringLiteral("正在写入消息记录，请稍后再导出。"));
+    const QFileInfo target(fileName);
+    if (target.absoluteFilePath() == QFileInfo(m_fileName).absoluteFilePath())
+        throw Exception(QStringLiteral("不能导出到正在使用的消息记录文件。"));
+    QDir().mkpath(target.absolutePath());
+    const QString temp = target.absoluteFilePath() + QStringLiteral(".part");
+    QFile::remove(temp);
+    try {
+        // VACUUM INTO copies pages under one read transaction, header fields (our application id and version)
+        // included, so the copy opens as a history file of ours.
+        SQLite::Statement q(d, "VACUUM INTO ?");
+        q.bind(1, QFile::encodeName(temp).toStdString());
+        q.exec();
+    } catch (const SQLite::Exception &e) {
+        QFile::remove(temp);
+        throw Exception(QStringLiteral("无法写入消息记录副本：%1").arg(QString::fromUtf8(e.what())));
+    }
+    // rename(2) replaces an older export in one step.
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) !=
+        0) {
+        QFile::remove(temp);
+        throw Exception(QStringLiteral("无法写入文件“%1”。").arg(fileName));
+    }
 }
 
 void TZamtrelDBHistory::RunInTransaction(const std::function<void()> &work)

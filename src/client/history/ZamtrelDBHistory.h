@@ -96,6 +96,11 @@ public:
     using ImportProgress = std::function<bool(qint64 done, qint64 total)>;
     int ImportFrom(const QString &fileName, const ImportProgress &progress = {});
 
+    // Writes a copy of the whole history to fileName, in one consistent state, that ImportFrom takes back. The copy
+    // is written beside the target first and renamed, so a failed export never leaves half a file; an existing file
+    // of that name is replaced.
+    void ExportTo(const QString &fileName);
+
     // Runs work in one transaction (nested calls join the outer one); used for bulk stores.
     void RunInTransaction(const std::function<void()> &work);
 
