@@ -50,6 +50,11 @@ void THistoryManagerWindows::ShowTeamHistory(const QString &teamId)
     OpenMessagesManager()->SelectTeamHistory(teamId);
 }
 
+TMessagesManagerForm *THistoryManagerWindows::Window() const
+{
+    return m_form.data();
+}
+
 void THistoryManagerWindows::SetVisible(bool visible)
 {
     if (m_form)

@@ -23,7 +23,7 @@ public:
     TMessagesManagerForm *OpenMessagesManager();
     void ShowUserHistory(const QString &loginName);
     void ShowTeamHistory(const QString &teamId);
-    TMessagesManagerForm *Window() const { return m_form.data(); }
+    TMessagesManagerForm *Window() const;
     // Hides or shows the open window (the lock of the main window).
     void SetVisible(bool visible);
     void CloseAll();
