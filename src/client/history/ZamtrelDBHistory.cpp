@@ -398,9 +398,22 @@ QList<TMessageSearchResult> TZamtrelDBHistory::SearchMessages(const QString &tea
                                                               const QString &userB, bool allMessages,
                                                               const QString &keyword)
 {
+    return SearchMessages(teamId, userA, userB, allMessages, keyword, 0, 0);
+}
+
+QList<TMessageSearchResult> TZamtrelDBHistory::SearchMessages(const QString &teamId, const QString &userA,
+                                                              const QString &userB, bool allMessages,
+                                                              const QString &keyword, qint64 fromId, qint64 toId)
+{
     const KeyScope key(*this);
     return guarded([&] {
-        const Condition cond = history::searchCondition(teamId, userA, userB, allMessages);
+        Condition cond = history::searchCondition(teamId, userA, userB, allMessages);
+        // 0..0: no limit.
+        if (fromId != 0 || toId != 0) {
+            cond.sql += " AND ID BETWEEN ? AND ?";
+            cond.params.push_back(fromId);
+            cond.params.push_back(toId);
+        }
         SQLite::Statement q(db(), history::searchSql(cond));
         bindAll(q, cond.params);
         auto decipherer = [this](const QString &s, QString &out) { return decipher(s, out); };

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -30,6 +31,8 @@ public:
     THistoryWorker &operator=(const THistoryWorker &) = delete;
 
     QString FileName() const { return m_fileName; }
+    // Set when the worker is going: long jobs look at it between their slices and give up.
+    const std::atomic<bool> &Stopping() const { return m_stop; }
 
     // job runs on the worker; done gets its result, failed the text of what it raised.
     template <typename R>
@@ -69,7 +72,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void(TZamtrelDBHistory &)>> m_jobs;
-    bool m_stop = false;
+    std::atomic<bool> m_stop = false;
     std::thread m_thread;
 };
 

@@ -35,6 +35,8 @@ constexpr int RowRole = Qt::UserRole + 2;
 constexpr int LastPage = 1000000;
 // A search lists at most this many of its newest rows; the label tells how many there were.
 constexpr int MaxSearchRows = 2000;
+// IDs searched under one read lock of the file.
+constexpr qint64 SearchSlice = 20000;
 
 const QString kAllRecords = QStringLiteral("全部记录");
 const QString kFriends = QStringLiteral("我的好友");
@@ -627,10 +629,19 @@ void TMessagesManagerForm::Search()
     m_lblPages->setText(QStringLiteral("正在查找，请稍候..."));
     m_pnlPageSet->setVisible(true);
     const quint64 serial = ++m_loadSerial;
-    QPointer<TMessagesManagerForm> self(this);
+    THistoryWorker *w = worker();
+    const std::atomic<bool> *stopping = w ? &w->Stopping() : nullptr;
     request<QList<TMessageSearchResult>>(
         [=](TZamtrelDBHistory &s) {
-            QList<TMessageSearchResult> rows = s.SearchMessages(teamId, userA, userB, all, keyword);
+            // Slice by slice of IDs: the main window's store can add a message between two slices.
+            QList<TMessageSearchResult> rows;
+            const qint64 maxId = s.GetMaxMessageID();
+            for (qint64 first = 1; first <= maxId; first += SearchSlice) {
+                if (stopping && *stopping)
+                    break;
+                rows += s.SearchMessages(teamId, userA, userB, all, keyword, first,
+                                         std::min(maxId, first + SearchSlice - 1));
+            }
             if (from.isValid())
                 rows.removeIf([&](const TMessageSearchResult &m) {
                     return m.SendDateTime < from || m.SendDateTime >= to;
