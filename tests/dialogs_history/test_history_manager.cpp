@@ -107,9 +107,9 @@ protected:
     {
         return form.findChild<QLabel *>("lblPages")->text();
     }
-    static QPushButton *button(TMessagesManagerForm &form, const char *name)
+    static QAbstractButton *button(TMessagesManagerForm &form, const char *name)
     {
-        return form.findChild<QPushButton *>(name);
+        return form.findChild<QAbstractButton *>(name);
     }
     static void click(TMessagesManagerForm &form, const char *name)
     {

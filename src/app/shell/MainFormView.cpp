@@ -30,7 +30,7 @@ void TMainForm::buildViewMenu(QVBoxLayout *layout)
     if (m_env.openMessagesManager) {
         auto *history = new QToolButton(m_workArea);
         history->setObjectName(QStringLiteral("spbHistroyMessage"));
-        history->setText(QStringLiteral("消息管理器"));
+        history->setText(QStringLiteral("消息管理器(&H)"));
         history->setAutoRaise(true);
         connect(history, &QToolButton::clicked, this, [this] { m_env.openMessagesManager(); });
         row->addWidget(history);

@@ -159,9 +159,13 @@ int ZamtrelMain(int argc, char **argv)
     TTrueHiddenMainForm *hiddenForm = nullptr;
     THistoryManagerWindows history(HistoryManagerEnv{
         notices, [&contactsClient] { return contactsClient.OwnLoginName(); },
-        [&hiddenForm] {
+        [&hiddenForm, &client] {
             const TZamtrelDBHistory *h = hiddenForm ? hiddenForm->MainForm()->DBHistory() : nullptr;
-            return h && h->IsOpen() ? h->FileName() : QString();
+            if (h && h->IsOpen())
+                return h->FileName();
+            // The chat windows' file of the login, while the main window has none open.
+            return client->Logined() ? TZamtrelClientFolders::GetUserPath() + TZamtrelDBHistory::DefaultFileName
+                                     : QString();
         },
         [&contactsClient] { return contactsClient.UserLogins(); },
         [&contactsClient](const QString &login) -> std::optional<QString> {

@@ -1,6 +1,7 @@
 #include "app/dialogs/history/HistoryManagerWindows.h"
 
 #include "app/dialogs/history/MessagesManagerForm.h"
+#include "base/Logging.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -31,6 +32,7 @@ TMessagesManagerForm *THistoryManagerWindows::OpenMessagesManager()
         }
     }
     m_form->show();
+    qCInfo(lcHistory) << "history manager shown";
     m_form->raise();
     m_form->activateWindow();
     return m_form;

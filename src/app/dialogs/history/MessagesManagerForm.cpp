@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QSplitter>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -88,35 +89,41 @@ void TMessagesManagerForm::buildUi()
 
     auto *bar = new QHBoxLayout;
     const auto button = [this, bar](const char *name, const QString &text, const QString &hint = {}) {
-        auto *b = new QPushButton(text, this);
+        auto *b = new QToolButton(this);
+        b->setText(text);
         b->setObjectName(QLatin1String(name));
-        b->setFlat(true);
+        b->setAutoRaise(true);
         b->setToolTip(hint);
         bar->addWidget(b);
         return b;
     };
-    connect(button("btRefresh", QStringLiteral("刷新")), &QPushButton::clicked, this, [this] {
+    connect(button("btRefresh", QStringLiteral("刷新")), &QToolButton::clicked, this, [this] {
         clearContents();
         m_view->clear();
         BuildSenderTree();
     });
     m_btDel = button("btDel", QStringLiteral("删除"));
     m_btDel->setEnabled(false);
-    connect(m_btDel, &QPushButton::clicked, this, &TMessagesManagerForm::DeleteSelectedRows);
+    connect(m_btDel, &QToolButton::clicked, this, &TMessagesManagerForm::DeleteSelectedRows);
     connect(button("btExport", QStringLiteral("导出"), QStringLiteral("将全部消息记录导出到文件")),
-            &QPushButton::clicked, this, &TMessagesManagerForm::Export);
+            &QToolButton::clicked, this, &TMessagesManagerForm::Export);
     connect(button("btImport", QStringLiteral("导入"), QStringLiteral("从导出的文件导入消息记录")),
-            &QPushButton::clicked, this, &TMessagesManagerForm::Import);
+            &QToolButton::clicked, this, &TMessagesManagerForm::Import);
     bar->addSpacing(12);
     bar->addWidget(new QLabel(QStringLiteral("范围:"), this));
     m_cbSearchRange = new QComboBox(this);
     m_cbSearchRange->setObjectName(QStringLiteral("cbSearchRange"));
     m_cbSearchRange->setMaxVisibleItems(32);
-    m_cbSearchRange->setMinimumWidth(140);
+    m_cbSearchRange->setMinimumWidth(120);
+    m_cbSearchRange->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_cbSearchRange->setMinimumContentsLength(10);
     bar->addWidget(m_cbSearchRange);
-    bar->addWidget(new QLabel(QStringLiteral("关键字:"), this));
+    auto *keywordLabel = new QLabel(QStringLiteral("关键字(&K):"), this);
+    bar->addWidget(keywordLabel);
     m_edKeyword = new QLineEdit(this);
     m_edKeyword->setObjectName(QStringLiteral("edKeyword"));
+    m_edKeyword->setMinimumWidth(120);
+    keywordLabel->setBuddy(m_edKeyword);
     connect(m_edKeyword, &QLineEdit::returnPressed, this, &TMessagesManagerForm::Search);
     bar->addWidget(m_edKeyword);
     m_ckDate = new QCheckBox(QStringLiteral("日期:"), this);
@@ -136,7 +143,7 @@ void TMessagesManagerForm::buildUi()
     bar->addWidget(new QLabel(QStringLiteral("至"), this));
     bar->addWidget(m_dtTo);
     m_btSearch = button("btSearch", QStringLiteral("查找"));
-    connect(m_btSearch, &QPushButton::clicked, this, &TMessagesManagerForm::Search);
+    connect(m_btSearch, &QToolButton::clicked, this, &TMessagesManagerForm::Search);
     bar->addStretch(1);
     layout->addLayout(bar);
 
@@ -650,6 +657,7 @@ void TMessagesManagerForm::Search()
         },
         [this, serial](QList<TMessageSearchResult> rows) {
             m_btSearch->setEnabled(true);
+            qCInfo(lcHistory) << "history search found" << rows.size();
             if (serial == m_loadSerial)
                 showSearchResults(rows);
         },

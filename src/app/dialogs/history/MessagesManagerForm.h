@@ -16,6 +16,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTextBrowser;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -122,8 +123,8 @@ private:
     QCheckBox *m_ckDate = nullptr;
     QDateEdit *m_dtFrom = nullptr;
     QDateEdit *m_dtTo = nullptr;
-    QPushButton *m_btSearch = nullptr;
-    QPushButton *m_btDel = nullptr;
+    QToolButton *m_btSearch = nullptr;
+    QToolButton *m_btDel = nullptr;
     QWidget *m_pnlPageSet = nullptr;
     QLabel *m_lblPages = nullptr;
     QComboBox *m_cbPageSize = nullptr;
