@@ -84,7 +84,8 @@ TEST(HistoryEndToEnd, TheMainWindowOpensTheManagerAndItSearches)
     altKey(dpy, XK_h);
     ASSERT_TRUE(zamtest::waitFor([&] { return logged("history manager shown"); }, 15000)) << log.toStdString();
     Window manager = 0;
-    ASSERT_TRUE(zamtest::waitFor([&] { return (manager = zamtest::findWindowTitled(dpy, "消息管理器", true)) != 0; }, 15000));
+    ASSERT_TRUE(
+        zamtest::waitFor([&] { return (manager = zamtest::findWindowTitled(dpy, "消息管理器", true)) != 0; }, 15000));
     QTest::qWait(500);
     const QString dir = buildDir() + "/artifacts/history";
     QDir().mkpath(dir);

@@ -66,8 +66,8 @@ protected:
         store.RunInTransaction([&] {
             for (int i = 0; i < count; ++i) {
                 const bool mine = i % 2 == 0;
-                store.AddMessage("-1", mine ? "alice" : "bob", mine ? "bob" : "alice", at(i),
-                                 "\"Arial\",9,[],0", QString("m%1").arg(i), false);
+                store.AddMessage("-1", mine ? "alice" : "bob", mine ? "bob" : "alice", at(i), "\"Arial\",9,[],0",
+                                 QString("m%1").arg(i), false);
             }
         });
     }
@@ -101,12 +101,12 @@ protected:
         return form;
     }
 
-    static void settle(TMessagesManagerForm &form) { ASSERT_TRUE(zamtest::waitFor([&] { return !form.Busy(); })); }
-
-    static QString label(TMessagesManagerForm &form)
+    static void settle(TMessagesManagerForm &form)
     {
-        return form.findChild<QLabel *>("lblPages")->text();
+        ASSERT_TRUE(zamtest::waitFor([&] { return !form.Busy(); }));
     }
+
+    static QString label(TMessagesManagerForm &form) { return form.findChild<QLabel *>("lblPages")->text(); }
     static QAbstractButton *button(TMessagesManagerForm &form, const char *name)
     {
         return form.findChild<QAbstractButton *>(name);
@@ -403,9 +403,12 @@ TEST_F(HistoryManagerTest, TheSingleWindowComesForwardAndPicksThePartner)
 TEST_F(HistoryManagerTest, RendersTheWindowWithSampleData)
 {
     store.RunInTransaction([&] {
-        const QStringList lines = {"早上好，今天的评审会几点开始？", "十点，在三楼会议室。",
-                                   "好的，我把设计稿带过去。", "记得带上上周的测试报告。",
-                                   "收到。\n另外，客户的反馈也整理好了。", "辛苦了，会上一起看看。"};
+        const QStringList lines = {"早上好，今天的评审会几点开始？",
+                                   "十点，在三楼会议室。",
+                                   "好的，我把设计稿带过去。",
+                                   "记得带上上周的测试报告。",
+                                   "收到。\n另外，客户的反馈也整理好了。",
+                                   "辛苦了，会上一起看看。"};
         for (int i = 0; i < 46; ++i) {
             const bool mine = i % 2 == 0;
             store.AddMessage("-1", mine ? "alice" : "bob", mine ? "bob" : "alice", at(i / 6, i), "\"宋体\",10,[],0",

@@ -158,7 +158,8 @@ int ZamtrelMain(int argc, char **argv)
     // The message-history manager reads the main window's history file and the login's friends and teams.
     TTrueHiddenMainForm *hiddenForm = nullptr;
     THistoryManagerWindows history(HistoryManagerEnv{
-        notices, [&contactsClient] { return contactsClient.OwnLoginName(); },
+        notices,
+        [&contactsClient] { return contactsClient.OwnLoginName(); },
         [&hiddenForm, &client] {
             const TZamtrelDBHistory *h = hiddenForm ? hiddenForm->MainForm()->DBHistory() : nullptr;
             if (h && h->IsOpen())

@@ -191,10 +191,11 @@ void TMessagesManagerForm::buildUi()
     ppListView->setObjectName(QStringLiteral("ppListView"));
     QAction *delSelected = ppListView->addAction(QStringLiteral("删除选中的记录(&D)"));
     connect(delSelected, &QAction::triggered, this, &TMessagesManagerForm::DeleteSelectedRows);
-    connect(m_lvContents, &QWidget::customContextMenuRequested, this, [this, ppListView, delSelected](const QPoint &at) {
-        delSelected->setEnabled(m_btDel->isEnabled());
-        ppListView->popup(m_lvContents->viewport()->mapToGlobal(at));
-    });
+    connect(m_lvContents, &QWidget::customContextMenuRequested, this,
+            [this, ppListView, delSelected](const QPoint &at) {
+                delSelected->setEnabled(m_btDel->isEnabled());
+                ppListView->popup(m_lvContents->viewport()->mapToGlobal(at));
+            });
     listLayout->addWidget(m_lvContents, 1);
 
     m_pnlPageSet = new QWidget(listPanel);
@@ -373,7 +374,8 @@ void TMessagesManagerForm::BuildSenderTree()
                          [this, serial, placed, own](QStringList peers) {
                              QStringList fresh;
                              for (const QString &p : peers)
-                                 if (p.compare(own, Qt::CaseInsensitive) != 0 && !placed.contains(p, Qt::CaseInsensitive))
+                                 if (p.compare(own, Qt::CaseInsensitive) != 0 &&
+                                     !placed.contains(p, Qt::CaseInsensitive))
                                      fresh << p;
                              fillOtherContacts(fresh);
                              Q_UNUSED(serial);
@@ -537,9 +539,9 @@ void TMessagesManagerForm::updatePageBar()
 
 void TMessagesManagerForm::addMessageRow(const TMessageSearchResult &m, int kind)
 {
-    auto *item = new QTreeWidgetItem(m_lvContents,
-                                     {historyrows::RowCaption(m, m_env.userCaption), dateText(m.SendDateTime),
-                                      timeText(m.SendDateTime), historyrows::RowContent(m, m_env.ownLoginName())});
+    auto *item =
+        new QTreeWidgetItem(m_lvContents, {historyrows::RowCaption(m, m_env.userCaption), dateText(m.SendDateTime),
+                                           timeText(m.SendDateTime), historyrows::RowContent(m, m_env.ownLoginName())});
     item->setData(0, KindRole, kind);
     item->setData(0, RowRole, int(m_rows.size()));
     m_rows.append(Row{false, m, {}});
@@ -650,9 +652,8 @@ void TMessagesManagerForm::Search()
                                          std::min(maxId, first + SearchSlice - 1));
             }
             if (from.isValid())
-                rows.removeIf([&](const TMessageSearchResult &m) {
-                    return m.SendDateTime < from || m.SendDateTime >= to;
-                });
+                rows.removeIf(
+                    [&](const TMessageSearchResult &m) { return m.SendDateTime < from || m.SendDateTime >= to; });
             return rows;
         },
         [this, serial](QList<TMessageSearchResult> rows) {
@@ -695,8 +696,7 @@ void TMessagesManagerForm::DeleteSelectedRows()
     if (m_lvContents->selectedItems().isEmpty())
         return;
     QPointer<TMessagesManagerForm> self(this);
-    const bool ok =
-        m_env.notices.Confirm(QStringLiteral("确认删除"), QStringLiteral("确定要删除选中的消息记录吗？"));
+    const bool ok = m_env.notices.Confirm(QStringLiteral("确认删除"), QStringLiteral("确定要删除选中的消息记录吗？"));
     if (!self || !ok)
         return;
     QList<qint64> messages;
@@ -778,10 +778,10 @@ void TMessagesManagerForm::Export()
 {
     QPointer<TMessagesManagerForm> self(this);
     const QString caption = QStringLiteral("导出消息记录");
-    const QString file =
-        m_env.chooseFile ? m_env.chooseFile(caption, true)
-                         : QFileDialog::getSaveFileName(this, caption, QStringLiteral("MessageHistory-export.DAT"),
-                                                        QStringLiteral("消息记录文件 (*.DAT *.dat)"));
+    const QString file = m_env.chooseFile
+                             ? m_env.chooseFile(caption, true)
+                             : QFileDialog::getSaveFileName(this, caption, QStringLiteral("MessageHistory-export.DAT"),
+                                                            QStringLiteral("消息记录文件 (*.DAT *.dat)"));
     if (!self || file.isEmpty())
         return;
     request<int>(
