@@ -642,9 +642,13 @@ void TMessagesManagerForm::Search()
     const std::atomic<bool> *stopping = w ? &w->Stopping() : nullptr;
     request<QList<TMessageSearchResult>>(
         [=](TZamtrelDBHistory &s) {
-            // Slice by slice of IDs: the main window's store can add a message between two slices.
+            // A search of the whole history goes slice by slice of IDs, so the main window's store can add a message
+            // between two slices. A conversation's or team's rows come from their index in one short read: sliced,
+            // SQLite would walk the ID range instead.
             QList<TMessageSearchResult> rows;
-            const qint64 maxId = s.GetMaxMessageID();
+            if (!all)
+                rows = s.SearchMessages(teamId, userA, userB, all, keyword);
+            const qint64 maxId = all ? s.GetMaxMessageID() : 0;
             for (qint64 first = 1; first <= maxId; first += SearchSlice) {
                 if (stopping && *stopping)
                     break;
