@@ -185,6 +185,22 @@ TEST_F(ContactMenus, TheTeamEntriesReachTheClientOrSayWhatIsMissing)
                                           "提示: 您没有群发手机短信的权限！", "提示: " + NoSMSWindowText()}));
 }
 
+TEST_F(ContactMenus, TeamHistoryOpensTheHistoryManagerWhereThereIsOne)
+{
+    QStringList opened;
+    ContactActions::Hooks hooks;
+    hooks.showTeamHistory = [&opened](const QString &team) { opened << team; };
+    pages = std::make_unique<ContactPages>(ContactPages::Environment{client, chats, dialogs, notices, hooks});
+    pages->SelectContactPage(4);
+    for (const QString &team : {"T1", "T2"})
+        teams()->Items.Add(team);
+    select({"T2"});
+    notices.shown.clear();
+    pages->TeamListMenuEntries().history->trigger();
+    EXPECT_EQ(opened, QStringList{"T2"});
+    EXPECT_TRUE(notices.shown.isEmpty());
+}
+
 TEST_F(ContactMenus, TheAddressBookMenuFollowsTheTreeAndItsCut)
 {
     TZamtrelContacterTreeView *tree = pages->ContacterTreeViews().Find(ViewKeys::Addrbook);

@@ -379,3 +379,30 @@ TEST_F(HistoryTest, KilledWriterLeavesEveryReturnedMessage)
         EXPECT_EQ(m.Message, "burst message " + QString::fromLatin1(parts[1]));
     }
 }
+
+// An export is a history file of ours: another store of the same user merges it whole, the exporting store adds
+// nothing from it, and a second export replaces the first.
+TEST_F(HistoryTest, ExportIsABackupThatImportTakesBack)
+{
+    chat("alice", "bob", "one", 1);
+    chat("bob", "alice", "two", 2, "-1", true);
+    store.AddSystemMessage(5, 1, 1, 0, 0, 0, 0, "t", "c", "u", 0);
+    const QString exported = dir.filePath("out/export.DAT");
+    store.ExportTo(exported);
+    EXPECT_FALSE(QFile::exists(exported + ".part"));
+    EXPECT_EQ(store.ImportFrom(exported), 0);
+
+    zam::TZamtrelDBHistory other;
+    other.SetUserID("alice");
+    other.Open(dir.filePath("other/MessageHistory.DAT"));
+    EXPECT_EQ(other.ImportFrom(exported), 3);
+    const QList<zam::TMessageSearchResult> rows = other.SearchMessages("", "", "", true, "");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(1).Message, "two");
+    EXPECT_TRUE(rows.at(1).IsPrivateMessage);
+
+    chat("alice", "bob", "three", 3);
+    store.ExportTo(exported);
+    EXPECT_EQ(other.ImportFrom(exported), 1);
+    EXPECT_THROW(store.ExportTo(path), zam::Exception);
+}

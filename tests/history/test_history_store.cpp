@@ -386,3 +386,20 @@ TEST_F(HistoryTest, RecentContactsAreTheNewestPartnersOfTheUser)
         expected << QString("peer%1").arg(i, 2, 10, QChar('0'));
     EXPECT_EQ(recent, expected);
 }
+
+// A search in slices of IDs finds, slice by slice, what one search over all finds.
+TEST_F(HistoryTest, SearchBySlicesOfIdsKeepsToTheSlice)
+{
+    QList<qint64> all;
+    for (int i = 0; i < 10; ++i)
+        all << chat(i % 2 ? "alice" : "bob", i % 2 ? "bob" : "alice", QString("x%1").arg(i), i);
+    chat("alice", "carol", "x to carol", 11);
+    EXPECT_EQ(ids(store.SearchMessages("-1", "alice", "bob", false, "x", all.at(2), all.at(4))),
+              (QList<qint64>{all.at(2), all.at(3), all.at(4)}));
+    QList<qint64> sliced;
+    for (qint64 first = 1; first <= store.GetMaxMessageID(); first += 3)
+        sliced += ids(store.SearchMessages("-1", "bob", "alice", false, "x", first, first + 2));
+    EXPECT_EQ(sliced, all);
+    EXPECT_EQ(store.SearchMessages("", "", "", true, "carol", all.at(0), all.at(9)).size(), 0);
+    EXPECT_EQ(store.SearchMessages("", "", "", true, "carol", 0, 0).size(), 1);
+}

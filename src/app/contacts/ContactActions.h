@@ -40,6 +40,7 @@ public:
         std::function<void(int ms)> sleep;
         // A contact's message history; none: the chat window, which opens with the recent history of the store.
         std::function<void(const QString &login)> showHistory;
+        std::function<void(const QString &teamId)> showTeamHistory;
         // One line asked from the user with a default; nothing when cancelled. None: the program's input box.
         std::function<std::optional<QString>(const QString &caption, const QString &prompt, const QString &defaultText,
                                              int maxLength)>

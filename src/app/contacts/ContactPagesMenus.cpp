@@ -117,7 +117,10 @@ void ContactPages::teamCommand(const char *what)
     } else if (command == QLatin1String("information")) {
         m_env.notices.Information(QStringLiteral("提示"), NoTeamInformationText());
     } else if (command == QLatin1String("history")) {
-        m_env.notices.Information(QStringLiteral("提示"), NoTeamHistoryText());
+        if (m_env.hooks.showTeamHistory)
+            m_env.hooks.showTeamHistory(team);
+        else
+            m_env.notices.Information(QStringLiteral("提示"), NoTeamHistoryText());
     } else if (command == QLatin1String("sms")) {
         if (m_env.client.MaySendSMSToMany() && m_env.hooks.showTeamSMS)
             m_env.hooks.showTeamSMS(team);

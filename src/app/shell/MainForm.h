@@ -98,6 +98,8 @@ public:
         IContactsClient *contacts = nullptr;
         // What the contact rows reach beyond the client: calls, web pages, the history.
         ContactActions::Hooks contactHooks;
+        // The message-history manager; none: no history button.
+        std::function<void()> openMessagesManager;
     };
 
     explicit TMainForm(Environment env, QWidget *parent = nullptr);

@@ -27,6 +27,14 @@ void TMainForm::buildViewMenu(QVBoxLayout *layout)
         m_viewMenu->PopupBelow(button);
         qCInfo(lcShell) << "view menu shown";
     });
+    if (m_env.openMessagesManager) {
+        auto *history = new QToolButton(m_workArea);
+        history->setObjectName(QStringLiteral("spbHistroyMessage"));
+        history->setText(QStringLiteral("消息管理器(&H)"));
+        history->setAutoRaise(true);
+        connect(history, &QToolButton::clicked, this, [this] { m_env.openMessagesManager(); });
+        row->addWidget(history);
+    }
     row->addStretch(1);
     row->addWidget(button);
     layout->addLayout(row);

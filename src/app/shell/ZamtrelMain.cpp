@@ -5,6 +5,7 @@
 #include "app/dialogs/NoDialogs.h"
 #include "app/dialogs/sms/SmsClientAdapter.h"
 #include "app/dialogs/sms/SmsWindows.h"
+#include "app/dialogs/history/HistoryManagerWindows.h"
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/MainFormClientEvents.h"
 #include "app/shell/ShellBus.h"
@@ -20,6 +21,7 @@
 #include "client/assembly/ProtocolParts.h"
 #include "client/core/ZamtrelClient.h"
 #include "client/group/Group.h"
+#include "client/history/ZamtrelDBHistory.h"
 #include "client/settings/ClientFolders.h"
 #include "client/settings/ClientSettings.h"
 #include "client/transfer/TransferParts.h"
@@ -209,6 +211,35 @@ int ZamtrelMain(int argc, char **argv)
     };
     env.contactHooks.openUrl = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
     env.contactHooks.sleep = [](int ms) { QThread::msleep(ulong(ms)); };
+    // The message-history manager reads the main window's history file and the login's friends and teams.
+    THistoryManagerWindows history(HistoryManagerEnv{
+        notices,
+        [&contactsClient] { return contactsClient.OwnLoginName(); },
+        [&hiddenForm, &client] {
+            const TZamtrelDBHistory *h = hiddenForm ? hiddenForm->MainForm()->DBHistory() : nullptr;
+            if (h && h->IsOpen())
+                return h->FileName();
+            // The chat windows' file of the login, while the main window has none open.
+            return client->Logined() ? TZamtrelClientFolders::GetUserPath() + TZamtrelDBHistory::DefaultFileName
+                                     : QString();
+        },
+        [&contactsClient] { return contactsClient.UserLogins(); },
+        [&contactsClient](const QString &login) -> std::optional<QString> {
+            ContactUser u;
+            return contactsClient.FindUser(login, u) ? std::optional<QString>(u.Caption) : std::nullopt;
+        },
+        [&hiddenForm] {
+            QList<HistoryTeam> teams;
+            const TGroup *group = hiddenForm ? hiddenForm->MainForm()->GroupSession().Client() : nullptr;
+            if (group)
+                for (const auto &t : group->GetTeamList().Items())
+                    teams.append({t->ID, t->Name});
+            return teams;
+        },
+        {}});
+    env.contactHooks.showHistory = [&history](const QString &login) { history.ShowUserHistory(login); };
+    env.contactHooks.showTeamHistory = [&history](const QString &teamId) { history.ShowTeamHistory(teamId); };
+    env.openMessagesManager = [&history] { history.OpenMessagesManager(); };
     // A start for a user who already runs in another instance hands over to it: that one comes forward, this ends.
     env.handOver = [](const QString &loginName) {
         return ShellBus::HandOverToRunningInstance(QDBusConnection::sessionBus(), loginName);
@@ -282,6 +313,7 @@ int ZamtrelMain(int argc, char **argv)
     contactsClient.Attach();
     quitOnTerminate(hidden.MainForm());
     const int rc = app.exec();
+    history.CloseAll();
     shellClient.RemoveListener(identityKey);
     dialogs.showCard = nullptr;
     dialogs.answerFriendRequest = nullptr;

@@ -17,6 +17,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace zam {
@@ -414,9 +415,22 @@ QList<TMessageSearchResult> TZamtrelDBHistory::SearchMessages(const QString &tea
                                                               const QString &userB, bool allMessages,
                                                               const QString &keyword)
 {
+    return SearchMessages(teamId, userA, userB, allMessages, keyword, 0, 0);
+}
+
+QList<TMessageSearchResult> TZamtrelDBHistory::SearchMessages(const QString &teamId, const QString &userA,
+                                                              const QString &userB, bool allMessages,
+                                                              const QString &keyword, qint64 fromId, qint64 toId)
+{
     const KeyScope key(*this);
     return guarded([&] {
-        const Condition cond = history::searchCondition(teamId, userA, userB, allMessages);
+        Condition cond = history::searchCondition(teamId, userA, userB, allMessages);
+        // 0..0: no limit.
+        if (fromId != 0 || toId != 0) {
+            cond.sql += " AND ID BETWEEN ? AND ?";
+            cond.params.push_back(fromId);
+            cond.params.push_back(toId);
+        }
         SQLite::Statement q(db(), history::searchSql(cond));
         bindAll(q, cond.params);
         // The keyword is looked for in the deciphered GBK bytes before they are turned into text: a printable
@@ -630,6 +644,35 @@ int TZamtrelDBHistory::ImportFrom(const QString &fileName, const ImportProgress 
     }
     reopen();
     return added;
+}
+
+void TZamtrelDBHistory::ExportTo(const QString &fileName)
+{
+    SQLite::Database &d = db();
+    if (m_savepointDepth > 0)
+        throw Exception(QStringLiteral("正在写入消息记录，请稍后再导出。"));
+    const QFileInfo target(fileName);
+    if (target.absoluteFilePath() == QFileInfo(m_fileName).absoluteFilePath())
+        throw Exception(QStringLiteral("不能导出到正在使用的消息记录文件。"));
+    QDir().mkpath(target.absolutePath());
+    const QString temp = target.absoluteFilePath() + QStringLiteral(".part");
+    QFile::remove(temp);
+    try {
+        // VACUUM INTO copies pages under one read transaction, header fields (our application id and version)
+        // included, so the copy opens as a history file of ours.
+        SQLite::Statement q(d, "VACUUM INTO ?");
+        q.bind(1, QFile::encodeName(temp).toStdString());
+        q.exec();
+    } catch (const SQLite::Exception &e) {
+        QFile::remove(temp);
+        throw Exception(QStringLiteral("无法写入消息记录副本：%1").arg(QString::fromUtf8(e.what())));
+    }
+    // rename(2) replaces an older export in one step.
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) !=
+        0) {
+        QFile::remove(temp);
+        throw Exception(QStringLiteral("无法写入文件“%1”。").arg(fileName));
+    }
 }
 
 void TZamtrelDBHistory::RunInTransaction(const std::function<void()> &work)

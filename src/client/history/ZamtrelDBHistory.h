@@ -77,6 +77,10 @@ public:
     // whose deciphered body contains keyword (case-sensitive; empty: all).
     QList<TMessageSearchResult> SearchMessages(const QString &teamId, const QString &userA, const QString &userB,
                                                bool allMessages, const QString &keyword);
+    // The same over the rows whose ID lies in fromId..toId: a long search done in slices of IDs holds the file's
+    // read lock only for one slice at a time, so the writers of new messages are not kept waiting.
+    QList<TMessageSearchResult> SearchMessages(const QString &teamId, const QString &userA, const QString &userB,
+                                               bool allMessages, const QString &keyword, qint64 fromId, qint64 toId);
 
     // One page of a kind of messages sent since sinceDate (invalid: no limit), in ascending ID order. Kind "-1":
     // chats, "-2": chats and SMS, "-3": SMS of the other kind, a team's ID: that team; kinds <= 0 but "-3" keep to
@@ -98,6 +102,11 @@ public:
     // row count now and then; returning false cancels the merge (raised as zam::Exception, the store unchanged).
     using ImportProgress = std::function<bool(qint64 done, qint64 total)>;
     int ImportFrom(const QString &fileName, const ImportProgress &progress = {});
+
+    // Writes a copy of the whole history to fileName, in one consistent state, that ImportFrom takes back. The copy
+    // is written beside the target first and renamed, so a failed export never leaves half a file; an existing file
+    // of that name is replaced.
+    void ExportTo(const QString &fileName);
 
     // Runs work in one transaction (nested calls join the outer one); used for bulk stores.
     void RunInTransaction(const std::function<void()> &work);

@@ -1,0 +1,828 @@
+#include "app/dialogs/history/MessagesManagerForm.h"
+
+#include "app/dialogs/history/HistoryRows.h"
+#include "app/dialogs/history/HistoryWorker.h"
+#include "app/shell/ShellServices.h"
+#include "base/Logging.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace zam::app {
+
+namespace {
+
+constexpr int KindRole = Qt::UserRole;
+constexpr int KeyRole = Qt::UserRole + 1;
+constexpr int RowRole = Qt::UserRole + 2;
+// The last page: the store clamps the index.
+constexpr int LastPage = 1000000;
+// A search lists at most this many of its newest rows; the label tells how many there were.
+constexpr int MaxSearchRows = 2000;
+// IDs searched under one read lock of the file.
+constexpr qint64 SearchSlice = 20000;
+
+const QString kAllRecords = QStringLiteral("全部记录");
+const QString kFriends = QStringLiteral("我的好友");
+const QString kOtherContacts = QStringLiteral("其他联系人");
+const QString kTeams = QStringLiteral("我的群组");
+const QString kSMS = QStringLiteral("手机短信");
+const QString kSystemMessages = QStringLiteral("系统消息");
+const QString kSearchResults = QStringLiteral("查找结果");
+
+QTreeWidgetItem *folder(QTreeWidget *tree, const QString &text, int kind)
+{
+    auto *item = new QTreeWidgetItem(tree, {text});
+    item->setData(0, KindRole, kind);
+    return item;
+}
+
+QString dateText(const QDateTime &t)
+{
+    return QLocale::system().toString(t.date(), QLocale::ShortFormat);
+}
+
+QString timeText(const QDateTime &t)
+{
+    return QLocale::system().toString(t.time(), QLocale::LongFormat);
+}
+
+} // namespace
+
+TMessagesManagerForm::TMessagesManagerForm(HistoryManagerEnv env, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_env(std::move(env))
+{
+    setObjectName(QStringLiteral("MessagesManagerForm"));
+    setWindowTitle(QStringLiteral("消息管理器"));
+    setMinimumSize(700, 400);
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(12);
+    setFont(f);
+    buildUi();
+    BuildSenderTree();
+}
+
+TMessagesManagerForm::~TMessagesManagerForm() = default;
+
+void TMessagesManagerForm::buildUi()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+
+    auto *bar = new QHBoxLayout;
+    const auto button = [this, bar](const char *name, const QString &text, const QString &hint = {}) {
+        auto *b = new QToolButton(this);
+        b->setText(text);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoRaise(true);
+        b->setToolTip(hint);
+        bar->addWidget(b);
+        return b;
+    };
+    connect(button("btRefresh", QStringLiteral("刷新")), &QToolButton::clicked, this, [this] {
+        clearContents();
+        m_view->clear();
+        BuildSenderTree();
+    });
+    m_btDel = button("btDel", QStringLiteral("删除"));
+    m_btDel->setEnabled(false);
+    connect(m_btDel, &QToolButton::clicked, this, &TMessagesManagerForm::DeleteSelectedRows);
+    connect(button("btExport", QStringLiteral("导出"), QStringLiteral("将全部消息记录导出到文件")),
+            &QToolButton::clicked, this, &TMessagesManagerForm::Export);
+    connect(button("btImport", QStringLiteral("导入"), QStringLiteral("从导出的文件导入消息记录")),
+            &QToolButton::clicked, this, &TMessagesManagerForm::Import);
+    bar->addSpacing(12);
+    bar->addWidget(new QLabel(QStringLiteral("范围:"), this));
+    m_cbSearchRange = new QComboBox(this);
+    m_cbSearchRange->setObjectName(QStringLiteral("cbSearchRange"));
+    m_cbSearchRange->setMaxVisibleItems(32);
+    m_cbSearchRange->setMinimumWidth(120);
+    m_cbSearchRange->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_cbSearchRange->setMinimumContentsLength(10);
+    bar->addWidget(m_cbSearchRange);
+    auto *keywordLabel = new QLabel(QStringLiteral("关键字(&K):"), this);
+    bar->addWidget(keywordLabel);
+    m_edKeyword = new QLineEdit(this);
+    m_edKeyword->setObjectName(QStringLiteral("edKeyword"));
+    m_edKeyword->setMinimumWidth(120);
+    keywordLabel->setBuddy(m_edKeyword);
+    connect(m_edKeyword, &QLineEdit::returnPressed, this, &TMessagesManagerForm::Search);
+    bar->addWidget(m_edKeyword);
+    m_ckDate = new QCheckBox(QStringLiteral("日期:"), this);
+    m_ckDate->setObjectName(QStringLiteral("ckDate"));
+    bar->addWidget(m_ckDate);
+    m_dtFrom = new QDateEdit(QDate::currentDate().addMonths(-1), this);
+    m_dtFrom->setObjectName(QStringLiteral("dtFrom"));
+    m_dtFrom->setCalendarPopup(true);
+    m_dtTo = new QDateEdit(QDate::currentDate(), this);
+    m_dtTo->setObjectName(QStringLiteral("dtTo"));
+    m_dtTo->setCalendarPopup(true);
+    m_dtFrom->setEnabled(false);
+    m_dtTo->setEnabled(false);
+    connect(m_ckDate, &QCheckBox::toggled, m_dtFrom, &QWidget::setEnabled);
+    connect(m_ckDate, &QCheckBox::toggled, m_dtTo, &QWidget::setEnabled);
+    bar->addWidget(m_dtFrom);
+    bar->addWidget(new QLabel(QStringLiteral("至"), this));
+    bar->addWidget(m_dtTo);
+    m_btSearch = button("btSearch", QStringLiteral("查找"));
+    connect(m_btSearch, &QToolButton::clicked, this, &TMessagesManagerForm::Search);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("Splitter1"));
+    m_tvSenders = new QTreeWidget(split);
+    m_tvSenders->setObjectName(QStringLiteral("tvSenders"));
+    m_tvSenders->setHeaderHidden(true);
+    m_tvSenders->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tvSenders, &QTreeWidget::currentItemChanged, this, [this] { nodeChanged(); });
+    m_ppTreeNode = new QMenu(this);
+    m_ppTreeNode->setObjectName(QStringLiteral("ppTreeNode"));
+    QAction *delAll = m_ppTreeNode->addAction(QStringLiteral("删除所有消息记录(&D)"));
+    delAll->setObjectName(QStringLiteral("miDelMessageHistory"));
+    connect(m_tvSenders, &QWidget::customContextMenuRequested, this, [this, delAll](const QPoint &at) {
+        QTreeWidgetItem *node = m_tvSenders->itemAt(at);
+        if (!node)
+            return;
+        m_tvSenders->setCurrentItem(node);
+        const int kind = node->data(0, KindRole).toInt();
+        if (kind != skUser && kind != skTeam && kind != skSystemMessages)
+            return;
+        if (m_ppTreeNode->exec(m_tvSenders->viewport()->mapToGlobal(at)) == delAll)
+            DeleteNodeHistory(node);
+    });
+
+    auto *right = new QSplitter(Qt::Vertical, split);
+    right->setObjectName(QStringLiteral("Splitter2"));
+    auto *listPanel = new QWidget(right);
+    auto *listLayout = new QVBoxLayout(listPanel);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    m_lvContents = new QTreeWidget(listPanel);
+    m_lvContents->setObjectName(QStringLiteral("lvContents"));
+    m_lvContents->setRootIsDecorated(false);
+    m_lvContents->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_lvContents->setHeaderLabels(
+        {QStringLiteral("发信人"), QStringLiteral("日期"), QStringLiteral("时间"), QStringLiteral("内容")});
+    m_lvContents->setColumnWidth(0, 138);
+    m_lvContents->setColumnWidth(1, 78);
+    m_lvContents->setColumnWidth(2, 88);
+    m_lvContents->header()->setStretchLastSection(true);
+    m_lvContents->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_lvContents, &QTreeWidget::itemSelectionChanged, this, &TMessagesManagerForm::ShowListItem);
+    auto *ppListView = new QMenu(this);
+    ppListView->setObjectName(QStringLiteral("ppListView"));
+    QAction *delSelected = ppListView->addAction(QStringLiteral("删除选中的记录(&D)"));
+    connect(delSelected, &QAction::triggered, this, &TMessagesManagerForm::DeleteSelectedRows);
+    connect(m_lvContents, &QWidget::customContextMenuRequested, this,
+            [this, ppListView, delSelected](const QPoint &at) {
+                delSelected->setEnabled(m_btDel->isEnabled());
+                ppListView->popup(m_lvContents->viewport()->mapToGlobal(at));
+            });
+    listLayout->addWidget(m_lvContents, 1);
+
+    m_pnlPageSet = new QWidget(listPanel);
+    m_pnlPageSet->setObjectName(QStringLiteral("pnlPageSet"));
+    auto *pages = new QHBoxLayout(m_pnlPageSet);
+    pages->setContentsMargins(2, 2, 2, 2);
+    m_lblPages = new QLabel(QStringLiteral("0 条记录，第 0 页、共 0 页"), m_pnlPageSet);
+    m_lblPages->setObjectName(QStringLiteral("lblPages"));
+    pages->addWidget(m_lblPages);
+    pages->addStretch(1);
+    m_cbPageSize = new QComboBox(m_pnlPageSet);
+    m_cbPageSize->setObjectName(QStringLiteral("cbPageSize"));
+    m_cbPageSize->addItems({QStringLiteral("20"), QStringLiteral("30"), QStringLiteral("40"), QStringLiteral("50")});
+    pages->addWidget(m_cbPageSize);
+    pages->addWidget(new QLabel(QStringLiteral("条/页"), m_pnlPageSet));
+    connect(m_cbPageSize, &QComboBox::currentIndexChanged, this, [this] { reloadPage(); });
+    const auto pageButton = [this, pages](const char *name, const QString &text, std::function<int()> index) {
+        auto *b = new QPushButton(text, m_pnlPageSet);
+        b->setObjectName(QLatin1String(name));
+        b->setEnabled(false);
+        pages->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, index] {
+            m_pageIndex = index();
+            reloadPage();
+        });
+        return b;
+    };
+    m_btFirst = pageButton("btFirst", QStringLiteral("首页"), [] { return 1; });
+    m_btPrev = pageButton("btPrev", QStringLiteral("上页"), [this] { return m_pageIndex - 1; });
+    m_btNext = pageButton("btNext", QStringLiteral("下页"), [this] { return m_pageIndex + 1; });
+    m_btLast = pageButton("btLast", QStringLiteral("尾页"), [] { return LastPage; });
+    listLayout->addWidget(m_pnlPageSet);
+
+    auto *content = new QWidget(right);
+    content->setObjectName(QStringLiteral("pnlContent"));
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    auto *headers = new QHBoxLayout;
+    m_lblDate = new QLabel(QStringLiteral("日期:"), content);
+    m_lblDate->setObjectName(QStringLiteral("lblDate"));
+    m_lblTime = new QLabel(QStringLiteral("时间:"), content);
+    m_lblTime->setObjectName(QStringLiteral("lblTime"));
+    m_lblSender = new QLabel(QStringLiteral("发信人:"), content);
+    m_lblSender->setObjectName(QStringLiteral("lblSender"));
+    headers->addWidget(m_lblDate);
+    headers->addSpacing(16);
+    headers->addWidget(m_lblTime);
+    headers->addSpacing(16);
+    headers->addWidget(m_lblSender, 1);
+    contentLayout->addLayout(headers);
+    m_view = new QTextBrowser(content);
+    m_view->setObjectName(QStringLiteral("WebBrowser"));
+    m_view->setOpenLinks(false);
+    contentLayout->addWidget(m_view, 1);
+
+    right->setStretchFactor(0, 3);
+    right->setStretchFactor(1, 1);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({209, 700});
+    layout->addWidget(split, 1);
+}
+
+THistoryWorker *TMessagesManagerForm::worker()
+{
+    const QString file = m_env.historyFileName ? m_env.historyFileName() : QString();
+    if (file.isEmpty()) {
+        m_worker.reset();
+        return nullptr;
+    }
+    // Another login's file: a new worker on it.
+    if (!m_worker || m_worker->FileName() != file)
+        m_worker = std::make_unique<THistoryWorker>(file, m_env.ownLoginName());
+    return m_worker.get();
+}
+
+template <typename R>
+void TMessagesManagerForm::request(std::function<R(TZamtrelDBHistory &)> job, std::function<void(R)> done,
+                                   std::function<void(const QString &)> failed)
+{
+    THistoryWorker *w = worker();
+    if (!w) {
+        if (failed)
+            failed(QStringLiteral("没有打开的消息记录，请先登录。"));
+        emit Answered();
+        return;
+    }
+    ++m_pending;
+    w->Run<R>(
+        this, std::move(job),
+        [this, done = std::move(done)](R result) {
+            --m_pending;
+            done(std::move(result));
+            emit Answered();
+        },
+        [this, failed = std::move(failed)](const QString &error) {
+            --m_pending;
+            qCWarning(lcHistory) << "history manager request failed:" << error;
+            if (failed)
+                failed(error);
+            emit Answered();
+        });
+}
+
+QString TMessagesManagerForm::displayText(const QString &login) const
+{
+    return historyrows::DisplayText(login, m_env.userCaption ? m_env.userCaption(login) : std::nullopt);
+}
+
+QTreeWidgetItem *TMessagesManagerForm::addUserNode(QTreeWidgetItem *parent, const QString &login)
+{
+    auto *item = new QTreeWidgetItem(parent, {displayText(login)});
+    item->setData(0, KindRole, int(skUser));
+    item->setData(0, KeyRole, login);
+    return item;
+}
+
+QTreeWidgetItem *TMessagesManagerForm::RootNode(const QString &text) const
+{
+    for (int i = 0; i < m_tvSenders->topLevelItemCount(); ++i)
+        if (m_tvSenders->topLevelItem(i)->text(0) == text)
+            return m_tvSenders->topLevelItem(i);
+    return nullptr;
+}
+
+QTreeWidgetItem *TMessagesManagerForm::FindNode(SenderNodeKind kind, const QString &key) const
+{
+    for (QTreeWidgetItemIterator it(m_tvSenders); *it; ++it) {
+        QTreeWidgetItem *node = *it;
+        if (node->data(0, KindRole).toInt() != kind)
+            continue;
+        if (kind != skUser && kind != skTeam)
+            return node;
+        if (node->data(0, KeyRole).toString() == key)
+            return node;
+    }
+    return nullptr;
+}
+
+void TMessagesManagerForm::BuildSenderTree()
+{
+    const QSignalBlocker block(m_tvSenders);
+    m_tvSenders->clear();
+    m_cbSearchRange->clear();
+    m_cbSearchRange->addItem(kAllRecords);
+    const QString own = m_env.ownLoginName ? m_env.ownLoginName() : QString();
+    QStringList placed;
+    QTreeWidgetItem *friends = folder(m_tvSenders, kFriends, skFolder);
+    for (const QString &login : m_env.friendLogins ? m_env.friendLogins() : QStringList()) {
+        if (login.compare(own, Qt::CaseInsensitive) == 0 || placed.contains(login, Qt::CaseInsensitive))
+            continue;
+        placed << login;
+        QTreeWidgetItem *node = addUserNode(friends, login);
+        m_cbSearchRange->addItem(node->text(0), QStringList{QString::number(skUser), login});
+    }
+    friends->setExpanded(true);
+    folder(m_tvSenders, kOtherContacts, skFolder);
+    QTreeWidgetItem *teams = folder(m_tvSenders, kTeams, skFolder);
+    for (const HistoryTeam &t : m_env.teams ? m_env.teams() : QList<HistoryTeam>()) {
+        const QString text = t.Name.isEmpty() ? t.ID : t.Name + QStringLiteral("<群号码:") + t.ID + QLatin1Char('>');
+        auto *node = new QTreeWidgetItem(teams, {text});
+        node->setData(0, KindRole, int(skTeam));
+        node->setData(0, KeyRole, t.ID);
+        m_cbSearchRange->addItem(text, QStringList{QString::number(skTeam), t.ID});
+    }
+    folder(m_tvSenders, kSMS, skSMS);
+    folder(m_tvSenders, kSystemMessages, skSystemMessages);
+    folder(m_tvSenders, kSearchResults, skSearchResults);
+    m_cbSearchRange->setCurrentIndex(0);
+    m_pnlPageSet->setVisible(true);
+
+    // The partners found only in the history are read on the worker; the placed names go with the answer.
+    m_peersLoaded = false;
+    const quint64 serial = ++m_loadSerial;
+    request<QStringList>([](TZamtrelDBHistory &s) { return s.GetChatPeers(); },
+                         [this, serial, placed, own](QStringList peers) {
+                             QStringList fresh;
+                             for (const QString &p : peers)
+                                 if (p.compare(own, Qt::CaseInsensitive) != 0 &&
+                                     !placed.contains(p, Qt::CaseInsensitive))
+                                     fresh << p;
+                             fillOtherContacts(fresh);
+                             Q_UNUSED(serial);
+                         });
+}
+
+void TMessagesManagerForm::fillOtherContacts(const QStringList &peers)
+{
+    QTreeWidgetItem *others = RootNode(kOtherContacts);
+    if (!others)
+        return;
+    const QSignalBlocker block(m_tvSenders);
+    for (const QString &login : peers) {
+        if (FindNode(skUser, login))
+            continue;
+        QTreeWidgetItem *node = addUserNode(others, login);
+        m_cbSearchRange->addItem(node->text(0), QStringList{QString::number(skUser), login});
+    }
+    m_peersLoaded = true;
+    if (!m_pendingUser.isEmpty()) {
+        const QString user = std::exchange(m_pendingUser, QString());
+        SelectUserHistory(user);
+    }
+}
+
+void TMessagesManagerForm::SelectUserHistory(const QString &userId)
+{
+    if (userId == QLatin1String("<SMS>")) {
+        m_tvSenders->setCurrentItem(FindNode(skSMS, {}));
+        return;
+    }
+    if (QTreeWidgetItem *node = FindNode(skUser, userId)) {
+        m_tvSenders->setCurrentItem(node);
+        return;
+    }
+    // The partners of the history are still being read: the choice waits for them.
+    if (!m_peersLoaded && m_pending > 0) {
+        m_pendingUser = userId;
+        return;
+    }
+    if (!m_env.userCaption || !m_env.userCaption(userId))
+        return;
+    QTreeWidgetItem *others = RootNode(kOtherContacts);
+    if (!others)
+        return;
+    QTreeWidgetItem *node = addUserNode(others, userId);
+    m_tvSenders->setCurrentItem(node);
+}
+
+void TMessagesManagerForm::SelectTeamHistory(const QString &teamId)
+{
+    if (QTreeWidgetItem *node = FindNode(skTeam, teamId))
+        m_tvSenders->setCurrentItem(node);
+}
+
+int TMessagesManagerForm::selectedKind() const
+{
+    QTreeWidgetItem *node = m_tvSenders->currentItem();
+    return node ? node->data(0, KindRole).toInt() : -1;
+}
+
+void TMessagesManagerForm::nodeChanged()
+{
+    clearContents();
+    m_view->clear();
+    QTreeWidgetItem *node = m_tvSenders->currentItem();
+    if (!node)
+        return;
+    const int kind = node->data(0, KindRole).toInt();
+    m_pageCount = 0;
+    m_pageIndex = LastPage;
+    switch (kind) {
+    case skUser:
+        m_pageSelector = QStringLiteral("-2");
+        m_peerId = node->data(0, KeyRole).toString();
+        m_selfId = m_env.ownLoginName();
+        m_cbSearchRange->setCurrentIndex(m_cbSearchRange->findText(node->text(0)));
+        reloadPage();
+        break;
+    case skTeam:
+        m_pageSelector = node->data(0, KeyRole).toString();
+        m_peerId.clear();
+        m_selfId.clear();
+        m_cbSearchRange->setCurrentIndex(m_cbSearchRange->findText(node->text(0)));
+        reloadPage();
+        break;
+    case skSystemMessages:
+    case skSMS:
+        reloadPage();
+        break;
+    default:
+        m_cbSearchRange->setCurrentIndex(0);
+        m_pnlPageSet->setVisible(false);
+        break;
+    }
+}
+
+void TMessagesManagerForm::reloadPage()
+{
+    switch (selectedKind()) {
+    case skUser:
+    case skTeam:
+        loadChatPage(m_pageSelector, m_peerId, m_selfId);
+        break;
+    case skSMS:
+        loadChatPage(QStringLiteral("-3"), {}, {});
+        break;
+    case skSystemMessages:
+        loadSystemMessagePage();
+        break;
+    default:
+        break;
+    }
+}
+
+void TMessagesManagerForm::loadChatPage(const QString &selector, const QString &peer, const QString &self)
+{
+    const int size = m_cbPageSize->currentText().toInt();
+    const int index = m_pageIndex;
+    const int kind = selectedKind();
+    const quint64 serial = ++m_loadSerial;
+    request<TMessagePage>(
+        [=](TZamtrelDBHistory &s) { return s.SearchMessagePage(selector, peer, self, QDateTime(), 0, index, size); },
+        [this, serial, kind](TMessagePage page) {
+            if (serial == m_loadSerial)
+                fillMessageList(page, kind);
+        },
+        [this](const QString &e) { showFailure(QStringLiteral("读取消息记录失败："), e); });
+}
+
+void TMessagesManagerForm::loadSystemMessagePage()
+{
+    const int size = m_cbPageSize->currentText().toInt();
+    const int index = m_pageIndex;
+    const quint64 serial = ++m_loadSerial;
+    request<TSystemMessagePage>([=](TZamtrelDBHistory &s) { return s.SearchSystemMessages(index, size, QDateTime()); },
+                                [this, serial](TSystemMessagePage page) {
+                                    if (serial == m_loadSerial)
+                                        fillSystemMessageList(page);
+                                },
+                                [this](const QString &e) { showFailure(QStringLiteral("读取消息记录失败："), e); });
+}
+
+void TMessagesManagerForm::clearContents()
+{
+    m_lvContents->clear();
+    m_rows.clear();
+    m_btDel->setEnabled(false);
+}
+
+void TMessagesManagerForm::updatePageBar()
+{
+    m_lblPages->setText(
+        QStringLiteral("%1 条记录，第 %2 页、共 %3 页").arg(m_recordCount).arg(m_pageIndex).arg(m_pageCount));
+    m_btNext->setEnabled(m_pageIndex < m_pageCount);
+    m_btLast->setEnabled(m_pageIndex < m_pageCount);
+    m_btPrev->setEnabled(m_pageIndex >= 2);
+    m_btFirst->setEnabled(m_pageIndex >= 2);
+    m_pnlPageSet->setVisible(true);
+}
+
+void TMessagesManagerForm::addMessageRow(const TMessageSearchResult &m, int kind)
+{
+    auto *item =
+        new QTreeWidgetItem(m_lvContents, {historyrows::RowCaption(m, m_env.userCaption), dateText(m.SendDateTime),
+                                           timeText(m.SendDateTime), historyrows::RowContent(m, m_env.ownLoginName())});
+    item->setData(0, KindRole, kind);
+    item->setData(0, RowRole, int(m_rows.size()));
+    m_rows.append(Row{false, m, {}});
+}
+
+void TMessagesManagerForm::fillMessageList(const TMessagePage &page, int kind)
+{
+    m_recordCount = page.RecordCount;
+    m_pageCount = page.PageCount;
+    m_pageIndex = page.PageIndex;
+    updatePageBar();
+    m_lvContents->setUpdatesEnabled(false);
+    clearContents();
+    for (const TMessageSearchResult &m : page.Items)
+        addMessageRow(m, kind);
+    m_lvContents->setUpdatesEnabled(true);
+    m_lvContents->scrollToBottom();
+}
+
+void TMessagesManagerForm::fillSystemMessageList(const TSystemMessagePage &page)
+{
+    m_recordCount = page.RecordCount;
+    m_pageCount = page.PageCount;
+    m_pageIndex = page.PageIndex;
+    updatePageBar();
+    m_lvContents->setUpdatesEnabled(false);
+    clearContents();
+    for (const TSystemMessageSearchResult &m : page.Items) {
+        auto *item = new QTreeWidgetItem(m_lvContents, {QStringLiteral("系统管理员"), dateText(m.SendDateTime),
+                                                        timeText(m.SendDateTime), historyrows::SystemRowContent(m)});
+        item->setData(0, KindRole, int(skSystemMessages));
+        item->setData(0, RowRole, int(m_rows.size()));
+        m_rows.append(Row{true, {}, m});
+    }
+    m_lvContents->setUpdatesEnabled(true);
+    m_lvContents->scrollToBottom();
+}
+
+void TMessagesManagerForm::ShowListItem()
+{
+    const QList<QTreeWidgetItem *> selected = m_lvContents->selectedItems();
+    m_btDel->setEnabled(!selected.isEmpty());
+    QTreeWidgetItem *item = m_lvContents->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    m_lblDate->setText(QStringLiteral("日期: ") + item->text(1));
+    m_lblTime->setText(QStringLiteral("时间: ") + item->text(2));
+    m_lblSender->setText(QStringLiteral("发信人: ") + item->text(0));
+    m_view->clear();
+    const int index = item->data(0, RowRole).toInt();
+    if (index < 0 || index >= m_rows.size())
+        return;
+    const Row &row = m_rows.at(index);
+    if (row.system) {
+        const TSystemMessageSearchResult &s = row.systemMessage;
+        m_view->setHtml(s.MessageType == 0 ? s.Content : s.Title.toHtmlEscaped());
+        return;
+    }
+    // A private message needs the login password to be read; the chat window asks for it.
+    if (row.message.IsPrivateMessage) {
+        m_view->setPlainText(historyrows::RowContent(row.message, m_env.ownLoginName()));
+        return;
+    }
+    m_view->setHtml(historyrows::MessageBodyHtml(row.message));
+}
+
+void TMessagesManagerForm::Search()
+{
+    const QString keyword = m_edKeyword->text().trimmed();
+    const bool byDate = m_ckDate->isChecked();
+    if (keyword.isEmpty() && !byDate) {
+        m_env.notices.Information(QStringLiteral("提示"), QStringLiteral("请输入关键字"));
+        return;
+    }
+    QString teamId = QStringLiteral("-1");
+    QString userA;
+    QString userB;
+    bool all = true;
+    const QStringList range = m_cbSearchRange->currentData().toStringList();
+    if (range.size() == 2) {
+        all = false;
+        if (range.at(0).toInt() == skUser) {
+            userA = range.at(1);
+            userB = m_env.ownLoginName();
+        } else {
+            teamId = range.at(1);
+        }
+    }
+    const QDateTime from = byDate ? m_dtFrom->date().startOfDay() : QDateTime();
+    const QDateTime to = byDate ? m_dtTo->date().addDays(1).startOfDay() : QDateTime();
+    // The search rows replace the list at once; the answer fills them.
+    m_tvSenders->setCurrentItem(RootNode(kSearchResults));
+    m_btSearch->setEnabled(false);
+    m_lblPages->setText(QStringLiteral("正在查找，请稍候..."));
+    m_pnlPageSet->setVisible(true);
+    const quint64 serial = ++m_loadSerial;
+    THistoryWorker *w = worker();
+    const std::atomic<bool> *stopping = w ? &w->Stopping() : nullptr;
+    request<QList<TMessageSearchResult>>(
+        [=](TZamtrelDBHistory &s) {
+            // A search of the whole history goes slice by slice of IDs, so the main window's store can add a message
+            // between two slices. A conversation's or team's rows come from their index in one short read: sliced,
+            // SQLite would walk the ID range instead.
+            QList<TMessageSearchResult> rows;
+            if (!all)
+                rows = s.SearchMessages(teamId, userA, userB, all, keyword);
+            const qint64 maxId = all ? s.GetMaxMessageID() : 0;
+            for (qint64 first = 1; first <= maxId; first += SearchSlice) {
+                if (stopping && *stopping)
+                    break;
+                rows += s.SearchMessages(teamId, userA, userB, all, keyword, first,
+                                         std::min(maxId, first + SearchSlice - 1));
+            }
+            if (from.isValid())
+                rows.removeIf(
+                    [&](const TMessageSearchResult &m) { return m.SendDateTime < from || m.SendDateTime >= to; });
+            return rows;
+        },
+        [this, serial](QList<TMessageSearchResult> rows) {
+            m_btSearch->setEnabled(true);
+            qCInfo(lcHistory) << "history search found" << rows.size();
+            if (serial == m_loadSerial)
+                showSearchResults(rows);
+        },
+        [this](const QString &e) {
+            m_btSearch->setEnabled(true);
+            m_pnlPageSet->setVisible(false);
+            showFailure(QStringLiteral("查找消息记录失败："), e);
+        });
+}
+
+void TMessagesManagerForm::showSearchResults(const QList<TMessageSearchResult> &rows)
+{
+    m_lvContents->setUpdatesEnabled(false);
+    clearContents();
+    const qsizetype first = std::max<qsizetype>(0, rows.size() - MaxSearchRows);
+    for (qsizetype i = first; i < rows.size(); ++i) {
+        const TMessageSearchResult &m = rows.at(i);
+        bool isNumber = false;
+        const int team = m.TeamID.toInt(&isNumber);
+        addMessageRow(m, isNumber && team < 1 ? skUser : skTeam);
+    }
+    m_lvContents->setUpdatesEnabled(true);
+    m_lvContents->scrollToBottom();
+    if (first > 0) {
+        m_lblPages->setText(QStringLiteral("找到 %1 条记录，只列出最新的 %2 条").arg(rows.size()).arg(MaxSearchRows));
+        for (QPushButton *b : {m_btFirst, m_btPrev, m_btNext, m_btLast})
+            b->setEnabled(false);
+    } else {
+        m_pnlPageSet->setVisible(false);
+    }
+}
+
+void TMessagesManagerForm::DeleteSelectedRows()
+{
+    if (m_lvContents->selectedItems().isEmpty())
+        return;
+    QPointer<TMessagesManagerForm> self(this);
+    const bool ok = m_env.notices.Confirm(QStringLiteral("确认删除"), QStringLiteral("确定要删除选中的消息记录吗？"));
+    if (!self || !ok)
+        return;
+    QList<qint64> messages;
+    QList<qint64> systemMessages;
+    QSet<int> rowIndexes;
+    for (QTreeWidgetItem *item : m_lvContents->selectedItems()) {
+        rowIndexes.insert(item->data(0, RowRole).toInt());
+        const Row &row = m_rows.at(item->data(0, RowRole).toInt());
+        if (row.system)
+            systemMessages << row.systemMessage.ID;
+        else
+            messages << row.message.ID;
+    }
+    const bool searchRows = selectedKind() == skSearchResults;
+    request<int>(
+        [messages, systemMessages](TZamtrelDBHistory &s) {
+            // All or nothing: a failure half way leaves every row in place.
+            s.RunInTransaction([&] {
+                for (qint64 id : messages)
+                    s.DeleteMessage(id);
+                for (qint64 id : systemMessages)
+                    s.DeleteSystemMessage(id);
+            });
+            return int(messages.size() + systemMessages.size());
+        },
+        [this, searchRows, rowIndexes](int) {
+            if (!searchRows) {
+                reloadPage();
+                return;
+            }
+            // The rows that were deleted, wherever the selection is now.
+            for (int i = m_lvContents->topLevelItemCount() - 1; i >= 0; --i)
+                if (rowIndexes.contains(m_lvContents->topLevelItem(i)->data(0, RowRole).toInt()))
+                    delete m_lvContents->topLevelItem(i);
+            m_btDel->setEnabled(!m_lvContents->selectedItems().isEmpty());
+        },
+        [this](const QString &e) { showFailure(QStringLiteral("删除消息记录失败："), e); });
+}
+
+void TMessagesManagerForm::DeleteNodeHistory(QTreeWidgetItem *node)
+{
+    if (!node)
+        return;
+    const int kind = node->data(0, KindRole).toInt();
+    if (kind != skUser && kind != skTeam && kind != skSystemMessages)
+        return;
+    QPointer<TMessagesManagerForm> self(this);
+    const bool ok = m_env.notices.Confirm(QStringLiteral("确认删除"), QStringLiteral("确定要删除这些消息记录吗？"));
+    if (!self || !ok)
+        return;
+    const QString key = node->data(0, KeyRole).toString();
+    const bool underOthers = node->parent() && node->parent() == RootNode(kOtherContacts);
+    request<int>(
+        [kind, key](TZamtrelDBHistory &s) {
+            if (kind == skUser)
+                s.DeleteUserHistory(key);
+            else if (kind == skTeam)
+                s.DeleteTeamHistory(key);
+            else
+                s.DeleteAllSystemMessages();
+            return 0;
+        },
+        [this, kind, key, underOthers](int) {
+            QTreeWidgetItem *current = FindNode(SenderNodeKind(kind), key);
+            if (underOthers && current) {
+                const int row = m_cbSearchRange->findData(QStringList{QString::number(skUser), key});
+                if (row > 0)
+                    m_cbSearchRange->removeItem(row);
+                delete current; // the selection moves on and loads the next node
+                return;
+            }
+            if (current && current == m_tvSenders->currentItem())
+                nodeChanged();
+        },
+        [this](const QString &e) { showFailure(QStringLiteral("删除消息记录失败："), e); });
+}
+
+void TMessagesManagerForm::Export()
+{
+    QPointer<TMessagesManagerForm> self(this);
+    const QString caption = QStringLiteral("导出消息记录");
+    const QString file = m_env.chooseFile
+                             ? m_env.chooseFile(caption, true)
+                             : QFileDialog::getSaveFileName(this, caption, QStringLiteral("MessageHistory-export.DAT"),
+                                                            QStringLiteral("消息记录文件 (*.DAT *.dat)"));
+    if (!self || file.isEmpty())
+        return;
+    request<int>(
+        [file](TZamtrelDBHistory &s) {
+            s.ExportTo(file);
+            return 0;
+        },
+        [this, file](int) {
+            m_env.notices.Information(QStringLiteral("提示"), QStringLiteral("消息记录已导出至“%1”。").arg(file));
+        },
+        [this](const QString &e) { showFailure(QStringLiteral("导出消息记录失败："), e); });
+}
+
+void TMessagesManagerForm::Import()
+{
+    QPointer<TMessagesManagerForm> self(this);
+    const QString caption = QStringLiteral("导入消息记录");
+    const QString file = m_env.chooseFile ? m_env.chooseFile(caption, false)
+                                          : QFileDialog::getOpenFileName(this, caption, QString(),
+                                                                         QStringLiteral("消息记录文件 (*.DAT *.dat)"));
+    if (!self || file.isEmpty())
+        return;
+    request<int>([file](TZamtrelDBHistory &s) { return s.ImportFrom(file); },
+                 [this](int added) {
+                     m_env.notices.Information(QStringLiteral("提示"),
+                                               QStringLiteral("导入完成，新增 %1 条消息记录。").arg(added));
+                     // New partners may have come with the file.
+                     clearContents();
+                     m_view->clear();
+                     BuildSenderTree();
+                 },
+                 [this](const QString &e) { showFailure(QStringLiteral("导入消息记录失败："), e); });
+}
+
+void TMessagesManagerForm::showFailure(const QString &prefix, const QString &error)
+{
+    m_env.notices.Information(QStringLiteral("错误"), prefix + error);
+}
+
+} // namespace zam::app

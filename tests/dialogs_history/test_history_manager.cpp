@@ -1,0 +1,451 @@
+// The message-history manager as a user drives it: a real history file with a conversation, teams, SMS and system
+// messages; pages, searches, deletes, exports and imports through the window, whose store works on its own thread.
+#include "app/dialogs/history/HistoryManagerWindows.h"
+#include "app/dialogs/history/HistoryRows.h"
+#include "app/dialogs/history/MessagesManagerForm.h"
+#include "app/shell/ShellServices.h"
+#include "client/history/ZamtrelDBHistory.h"
+#include "common/TestUtil.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace zam;
+using namespace zam::app;
+
+namespace {
+
+struct RecordingNotices : IUserNotices
+{
+    QStringList infos;
+    QStringList questions;
+    bool answer = true;
+    void Information(const QString &title, const QString &text) override { infos << title + "|" + text; }
+    bool Confirm(const QString &title, const QString &text) override
+    {
+        questions << title + "|" + text;
+        return answer;
+    }
+};
+
+class HistoryManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("Users/alice/MessageHistory.DAT");
+        store.SetUserID("alice");
+        store.Open(path);
+    }
+
+    static QDateTime at(int day, int minute = 0)
+    {
+        return QDateTime(QDate(2024, 5, 1).addDays(day), QTime(9, 0)).addSecs(60 * minute);
+    }
+
+    // 45 messages with bob, every other one his, a day apart from 1 May 2024 on.
+    void seedBob(int count = 45)
+    {
+        store.RunInTransaction([&] {
+            for (int i = 0; i < count; ++i) {
+                const bool mine = i % 2 == 0;
+                store.AddMessage("-1", mine ? "alice" : "bob", mine ? "bob" : "alice", at(i), "\"Arial\",9,[],0",
+                                 QString("m%1").arg(i), false);
+            }
+        });
+    }
+
+    HistoryManagerEnv env()
+    {
+        HistoryManagerEnv e{notices};
+        e.ownLoginName = [] { return QString("alice"); };
+        e.historyFileName = [this] { return path; };
+        e.friendLogins = [] { return QStringList{"bob", "corp-carol"}; };
+        e.userCaption = [](const QString &login) -> std::optional<QString> {
+            if (login == "bob")
+                return QString("Bob Chen");
+            if (login == "corp-carol")
+                return QString();
+            if (login == "dave")
+                return QString("Dave");
+            return std::nullopt;
+        };
+        e.teams = [] { return QList<HistoryTeam>{{"1001", "Design"}}; };
+        e.chooseFile = [this](const QString &, bool) { return chosenFile; };
+        return e;
+    }
+
+    std::unique_ptr<TMessagesManagerForm> open()
+    {
+        auto form = std::make_unique<TMessagesManagerForm>(env());
+        form->resize(1000, 640);
+        form->show();
+        settle(*form);
+        return form;
+    }
+
+    static void settle(TMessagesManagerForm &form)
+    {
+        ASSERT_TRUE(zamtest::waitFor([&] { return !form.Busy(); }));
+    }
+
+    static QString label(TMessagesManagerForm &form) { return form.findChild<QLabel *>("lblPages")->text(); }
+    static QAbstractButton *button(TMessagesManagerForm &form, const char *name)
+    {
+        return form.findChild<QAbstractButton *>(name);
+    }
+    static void click(TMessagesManagerForm &form, const char *name)
+    {
+        button(form, name)->click();
+        settle(form);
+    }
+    static QStringList column(TMessagesManagerForm &form, int c)
+    {
+        QStringList out;
+        for (int i = 0; i < form.Contents()->topLevelItemCount(); ++i)
+            out << form.Contents()->topLevelItem(i)->text(c);
+        return out;
+    }
+    int storedCount() { return store.SearchMessages("", "", "", true, "").size(); }
+
+    QTemporaryDir dir;
+    QString path;
+    TZamtrelDBHistory store;
+    RecordingNotices notices;
+    QString chosenFile;
+};
+
+} // namespace
+
+TEST_F(HistoryManagerTest, AConversationOpensOnItsLastPageAndPagesBothWays)
+{
+    seedBob();
+    auto form = open();
+    form->SelectUserHistory("bob");
+    settle(*form);
+    EXPECT_EQ(label(*form), "45 条记录，第 3 页、共 3 页");
+    EXPECT_EQ(column(*form, 3), (QStringList{"m40", "m41", "m42", "m43", "m44"}));
+    EXPECT_EQ(column(*form, 0).mid(0, 2), (QStringList{"alice -> Bob Chen<bob>", "Bob Chen<bob> -> alice"}));
+    EXPECT_FALSE(button(*form, "btNext")->isEnabled());
+    EXPECT_FALSE(button(*form, "btLast")->isEnabled());
+    EXPECT_TRUE(button(*form, "btFirst")->isEnabled());
+    EXPECT_TRUE(button(*form, "btPrev")->isEnabled());
+
+    click(*form, "btFirst");
+    EXPECT_EQ(label(*form), "45 条记录，第 1 页、共 3 页");
+    EXPECT_EQ(form->Contents()->topLevelItemCount(), 20);
+    EXPECT_EQ(column(*form, 3).first(), "m0");
+    EXPECT_FALSE(button(*form, "btPrev")->isEnabled());
+    EXPECT_FALSE(button(*form, "btFirst")->isEnabled());
+
+    click(*form, "btNext");
+    EXPECT_EQ(column(*form, 3).first(), "m20");
+    click(*form, "btLast");
+    EXPECT_EQ(form->PageIndex(), 3);
+
+    // A larger page keeps the index; the store clamps it to the one page left.
+    form->findChild<QComboBox *>("cbPageSize")->setCurrentText("50");
+    settle(*form);
+    EXPECT_EQ(label(*form), "45 条记录，第 1 页、共 1 页");
+    EXPECT_EQ(form->Contents()->topLevelItemCount(), 45);
+
+    // A row shows its message below the list.
+    form->Contents()->setCurrentItem(form->Contents()->topLevelItem(1));
+    EXPECT_EQ(form->findChild<QLabel *>("lblSender")->text(), "发信人: Bob Chen<bob> -> alice");
+    EXPECT_TRUE(form->findChild<QTextBrowser *>("WebBrowser")->toPlainText().contains("m1"));
+    EXPECT_TRUE(button(*form, "btDel")->isEnabled());
+}
+
+TEST_F(HistoryManagerTest, AnEmptyConversationShowsNoPagesAndTeamsSMSAndSystemMessagesHaveTheirOwn)
+{
+    seedBob(3);
+    store.AddMessage("1001", "bob", "", at(1), "", "team line [IMG:0123456789abcdef0123456789ABCDEF]", false);
+    store.AddSMSMessage("alice", "13800000000", at(2), "sms text", -3);
+    store.AddSystemMessage(7, 0, 0, 0, 0, 0, 0, "notice title", "<b>notice</b>", "", 0);
+    auto form = open();
+    form->SelectUserHistory("corp-carol");
+    settle(*form);
+    EXPECT_EQ(form->Senders()->currentItem()->text(0), "carol");
+    EXPECT_EQ(label(*form), "0 条记录，第 0 页、共 0 页");
+    for (const char *b : {"btFirst", "btPrev", "btNext", "btLast"})
+        EXPECT_FALSE(button(*form, b)->isEnabled()) << b;
+
+    form->SelectTeamHistory("1001");
+    settle(*form);
+    EXPECT_EQ(form->Senders()->currentItem()->text(0), "Design<群号码:1001>");
+    EXPECT_EQ(column(*form, 0), QStringList{"Bob Chen<bob>"});
+    EXPECT_EQ(column(*form, 3), QStringList{"team line "});
+
+    form->SelectUserHistory("<SMS>");
+    settle(*form);
+    EXPECT_EQ(column(*form, 3), QStringList{"sms text"});
+
+    form->Senders()->setCurrentItem(form->FindNode(TMessagesManagerForm::skSystemMessages, {}));
+    settle(*form);
+    EXPECT_EQ(column(*form, 0), QStringList{"系统管理员"});
+    EXPECT_EQ(column(*form, 3), QStringList{"系统广播：notice title"});
+}
+
+TEST_F(HistoryManagerTest, PartnersOnlyInTheHistoryAreListedAndAKnownUserIsAddedOnDemand)
+{
+    seedBob(2);
+    store.AddMessage("-1", "erin", "alice", at(0), "", "from erin", false);
+    auto form = open();
+    QTreeWidgetItem *others = form->RootNode("其他联系人");
+    ASSERT_NE(others, nullptr);
+    ASSERT_EQ(others->childCount(), 1);
+    EXPECT_EQ(others->child(0)->text(0), "erin");
+
+    form->SelectUserHistory("dave");
+    settle(*form);
+    EXPECT_EQ(others->childCount(), 2);
+    EXPECT_EQ(form->Senders()->currentItem()->text(0), "Dave<dave>");
+    // Nobody the client knows: the selection stays.
+    form->SelectUserHistory("nobody");
+    EXPECT_EQ(form->Senders()->currentItem()->text(0), "Dave<dave>");
+}
+
+TEST_F(HistoryManagerTest, SearchFindsByKeywordRangeAndDate)
+{
+    seedBob();
+    store.AddMessage("1001", "bob", "", at(3), "", "m4 in the team", false);
+    auto form = open();
+    auto *keyword = form->findChild<QLineEdit *>("edKeyword");
+    auto *range = form->findChild<QComboBox *>("cbSearchRange");
+
+    form->Search();
+    EXPECT_EQ(notices.infos, QStringList{"提示|请输入关键字"});
+
+    struct Case
+    {
+        QString keyword;
+        QString range;
+        QDate from, to;
+        QStringList contents;
+    };
+    const QList<Case> cases = {
+        {"m4", "全部记录", {}, {}, {"m4", "m40", "m41", "m42", "m43", "m44", "m4 in the team"}},
+        {"m4", "Bob Chen<bob>", {}, {}, {"m4", "m40", "m41", "m42", "m43", "m44"}},
+        {"m4", "Design<群号码:1001>", {}, {}, {"m4 in the team"}},
+        {"m4", "全部记录", QDate(2024, 5, 4), QDate(2024, 5, 5), {"m4", "m4 in the team"}},
+        {"", "Bob Chen<bob>", QDate(2024, 5, 2), QDate(2024, 5, 3), {"m1", "m2"}},
+        {"nothing", "全部记录", {}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        keyword->setText(c.keyword);
+        range->setCurrentText(c.range);
+        form->findChild<QCheckBox *>("ckDate")->setChecked(c.from.isValid());
+        if (c.from.isValid()) {
+            form->findChild<QDateEdit *>("dtFrom")->setDate(c.from);
+            form->findChild<QDateEdit *>("dtTo")->setDate(c.to);
+        }
+        form->Search();
+        settle(*form);
+        EXPECT_EQ(form->Senders()->currentItem()->text(0), "查找结果") << c.keyword.toStdString();
+        EXPECT_EQ(column(*form, 3), c.contents) << c.keyword.toStdString() << " " << c.range.toStdString();
+    }
+    EXPECT_EQ(notices.infos.size(), 1);
+}
+
+TEST_F(HistoryManagerTest, DeletingAsksFirstAndDeletesTheSelectionInOneTransaction)
+{
+    seedBob();
+    auto form = open();
+    form->SelectUserHistory("bob");
+    settle(*form);
+    const auto selectRows = [&](QList<int> rows) {
+        form->Contents()->clearSelection();
+        for (int r : rows)
+            form->Contents()->topLevelItem(r)->setSelected(true);
+    };
+
+    notices.answer = false;
+    selectRows({0, 2});
+    form->DeleteSelectedRows();
+    settle(*form);
+    EXPECT_EQ(notices.questions, QStringList{"确认删除|确定要删除选中的消息记录吗？"});
+    EXPECT_EQ(storedCount(), 45);
+
+    // A refusal on the last of the rows undoes the others: all or nothing.
+    notices.answer = true;
+    const qint64 lastId = store.SearchMessages("", "", "", true, "m44").first().ID;
+    {
+        SQLite::Database raw(QFile::encodeName(path).toStdString(), SQLite::OPEN_READWRITE);
+        raw.exec("CREATE TRIGGER refuse BEFORE DELETE ON Messages WHEN OLD.ID = " + std::to_string(lastId) +
+                 " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    selectRows({0, 2, 4});
+    form->DeleteSelectedRows();
+    settle(*form);
+    ASSERT_FALSE(notices.infos.isEmpty());
+    EXPECT_TRUE(notices.infos.last().startsWith("错误|删除消息记录失败：")) << notices.infos.last().toStdString();
+    EXPECT_EQ(storedCount(), 45);
+    EXPECT_EQ(form->Contents()->topLevelItemCount(), 5);
+
+    {
+        SQLite::Database raw(QFile::encodeName(path).toStdString(), SQLite::OPEN_READWRITE);
+        raw.exec("DROP TRIGGER refuse");
+    }
+    selectRows({0, 2, 4});
+    form->DeleteSelectedRows();
+    settle(*form);
+    EXPECT_EQ(storedCount(), 42);
+    EXPECT_EQ(store.SearchMessages("", "", "", true, "m40").size(), 0);
+    EXPECT_EQ(store.SearchMessages("", "", "", true, "m41").size(), 1);
+    EXPECT_EQ(label(*form), "42 条记录，第 3 页、共 3 页");
+}
+
+TEST_F(HistoryManagerTest, DeletingAPartnersHistoryOnlyUnderOtherContactsRemovesTheNode)
+{
+    seedBob(4);
+    store.AddMessage("-1", "erin", "alice", at(0), "", "from erin", false);
+    auto form = open();
+    QTreeWidgetItem *erin = form->FindNode(TMessagesManagerForm::skUser, "erin");
+    ASSERT_NE(erin, nullptr);
+    form->Senders()->setCurrentItem(erin);
+    settle(*form);
+    form->DeleteNodeHistory(erin);
+    settle(*form);
+    EXPECT_EQ(form->FindNode(TMessagesManagerForm::skUser, "erin"), nullptr);
+    EXPECT_EQ(storedCount(), 4);
+
+    QTreeWidgetItem *bob = form->FindNode(TMessagesManagerForm::skUser, "bob");
+    form->Senders()->setCurrentItem(bob);
+    settle(*form);
+    form->DeleteNodeHistory(bob);
+    settle(*form);
+    EXPECT_EQ(form->FindNode(TMessagesManagerForm::skUser, "bob"), bob);
+    EXPECT_EQ(storedCount(), 0);
+    EXPECT_EQ(label(*form), "0 条记录，第 0 页、共 0 页");
+}
+
+TEST_F(HistoryManagerTest, AnExportImportsBackOnceAndABrokenFileIsRefused)
+{
+    seedBob();
+    store.AddSystemMessage(7, 0, 0, 0, 0, 0, 0, "t", "c", "", 0);
+    auto form = open();
+    chosenFile = dir.filePath("exports/history.DAT");
+    form->Export();
+    settle(*form);
+    EXPECT_TRUE(notices.infos.last().startsWith("提示|消息记录已导出至")) << notices.infos.last().toStdString();
+
+    store.DeleteUserHistory("bob");
+    store.DeleteAllSystemMessages();
+    form->Import();
+    settle(*form);
+    EXPECT_EQ(notices.infos.last(), "提示|导入完成，新增 46 条消息记录。");
+    EXPECT_EQ(storedCount(), 45);
+    form->Import();
+    settle(*form);
+    EXPECT_EQ(notices.infos.last(), "提示|导入完成，新增 0 条消息记录。");
+
+    struct Broken
+    {
+        const char *name;
+        QByteArray bytes;
+    };
+    for (const Broken &b : {Broken{"garbage.DAT", QByteArray("this is not a history file\n").repeated(300)},
+                            Broken{"empty.DAT", QByteArray()}}) {
+        chosenFile = dir.filePath(b.name);
+        ASSERT_TRUE(zamtest::writeFile(chosenFile, b.bytes));
+        form->Import();
+        settle(*form);
+        EXPECT_TRUE(notices.infos.last().startsWith("错误|导入消息记录失败：")) << notices.infos.last().toStdString();
+    }
+    // A database of another program is not ours either.
+    chosenFile = dir.filePath("other.db");
+    {
+        SQLite::Database other(QFile::encodeName(chosenFile).toStdString(),
+                               SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        other.exec("CREATE TABLE Messages (ID INTEGER PRIMARY KEY, Text TEXT)");
+    }
+    form->Import();
+    settle(*form);
+    EXPECT_TRUE(notices.infos.last().startsWith("错误|导入消息记录失败：")) << notices.infos.last().toStdString();
+    EXPECT_EQ(storedCount(), 45);
+}
+
+TEST_F(HistoryManagerTest, TheSingleWindowComesForwardAndPicksThePartner)
+{
+    seedBob();
+    THistoryManagerWindows windows(env());
+    windows.ShowUserHistory("bob");
+    TMessagesManagerForm *form = windows.Window();
+    ASSERT_NE(form, nullptr);
+    settle(*form);
+    EXPECT_EQ(form->Senders()->currentItem()->text(0), "Bob Chen<bob>");
+    windows.ShowTeamHistory("1001");
+    EXPECT_EQ(windows.Window(), form);
+    settle(*form);
+    EXPECT_EQ(form->Senders()->currentItem()->text(0), "Design<群号码:1001>");
+    form->close();
+    ASSERT_TRUE(zamtest::waitFor([&] { return windows.Window() == nullptr; }));
+}
+
+// The window with sample data, saved for people to look at.
+TEST_F(HistoryManagerTest, RendersTheWindowWithSampleData)
+{
+    store.RunInTransaction([&] {
+        const QStringList lines = {"早上好，今天的评审会几点开始？",
+                                   "十点，在三楼会议室。",
+                                   "好的，我把设计稿带过去。",
+                                   "记得带上上周的测试报告。",
+                                   "收到。\n另外，客户的反馈也整理好了。",
+                                   "辛苦了，会上一起看看。"};
+        for (int i = 0; i < 46; ++i) {
+            const bool mine = i % 2 == 0;
+            store.AddMessage("-1", mine ? "alice" : "bob", mine ? "bob" : "alice", at(i / 6, i), "\"宋体\",10,[],0",
+                             lines.at(i % lines.size()), i == 41);
+        }
+    });
+    store.AddMessage("1001", "bob", "", at(2), "", "群公告：周五发布", false);
+    store.AddMessage("-1", "erin", "alice", at(3), "", "你好", false);
+    auto form = open();
+    form->SelectUserHistory("bob");
+    settle(*form);
+    form->Contents()->setCurrentItem(form->Contents()->topLevelItem(4));
+    // The labels' new sizes are laid out by posted events.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->findChild<QLabel *>("lblDate")->text().startsWith("日期: 8"));
+    const QString folder = qEnvironmentVariable("ZAM_BUILD_DIR") + "/artifacts/history";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(form->grab().save(folder + "/manager.png"));
+}
+
+TEST(HistoryRows, DisplayTextsFollowTheLoginAndCaption)
+{
+    EXPECT_EQ(historyrows::DisplayText("corp-bob", QString("Bob")), "Bob<bob>");
+    EXPECT_EQ(historyrows::DisplayText("corp-bob-x", QString()), "bob-x");
+    EXPECT_EQ(historyrows::DisplayText("bob", std::nullopt), "bob");
+    TMessageSearchResult m;
+    m.Sender = "alice";
+    m.Receiver = "bob";
+    m.IsPrivateMessage = true;
+    m.TeamID = "-3";
+    EXPECT_EQ(historyrows::RowCaption(m, {}), "alice");
+    EXPECT_EQ(historyrows::RowContent(m, "alice"), "您发送了一条签收消息");
+    EXPECT_EQ(historyrows::RowContent(m, "bob"), "您收到了一条签收消息");
+    m.IsPrivateMessage = false;
+    m.Message = "a\nb[IMG:0123456789abcdef0123456789ABCDEF]";
+    EXPECT_EQ(historyrows::RowContent(m, "bob"), "a b");
+    m.Message = "<a>&\nb";
+    EXPECT_TRUE(historyrows::MessageBodyHtml(m).contains("&lt;a&gt;&amp;<br>b"));
+}
