@@ -3,6 +3,9 @@
 #include "client/contacts/FriendsPart.h"
 #include "app/contacts/ContactsClientAdapter.h"
 #include "app/dialogs/NoDialogs.h"
+#include "app/dialogs/people/AddFriendForm.h"
+#include "app/dialogs/people/AddFriendRequestForm.h"
+#include "app/dialogs/people/PeopleClientAdapter.h"
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/MainFormClientEvents.h"
 #include "app/shell/ShellBus.h"
@@ -130,7 +133,6 @@ int ZamtrelMain(int argc, char **argv)
             if (showCard)
                 showCard(login);
         }
-        // No request window yet: a question box stands in for it.
         void ShowAddFriendRequest(const QString &login, const QString &note) override
         {
             if (answerFriendRequest)
@@ -139,6 +141,11 @@ int ZamtrelMain(int argc, char **argv)
     } dialogs;
     QtUserNotices notices;
     X11HotKeyGrabber hotKeys;
+    // The friend-request windows, sent and received.
+    PeopleClientAdapter peopleClient(*client);
+    auto showUser = [&dialogs](const QString &login) { dialogs.ShowUserInformation(login); };
+    TAddFriendForms addFriendForms(peopleClient, notices, showUser);
+    TAddFriendRequestForms addFriendRequestForms(peopleClient, notices, showUser);
 
     TMainForm::Environment env{shellClient,
                                chats,
@@ -162,6 +169,9 @@ int ZamtrelMain(int argc, char **argv)
         } catch (const std::exception &e) {
             notices.Information(QStringLiteral("提示"), QString::fromUtf8(e.what()));
         }
+    };
+    env.contactHooks.showAddFriend = [&addFriendForms](const QString &login, const QString &name) {
+        addFriendForms.ShowAddFriendForm(login, name);
     };
     env.contactHooks.openUrl = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
     env.contactHooks.sleep = [](int ms) { QThread::msleep(ulong(ms)); };
@@ -193,18 +203,8 @@ int ZamtrelMain(int argc, char **argv)
         const TGroup *group = hidden.MainForm()->GroupSession().Client();
         return group ? &group->GetTeamList() : nullptr;
     });
-    dialogs.answerFriendRequest = [&protocolParts, &notices, &contactsClient](const QString &login, const QString &note) {
-        const QString text = login + QStringLiteral(" 请求加您为好友。") +
-                             (note.trimmed().isEmpty() ? QString() : QStringLiteral("\n附加说明：") + note.trimmed()) +
-                             QStringLiteral("\n\n接受请求，并同时将对方添加至您的好友列表吗？");
-        const bool accepted = notices.Confirm(QStringLiteral("收到添加好友请求"), text);
-        try {
-            protocolParts.Friends().AnswerAddFriendRequest(login, QString(), accepted);
-            if (accepted && !contactsClient.IsFriend(login))
-                protocolParts.Friends().AddFriend(login, QString(), true);
-        } catch (const std::exception &e) {
-            notices.Information(QStringLiteral("提示"), QString::fromUtf8(e.what()));
-        }
+    dialogs.answerFriendRequest = [&addFriendRequestForms](const QString &login, const QString &note) {
+        addFriendRequestForms.ShowAddFriendRequest(login, note);
     };
     dialogs.showCard = [&hidden](const QString &login) {
         if (ContactPages *pages = hidden.MainForm()->Contacts())

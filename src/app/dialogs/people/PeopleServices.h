@@ -1,0 +1,33 @@
+#pragma once
+
+// What the people windows (friend and join-team requests) use of the client and the group service. Every call
+// raises zam::Exception (or another std::exception) with a text for the user when it cannot be made.
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+namespace zam::app {
+
+class IPeopleClient
+{
+public:
+    virtual ~IPeopleClient() = default;
+    // A friend request with its note; mutual answers a request of the other user (no request window on that side).
+    virtual void AddFriend(const QString &loginName, const QString &note, bool mutual) = 0;
+    virtual void AnswerAddFriendRequest(const QString &loginName, const QString &reason, bool accepted) = 0;
+    virtual bool IsFriend(const QString &loginName) const = 0;
+    // Join-team requests and their answers (result 0 accepted, 1 refused) go through the group service.
+    virtual void SendWebGroupApply(const QString &teamId, const QString &note) = 0;
+    virtual void SendWebGroupApplyReply(const QString &teamId, const QString &loginName, int result,
+                                        const QString &reason) = 0;
+};
+
+// Where the next window of a list opens: 20 pixels right of and below the last one, back at the screen's corner
+// when it would leave the screen, centred when it is the first.
+QPoint NextWindowPosition(const QRect *last, const QSize &size, const QRect &screen);
+
+} // namespace zam::app

@@ -1,0 +1,362 @@
+// The friend and join-team request windows: what each shows, what its buttons send, how requests of one user or one
+// team meet in one window; then the incoming request answered over the real client against the messaging fake.
+#include "login/LoginFixture.h"
+
+#include "app/chat/NoChatWindows.h"
+#include "app/contacts/ContactPages.h"
+#include "app/contacts/ContactsClientAdapter.h"
+#include "app/dialogs/NoDialogs.h"
+#include "app/dialogs/people/AddFriendForm.h"
+#include "app/dialogs/people/AddFriendRequestForm.h"
+#include "app/dialogs/people/PeopleClientAdapter.h"
+#include "app/shell/ShellServices.h"
+#include "base/Exception.h"
+#include "base/Gbk.h"
+#include "client/assembly/ProtocolParts.h"
+#include "controls/contacts/ContacterTreeView.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+using namespace zam;
+using namespace zam::app;
+
+namespace {
+
+struct Notices : IUserNotices
+{
+    void Information(const QString &title, const QString &text) override { shown << title + ": " + text; }
+    bool Confirm(const QString &, const QString &) override { return true; }
+    QStringList shown;
+};
+
+// Records each call; a call whose name is in failWith raises that text.
+struct RecordingPeople : IPeopleClient
+{
+    QStringList calls;
+    QStringList friends;
+    QMap<QString, QString> failWith;
+
+    void call(const QString &name, const QString &line)
+    {
+        if (failWith.contains(name))
+            throw Exception(failWith.value(name));
+        calls << line;
+    }
+    void AddFriend(const QString &login, const QString &note, bool mutual) override
+    {
+        call("AddFriend", QStringLiteral("AddFriend %1|%2|%3").arg(login, note).arg(mutual));
+    }
+    void AnswerAddFriendRequest(const QString &login, const QString &reason, bool accepted) override
+    {
+        call("Answer", QStringLiteral("Answer %1|%2|%3").arg(login, reason).arg(accepted));
+    }
+    bool IsFriend(const QString &login) const override { return friends.contains(login, Qt::CaseInsensitive); }
+    void SendWebGroupApply(const QString &team, const QString &note) override
+    {
+        call("Apply", QStringLiteral("Apply %1|%2").arg(team, note));
+    }
+    void SendWebGroupApplyReply(const QString &team, const QString &login, int result, const QString &reason) override
+    {
+        call("Reply", QStringLiteral("Reply %1|%2|%3|%4").arg(team, login).arg(result).arg(reason));
+    }
+};
+
+QString artifactDir()
+{
+    const QString dir = QStringLiteral(ZAM_TEST_BUILD_DIR) + QStringLiteral("/artifacts/people");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class PeopleWindows : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        send.CloseAll();
+        requests.CloseAll();
+        flushDeletes();
+    }
+    RecordingPeople client;
+    Notices notices;
+    QStringList userWindows;
+    TAddFriendForms send{client, notices, [this](const QString &l) { userWindows << l; }};
+    TAddFriendRequestForms requests{client, notices, [this](const QString &l) { userWindows << l; }};
+};
+
+} // namespace
+
+TEST(PeoplePlacement, NewWindowsCascadeAndStartOverAtTheCornerWhenTheyWouldLeaveTheScreen)
+{
+    const QRect screen(0, 0, 1024, 768);
+    const QSize size(400, 300);
+    EXPECT_EQ(NextWindowPosition(nullptr, size, screen), QPoint(312, 234));
+    const struct
+    {
+        QRect last;
+        QPoint expected;
+    } cases[] = {
+        {{100, 100, 400, 300}, {120, 120}},
+        {{604, 100, 400, 300}, {624, 120}}, // right edge exactly on the screen's
+        {{605, 100, 400, 300}, {0, 0}},     // one pixel past the right
+        {{100, 449, 400, 300}, {0, 0}},     // one pixel past the bottom
+    };
+    for (const auto &c : cases) {
+        const QRect last = c.last;
+        EXPECT_EQ(NextWindowPosition(&last, size, screen), c.expected) << c.last.x() << "," << c.last.y();
+    }
+}
+
+TEST_F(PeopleWindows, TheSendWindowAsksForAFriendOrATeamAndCutsTheNoteTo200Characters)
+{
+    TAddFriendForm *form = send.ShowAddFriendForm("erin", QStringLiteral("艾琳"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("添加好友"));
+    EXPECT_EQ(form->lbInformation->text(), QStringLiteral("添加 艾琳<erin> 为好友。"));
+    EXPECT_FALSE(form->btSeeDetail->isHidden());
+    form->btSeeDetail->click();
+    EXPECT_EQ(userWindows, QStringList{"erin"});
+    // The same user again, in other letters: the open window is reused.
+    EXPECT_EQ(send.ShowAddFriendForm("ERIN", QStringLiteral("艾琳")), form);
+    EXPECT_EQ(send.Forms().size(), 1);
+
+    form->mmTag->setPlainText(QStringLiteral("  ") + QString(250, QChar(u'好')));
+    EXPECT_EQ(form->mmTag->toPlainText().size(), 200);
+    form->grab().save(artifactDir() + "/add_friend.png");
+    QPointer<TAddFriendForm> alive(form);
+    form->btOK->click();
+    flushDeletes();
+    ASSERT_EQ(client.calls.size(), 1);
+    EXPECT_EQ(client.calls.first(), QStringLiteral("AddFriend ERIN|") + QString(198, QChar(u'好')) + "|0");
+    EXPECT_EQ(notices.shown.last(), QStringLiteral("提示: 已向 艾琳<ERIN> 发送了添加好友的请求。"));
+    EXPECT_TRUE(alive.isNull());
+
+    TAddFriendForm *team = send.ShowJoinTeamForm("T9", QStringLiteral("读书会"));
+    EXPECT_EQ(team->windowTitle(), QStringLiteral("添加群组"));
+    EXPECT_EQ(team->lbInformation->text(), QStringLiteral("申请加入群组 读书会<T9> 。"));
+    EXPECT_TRUE(team->btSeeDetail->isHidden());
+    team->grab().save(artifactDir() + "/join_team.png");
+    team->mmTag->setPlainText(" 我想加入 ");
+    team->btOK->click();
+    EXPECT_EQ(client.calls.last(), QStringLiteral("Apply T9|我想加入"));
+    EXPECT_EQ(notices.shown.last(), QStringLiteral("提示: 已向群组 读书会<T9> 的管理员发送了申请加入群组的请求。"));
+}
+
+TEST_F(PeopleWindows, ARefusedSendShowsTheClientsTextAndTheWindowStaysOpen)
+{
+    client.failWith["AddFriend"] = QStringLiteral("bob 已在列表中");
+    TAddFriendForm *form = send.ShowAddFriendForm("bob", "Bob");
+    QPointer<TAddFriendForm> alive(form);
+    form->btOK->click();
+    flushDeletes();
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(notices.shown, QStringList{QStringLiteral("提示: bob 已在列表中")});
+    // Cancel sends nothing and closes.
+    form->btCancel->click();
+    flushDeletes();
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_TRUE(client.calls.isEmpty());
+}
+
+TEST_F(PeopleWindows, RequestsOfOneUserMeetInOneWindowWithEveryNote)
+{
+    TAddFriendRequestForm *first = requests.ShowJoinTeamRequest("T1", QStringLiteral("读书会"), "erin", "");
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("收到申请加入群组请求"));
+    EXPECT_EQ(first->lbInformation->text(), QStringLiteral("erin 请求加入群组 读书会<T1>。"));
+    EXPECT_TRUE(first->cbAddToFriendList->isHidden());
+    EXPECT_TRUE(first->btSeeDetail->isHidden());
+    EXPECT_EQ(first->mmTag->toPlainText(), QStringLiteral("无"));
+    first->grab().save(artifactDir() + "/join_team_request.png");
+
+    // A friend request of the same user turns that window into a friend-request window.
+    TAddFriendRequestForm *again = requests.ShowAddFriendRequest("Erin", QStringLiteral("<b>我是艾琳</b>"));
+    EXPECT_EQ(again, first);
+    EXPECT_FALSE(again->IsJoinTeam);
+    EXPECT_EQ(again->windowTitle(), QStringLiteral("收到添加好友请求"));
+    EXPECT_EQ(again->lbInformation->text(), QStringLiteral("Erin 请求添加你为好友。"));
+    EXPECT_EQ(again->mmTag->toPlainText(),
+              QStringLiteral("无\n") + QString(43, '-') + QStringLiteral("\n<b>我是艾琳</b>"));
+    EXPECT_EQ(again->Note, QStringLiteral("无\r\n") + QString(43, '-') + QStringLiteral("\r\n<b>我是艾琳</b>"));
+    EXPECT_EQ(requests.Forms().size(), 1);
+    // The add-back box: offered to a stranger.
+    EXPECT_TRUE(again->cbAddToFriendList->isChecked());
+    EXPECT_TRUE(again->cbAddToFriendList->isEnabled());
+    again->grab().save(artifactDir() + "/friend_request.png");
+
+    // Another user: a window of its own, cascaded from the first.
+    TAddFriendRequestForm *other = requests.ShowAddFriendRequest("frank", "hi");
+    EXPECT_NE(other, first);
+    EXPECT_EQ(other->pos(), first->pos() + QPoint(20, 20));
+}
+
+TEST_F(PeopleWindows, TheAnswerGoesOutAcceptedOrRefusedWithItsReason)
+{
+    client.friends << "dave";
+    const struct
+    {
+        const char *requester;
+        bool refuse;
+        const char *reason;
+        QStringList expected;
+    } cases[] = {
+        {"erin", false, "ignored", {"Answer erin||1", "AddFriend erin||1"}},
+        {"gina", true, "  不认识  ", {"Answer gina|不认识|0"}},
+        {"dave", false, "", {"Answer dave||1"}},
+    };
+    for (const auto &c : cases) {
+        client.calls.clear();
+        TAddFriendRequestForm *form = requests.ShowAddFriendRequest(c.requester, "");
+        // Already a friend: nothing to add back.
+        const bool stranger = QString(c.requester) != "dave";
+        EXPECT_EQ(form->cbAddToFriendList->isChecked(), stranger) << c.requester;
+        EXPECT_EQ(form->cbAddToFriendList->isEnabled(), stranger) << c.requester;
+        EXPECT_FALSE(form->edRefuse->isEnabled());
+        if (c.refuse) {
+            form->rbRefuse->setChecked(true);
+            EXPECT_TRUE(form->edRefuse->isEnabled());
+            EXPECT_FALSE(form->cbAddToFriendList->isEnabled());
+        }
+        form->edRefuse->setText(QString::fromUtf8(c.reason));
+        if (c.refuse)
+            form->grab().save(artifactDir() + "/friend_request_refused.png");
+        QPointer<TAddFriendRequestForm> alive(form);
+        form->btOK->click();
+        flushDeletes();
+        EXPECT_EQ(client.calls, c.expected) << c.requester;
+        EXPECT_TRUE(alive.isNull()) << c.requester;
+    }
+}
+
+TEST_F(PeopleWindows, AFailedAnswerKeepsTheWindowAndTeamAnswersGoToTheGroupService)
+{
+    client.failWith["Answer"] = QStringLiteral("必须先登录");
+    TAddFriendRequestForm *form = requests.ShowAddFriendRequest("erin", "hello");
+    QPointer<TAddFriendRequestForm> alive(form);
+    form->btOK->click();
+    flushDeletes();
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_EQ(notices.shown, QStringList{QStringLiteral("提示: 必须先登录")});
+    EXPECT_TRUE(client.calls.isEmpty());
+    form->btCancel->click();
+    flushDeletes();
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_TRUE(client.calls.isEmpty());
+
+    // Two users asking for one team: one window that answers the latest.
+    requests.ShowJoinTeamRequest("T1", QStringLiteral("读书会"), "erin", "a");
+    TAddFriendRequestForm *team = requests.ShowJoinTeamRequest("T1", QStringLiteral("读书会"), "frank", "b");
+    EXPECT_EQ(requests.Forms().size(), 1);
+    team->rbRefuse->setChecked(true);
+    team->edRefuse->setText(QStringLiteral("满员"));
+    team->btOK->click();
+    EXPECT_EQ(client.calls, QStringList{QStringLiteral("Reply T1|frank|1|满员")});
+
+    // The team disbanded: its request windows go, the others stay.
+    requests.ShowJoinTeamRequest("T2", "x", "erin", "");
+    requests.ShowJoinTeamRequest("T3", "y", "gina", "");
+    requests.CloseJoinTeamRequestForms("T2");
+    ASSERT_EQ(requests.Forms().size(), 1);
+    EXPECT_EQ(requests.Forms().first()->TeamID, QStringLiteral("T3"));
+}
+
+// Over the real client: a request frame from the server opens the window, whose answer and add-back reach the
+// server; the send window's request does too.
+class PeopleOnline : public LoginFixture
+{
+};
+
+namespace {
+QString s8(const QByteArray &payload, int &at)
+{
+    const int n = quint8(payload.at(at));
+    const QString text = zam::gbkDecode(payload.mid(at + 1, n));
+    at += 1 + n;
+    return text;
+}
+
+struct RequestDialogs : NoDialogs
+{
+    TAddFriendRequestForms *forms = nullptr;
+    void ShowAddFriendRequest(const QString &login, const QString &note) override
+    {
+        forms->ShowAddFriendRequest(login, note);
+    }
+};
+} // namespace
+
+TEST_F(PeopleOnline, AnIncomingRequestIsAnsweredAndTheRequesterAddedBack)
+{
+    makeClient();
+    TZamtrelProtocolParts::Attach(*client);
+    ContactsClientAdapter adapter(*client);
+    adapter.Attach();
+    NoChatWindows chats;
+    Notices notices;
+    PeopleClientAdapter people(*client);
+    TAddFriendRequestForms requestForms(people, notices, {});
+    TAddFriendForms sendForms(people, notices, {});
+    RequestDialogs dialogs;
+    dialogs.forms = &requestForms;
+    ContactActions::Hooks hooks;
+    hooks.showAddFriend = [&](const QString &login, const QString &name) { sendForms.ShowAddFriendForm(login, name); };
+    ContactPages pages({adapter, chats, dialogs, notices, hooks});
+    int shown = -1;
+    pages.OnOrganisationShown = [&](int n) { shown = n; };
+    loginAlice();
+    ASSERT_TRUE(zamtest::waitFor([&] { return shown >= 0; }, 15000)) << fake.log().toStdString();
+    const int session =
+        fake.command({{"cmd", "sessions"}}).value("sessions").toArray().first().toObject().value("id").toInt();
+    auto text = [](const QString &t) {
+        const QByteArray b = zam::gbkEncode(t);
+        return QByteArray(1, char(b.size())) + b;
+    };
+    const QByteArray request = text("erin") + text(QStringLiteral("我是艾琳"));
+    fake.command(
+        {{"cmd", "send"}, {"session", session}, {"code", 15}, {"payload", QString::fromLatin1(request.toHex())}});
+    ASSERT_TRUE(zamtest::waitFor([&] { return !requestForms.Forms().isEmpty(); }, 15000)) << fake.log().toStdString();
+    TAddFriendRequestForm *form = requestForms.Forms().first();
+    EXPECT_EQ(form->mmTag->toPlainText(), QStringLiteral("我是艾琳"));
+    EXPECT_TRUE(form->cbAddToFriendList->isChecked());
+    form->btOK->click();
+    ASSERT_TRUE(zamtest::waitFor([&] { return !framesOf(fake, 16).isEmpty() && !framesOf(fake, 15).isEmpty(); }, 15000))
+        << notices.shown.join(' ').toStdString();
+    int at = 0;
+    const QByteArray answer = framesOf(fake, 16).first().payload;
+    EXPECT_EQ(s8(answer, at), QStringLiteral("erin"));
+    EXPECT_EQ(quint8(answer.at(at)), 1);
+    at = 0;
+    const QByteArray addBack = framesOf(fake, 15).first().payload;
+    EXPECT_EQ(s8(addBack, at), QStringLiteral("erin"));
+    EXPECT_EQ(s8(addBack, at), QString());
+    EXPECT_EQ(quint8(addBack.at(at)), 1);
+    EXPECT_TRUE(notices.shown.isEmpty()) << notices.shown.join(' ').toStdString();
+
+    // The send window from the contacts' add-friend command: frame 15 with the note and no mutual flag.
+    pages.Actions().AddFriend("gina", "Gina");
+    ASSERT_EQ(sendForms.Forms().size(), 1);
+    sendForms.Forms().first()->mmTag->setPlainText(QStringLiteral("老同学"));
+    sendForms.Forms().first()->btOK->click();
+    ASSERT_TRUE(zamtest::waitFor([&] { return framesOf(fake, 15).size() == 2; }, 15000));
+    at = 0;
+    const QByteArray sent = framesOf(fake, 15).last().payload;
+    EXPECT_EQ(s8(sent, at), QStringLiteral("gina"));
+    EXPECT_EQ(s8(sent, at), QStringLiteral("老同学"));
+    EXPECT_EQ(quint8(sent.at(at)), 0);
+    EXPECT_EQ(notices.shown.last(), QStringLiteral("提示: 已向 Gina<gina> 发送了添加好友的请求。"));
+}
