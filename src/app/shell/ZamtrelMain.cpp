@@ -6,6 +6,7 @@
 #include "app/dialogs/people/AddFriendForm.h"
 #include "app/dialogs/people/AddFriendRequestForm.h"
 #include "app/dialogs/people/PeopleClientAdapter.h"
+#include "app/dialogs/people/SeeInformationForm.h"
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/MainFormClientEvents.h"
 #include "app/shell/ShellBus.h"
@@ -123,7 +124,7 @@ int ZamtrelMain(int argc, char **argv)
     // back before the windows go.
     TChatWindows chats(*client);
     ContactsClientAdapter contactsClient(*client);
-    // No user-information window yet: the contact's card stands in for it.
+    // The people windows stand behind these.
     struct CardDialogs : NoDialogs
     {
         std::function<void(const QString &)> showCard;
@@ -146,6 +147,12 @@ int ZamtrelMain(int argc, char **argv)
     auto showUser = [&dialogs](const QString &login) { dialogs.ShowUserInformation(login); };
     TAddFriendForms addFriendForms(peopleClient, notices, showUser);
     TAddFriendRequestForms addFriendRequestForms(peopleClient, notices, showUser);
+    TSeeInformationForms seeInformationForms(
+        peopleClient, notices,
+        {[&addFriendForms](const QString &l, const QString &n) { addFriendForms.ShowAddFriendForm(l, n); }, {}});
+    peopleClient.OnUserChanged = [&seeInformationForms](const QString &l) {
+        seeInformationForms.RefreshSeeInformationForm(l);
+    };
 
     TMainForm::Environment env{shellClient,
                                chats,
@@ -206,10 +213,7 @@ int ZamtrelMain(int argc, char **argv)
     dialogs.answerFriendRequest = [&addFriendRequestForms](const QString &login, const QString &note) {
         addFriendRequestForms.ShowAddFriendRequest(login, note);
     };
-    dialogs.showCard = [&hidden](const QString &login) {
-        if (ContactPages *pages = hidden.MainForm()->Contacts())
-            pages->Actions().ShowUserCard(login);
-    };
+    dialogs.showCard = [&seeInformationForms](const QString &login) { seeInformationForms.ShowUserInformation(login); };
     LoginListener identity;
     identity.result = [&hidden, &client](TZamtrelLoginResultType result, const QString &) {
         if (result == rtLoginOK || result == rtCanUpdate)
@@ -233,10 +237,12 @@ int ZamtrelMain(int argc, char **argv)
     };
     // After the settings loader above: the contact pages are built once the user's groups are read.
     contactsClient.Attach();
+    peopleClient.Attach();
     quitOnTerminate(hidden.MainForm());
     const int rc = app.exec();
     shellClient.RemoveListener(identityKey);
     dialogs.showCard = nullptr;
+    peopleClient.Detach();
     dialogs.answerFriendRequest = nullptr;
     chats.SetTeamSource(nullptr);
     UnbindMainFormClientEvents(*client);

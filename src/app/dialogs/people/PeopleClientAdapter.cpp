@@ -6,6 +6,8 @@
 #include "client/core/UserDirectory.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
+#include "client/core/ZamtrelUser.h"
+#include "client/info/InfoPart.h"
 
 namespace zam::app {
 
@@ -29,6 +31,115 @@ TZamtrelFriendsPart &friends(TZamtrelClient &c)
 PeopleClientAdapter::PeopleClientAdapter(TZamtrelClient &client)
     : m_client(client)
 {
+}
+
+PeopleClientAdapter::~PeopleClientAdapter()
+{
+    Detach();
+}
+
+void PeopleClientAdapter::Attach()
+{
+    if (m_attached)
+        return;
+    m_attached = true;
+    m_prevInfo = m_client.OnUserInformationReady;
+    m_prevExInfo = m_client.OnUserExInformationReady;
+    m_prevHead = m_client.OnHeadImageReady;
+    auto chain = [this](const TZamtrelUserInformationReadyEvent &prev) {
+        return [this, prev](QObject *sender, TZamtrelUser *user) {
+            if (prev)
+                prev(sender, user);
+            if (user && OnUserChanged)
+                OnUserChanged(user->LoginName);
+        };
+    };
+    m_client.OnUserInformationReady = chain(m_prevInfo);
+    m_client.OnUserExInformationReady = chain(m_prevExInfo);
+    m_client.OnHeadImageReady = chain(m_prevHead);
+}
+
+void PeopleClientAdapter::Detach()
+{
+    if (!m_attached)
+        return;
+    m_attached = false;
+    m_client.OnUserInformationReady = m_prevInfo;
+    m_client.OnUserExInformationReady = m_prevExInfo;
+    m_client.OnHeadImageReady = m_prevHead;
+}
+
+UserRelation PeopleClientAdapter::Relation(const QString &loginName) const
+{
+    const TUserDirectory &users = m_client.ChatPart().Core.Users;
+    if (users.FriendList.Contains(loginName)) {
+        const TZamtrelUser *me = users.GetMyUser();
+        return me && me->LoginName == loginName ? UserRelation::Own : UserRelation::Friend;
+    }
+    if (users.Blacklist.Contains(loginName))
+        return UserRelation::Blacklisted;
+    return UserRelation::Stranger;
+}
+
+bool PeopleClientAdapter::FindUser(const QString &loginName, UserInformation &out) const
+{
+    const TUserDirectory &users = m_client.ChatPart().Core.Users;
+    const TZamtrelUser *u = users.FriendList.Find(loginName);
+    if (!u)
+        u = users.Blacklist.Find(loginName);
+    if (!u)
+        u = users.StrangerList.Find(loginName);
+    if (!u)
+        return false;
+    out.LoginName = u->LoginName;
+    out.Caption = u->GetCaption();
+    out.Signature = u->Watchword;
+    out.Remark = u->Remark;
+    out.RemarkTel = u->RemarkTel;
+    out.RemarkMobile = u->RemarkMobile;
+    out.Sex = u->Sex;
+    out.LoginState = u->LoginState;
+    out.Company = u->Company;
+    out.Branch = u->Branch;
+    out.Duty = u->Duty;
+    out.Tel = u->Tel;
+    out.Mobile = u->Mobile;
+    out.ShortMobile = u->ShortMobile;
+    out.Email = u->Email;
+    out.OfficeID = u->OfficeID;
+    out.Address = u->Address;
+    out.HeadImageFile = u->GetHeadImageFileName();
+    return true;
+}
+
+void PeopleClientAdapter::RequestUserInformation(const QString &loginName)
+{
+    TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
+    if (parts && m_client.Logined())
+        parts->Info().RequestUserInformation(loginName, true);
+}
+
+void PeopleClientAdapter::RequestUserExInformation(const QString &loginName)
+{
+    TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
+    if (!parts)
+        throw Exception(QStringLiteral("必须先登录"));
+    parts->Info().RequestUserExInformation(loginName, false);
+}
+
+void PeopleClientAdapter::ChangeRemark(const QString &loginName, const QString &text)
+{
+    friends(m_client).ChangeRemark(loginName, text);
+}
+
+void PeopleClientAdapter::ChangeRemarkTel(const QString &loginName, const QString &text)
+{
+    friends(m_client).ChangeRemarkTel(loginName, text);
+}
+
+void PeopleClientAdapter::ChangeRemarkMobile(const QString &loginName, const QString &text)
+{
+    friends(m_client).ChangeRemarkMobile(loginName, text);
 }
 
 void PeopleClientAdapter::AddFriend(const QString &loginName, const QString &note, bool mutual)

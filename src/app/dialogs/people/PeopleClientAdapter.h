@@ -4,15 +4,38 @@
 // its user directory, join-team requests through the group service when the program has one.
 
 #include "app/dialogs/people/PeopleServices.h"
+#include "client/core/ZamtrelClientEvents.h"
 
 class TZamtrelClient;
 
 namespace zam::app {
 
-class PeopleClientAdapter : public IPeopleClient
+class PeopleClientAdapter : public IPeopleClient, public IUserInformationClient
 {
 public:
     explicit PeopleClientAdapter(TZamtrelClient &client);
+    ~PeopleClientAdapter() override;
+
+    // Chains after the client's user-information events (and gives them back, in reverse order of attaching).
+    void Attach();
+    void Detach();
+    // A user's basic or extended information or head picture arrived.
+    std::function<void(const QString &login)> OnUserChanged;
+
+    UserRelation Relation(const QString &loginName) const override;
+    bool FindUser(const QString &loginName, UserInformation &user) const override;
+    void RequestUserInformation(const QString &loginName) override;
+    void RequestUserExInformation(const QString &loginName) override;
+    void ChangeRemark(const QString &loginName, const QString &text) override;
+    void ChangeRemarkTel(const QString &loginName, const QString &text) override;
+    void ChangeRemarkMobile(const QString &loginName, const QString &text) override;
+    QString CurrentServerName() const override { return serverName ? serverName() : QString(); }
+    QString UserBranchPath(const QString &loginName) const override
+    {
+        return branchPath ? branchPath(loginName) : QString();
+    }
+    std::function<QString()> serverName;
+    std::function<QString(const QString &)> branchPath;
 
     void AddFriend(const QString &loginName, const QString &note, bool mutual) override;
     void AnswerAddFriendRequest(const QString &loginName, const QString &reason, bool accepted) override;
@@ -28,6 +51,9 @@ public:
 
 private:
     TZamtrelClient &m_client;
+    bool m_attached = false;
+    TZamtrelUserInformationReadyEvent m_prevInfo, m_prevExInfo;
+    TZamtrelHeadImageReadyEvent m_prevHead;
 };
 
 } // namespace zam::app

@@ -26,6 +26,37 @@ public:
                                         const QString &reason) = 0;
 };
 
+// One user as the information window shows it.
+struct UserInformation
+{
+    QString LoginName, Caption, Signature, Remark, RemarkTel, RemarkMobile;
+    int Sex = 2;
+    int LoginState = 0;
+    QString Company, Branch, Duty, Tel, Mobile, ShortMobile, Email, OfficeID, Address;
+    QString HeadImageFile;
+};
+
+enum class UserRelation { Friend = 0, Stranger = 1, Blacklisted = 2, Own = 3 };
+
+class IUserInformationClient
+{
+public:
+    virtual ~IUserInformationClient() = default;
+    virtual UserRelation Relation(const QString &loginName) const = 0;
+    // The user from the friend list, the blacklist or the strangers; false while the client has none.
+    virtual bool FindUser(const QString &loginName, UserInformation &user) const = 0;
+    // Asks the server; does nothing while logged out.
+    virtual void RequestUserInformation(const QString &loginName) = 0;
+    // Raises "必须先登录" while logged out.
+    virtual void RequestUserExInformation(const QString &loginName) = 0;
+    virtual void ChangeRemark(const QString &loginName, const QString &text) = 0;
+    virtual void ChangeRemarkTel(const QString &loginName, const QString &text) = 0;
+    virtual void ChangeRemarkMobile(const QString &loginName, const QString &text) = 0;
+    // Stand-ins for an empty company and branch.
+    virtual QString CurrentServerName() const = 0;
+    virtual QString UserBranchPath(const QString &loginName) const = 0;
+};
+
 // Where the next window of a list opens: 20 pixels right of and below the last one, back at the screen's corner
 // when it would leave the screen, centred when it is the first.
 QPoint NextWindowPosition(const QRect *last, const QSize &size, const QRect &screen);
