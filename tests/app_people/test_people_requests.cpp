@@ -9,6 +9,7 @@
 #include "app/dialogs/people/AddFriendForm.h"
 #include "app/dialogs/people/AddFriendRequestForm.h"
 #include "app/dialogs/people/PeopleClientAdapter.h"
+#include "app/dialogs/people/SearchForm.h"
 #include "app/dialogs/people/SeeInformationForm.h"
 #include "app/shell/ShellServices.h"
 #include "base/Exception.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
@@ -27,7 +29,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -562,4 +566,137 @@ TEST_F(InformationWindows, RemarksChangeThroughTheInputBoxOnlyWhenTheyDiffer)
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(client.calls.isEmpty());
     EXPECT_EQ(me->pos(), form->pos() + QPoint(20, 20));
+}
+
+// The contact search window over a recording client, then over the real client against the messaging fake.
+namespace {
+
+struct SearchClient : ISearchClient
+{
+    QStringList calls;
+    std::function<void(int, int, int, const QList<SearchRow> &)> result;
+    std::function<void(const QString &)> servers;
+    void SearchUsers(int type, const QString &keyword, const QString &area, int sex, int page, bool fuzzy) override
+    {
+        calls << QStringLiteral("%1|%2|%3|%4|%5|%6").arg(type).arg(keyword, area).arg(sex).arg(page).arg(fuzzy);
+    }
+    void RequestServerList() override { calls << "servers"; }
+    QString OwnServerID() const override { return "S2"; }
+    QString OwnLogin() const override { return "alice"; }
+    void ListenSearch(std::function<void(int, int, int, const QList<SearchRow> &)> r,
+                      std::function<void(const QString &)> s) override
+    {
+        result = std::move(r);
+        servers = std::move(s);
+    }
+};
+
+} // namespace
+
+TEST(PeopleSearch, TheServerListIsOrderedByIdWithTheOwnMarked)
+{
+    const QList<ServerRegion> regions = ParseServerList("S9\n北区\n  \ns2\n南区\nS1\n东区\n", "S2");
+    ASSERT_EQ(regions.size(), 3);
+    EXPECT_EQ(regions[0].id + regions[0].name, QStringLiteral("S1东区"));
+    EXPECT_EQ(regions[1].id + regions[1].name, QStringLiteral("S9北区"));
+    EXPECT_EQ(regions[2].id + regions[2].name, QStringLiteral("s2南区（当前）"));
+}
+
+TEST(PeopleSearch, SearchesPagesAndActsOnTheChosenRow)
+{
+    SearchClient client;
+    Notices notices;
+    QStringList opened;
+    auto *form = new TSearchForm(client, notices,
+                                 {[&](const QString &l, const QString &n) { opened << "add " + l + "|" + n; },
+                                  [&](const QString &l) { opened << "info " + l; }});
+    QPointer<TSearchForm> alive(form);
+    form->show();
+    EXPECT_EQ(client.calls, QStringList{"servers"});
+    client.servers("S2\n总部\nS1\n分部\n");
+    EXPECT_EQ(form->cbCenterServers->currentText(), QStringLiteral("总部（当前）"));
+    form->grab().save(artifactDir() + "/contact_search_setup.png");
+
+    // A name search needs a keyword.
+    client.calls.clear();
+    form->btSearch->click();
+    EXPECT_EQ(notices.shown, QStringList{QStringLiteral("提示: 请输入关键字")});
+    EXPECT_TRUE(client.calls.isEmpty());
+    form->edKeyword->setText(" bob ");
+    form->cbExactSearch->setChecked(false);
+    form->btSearch->click();
+    EXPECT_EQ(client.calls, QStringList{"1|bob|S2|2|1|1"});
+    EXPECT_EQ(form->lbResultInfo->text(), QStringLiteral("查询中..."));
+    EXPECT_EQ(form->PageControl->currentIndex(), 1);
+
+    const QList<SearchRow> rows{
+        {"bob", "Bob", QStringLiteral("研发部"), 1, 0}, {"  ", "blank", "", 0, 0}, {"alice", "Alice", "", 6, 1}};
+    client.result(45, 3, 1, rows);
+    EXPECT_EQ(form->lbResultInfo->text(), QStringLiteral("45 条记录，第 1 页、共 3 页"));
+    EXPECT_TRUE(form->btNextPage->isEnabled());
+    EXPECT_FALSE(form->btPrevPage->isEnabled());
+    ASSERT_EQ(form->lvSearchResult->topLevelItemCount(), 2);
+    EXPECT_EQ(form->lvSearchResult->topLevelItem(0)->text(2), QStringLiteral("研发部 <总部（当前）>"));
+    EXPECT_EQ(form->lvSearchResult->topLevelItem(0)->text(3), QStringLiteral("在线"));
+    EXPECT_EQ(form->lvSearchResult->topLevelItem(1)->text(3), QStringLiteral("在线")); // state 6 modulo 5
+    EXPECT_EQ(form->lvSearchResult->topLevelItem(1)->text(4), QStringLiteral("女"));
+    form->grab().save(artifactDir() + "/contact_search.png");
+
+    client.calls.clear();
+    form->btNextPage->click();
+    EXPECT_EQ(client.calls, QStringList{"1|bob|S2|2|2|1"});
+    client.result(45, 3, 3, {});
+    EXPECT_FALSE(form->btNextPage->isEnabled());
+    EXPECT_TRUE(form->btPrevPage->isEnabled());
+
+    // Rows: information, a friend request, and none to oneself.
+    client.result(45, 3, 1, rows);
+    EXPECT_FALSE(form->btAddFriend->isEnabled());
+    form->lvSearchResult->setCurrentItem(form->lvSearchResult->topLevelItem(0));
+    EXPECT_TRUE(form->btAddFriend->isEnabled());
+    form->btSeeDetail->click();
+    form->btAddFriend->click();
+    form->lvSearchResult->setCurrentItem(form->lvSearchResult->topLevelItem(1));
+    form->btAddFriend->click();
+    EXPECT_EQ(opened, (QStringList{"info bob", "add bob|Bob"}));
+    EXPECT_EQ(notices.shown.last(), QStringLiteral("提示: 不能添加自己为好友"));
+
+    // Back to the setup: online users need no keyword.
+    form->btPrev->click();
+    EXPECT_EQ(form->PageIndex(), 1);
+    form->rbByOnline->setChecked(true);
+    EXPECT_FALSE(form->edKeyword->isEnabled());
+    EXPECT_FALSE(form->cbExactSearch->isEnabled());
+    client.calls.clear();
+    form->btSearch->click();
+    EXPECT_EQ(client.calls, QStringList{"0||S2|2|1|1"});
+    form->close();
+    flushDeletes();
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_FALSE(client.result);
+}
+
+TEST_F(PeopleOnline, TheSearchWindowFindsAUserOnTheServer)
+{
+    addUser(fake, "bob", "x", "Bob");
+    makeClient();
+    TZamtrelProtocolParts::Attach(*client);
+    Notices notices;
+    PeopleClientAdapter people(*client);
+    QStringList before;
+    client->OnReceivedServerList = [&](QObject *, const QString &t) { before << t; };
+    loginAlice();
+    auto *form = new TSearchForm(people, notices, {});
+    form->edKeyword->setText("bob");
+    form->btSearch->click();
+    ASSERT_TRUE(zamtest::waitFor([&] { return form->lvSearchResult->topLevelItemCount() > 0; }, 15000))
+        << notices.shown.join(' ').toStdString() << fake.log().toStdString();
+    EXPECT_EQ(form->lvSearchResult->topLevelItem(0)->text(0), QStringLiteral("bob"));
+    EXPECT_EQ(form->lvSearchResult->topLevelItem(0)->text(1), QStringLiteral("Bob"));
+    delete form;
+    // The handler set before the window is back.
+    ASSERT_TRUE(client->OnReceivedServerList);
+    client->OnReceivedServerList(nullptr, "x");
+    EXPECT_EQ(before, QStringList{"x"});
+    EXPECT_FALSE(client->OnSearchResult);
 }

@@ -3,9 +3,11 @@
 #include "base/Exception.h"
 #include "client/assembly/ProtocolParts.h"
 #include "client/contacts/FriendsPart.h"
+#include "client/contacts/SearchResultRecord.h"
 #include "client/core/UserDirectory.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
+#include "client/core/ZamtrelLogin.h"
 #include "client/core/ZamtrelUser.h"
 #include "client/info/InfoPart.h"
 
@@ -35,7 +37,61 @@ PeopleClientAdapter::PeopleClientAdapter(TZamtrelClient &client)
 
 PeopleClientAdapter::~PeopleClientAdapter()
 {
+    ListenSearch({}, {});
     Detach();
+}
+
+void PeopleClientAdapter::SearchUsers(int type, const QString &keyword, const QString &area, int sex, int page,
+                                      bool fuzzy)
+{
+    friends(m_client).SearchUsers(uint8_t(type), keyword, area, uint8_t(sex), uint32_t(std::max(page, 1)), fuzzy);
+}
+
+void PeopleClientAdapter::RequestServerList()
+{
+    m_client.RequestServerList();
+}
+
+QString PeopleClientAdapter::OwnServerID() const
+{
+    return m_client.LoginPart().ServerID.trimmed();
+}
+
+QString PeopleClientAdapter::OwnLogin() const
+{
+    return m_client.OwnLogin();
+}
+
+void PeopleClientAdapter::ListenSearch(std::function<void(int, int, int, const QList<SearchRow> &)> result,
+                                       std::function<void(const QString &)> serverList)
+{
+    if (m_searching) {
+        // Given back as they were, so a later server list still reaches the handler set before the window.
+        m_client.OnSearchResult = m_prevSearch;
+        m_client.OnReceivedServerList = m_prevServerList;
+        m_searching = false;
+    }
+    if (!result && !serverList)
+        return;
+    m_searching = true;
+    m_prevSearch = m_client.OnSearchResult;
+    m_prevServerList = m_client.OnReceivedServerList;
+    m_client.OnSearchResult = [result](QObject *, int records, int pages, int page,
+                                       const std::vector<std::shared_ptr<TSearchResultRecord>> &list) {
+        QList<SearchRow> rows;
+        for (const auto &r : list)
+            if (r)
+                rows.append({r->LoginName, r->DisplayName, r->Description, r->LoginState, r->Sex});
+        if (result)
+            result(records, pages, page, rows);
+    };
+    const auto prev = m_prevServerList;
+    m_client.OnReceivedServerList = [prev, serverList](QObject *sender, const QString &text) {
+        if (prev)
+            prev(sender, text);
+        if (serverList)
+            serverList(text);
+    };
 }
 
 void PeopleClientAdapter::Attach()

@@ -10,7 +10,7 @@ class TZamtrelClient;
 
 namespace zam::app {
 
-class PeopleClientAdapter : public IPeopleClient, public IUserInformationClient
+class PeopleClientAdapter : public IPeopleClient, public IUserInformationClient, public ISearchClient
 {
 public:
     explicit PeopleClientAdapter(TZamtrelClient &client);
@@ -34,6 +34,13 @@ public:
     {
         return branchPath ? branchPath(loginName) : QString();
     }
+    void SearchUsers(int type, const QString &keyword, const QString &area, int sex, int page, bool fuzzy) override;
+    void RequestServerList() override;
+    QString OwnServerID() const override;
+    QString OwnLogin() const override;
+    void ListenSearch(std::function<void(int, int, int, const QList<SearchRow> &)> result,
+                      std::function<void(const QString &)> serverList) override;
+
     std::function<QString()> serverName;
     std::function<QString(const QString &)> branchPath;
 
@@ -54,6 +61,9 @@ private:
     bool m_attached = false;
     TZamtrelUserInformationReadyEvent m_prevInfo, m_prevExInfo;
     TZamtrelHeadImageReadyEvent m_prevHead;
+    bool m_searching = false;
+    TZamtrelSearchResultEvent m_prevSearch;
+    TZamtrelReceivedServerListEvent m_prevServerList;
 };
 
 } // namespace zam::app

@@ -3,6 +3,7 @@
 // What the people windows (friend and join-team requests) use of the client and the group service. Every call
 // raises zam::Exception (or another std::exception) with a text for the user when it cannot be made.
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -55,6 +56,28 @@ public:
     // Stand-ins for an empty company and branch.
     virtual QString CurrentServerName() const = 0;
     virtual QString UserBranchPath(const QString &loginName) const = 0;
+};
+
+// One row of the paged user search.
+struct SearchRow
+{
+    QString LoginName, DisplayName, Description;
+    int LoginState = 0;
+    int Sex = 2;
+};
+
+class ISearchClient
+{
+public:
+    virtual ~ISearchClient() = default;
+    // Type 0 online now, 1 by login name, 2 by display name; sex 0 male, 1 female, 2 any. Raises "必须先登录".
+    virtual void SearchUsers(int type, const QString &keyword, const QString &area, int sex, int page, bool fuzzy) = 0;
+    virtual void RequestServerList() = 0;
+    virtual QString OwnServerID() const = 0;
+    virtual QString OwnLogin() const = 0;
+    // The search window takes the result and server-list events while it exists; empty functions give them back.
+    virtual void ListenSearch(std::function<void(int records, int pages, int page, const QList<SearchRow> &)> result,
+                              std::function<void(const QString &serverList)> serverList) = 0;
 };
 
 // Where the next window of a list opens: 20 pixels right of and below the last one, back at the screen's corner
