@@ -674,6 +674,15 @@ TEST(PeopleSearch, SearchesPagesAndActsOnTheChosenRow)
     flushDeletes();
     EXPECT_TRUE(alive.isNull());
     EXPECT_FALSE(client.result);
+
+    // One search window at a time; closing it lets the next opening make a new one.
+    TSearchForms single(client, notices, {});
+    TSearchForm *first = single.ShowSearchForm();
+    EXPECT_EQ(single.ShowSearchForm(), first);
+    first->close();
+    flushDeletes();
+    EXPECT_EQ(single.Form(), nullptr);
+    EXPECT_NE(single.ShowSearchForm(), nullptr);
 }
 
 TEST_F(PeopleOnline, TheSearchWindowFindsAUserOnTheServer)

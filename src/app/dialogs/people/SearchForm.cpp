@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -283,6 +285,31 @@ void TSearchForm::selectionChanged()
     const bool selected = !lvSearchResult->selectedItems().isEmpty();
     btAddFriend->setEnabled(selected);
     btSeeDetail->setEnabled(selected);
+}
+
+TSearchForms::TSearchForms(ISearchClient &client, IUserNotices &notices, TSearchForm::Hooks hooks)
+    : m_client(client)
+    , m_notices(notices)
+    , m_hooks(std::move(hooks))
+{
+}
+
+TSearchForms::~TSearchForms()
+{
+    delete m_form.data();
+}
+
+TSearchForm *TSearchForms::ShowSearchForm()
+{
+    if (!m_form) {
+        m_form = new TSearchForm(m_client, m_notices, m_hooks);
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            m_form->move(screen->availableGeometry().center() - m_form->rect().center());
+    }
+    m_form->show();
+    m_form->raise();
+    m_form->activateWindow();
+    return m_form.data();
 }
 
 } // namespace zam::app

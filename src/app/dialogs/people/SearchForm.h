@@ -6,6 +6,7 @@
 #include "app/dialogs/people/PeopleServices.h"
 #include "controls/skin/ZamtrelSkinForm.h"
 
+#include <QPointer>
 #include <QStringList>
 
 class QCheckBox;
@@ -70,6 +71,22 @@ private:
     QStringList m_serverIds;
     int m_page = 1;
     bool m_askedServers = false;
+};
+
+// The one search window of the program: made when none is open, else brought to the front.
+class TSearchForms
+{
+public:
+    TSearchForms(ISearchClient &client, IUserNotices &notices, TSearchForm::Hooks hooks);
+    ~TSearchForms();
+    TSearchForm *ShowSearchForm();
+    TSearchForm *Form() const { return m_form.data(); }
+
+private:
+    ISearchClient &m_client;
+    IUserNotices &m_notices;
+    TSearchForm::Hooks m_hooks;
+    QPointer<TSearchForm> m_form;
 };
 
 } // namespace zam::app
