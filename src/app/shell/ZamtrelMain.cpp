@@ -6,6 +6,10 @@
 #include "app/dialogs/sms/SmsClientAdapter.h"
 #include "app/dialogs/sms/SmsWindows.h"
 #include "app/dialogs/history/HistoryManagerWindows.h"
+#include "app/dialogs/people/AddFriendForm.h"
+#include "app/dialogs/people/AddFriendRequestForm.h"
+#include "app/dialogs/people/PeopleClientAdapter.h"
+#include "app/dialogs/people/SeeInformationForm.h"
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/MainFormClientEvents.h"
 #include "app/shell/ShellBus.h"
@@ -130,7 +134,7 @@ int ZamtrelMain(int argc, char **argv)
     // back before the windows go.
     TChatWindows chats(*client);
     ContactsClientAdapter contactsClient(*client);
-    // No user-information window yet: the contact's card stands in for it.
+    // The people windows stand behind these.
     struct CardDialogs : NoDialogs
     {
         std::function<void(const QString &)> showCard;
@@ -143,7 +147,6 @@ int ZamtrelMain(int argc, char **argv)
             if (showCard)
                 showCard(login);
         }
-        // No request window yet: a question box stands in for it.
         void ShowAddFriendRequest(const QString &login, const QString &note) override
         {
             if (answerFriendRequest)
@@ -176,6 +179,17 @@ int ZamtrelMain(int argc, char **argv)
         smsWindows.ShowSMSForm(user && !user->Mobile.isEmpty() ? login : QString());
     };
     X11HotKeyGrabber hotKeys;
+    // The friend-request windows, sent and received.
+    PeopleClientAdapter peopleClient(*client);
+    auto showUser = [&dialogs](const QString &login) { dialogs.ShowUserInformation(login); };
+    TAddFriendForms addFriendForms(peopleClient, notices, showUser);
+    TAddFriendRequestForms addFriendRequestForms(peopleClient, notices, showUser);
+    TSeeInformationForms seeInformationForms(
+        peopleClient, notices,
+        {[&addFriendForms](const QString &l, const QString &n) { addFriendForms.ShowAddFriendForm(l, n); }, {}});
+    peopleClient.OnUserChanged = [&seeInformationForms](const QString &l) {
+        seeInformationForms.RefreshSeeInformationForm(l);
+    };
 
     TMainForm::Environment env{shellClient,
                                chats,
@@ -208,6 +222,9 @@ int ZamtrelMain(int argc, char **argv)
         const TTeamList *teams = groupTeams();
         if (const auto team = teams ? sms::SmsClientAdapter::TeamOf(*teams, teamId) : std::nullopt)
             smsWindows.ShowTeamSMSForm(*team);
+    };
+    env.contactHooks.showAddFriend = [&addFriendForms](const QString &login, const QString &name) {
+        addFriendForms.ShowAddFriendForm(login, name);
     };
     env.contactHooks.openUrl = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
     env.contactHooks.sleep = [](int ms) { QThread::msleep(ulong(ms)); };
@@ -269,25 +286,12 @@ int ZamtrelMain(int argc, char **argv)
         const TGroup *group = hidden.MainForm()->GroupSession().Client();
         return group ? &group->GetTeamList() : nullptr;
     });
-    dialogs.answerFriendRequest = [&protocolParts, &notices, &contactsClient](const QString &login, const QString &note) {
-        const QString text = login + QStringLiteral(" 请求加您为好友。") +
-                             (note.trimmed().isEmpty() ? QString() : QStringLiteral("\n附加说明：") + note.trimmed()) +
-                             QStringLiteral("\n\n接受请求，并同时将对方添加至您的好友列表吗？");
-        const bool accepted = notices.Confirm(QStringLiteral("收到添加好友请求"), text);
-        try {
-            protocolParts.Friends().AnswerAddFriendRequest(login, QString(), accepted);
-            if (accepted && !contactsClient.IsFriend(login))
-                protocolParts.Friends().AddFriend(login, QString(), true);
-        } catch (const std::exception &e) {
-            notices.Information(QStringLiteral("提示"), QString::fromUtf8(e.what()));
-        }
+    dialogs.answerFriendRequest = [&addFriendRequestForms](const QString &login, const QString &note) {
+        addFriendRequestForms.ShowAddFriendRequest(login, note);
     };
     // One history store per login, the main window's, shared by the chat windows.
     chats.SetHistorySource([&hidden] { return hidden.MainForm()->DBHistory(); });
-    dialogs.showCard = [&hidden](const QString &login) {
-        if (ContactPages *pages = hidden.MainForm()->Contacts())
-            pages->Actions().ShowUserCard(login);
-    };
+    dialogs.showCard = [&seeInformationForms](const QString &login) { seeInformationForms.ShowUserInformation(login); };
     LoginListener identity;
     identity.result = [&hidden, &client](TZamtrelLoginResultType result, const QString &) {
         if (result == rtLoginOK || result == rtCanUpdate)
@@ -311,11 +315,13 @@ int ZamtrelMain(int argc, char **argv)
     };
     // After the settings loader above: the contact pages are built once the user's groups are read.
     contactsClient.Attach();
+    peopleClient.Attach();
     quitOnTerminate(hidden.MainForm());
     const int rc = app.exec();
     history.CloseAll();
     shellClient.RemoveListener(identityKey);
     dialogs.showCard = nullptr;
+    peopleClient.Detach();
     dialogs.answerFriendRequest = nullptr;
     chats.SetTeamSource(nullptr);
     chats.SetHistorySource(nullptr);

@@ -1,0 +1,231 @@
+#include "app/dialogs/people/PeopleClientAdapter.h"
+
+#include "base/Exception.h"
+#include "client/assembly/ProtocolParts.h"
+#include "client/contacts/FriendsPart.h"
+#include "client/contacts/SearchResultRecord.h"
+#include "client/core/UserDirectory.h"
+#include "client/core/ZamtrelChatPart.h"
+#include "client/core/ZamtrelClient.h"
+#include "client/core/ZamtrelLogin.h"
+#include "client/core/ZamtrelUser.h"
+#include "client/info/InfoPart.h"
+
+namespace zam::app {
+
+namespace {
+
+TZamtrelFriendsPart &friends(TZamtrelClient &c)
+{
+    TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(c);
+    if (!parts)
+        throw Exception(QStringLiteral("必须先登录"));
+    return parts->Friends();
+}
+
+[[noreturn]] void noGroupService()
+{
+    throw Exception(QStringLiteral("群组服务尚未连接，请稍后再试。"));
+}
+
+} // namespace
+
+PeopleClientAdapter::PeopleClientAdapter(TZamtrelClient &client)
+    : m_client(client)
+{
+}
+
+PeopleClientAdapter::~PeopleClientAdapter()
+{
+    ListenSearch({}, {});
+    Detach();
+}
+
+void PeopleClientAdapter::SearchUsers(int type, const QString &keyword, const QString &area, int sex, int page,
+                                      bool fuzzy)
+{
+    friends(m_client).SearchUsers(uint8_t(type), keyword, area, uint8_t(sex), uint32_t(std::max(page, 1)), fuzzy);
+}
+
+void PeopleClientAdapter::RequestServerList()
+{
+    m_client.RequestServerList();
+}
+
+QString PeopleClientAdapter::OwnServerID() const
+{
+    return m_client.LoginPart().ServerID.trimmed();
+}
+
+QString PeopleClientAdapter::OwnLogin() const
+{
+    return m_client.OwnLogin();
+}
+
+void PeopleClientAdapter::ListenSearch(std::function<void(int, int, int, const QList<SearchRow> &)> result,
+                                       std::function<void(const QString &)> serverList)
+{
+    if (m_searching) {
+        // Given back as they were, so a later server list still reaches the handler set before the window.
+        m_client.OnSearchResult = m_prevSearch;
+        m_client.OnReceivedServerList = m_prevServerList;
+        m_searching = false;
+    }
+    if (!result && !serverList)
+        return;
+    m_searching = true;
+    m_prevSearch = m_client.OnSearchResult;
+    m_prevServerList = m_client.OnReceivedServerList;
+    m_client.OnSearchResult = [result](QObject *, int records, int pages, int page,
+                                       const std::vector<std::shared_ptr<TSearchResultRecord>> &list) {
+        QList<SearchRow> rows;
+        for (const auto &r : list)
+            if (r)
+                rows.append({r->LoginName, r->DisplayName, r->Description, r->LoginState, r->Sex});
+        if (result)
+            result(records, pages, page, rows);
+    };
+    const auto prev = m_prevServerList;
+    m_client.OnReceivedServerList = [prev, serverList](QObject *sender, const QString &text) {
+        if (prev)
+            prev(sender, text);
+        if (serverList)
+            serverList(text);
+    };
+}
+
+void PeopleClientAdapter::Attach()
+{
+    if (m_attached)
+        return;
+    m_attached = true;
+    m_prevInfo = m_client.OnUserInformationReady;
+    m_prevExInfo = m_client.OnUserExInformationReady;
+    m_prevHead = m_client.OnHeadImageReady;
+    auto chain = [this](const TZamtrelUserInformationReadyEvent &prev) {
+        return [this, prev](QObject *sender, TZamtrelUser *user) {
+            if (prev)
+                prev(sender, user);
+            if (user && OnUserChanged)
+                OnUserChanged(user->LoginName);
+        };
+    };
+    m_client.OnUserInformationReady = chain(m_prevInfo);
+    m_client.OnUserExInformationReady = chain(m_prevExInfo);
+    m_client.OnHeadImageReady = chain(m_prevHead);
+}
+
+void PeopleClientAdapter::Detach()
+{
+    if (!m_attached)
+        return;
+    m_attached = false;
+    m_client.OnUserInformationReady = m_prevInfo;
+    m_client.OnUserExInformationReady = m_prevExInfo;
+    m_client.OnHeadImageReady = m_prevHead;
+}
+
+UserRelation PeopleClientAdapter::Relation(const QString &loginName) const
+{
+    const TUserDirectory &users = m_client.ChatPart().Core.Users;
+    if (users.FriendList.Contains(loginName)) {
+        const TZamtrelUser *me = users.GetMyUser();
+        return me && me->LoginName == loginName ? UserRelation::Own : UserRelation::Friend;
+    }
+    if (users.Blacklist.Contains(loginName))
+        return UserRelation::Blacklisted;
+    return UserRelation::Stranger;
+}
+
+bool PeopleClientAdapter::FindUser(const QString &loginName, UserInformation &out) const
+{
+    const TUserDirectory &users = m_client.ChatPart().Core.Users;
+    const TZamtrelUser *u = users.FriendList.Find(loginName);
+    if (!u)
+        u = users.Blacklist.Find(loginName);
+    if (!u)
+        u = users.StrangerList.Find(loginName);
+    if (!u)
+        return false;
+    out.LoginName = u->LoginName;
+    out.Caption = u->GetCaption();
+    out.Signature = u->Watchword;
+    out.Remark = u->Remark;
+    out.RemarkTel = u->RemarkTel;
+    out.RemarkMobile = u->RemarkMobile;
+    out.Sex = u->Sex;
+    out.LoginState = u->LoginState;
+    out.Company = u->Company;
+    out.Branch = u->Branch;
+    out.Duty = u->Duty;
+    out.Tel = u->Tel;
+    out.Mobile = u->Mobile;
+    out.ShortMobile = u->ShortMobile;
+    out.Email = u->Email;
+    out.OfficeID = u->OfficeID;
+    out.Address = u->Address;
+    out.HeadImageFile = u->GetHeadImageFileName();
+    return true;
+}
+
+void PeopleClientAdapter::RequestUserInformation(const QString &loginName)
+{
+    TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
+    if (parts && m_client.Logined())
+        parts->Info().RequestUserInformation(loginName, true);
+}
+
+void PeopleClientAdapter::RequestUserExInformation(const QString &loginName)
+{
+    TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
+    if (!parts)
+        throw Exception(QStringLiteral("必须先登录"));
+    parts->Info().RequestUserExInformation(loginName, false);
+}
+
+void PeopleClientAdapter::ChangeRemark(const QString &loginName, const QString &text)
+{
+    friends(m_client).ChangeRemark(loginName, text);
+}
+
+void PeopleClientAdapter::ChangeRemarkTel(const QString &loginName, const QString &text)
+{
+    friends(m_client).ChangeRemarkTel(loginName, text);
+}
+
+void PeopleClientAdapter::ChangeRemarkMobile(const QString &loginName, const QString &text)
+{
+    friends(m_client).ChangeRemarkMobile(loginName, text);
+}
+
+void PeopleClientAdapter::AddFriend(const QString &loginName, const QString &note, bool mutual)
+{
+    friends(m_client).AddFriend(loginName, note, mutual);
+}
+
+void PeopleClientAdapter::AnswerAddFriendRequest(const QString &loginName, const QString &reason, bool accepted)
+{
+    friends(m_client).AnswerAddFriendRequest(loginName, reason, accepted);
+}
+
+bool PeopleClientAdapter::IsFriend(const QString &loginName) const
+{
+    return m_client.ChatPart().Core.Users.FriendList.Contains(loginName);
+}
+
+void PeopleClientAdapter::SendWebGroupApply(const QString &teamId, const QString &note)
+{
+    if (!sendWebGroupApply)
+        noGroupService();
+    sendWebGroupApply(teamId, note);
+}
+
+void PeopleClientAdapter::SendWebGroupApplyReply(const QString &teamId, const QString &loginName, int result,
+                                                 const QString &reason)
+{
+    if (!sendWebGroupApplyReply)
+        noGroupService();
+    sendWebGroupApplyReply(teamId, loginName, result, reason);
+}
+
+} // namespace zam::app

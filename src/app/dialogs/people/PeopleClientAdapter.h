@@ -1,0 +1,69 @@
+#pragma once
+
+// The people windows over the real protocol client: friend requests through its friends part, the friend list from
+// its user directory, join-team requests through the group service when the program has one.
+
+#include "app/dialogs/people/PeopleServices.h"
+#include "client/core/ZamtrelClientEvents.h"
+
+class TZamtrelClient;
+
+namespace zam::app {
+
+class PeopleClientAdapter : public IPeopleClient, public IUserInformationClient, public ISearchClient
+{
+public:
+    explicit PeopleClientAdapter(TZamtrelClient &client);
+    ~PeopleClientAdapter() override;
+
+    // Chains after the client's user-information events (and gives them back, in reverse order of attaching).
+    void Attach();
+    void Detach();
+    // A user's basic or extended information or head picture arrived.
+    std::function<void(const QString &login)> OnUserChanged;
+
+    UserRelation Relation(const QString &loginName) const override;
+    bool FindUser(const QString &loginName, UserInformation &user) const override;
+    void RequestUserInformation(const QString &loginName) override;
+    void RequestUserExInformation(const QString &loginName) override;
+    void ChangeRemark(const QString &loginName, const QString &text) override;
+    void ChangeRemarkTel(const QString &loginName, const QString &text) override;
+    void ChangeRemarkMobile(const QString &loginName, const QString &text) override;
+    QString CurrentServerName() const override { return serverName ? serverName() : QString(); }
+    QString UserBranchPath(const QString &loginName) const override
+    {
+        return branchPath ? branchPath(loginName) : QString();
+    }
+    void SearchUsers(int type, const QString &keyword, const QString &area, int sex, int page, bool fuzzy) override;
+    void RequestServerList() override;
+    QString OwnServerID() const override;
+    QString OwnLogin() const override;
+    void ListenSearch(std::function<void(int, int, int, const QList<SearchRow> &)> result,
+                      std::function<void(const QString &)> serverList) override;
+
+    std::function<QString()> serverName;
+    std::function<QString(const QString &)> branchPath;
+
+    void AddFriend(const QString &loginName, const QString &note, bool mutual) override;
+    void AnswerAddFriendRequest(const QString &loginName, const QString &reason, bool accepted) override;
+    bool IsFriend(const QString &loginName) const override;
+    void SendWebGroupApply(const QString &teamId, const QString &note) override;
+    void SendWebGroupApplyReply(const QString &teamId, const QString &loginName, int result,
+                                const QString &reason) override;
+
+    // The group service's calls; without them a join-team request says the service is not there.
+    std::function<void(const QString &teamId, const QString &note)> sendWebGroupApply;
+    std::function<void(const QString &teamId, const QString &login, int result, const QString &reason)>
+        sendWebGroupApplyReply;
+
+private:
+    TZamtrelClient &m_client;
+    bool m_attached = false;
+    TZamtrelUserInformationReadyEvent m_prevInfo, m_prevExInfo;
+    TZamtrelHeadImageReadyEvent m_prevHead;
+    bool m_searching = false;
+    TZamtrelSearchResultEvent m_prevSearch;
+    TZamtrelReceivedServerListEvent m_prevServerList;
+};
+
+} // namespace zam::app
