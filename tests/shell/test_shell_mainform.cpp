@@ -11,9 +11,9 @@
 
 #include <QCloseEvent>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -128,7 +128,7 @@ struct OneColleague : IContactsClient
 TEST_F(MainWindow, TimersSleepAtStartAndTheCardTimersShowAndHideTheCard)
 {
     OneColleague contacts;
-    TMainForm::Environment env{client, chats, dialogs, ui, folders, tmp.path(), QStringLiteral("Ostravo"),
+    TMainForm::Environment env{client,      chats,      dialogs, ui, folders, tmp.path(), QStringLiteral("Ostravo"),
                                {"Zamtrel"}, [](int) {}, nullptr};
     env.contacts = &contacts;
     auto form = std::make_unique<TMainForm>(env);

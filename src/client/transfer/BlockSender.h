@@ -59,7 +59,10 @@ public:
     // Told once when the file can no longer be read (an error or a file cut short): the sending ends at once and the
     // text says why. Called on a sending thread under the sender's lock: it must only pass the news on. Set before
     // Start().
-    void SetOnReadFailed(std::function<void(const QString &error)> onReadFailed) { m_onReadFailed = std::move(onReadFailed); }
+    void SetOnReadFailed(std::function<void(const QString &error)> onReadFailed)
+    {
+        m_onReadFailed = std::move(onReadFailed);
+    }
     // Why the file could not be read; empty while it could.
     QString ReadError() const;
 
@@ -119,7 +122,7 @@ private:
         Clock::time_point sentAt; // its last sending
     };
     std::function<void(const QString &)> m_onReadFailed;
-    QString m_readError; // under the lock
+    QString m_readError;              // under the lock
     std::vector<InFlight> m_inFlight; // sent, unacknowledged blocks, the longest waiting first
     uint32_t m_nextNew = 0;           // first block never sent
     uint32_t m_openCount = 0;         // blocks not acknowledged
