@@ -79,6 +79,8 @@ struct FakeContactsClient : IContactsClient
             OnUserChanged(login);
     }
     void RequestUserExInformation(const QString &login) override { exRequested << login; }
+    QString serverName;
+    QString CurrentServerName() const override { return serverName; }
 
     // Another server's organisation.
     std::vector<ContactBranch> moreBranches;

@@ -825,16 +825,25 @@ TEST_F(ContactPagesTest, BlacklistedUsersShowInTheFriendsTreeAndTheBlacklistView
     EXPECT_EQ(friends()->FindEmployee("lisi")->ParentBranch->BranchID, caption);
 }
 
-TEST_F(ContactPagesTest, TheCardAsksForTheExtendedInformationAndFallsBackToTheDepartmentPath)
+// Blank departments and companies fall back to the department path and to the server's name; a long mail address
+// shows both its ends, whole as the hint.
+TEST_F(ContactPagesTest, TheCardAsksForTheExtendedInformationAndFallsBackToTheDepartmentPathAndServer)
 {
+    client.serverName = QStringLiteral("im.example.com");
     client.users[size_t(client.index.value("lisi"))].Branch.clear();
     client.users[size_t(client.index.value("zhangsan"))].Branch = QStringLiteral("自填部门");
+    client.users[size_t(client.index.value("zhangsan"))].Company = QStringLiteral("  ");
+    ContactUser &wangwu = client.users[size_t(client.index.value("wangwu"))];
+    wangwu.Company = QStringLiteral("演示市场公司");
+    wangwu.Email = QStringLiteral("wangwu.marketing.department@corp.cn");
     client.OnUserListReady();
     ContactActions &actions = pages->Actions();
     const struct
     {
-        const char *login, *branch;
-    } cases[] = {{"lisi", "研发中心/测试组"}, {"zhangsan", "自填部门"}, {"wangwu", "市场部"}};
+        const char *login, *branch, *company;
+    } cases[] = {{"lisi", "研发中心/测试组", "im.example.com"},
+                 {"zhangsan", "自填部门", "im.example.com"},
+                 {"wangwu", "市场部", "演示市场公司"}};
     for (const auto &c : cases) {
         actions.HeadImageEntered(QString::fromUtf8(c.login), 300);
         actions.TimerForShowUserCard().timeout({});
@@ -843,12 +852,16 @@ TEST_F(ContactPagesTest, TheCardAsksForTheExtendedInformationAndFallsBackToTheDe
         auto *card = actions.UserCard()->findChild<TZamtrelUserCard *>();
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->BranchText(), QString::fromUtf8(c.branch)) << c.login;
+        EXPECT_EQ(card->CompanyText(), QString::fromUtf8(c.company)) << c.login;
         // Nobody here has a head picture of his own: the card shows the default one, and the relation's icon.
         auto *head = actions.UserCard()->findChild<QLabel *>("imgHead");
         ASSERT_NE(head, nullptr);
         EXPECT_FALSE(head->pixmap().isNull()) << c.login;
         EXPECT_FALSE(actions.UserCard()->findChild<QLabel *>("ImgUserType")->pixmap().isNull());
     }
+    auto *card = actions.UserCard()->findChild<TZamtrelUserCard *>();
+    EXPECT_TRUE(card->MailText().endsWith(QString::fromUtf8("…@corp.cn"))) << card->MailText().toStdString();
+    EXPECT_EQ(card->MailHint(), wangwu.Email);
     actions.UserCard()->grab().save(artifacts() + "/user-card.png");
 }
 

@@ -4,6 +4,8 @@
 #include "controls/web/LinkOpener.h"
 #include "controls_common/OpenedLinks.h"
 
+#include <QLineEdit>
+
 #include <gtest/gtest.h>
 
 using namespace zam;
@@ -54,6 +56,43 @@ TEST(UserCard, LongBranchIsShortenedWithTheFullTextAsHint)
     EXPECT_TRUE(card.BranchText().endsWith("...")) << card.BranchText().toStdString();
     EXPECT_LT(card.BranchText().size(), u.Branch.size());
     EXPECT_EQ(card.BranchHint(), u.Branch);
+}
+
+// The mail field is narrow: a long address keeps its start and its domain, shows the rest shortened in the middle
+// and gives the whole address as hint and link; a short one shows whole, without a hint.
+TEST(UserCard, ALongMailAddressKeepsBothEndsAndTheWholeAddressAsHintAndLink)
+{
+    TZamtrelUserCard card;
+    TUserCardInfo u;
+    u.Email = " zhangsan.network.operations@information-center.example.com ";
+    card.SetUser(u);
+    const QString mail = u.Email.trimmed();
+    const QString shown = card.MailText();
+    EXPECT_NE(shown, mail);
+    EXPECT_TRUE(shown.startsWith("zhang")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(".com")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    const QLineEdit *field = nullptr;
+    for (const QLineEdit *e : card.findChildren<QLineEdit *>())
+        if (e->text() == shown)
+            field = e;
+    ASSERT_NE(field, nullptr);
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(shown), field->width() - 4) << "the field shows all it holds";
+    EXPECT_LE(field->geometry().right(), card.width()) << "the field stays inside the card";
+    EXPECT_EQ(card.MailHint(), mail);
+    EXPECT_EQ(card.MailLink().path(), mail);
+
+    // A domain that fits stays whole after the start of the name.
+    u.Email = "zhangsan.network.operations@corp.cn";
+    card.SetUser(u);
+    EXPECT_TRUE(card.MailText().endsWith(QString::fromUtf8("…@corp.cn"))) << card.MailText().toStdString();
+    EXPECT_TRUE(card.MailText().startsWith("zh")) << card.MailText().toStdString();
+    EXPECT_EQ(card.MailHint(), u.Email);
+
+    u.Email = "li@example.com";
+    card.SetUser(u);
+    EXPECT_EQ(card.MailText(), "li@example.com");
+    EXPECT_EQ(card.MailHint(), "");
 }
 
 TEST(UserCard, WebAddressAndMailLinks)

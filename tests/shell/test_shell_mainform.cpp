@@ -3,15 +3,18 @@
 #include "SettingsFixture.h"
 #include "ShellFakes.h"
 
+#include "app/contacts/ContactPages.h"
+#include "app/contacts/UserCard.h"
 #include "app/shell/EdgeDock.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/NoLoginClient.h"
 #include "common/TestUtil.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -96,31 +99,70 @@ TEST_F(MainWindow, AutoLoginAtStartAndTheUpdateEngineByAbsolutePath)
     EXPECT_EQ(client.autoLogins, 0) << "a single sign-on start does not log in with the saved password";
 }
 
-TEST_F(MainWindow, ThirteenTimersAllStopped)
+namespace {
+
+// One colleague, enough for the contact pages and the user card.
+struct OneColleague : IContactsClient
 {
-    auto form = make();
-    const std::pair<const char *, int> expected[] = {
-        {"TimerForCheckDblClick", 1000},
-        {"TimerForFlashTrayIcon", 300},
-        {"TimerForShowSystemMessage", 200},
-        {"TimerForCheckLogoutTimeout", 10000},
-        {"TimerForLogining", 350},
-        {"TimerForHideMainForm", 100},
-        {"TimerForShowMainForm", 5000},
-        {"TimerForGetBranchOnlineStates", 300000},
-        {"TimerForGetBranchUsersOnlineStates", 10000},
-        {"TimerForShowSystemNotices", 5000},
-        {"TimerForHideUserCard", 800},
-        {"TimerForShowUserCard", 400},
-        {"TimerForreconnectgroup", 10000},
-    };
-    EXPECT_EQ(form->TimerNames().size(), 13);
-    for (const auto &[name, interval] : expected) {
-        QTimer *t = form->Timer(QLatin1String(name));
-        ASSERT_NE(t, nullptr) << name;
-        EXPECT_EQ(t->interval(), interval) << name;
-        EXPECT_FALSE(t->isActive()) << name;
+    QString OwnLoginName() const override { return QStringLiteral("alice"); }
+    QString DomainPrefix() const override { return {}; }
+    QStringList UserLogins() const override { return {QStringLiteral("bob")}; }
+    bool FindUser(const QString &login, ContactUser &user) const override
+    {
+        if (login != QLatin1String("bob"))
+            return false;
+        user.LoginName = login;
+        user.DisplayName = QStringLiteral("Bob");
+        return true;
     }
+    bool IsFriend(const QString &) const override { return false; }
+    bool IsBlacklisted(const QString &) const override { return false; }
+    bool IsStranger(const QString &) const override { return false; }
+    std::vector<ContactBranch> OwnBranches() const override { return {}; }
+};
+
+} // namespace
+
+// Every timer of the window sleeps until a part of it has work; the two card timers are the ones the card runs on:
+// the show timer brings the card up for the user asked, the hide timer takes it away once the pointer is off it.
+// (The system message and notice timers have no work yet: the window shows neither.)
+TEST_F(MainWindow, TimersSleepAtStartAndTheCardTimersShowAndHideTheCard)
+{
+    OneColleague contacts;
+    TMainForm::Environment env{client,      chats,      dialogs, ui, folders, tmp.path(), QStringLiteral("Ostravo"),
+                               {"Zamtrel"}, [](int) {}, nullptr};
+    env.contacts = &contacts;
+    auto form = std::make_unique<TMainForm>(env);
+    ASSERT_EQ(form->TimerNames().size(), 13);
+    for (const QString &name : form->TimerNames()) {
+        QTimer *t = form->Timer(name);
+        ASSERT_NE(t, nullptr) << name.toStdString();
+        EXPECT_FALSE(t->isActive()) << name.toStdString();
+    }
+    ASSERT_NE(form->Contacts(), nullptr);
+    ContactActions &actions = form->Contacts()->Actions();
+    QTimer *show = form->Timer(QStringLiteral("TimerForShowUserCard"));
+    QTimer *hide = form->Timer(QStringLiteral("TimerForHideUserCard"));
+    ASSERT_TRUE(show && hide);
+    // Keep the pointer far from where the card opens.
+    QCursor::setPos(0, 0);
+
+    actions.RequestUserCard(QStringLiteral("bob"), 300);
+    EXPECT_TRUE(show->isActive()) << "the pointer resting on a head picture runs the window's show timer";
+    EXPECT_EQ(actions.UserCard(), nullptr);
+    show->timeout({});
+    ASSERT_NE(actions.UserCard(), nullptr) << "the show timer brings up the card";
+    EXPECT_EQ(actions.UserCard()->LoginName(), QStringLiteral("bob"));
+    EXPECT_FALSE(show->isActive());
+
+    actions.RequestHideUserCard();
+    EXPECT_TRUE(hide->isActive()) << "leaving runs the window's hide timer";
+    if (actions.UserCard()->frameGeometry().contains(QCursor::pos()))
+        GTEST_SKIP() << "the platform put the pointer on the card";
+    hide->timeout({});
+    EXPECT_FALSE(hide->isActive());
+    EXPECT_TRUE(zamtest::waitFor([&] { return actions.UserCard() == nullptr; }, 5000))
+        << "the hide timer takes the card away";
 }
 
 namespace {

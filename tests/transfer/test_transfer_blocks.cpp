@@ -392,3 +392,71 @@ TEST_F(BlockFiles, TheSendersPerBlockStateStaysWithinItsWindowWhateverTheBlockSi
         [](const QByteArray &) { return true; });
     EXPECT_LE(sender.TableBytes(), size_t(SendWindowBlocks / 8 + 1024));
 }
+
+// A source that can no longer be read ends the sending at once, told once with the reason: a file cut short after
+// its size was offered, and a file the system refuses to read.
+TEST_F(BlockFiles, ASourceThatCannotBeReadEndsTheSendingWithTheReason)
+{
+    struct Case
+    {
+        const char *what;
+        QIODevice::OpenMode mode;
+        bool cutShort;
+    };
+    const Case cases[] = {
+        {"cut short", QIODevice::ReadOnly, true},
+        {"refused by the system", QIODevice::WriteOnly | QIODevice::Append, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QString::fromLatin1(c.what));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(randomBytes(40 * 4096, 5));
+        }
+        QFile source(path);
+        ASSERT_TRUE(source.open(c.mode));
+        TBlockTable table;
+        ASSERT_TRUE(table.Init(40 * 4096, 4096, 0));
+        if (c.cutShort)
+            ASSERT_TRUE(QFile::resize(path, 20 * 4096)); // on disk, under the open file
+        std::mutex m;
+        QStringList told;
+        uint32_t highestSent = 0;
+        TBlockSender *senderPtr = nullptr;
+        TBlockSender sender(
+            &source, table, [](uint32_t i, const char *d, int n) { return BuildDataBlock("bob", 5, i, d, n, false); },
+            [&](const QByteArray &frame) {
+                const auto block = ParseDataBlock(payloadOf(frame), false);
+                if (!block)
+                    return false;
+                {
+                    std::lock_guard lock(m);
+                    highestSent = std::max(highestSent, block->index);
+                }
+                senderPtr->HandleAck(block->index);
+                return true;
+            });
+        senderPtr = &sender;
+        sender.SetOnReadFailed([&](const QString &error) {
+            std::lock_guard lock(m);
+            told << error;
+        });
+        sender.Start();
+        ASSERT_TRUE(zamtest::waitFor([&] { return sender.Broken(); }, 20000));
+        sender.Stop();
+        std::lock_guard lock(m);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(sender.ReadError(), told[0]);
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("读取文件失败："))) << told[0].toStdString();
+        if (c.cutShort) {
+            EXPECT_EQ(told[0], SourceCutShortText());
+            EXPECT_LT(highestSent, 20u) << "nothing past the new end leaves";
+        } else {
+            EXPECT_NE(told[0], SourceCutShortText()) << "the system's reason, not a guess";
+            EXPECT_EQ(sender.Sends(), 0u);
+        }
+        EXPECT_FALSE(sender.AllAcknowledged());
+    }
+}

@@ -167,6 +167,32 @@ TEST_F(TransferEndToEnd, AWriteThatFailsAfterItsBlockWasAcknowledgedFailsTheTran
     EXPECT_FALSE(QFile::exists(b.inbox.filePath("w.bin")));
 }
 
+// The file being sent is cut short after it was offered: the sender fails as soon as it reads past the new end, and
+// says why, instead of going silent until the link is declared lost thirty seconds later. Protocol time stands still
+// here, so no time-out can end it.
+TEST_F(TransferEndToEnd, ASourceFileCutShortWhileSendingFailsTheTransferAtOnceWithTheReason)
+{
+    refuseDirectLinks();
+    loginBoth();
+    const QString path = makeFile(source.filePath("cut.bin"), 2 * 1024 * 1024, 11);
+    Outcome sent, got;
+    const size_t before = b.offers.size();
+    TPtoPFileTransmitter *s = a.files->SendFile("bob", path, 0, false);
+    ASSERT_TRUE(s);
+    sent.watch(s);
+    s->SendRequest();
+    ASSERT_TRUE(waitFor([&] { return b.offers.size() > before; }));
+    // Open for sending already; cut on disk before the first block leaves.
+    ASSERT_TRUE(QFile::resize(path, 300 * 1024));
+    TPtoPFileTransmitter *r = b.files->AcceptFile(*b.offers.back(), b.inbox.path(), true, b.resume.path(), false);
+    got.watch(r);
+    r->Begin();
+    ASSERT_TRUE(waitFor([&] { return !sent.failed.isEmpty(); }, 30000)) << "the sender never gave up";
+    EXPECT_EQ(sent.failed, QStringList({zam::transfer::SourceCutShortText()}));
+    EXPECT_EQ(sent.completed + got.completed, 0);
+    EXPECT_FALSE(QFile::exists(b.inbox.filePath("cut.bin")));
+}
+
 TEST_F(TransferEndToEnd, CancelFromEitherSideReachesTheOther)
 {
     refuseDirectLinks();

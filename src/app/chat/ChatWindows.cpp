@@ -274,10 +274,7 @@ TNotReadMessageBoxForm &TChatWindows::UnreadBox()
 
 void TChatWindows::PopupUnreadBox(const QPoint &at)
 {
-    TNotReadMessageBoxForm &box = UnreadBox();
-    box.Popup();
-    if (box.isVisible() && !at.isNull())
-        box.move(at.x() - box.width() / 2, box.y());
+    UnreadBox().PopupAt(at);
 }
 
 void TChatWindows::queueChanged()

@@ -2,10 +2,13 @@
 
 #include "base/Paths.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zam::app {
 
@@ -35,6 +38,41 @@ TNotReadMessageBoxForm::TNotReadMessageBoxForm(const NotReadList &queue, Hooks h
     m_layout->addStretch(1);
     m_layout->addWidget(m_showAll, 0, Qt::AlignRight);
     connect(m_showAll, &QToolButton::clicked, this, &TNotReadMessageBoxForm::ShowAll);
+    m_leaveTimer.setInterval(100);
+    connect(&m_leaveTimer, &QTimer::timeout, this, [this] { CheckPointer(QCursor::pos()); });
+}
+
+void TNotReadMessageBoxForm::hideEvent(QHideEvent *event)
+{
+    m_leaveTimer.stop();
+    TZamtrelSkinForm::hideEvent(event);
+}
+
+void TNotReadMessageBoxForm::CheckPointer(const QPoint &globalPos)
+{
+    // QRect::contains counts the left and top edges in and the right and bottom ones out, as the pointer test wants.
+    const QRect own(frameGeometry().topLeft(), frameGeometry().size());
+    if (m_keepOpen.contains(globalPos) || own.contains(globalPos))
+        return;
+    m_leaveTimer.stop();
+    if (isVisible())
+        hide();
+}
+
+void TNotReadMessageBoxForm::PopupAt(const QPoint &at)
+{
+    Popup();
+    if (!isVisible())
+        return;
+    if (!at.isNull())
+        move(at.x() - width() / 2, y());
+    // From the top of the box to the icon, 20 pixels either side of where the pointer came from: moving up from the
+    // icon into the box keeps it open, moving away hides it.
+    const QRect box = frameGeometry();
+    const int top = std::min(box.top(), at.y() - 20);
+    const int bottom = std::max(box.top() + box.height(), at.y() + 20);
+    m_keepOpen = QRect(at.x() - 20, top, 40, bottom - top);
+    m_leaveTimer.start();
 }
 
 void TNotReadMessageBoxForm::freeButtons()

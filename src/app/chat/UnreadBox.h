@@ -3,6 +3,9 @@
 #include "app/chat/UnreadBoxModel.h"
 #include "controls/skin/ZamtrelSkinForm.h"
 
+#include <QRect>
+#include <QTimer>
+
 #include <functional>
 
 class QToolButton;
@@ -34,6 +37,20 @@ public:
     void ShowAll();
     // Places the box above the bottom-right corner of the screen's work area and shows it.
     void Popup();
+    // Shows the box beside the tray icon the pointer is on: centred on at.x() above the bottom of the work area, and
+    // kept open while the pointer stays in the box or in a strip 40 pixels wide from the box to the icon.
+    void PopupAt(const QPoint &at);
+
+    // Screen area besides the box itself where the pointer keeps the box open.
+    QRect KeepOpenRect() const { return m_keepOpen; }
+    void SetKeepOpenRect(const QRect &rect) { m_keepOpen = rect; }
+    // Watches the pointer every 100 ms while the box is up.
+    QTimer &LeaveTimer() { return m_leaveTimer; }
+    // The watch: the box hides once the pointer is neither in the keep-open area nor on the box.
+    void CheckPointer(const QPoint &globalPos);
+
+protected:
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void freeButtons();
@@ -44,6 +61,8 @@ private:
     QVBoxLayout *m_layout = nullptr;
     QList<QToolButton *> m_buttons;
     QToolButton *m_showAll = nullptr;
+    QRect m_keepOpen;
+    QTimer m_leaveTimer;
 };
 
 } // namespace zam::app

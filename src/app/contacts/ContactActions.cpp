@@ -52,6 +52,22 @@ ContactActions::ContactActions(IContactsClient &client, IChatWindows &chats, IDi
     connect(&m_lingerTimer, &QTimer::timeout, this, &ContactActions::hideTimerFired);
 }
 
+void ContactActions::UseTimers(QTimer &show, QTimer &hide)
+{
+    m_showTimer.stop();
+    m_hideTimer.stop();
+    disconnect(&m_showTimer, nullptr, this, nullptr);
+    disconnect(&m_hideTimer, nullptr, this, nullptr);
+    m_show = &show;
+    m_hide = &hide;
+    m_show->setSingleShot(true);
+    connect(m_show, &QTimer::timeout, this, &ContactActions::showUserCardNow);
+    connect(m_hide, &QTimer::timeout, this, &ContactActions::hideTimerFired);
+    // The owner may go first while the pages are torn down: fall back to our own, stopped timers.
+    connect(m_show, &QObject::destroyed, this, [this] { m_show = &m_showTimer; });
+    connect(m_hide, &QObject::destroyed, this, [this] { m_hide = &m_hideTimer; });
+}
+
 ContactActions::~ContactActions()
 {
     delete m_card.data();
@@ -332,15 +348,15 @@ void ContactActions::RequestUserCard(const QString &login, int screenY)
 {
     m_cardLogin = login;
     m_cardTop = screenY;
-    m_showTimer.start();
-    m_hideTimer.stop();
+    m_show->start();
+    m_hide->stop();
     m_lingerTimer.stop();
 }
 
 void ContactActions::RequestHideUserCard()
 {
-    m_hideTimer.start();
-    m_showTimer.stop();
+    m_hide->start();
+    m_show->stop();
 }
 
 void ContactActions::HeadImageEntered(const QString &login, int screenY)
@@ -349,7 +365,7 @@ void ContactActions::HeadImageEntered(const QString &login, int screenY)
         // From one head picture to the next: the shown card moves to the new user at once.
         m_cardLogin = login;
         m_cardTop = screenY;
-        m_hideTimer.stop();
+        m_hide->stop();
         showUserCardNow();
         return;
     }
@@ -360,7 +376,7 @@ void ContactActions::ShowUserCard(const QString &login)
 {
     m_cardLogin = login;
     m_cardTop = QCursor::pos().y() - 50;
-    m_hideTimer.stop();
+    m_hide->stop();
     showUserCardNow();
     // Asked for by a command, not by the pointer: the card stays a while, then goes unless the pointer is on it.
     m_lingerTimer.start();
@@ -368,7 +384,7 @@ void ContactActions::ShowUserCard(const QString &login)
 
 void ContactActions::showUserCardNow()
 {
-    m_showTimer.stop();
+    m_show->stop();
     if (!m_card) {
         m_card = new TUserCardForm(m_client, m_main);
         m_card->OnLeave = [this] { RequestHideUserCard(); };
@@ -382,7 +398,7 @@ void ContactActions::showUserCardNow()
 
 void ContactActions::hideTimerFired()
 {
-    m_hideTimer.stop();
+    m_hide->stop();
     if (!m_card)
         return;
     const QRect r = m_card->frameGeometry();
@@ -393,7 +409,7 @@ void ContactActions::hideTimerFired()
         m_card->TimerForClose().start();
         return;
     }
-    if (!m_showTimer.isActive()) {
+    if (!m_show->isActive()) {
         m_card->hide();
         m_card->deleteLater();
         m_card = nullptr;

@@ -85,8 +85,11 @@ public:
     void HeadImageEntered(const QString &login, int screenY);
     // The card of a user at once, beside the pointer (where no information window exists).
     void ShowUserCard(const QString &login);
-    QTimer &TimerForShowUserCard() { return m_showTimer; }
-    QTimer &TimerForHideUserCard() { return m_hideTimer; }
+    QTimer &TimerForShowUserCard() { return *m_show; }
+    QTimer &TimerForHideUserCard() { return *m_hide; }
+    // The window that owns the pages keeps the card's two timers with its others: the card runs on those instead of
+    // its own. Both must outlive this object or be destroyed with it.
+    void UseTimers(QTimer &show, QTimer &hide);
     // How long a card asked for by a command stays without the pointer on it.
     QTimer &TimerForCardLinger() { return m_lingerTimer; }
     // The departments above a user in the organisation, for cards of users without a branch text.
@@ -111,6 +114,7 @@ private:
     QPointer<QWidget> m_main;
     Hooks m_hooks;
     QTimer m_showTimer, m_hideTimer, m_lingerTimer;
+    QPointer<QTimer> m_show = &m_showTimer, m_hide = &m_hideTimer;
     QPointer<TUserCardForm> m_card;
     QString m_cardLogin;
     int m_cardTop = 0;

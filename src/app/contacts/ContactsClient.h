@@ -66,6 +66,8 @@ public:
     virtual void RequestUserExInformation(const QString &loginName) { (void)loginName; }
     // The domain prefix + "+" + the id of the server logged in to (empty before login).
     virtual QString ServerQualifier() const { return {}; }
+    // How the server logged in to is named to the user (the company of users who give none); empty when unknown.
+    virtual QString CurrentServerName() const { return {}; }
     // The user's personal-space news is seen (OnUserChanged follows).
     virtual void MarkSNSUpdateSeen(const QString &loginName) { (void)loginName; }
     // The users the own user has blacklisted, in list order.

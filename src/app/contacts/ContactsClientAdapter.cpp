@@ -8,6 +8,7 @@
 #include "client/core/ZamtrelLogin.h"
 #include "client/core/ZamtrelUser.h"
 #include "client/core/SendFileRequestInfo.h"
+#include "client/settings/ClientSettings.h"
 #include "client/transfer/PtoPFileTransmitter.h"
 #include "client/contacts/AddressBookPart.h"
 #include "client/core/ChatMessages.h"
@@ -385,6 +386,12 @@ QString ContactsClientAdapter::ServerQualifier() const
 {
     const QString id = m_client.LoginPart().ServerID.trimmed();
     return id.isEmpty() ? QString() : m_client.LoginPart().DomainPrefix + QLatin1Char('+') + id;
+}
+
+QString ContactsClientAdapter::CurrentServerName() const
+{
+    // The client keeps no list of named servers: the login server, as the user set it up, names the server.
+    return m_client.Settings().LoginServerAddress().trimmed();
 }
 
 QStringList ContactsClientAdapter::BlacklistLogins() const

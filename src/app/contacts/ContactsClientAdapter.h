@@ -33,6 +33,7 @@ public:
     void RequestUserExInformation(const QString &loginName) override;
     QStringList BlacklistLogins() const override;
     QString ServerQualifier() const override;
+    QString CurrentServerName() const override;
     void MarkSNSUpdateSeen(const QString &loginName) override;
     std::vector<ContactBranch> MoreBranches() const override;
     QStringList MoreUserLogins() const override;

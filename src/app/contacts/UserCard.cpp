@@ -164,7 +164,9 @@ void TUserCardForm::SetLoginName(const QString &loginName)
         if (info.Branch.trimmed().isEmpty() && BranchPathOf)
             info.Branch = BranchPathOf(loginName);
         info.Duty = user.Duty;
-        info.Company = user.Company;
+        // A blank company reads as the server the user belongs to.
+        info.Company = user.Company.trimmed().isEmpty() ? QString() : user.Company;
+        m_card->DefaultCompany = m_client.CurrentServerName();
         // Strangers' phones and mail stay off the card; colleagues of the same server see them.
         if (m_facts.fullDetails) {
             info.Tel = user.Tel;

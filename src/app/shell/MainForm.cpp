@@ -40,7 +40,8 @@ namespace {
 
 QString g_failingStep;
 
-// The thirteen timers of the window, all stopped at creation; the parts that run them start them.
+// The thirteen timers of the window, all stopped at creation; the parts that run them start them. The window shows
+// no pop-up system messages or notice bar yet, so TimerForShowSystemMessage and TimerForShowSystemNotices stay idle.
 const std::pair<const char *, int> kTimers[] = {
     {"TimerForCheckDblClick", 1000},
     {"TimerForFlashTrayIcon", 300},
@@ -363,6 +364,9 @@ void TMainForm::buildWorkArea()
     if (m_env.contacts) {
         m_contacts = new ContactPages({*m_env.contacts, m_env.chats, m_env.dialogs, m_env.notices, m_env.contactHooks},
                                       m_workArea);
+        // The card over head pictures runs on the window's two card timers.
+        m_contacts->Actions().UseTimers(*Timer(QStringLiteral("TimerForShowUserCard")),
+                                        *Timer(QStringLiteral("TimerForHideUserCard")));
         m_contacts->GroupsProvider = [this] { return m_groups; };
         m_contacts->NoticeOptionsProvider = [this] { return m_hints; };
         m_contacts->PlaySound = [](const QString &file) { PlaySoundFile(file); };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -178,10 +179,19 @@ void TBlockSender::pump(std::unique_lock<std::mutex> &lock)
         if (m_batch.empty())
             break;
         lock.unlock();
-        const bool ok = sendBatch();
+        QString readError;
+        const bool ok = sendBatch(readError);
         lock.lock();
-        if (!ok)
+        if (!ok) {
             m_broken = true;
+            // A file that cannot be read stays so: the transfer ends now, with the reason, rather than by the
+            // silence of a stalled stream.
+            if (!readError.isEmpty() && m_readError.isEmpty()) {
+                m_readError = readError;
+                if (m_onReadFailed)
+                    m_onReadFailed(m_readError);
+            }
+        }
     }
     m_pumping = false;
     m_pumpingThread = std::thread::id();
@@ -190,26 +200,58 @@ void TBlockSender::pump(std::unique_lock<std::mutex> &lock)
         m_wake.notify_all();
 }
 
-bool TBlockSender::readRange(int64_t offset, int64_t length, char *into)
+QString TBlockSender::ReadError() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_readError;
+}
+
+QString ReadFailedText(const QString &reason)
+{
+    return QStringLiteral("读取文件失败：%1").arg(reason);
+}
+
+QString SourceCutShortText()
+{
+    return ReadFailedText(QStringLiteral("文件在发送中变短了"));
+}
+
+bool TBlockSender::readRange(int64_t offset, int64_t length, char *into, QString &error)
 {
     const int fd = m_file->handle();
     if (fd < 0) {
         // Not a plain file (a resource): through QFile.
-        return m_file->seek(offset) && m_file->read(into, length) == length;
+        if (!m_file->seek(offset)) {
+            error = ReadFailedText(m_file->errorString());
+            return false;
+        }
+        const qint64 n = m_file->read(into, length);
+        if (n < 0)
+            error = ReadFailedText(m_file->errorString());
+        else if (n < length)
+            error = SourceCutShortText();
+        return n == length;
     }
     // pread: no shared file position, and one call for a whole run of blocks.
     for (int64_t done = 0; done < length;) {
         const ssize_t n = ::pread(fd, into + done, size_t(length - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0) {
+            error = ReadFailedText(QString::fromLocal8Bit(strerror(errno)));
             return false;
+        }
+        if (n == 0) {
+            // The end of the file before the size that was offered: someone truncated it.
+            error = SourceCutShortText();
+            return false;
+        }
         done += n;
     }
     return true;
 }
 
-const char *TBlockSender::blockData(uint32_t index)
+const char *TBlockSender::blockData(uint32_t index, QString &error)
 {
     if (index < m_aheadFirst || index >= m_aheadFirst + m_aheadCount) {
         // Read ahead: the next new blocks come from the same read.
@@ -217,8 +259,8 @@ const char *TBlockSender::blockData(uint32_t index)
         const int64_t offset = m_table.Offset(index);
         const int64_t length = m_table.Offset(index + count - 1) + m_table.Length(index + count - 1) - offset;
         m_aheadCount = 0;
-        if (!readRange(offset, length, m_ahead.data())) {
-            qCWarning(lcTransfer) << "reading block" << index << "failed:" << m_file->errorString();
+        if (!readRange(offset, length, m_ahead.data(), error)) {
+            qCWarning(lcTransfer) << "reading block" << index << "failed:" << error;
             return nullptr;
         }
         m_aheadFirst = index;
@@ -227,11 +269,11 @@ const char *TBlockSender::blockData(uint32_t index)
     return m_ahead.data() + (m_table.Offset(index) - m_table.Offset(m_aheadFirst));
 }
 
-bool TBlockSender::sendBatch()
+bool TBlockSender::sendBatch(QString &readError)
 {
     const std::shared_ptr<void> burst = m_burst ? m_burst() : nullptr;
     for (uint32_t b : m_batch) {
-        const char *data = blockData(b);
+        const char *data = blockData(b, readError);
         if (!data)
             return false;
         ++m_sends;

@@ -30,6 +30,10 @@ inline constexpr int SendCredits = 10;
 // bits whatever the table's size (the block size is the receiver's word): the receiver's window is as large.
 inline constexpr uint32_t SendWindowBlocks = uint32_t(1) << 20;
 
+// What the user is told when the file being sent can no longer be read, and when it became shorter than offered.
+QString ReadFailedText(const QString &reason);
+QString SourceCutShortText();
+
 class TBlockSender
 {
 public:
@@ -51,6 +55,16 @@ public:
     ~TBlockSender();
     TBlockSender(const TBlockSender &) = delete;
     TBlockSender &operator=(const TBlockSender &) = delete;
+
+    // Told once when the file can no longer be read (an error or a file cut short): the sending ends at once and the
+    // text says why. Called on a sending thread under the sender's lock: it must only pass the news on. Set before
+    // Start().
+    void SetOnReadFailed(std::function<void(const QString &error)> onReadFailed)
+    {
+        m_onReadFailed = std::move(onReadFailed);
+    }
+    // Why the file could not be read; empty while it could.
+    QString ReadError() const;
 
     void Start();
     // Tells the loop to end and waits for it and for a burst under way on another thread; safe to call twice.
@@ -74,11 +88,11 @@ private:
     // Under the lock: sends what is due (overdue blocks, then new ones while credits are free) until nothing is; a
     // caller that finds another thread sending leaves it to that one.
     void pump(std::unique_lock<std::mutex> &lock);
-    // Reads and sends the blocks of m_batch in one burst.
-    bool sendBatch();
+    // Reads and sends the blocks of m_batch in one burst; on a read error readError says why.
+    bool sendBatch(QString &readError);
     // The bytes of one block, from the read-ahead buffer (read when the block is not in it); nil on a read error.
-    const char *blockData(uint32_t index);
-    bool readRange(int64_t offset, int64_t length, char *into);
+    const char *blockData(uint32_t index, QString &error);
+    bool readRange(int64_t offset, int64_t length, char *into, QString &error);
     std::chrono::milliseconds resendAfterLocked() const;
     bool doneLocked(uint32_t index) const;
     void markDoneLocked(uint32_t index);
@@ -107,6 +121,8 @@ private:
         uint32_t index;
         Clock::time_point sentAt; // its last sending
     };
+    std::function<void(const QString &)> m_onReadFailed;
+    QString m_readError;              // under the lock
     std::vector<InFlight> m_inFlight; // sent, unacknowledged blocks, the longest waiting first
     uint32_t m_nextNew = 0;           // first block never sent
     uint32_t m_openCount = 0;         // blocks not acknowledged

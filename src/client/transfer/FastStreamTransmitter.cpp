@@ -160,6 +160,9 @@ void TFastStreamTransmitter::HandleStart(const TStartFrame &start)
     m_speedTick = StartTick;
     m_speedBytes = m_sender->AcknowledgedBytes();
     m_running = true;
+    // The file failing under us ends the transfer now, with the reason, not thirty seconds later as a lost link.
+    m_sender->SetOnReadFailed(
+        [this](const QString &error) { runOnMainThread([this, error] { Fail(error); }, m_gate); });
     m_sender->Start();
 }
 

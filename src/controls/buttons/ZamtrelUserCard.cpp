@@ -72,6 +72,23 @@ QString TZamtrelUserCard::shortened(const QString &text, int width) const
     return s;
 }
 
+QString TZamtrelUserCard::shortenedMail(const QString &mail, const QFontMetrics &fm, int width)
+{
+    if (fm.horizontalAdvance(mail) <= width)
+        return mail;
+    // The domain whole when it fits with a little of the name: "zhangs…@example.com"; else both ends of the text.
+    const qsizetype at = mail.lastIndexOf(QLatin1Char('@'));
+    if (at > 0) {
+        const QString tail = QChar(0x2026) + mail.mid(at);
+        qsizetype keep = 0;
+        while (keep < at && fm.horizontalAdvance(mail.left(keep + 1) + tail) <= width)
+            ++keep;
+        if (keep >= 2)
+            return mail.left(keep) + tail;
+    }
+    return fm.elidedText(mail, Qt::ElideMiddle, width);
+}
+
 void TZamtrelUserCard::setLink(QLineEdit *field, bool link)
 {
     QFont f = field->font();
@@ -132,6 +149,17 @@ void TZamtrelUserCard::layoutFields()
         m_fields[Branch]->setToolTip(branch);
         m_fields[Company]->setText(shortened(company, m_fields[Company]->width()));
         m_fields[Company]->setToolTip(company);
+        // An address cut at its end loses the domain, which is what tells addresses apart: the middle goes instead,
+        // and the hint and the link keep the whole address.
+        if (m_mailLink.isValid()) {
+            const QString mail = m_user->Email.trimmed();
+            QLineEdit *field = m_fields[Mail];
+            // A line edit keeps two pixels free on either side of its text.
+            field->setText(shortenedMail(mail, field->fontMetrics(), field->width() - 4));
+            field->setToolTip(field->text() == mail ? QString() : mail);
+        } else {
+            m_fields[Mail]->setToolTip({});
+        }
     }
     for (QLineEdit *f : m_fields)
         f->setCursorPosition(0);
@@ -172,6 +200,10 @@ QString TZamtrelUserCard::BranchHint() const
 QString TZamtrelUserCard::CompanyHint() const
 {
     return m_fields[Company]->toolTip();
+}
+QString TZamtrelUserCard::MailHint() const
+{
+    return m_fields[Mail]->toolTip();
 }
 
 bool TZamtrelUserCard::ClickCompany()

@@ -8,6 +8,8 @@
 #include <array>
 #include <optional>
 
+class QFontMetrics;
+
 class QLabel;
 class QLineEdit;
 
@@ -48,6 +50,8 @@ public:
     QString MailText() const;
     QString BranchHint() const;
     QString CompanyHint() const;
+    // The whole address when the field shows it shortened; empty when it fits.
+    QString MailHint() const;
     // Where a click on the company or the mail field goes (invalid: the field is plain).
     QUrl CompanyLink() const { return m_companyLink; }
     QUrl MailLink() const { return m_mailLink; }
@@ -66,6 +70,8 @@ private:
     enum Field { Name, Branch, Company, Duty, Tel, Mobile, Mail, FieldCount };
     void layoutFields();
     void setLink(QLineEdit *field, bool link);
+    // A mail address fitted to a width: the start of the name, "…" and the whole domain when that fits.
+    static QString shortenedMail(const QString &mail, const QFontMetrics &fm, int width);
     QString shortened(const QString &text, int width) const;
 
     std::array<QLineEdit *, FieldCount> m_fields{};
