@@ -4,6 +4,8 @@
 #include "controls/web/LinkOpener.h"
 #include "controls_common/OpenedLinks.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -81,6 +83,10 @@ TEST(UserCard, ALongMailAddressKeepsBothEndsAndTheWholeAddressAsHintAndLink)
     EXPECT_LE(field->geometry().right(), card.width()) << "the field stays inside the card";
     EXPECT_EQ(card.MailHint(), mail);
     EXPECT_EQ(card.MailLink().path(), mail);
+    // Copying from the field gives the whole address, not what fits.
+    QGuiApplication::clipboard()->clear();
+    card.CopyMail();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), mail);
 
     // A domain that fits stays whole after the start of the name.
     u.Email = "zhangsan.network.operations@corp.cn";

@@ -4,9 +4,14 @@
 #include "controls/web/LinkOpener.h"
 #include "gfx/SkinColor.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -237,8 +242,31 @@ void TZamtrelUserCard::resizeEvent(QResizeEvent *event)
     layoutFields();
 }
 
+QString TZamtrelUserCard::FullMail() const
+{
+    return MailHint().isEmpty() ? MailText() : MailHint();
+}
+
+void TZamtrelUserCard::CopyMail() const
+{
+    QGuiApplication::clipboard()->setText(FullMail());
+}
+
 bool TZamtrelUserCard::eventFilter(QObject *watched, QEvent *event)
 {
+    // The mail field may show a shortened address: copying from it gives the whole one.
+    if (watched == m_fields[Mail]) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+            CopyMail();
+            return true;
+        }
+        if (event->type() == QEvent::ContextMenu) {
+            QMenu menu;
+            menu.addAction(QStringLiteral("复制(&C)"), this, [this] { CopyMail(); });
+            menu.exec(static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         if (watched == m_fields[Company])
             ClickCompany();

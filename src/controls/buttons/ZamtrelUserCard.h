@@ -52,6 +52,9 @@ public:
     QString CompanyHint() const;
     // The whole address when the field shows it shortened; empty when it fits.
     QString MailHint() const;
+    // The whole address, also when the field shows it shortened; copying from the field puts it on the clipboard.
+    QString FullMail() const;
+    void CopyMail() const;
     // Where a click on the company or the mail field goes (invalid: the field is plain).
     QUrl CompanyLink() const { return m_companyLink; }
     QUrl MailLink() const { return m_mailLink; }
