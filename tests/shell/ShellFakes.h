@@ -144,9 +144,10 @@ struct FakeDialogs : IDialogs
     void ShowOptions(int) override {}
     void ShowUserInformation(const QString &) override {}
     void CloseAllSMSForms() override {}
-    void EnableSMSForms(bool) override {}
+    void EnableSMSForms(bool on) override { smsFormsEnabled = on; }
     void SetDialogsVisible(bool visible) override { dialogsVisible = visible; }
     bool dialogsVisible = true;
+    std::optional<bool> smsFormsEnabled;
 };
 
 struct FakeUi : IRequestUi, IUserNotices
