@@ -75,6 +75,8 @@ public:
         return out;
     }
     QList<zam::app::sms::SmsTeam> Teams() const override { return teams; }
+    QString SmsManageUrl() const override { return manageUrl; }
+    QString manageUrl;
 
     void Information(const QString &title, const QString &text) override { boxes << title + ":" + text; }
     void AddSMSMessage(const QString &sender, const QString &receiver, int kind, const QString &text,

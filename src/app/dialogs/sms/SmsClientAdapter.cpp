@@ -1,10 +1,13 @@
 #include "app/dialogs/sms/SmsClientAdapter.h"
 
+#include "app/dialogs/sms/SmsRules.h"
 #include "app/dialogs/sms/SmsWindows.h"
+#include "base/Digests.h"
 #include "client/assembly/ProtocolParts.h"
 #include "client/core/UserDirectory.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
+#include "client/core/ZamtrelLogin.h"
 #include "client/core/ZamtrelRegistration.h"
 #include "client/core/ZamtrelUser.h"
 #include "client/group/GroupTypes.h"
@@ -67,6 +70,16 @@ SmsContact SmsClientAdapter::ContactOf(const TZamtrelUser &u)
     c.LeaveMessage = u.LeaveMessage;
     c.Watchword = u.Watchword;
     return c;
+}
+
+QString SmsClientAdapter::SmsManageUrl() const
+{
+    if (!m_client.Logined())
+        return {};
+    const TZamtrelLogin &login = m_client.LoginPart();
+    // A remembered password is kept as its digest already.
+    const QString digest = login.PasswordIsDigest ? login.Password : StringToMD5Hex(login.Password);
+    return SmsManageAddress(login.WebServerUrl, m_client.OwnLoginName, digest);
 }
 
 bool SmsClientAdapter::Logined() const { return m_client.Logined(); }

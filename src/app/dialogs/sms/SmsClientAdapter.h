@@ -36,6 +36,7 @@ public:
     QList<SmsContact> Organisation() const override;
     QList<SmsContact> Friends() const override;
     QList<SmsTeam> Teams() const override;
+    QString SmsManageUrl() const override;
 
     static SmsContact ContactOf(const TZamtrelUser &user);
     // The teams of the group service as the picker and the team window take them.
