@@ -1,5 +1,6 @@
 #include "app/dialogs/sms/SMSForm.h"
 
+#include "app/dialogs/sms/SmsLogging.h"
 #include "app/dialogs/sms/SmsRules.h"
 #include "base/Gbk.h"
 #include "gfx/SkinColor.h"
@@ -553,6 +554,7 @@ void SMSForm::PickRecipients()
     if (!self || !chosen)
         return;
     SetRecipients(*chosen);
+    qCInfo(lcSms) << "sms recipients picked:" << ListedRecipients().size();
 }
 
 void SMSForm::updateMemberCount()

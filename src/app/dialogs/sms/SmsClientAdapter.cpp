@@ -14,6 +14,7 @@
 #include "client/history/ZamtrelDBHistory.h"
 #include "app/dialogs/sms/SmsLogging.h"
 #include "client/messages/ServerRequestsPart.h"
+#include "client/org/OrgPart.h"
 
 namespace zam::app::sms {
 
@@ -135,7 +136,23 @@ void SmsClientAdapter::SendGetCanSendSMSCount()
     }
 }
 
-QList<SmsContact> SmsClientAdapter::Organisation() const { return contactsOf(users(m_client).BranchUserList); }
+QList<SmsContact> SmsClientAdapter::Organisation() const
+{
+    // The own organisation is the user list's people in the organisation's branches, as its tree shows them; the
+    // branch user list holds the city-wide directory's downloads, not the colleagues.
+    TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
+    if (!parts)
+        return {};
+    const TZamtrelBranchList &branches = parts->Org().UserBranchList;
+    const TZamtrelUserList &list = users(m_client).FriendList;
+    QList<SmsContact> out;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TZamtrelUser &u = *list.At(i);
+        if (u.LoginName.compare(m_client.OwnLoginName, Qt::CaseInsensitive) != 0 && branches.Find(u.BranchID))
+            out << ContactOf(u);
+    }
+    return out;
+}
 
 QList<SmsContact> SmsClientAdapter::Friends() const { return contactsOf(users(m_client).FriendList); }
 

@@ -78,6 +78,8 @@ SmsRecipientPicker::SmsRecipientPicker(ISmsClient &client, const QList<SmsContac
     layout->addWidget(pages, 1);
     layout->addWidget(new QLabel(QStringLiteral("没有手机号码的用户，将不会被添加"), this));
     layout->addWidget(buttons);
+    // The keyboard starts in the organisation: arrows move, space ticks, Enter confirms.
+    org->setFocus();
 }
 
 QList<SmsContact> SmsRecipientPicker::SelectedMobiles() const
