@@ -264,6 +264,35 @@ TEST_F(SmsWindow, PickerTicksChosenNumbersOnceAcrossSources)
     EXPECT_EQ(logins, QStringList({"org-bob", "carol"}));
 }
 
+// The directory search: every typed keyword but the hint goes out; the answer lists people unticked, a ticked one
+// joins the choice once per number; the borrowed answer event is given back when the picker goes.
+TEST_F(SmsWindow, PickerSearchesTheDirectory)
+{
+    client.addUser("org-zed", "Zed", "13800000009");
+    {
+        SmsRecipientPicker picker(client, {});
+        picker.SearchLine()->setText(QStringLiteral("查找联系人..."));
+        picker.SearchLine()->setText("  ");
+        picker.SearchLine()->setText(" li ");
+        EXPECT_EQ(client.searches, QStringList({"li"}));
+        ASSERT_TRUE(client.searchAnswer);
+        SmsContact li{"li", "Li", "13900000001"};
+        SmsContact zed2{"zed2", "Zed again", "13800000009"};
+        client.searchAnswer({li, zed2, li});
+        QTreeWidget *found = picker.Tree(3);
+        ASSERT_EQ(found->topLevelItemCount(), 2);
+        EXPECT_EQ(found->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        for (int i = 0; i < 2; ++i)
+            found->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        picker.Tree(0)->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        QStringList logins;
+        for (const SmsContact &c : picker.SelectedMobiles())
+            logins << c.LoginName;
+        EXPECT_EQ(logins, QStringList({"org-zed", "li"}));
+    }
+    EXPECT_FALSE(client.searchAnswer);
+}
+
 TEST_F(SmsWindow, QuotaResultsAndWindowList)
 {
     SmsWindows windows(client, client, &client);

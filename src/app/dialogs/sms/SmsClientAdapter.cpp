@@ -15,6 +15,7 @@
 #include "app/dialogs/sms/SmsLogging.h"
 #include "client/messages/ServerRequestsPart.h"
 #include "client/org/OrgPart.h"
+#include "client/contacts/FriendsPart.h"
 
 namespace zam::app::sms {
 
@@ -81,6 +82,46 @@ QString SmsClientAdapter::SmsManageUrl() const
     // A remembered password is kept as its digest already.
     const QString digest = login.PasswordIsDigest ? login.Password : StringToMD5Hex(login.Password);
     return SmsManageAddress(login.WebServerUrl, m_client.OwnLoginName, digest);
+}
+
+bool SmsClientAdapter::SearchDirectory(const QString &keyword,
+                                       std::function<void(const QList<SmsContact> &)> onResult)
+{
+    TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
+    if (!parts || !m_client.Logined())
+        return false;
+    if (!m_searchBorrowed) {
+        m_prevSearch = m_client.OnSearchUserResult;
+        m_searchBorrowed = true;
+        // The previous holder (the contact search) still hears every answer.
+        m_client.OnSearchUserResult = [this, parts](QObject *sender) {
+            if (m_prevSearch)
+                m_prevSearch(sender);
+            QList<SmsContact> found;
+            for (const auto &u : parts->Friends().SearchUserList())
+                found << ContactOf(*u);
+            if (m_searchAnswer)
+                m_searchAnswer(found);
+        };
+    }
+    m_searchAnswer = std::move(onResult);
+    try {
+        parts->Friends().SendSearchUser(keyword, QString());
+    } catch (const std::exception &e) {
+        qCWarning(lcSms) << "user search not sent:" << e.what();
+        return false;
+    }
+    return true;
+}
+
+void SmsClientAdapter::EndSearch()
+{
+    m_searchAnswer = nullptr;
+    if (!m_searchBorrowed)
+        return;
+    m_client.OnSearchUserResult = m_prevSearch;
+    m_prevSearch = nullptr;
+    m_searchBorrowed = false;
 }
 
 bool SmsClientAdapter::Logined() const { return m_client.Logined(); }

@@ -66,6 +66,14 @@ public:
     virtual QList<SmsTeam> Teams() const = 0;
     // The web page of the own SMS records (logged in through the web login), or empty while it is not known.
     virtual QString SmsManageUrl() const { return {}; }
+    // The user search of the directory: the answer comes to onResult until EndSearch; false when no search can go out.
+    virtual bool SearchDirectory(const QString &keyword, std::function<void(const QList<SmsContact> &)> onResult)
+    {
+        (void)keyword;
+        (void)onResult;
+        return false;
+    }
+    virtual void EndSearch() {}
 };
 
 // What an SMS window takes from the main window: its stored bounds, the send-key option, the history manager, the
