@@ -145,6 +145,8 @@ struct FakeDialogs : IDialogs
     void ShowUserInformation(const QString &) override {}
     void CloseAllSMSForms() override {}
     void EnableSMSForms(bool on) override { smsFormsEnabled = on; }
+    void ChangeColorOfSMSForms(int colour) override { smsFormsColour = colour; }
+    std::optional<int> smsFormsColour;
     void SetDialogsVisible(bool visible) override { dialogsVisible = visible; }
     bool dialogsVisible = true;
     std::optional<bool> smsFormsEnabled;

@@ -421,6 +421,7 @@ TEST_F(MainWindow, ColourAndSkinChoicesAreAppliedAndSaved)
     auto form = make();
     form->ColorItemClick(0xA6DFAB);
     EXPECT_EQ(form->UIMainColor(), 0xA6DFABu);
+    EXPECT_EQ(dialogs.smsFormsColour, std::optional<int>(0xA6DFAB)) << "the open SMS windows take it too";
     auto reread = make();
     EXPECT_EQ(reread->UIMainColor(), 0xA6DFABu) << "saved in the machine-wide file while logged out";
 

@@ -136,6 +136,7 @@ int ZamtrelMain(int argc, char **argv)
         sms::SmsWindows *sms = nullptr;
         void CloseAllSMSForms() override { sms->CloseAllSMSForms(); }
         void EnableSMSForms(bool on) override { sms->EnableSMSForms(on); }
+        void ChangeColorOfSMSForms(int colour) override { sms->ChangeColorOfSMSForms(colour); }
         void ShowUserInformation(const QString &login) override
         {
             if (showCard)
