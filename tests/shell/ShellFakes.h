@@ -144,9 +144,12 @@ struct FakeDialogs : IDialogs
     void ShowOptions(int) override {}
     void ShowUserInformation(const QString &) override {}
     void CloseAllSMSForms() override {}
-    void EnableSMSForms(bool) override {}
+    void EnableSMSForms(bool on) override { smsFormsEnabled = on; }
+    void ChangeColorOfSMSForms(int colour) override { smsFormsColour = colour; }
+    std::optional<int> smsFormsColour;
     void SetDialogsVisible(bool visible) override { dialogsVisible = visible; }
     bool dialogsVisible = true;
+    std::optional<bool> smsFormsEnabled;
 };
 
 struct FakeUi : IRequestUi, IUserNotices

@@ -189,6 +189,12 @@ struct ScriptedLogin : NoLoginClient
             if (l.disconnected)
                 l.disconnected();
     }
+    void changeState()
+    {
+        for (auto &[key, l] : listeners)
+            if (l.stateChanged)
+                l.stateChanged();
+    }
     void countdown(int seconds)
     {
         for (auto &[key, l] : listeners)
@@ -230,6 +236,32 @@ TEST_F(MainWindow, ALostLinkLogsOutAfterTenSecondsUnlessAReconnectionStarts)
     EXPECT_FALSE(timeout->isActive());
     EXPECT_EQ(login.logouts, 1);
     EXPECT_FALSE(login.Flags().loggedIn);
+}
+
+// The SMS windows follow the login: usable while logged in, closed to input when the link goes or the user logs out,
+// usable again after the reconnection.
+TEST_F(MainWindow, SmsWindowsAreEnabledExactlyWhileLoggedIn)
+{
+    ScriptedLogin login;
+    auto form = make({"Zamtrel"}, &login);
+    login.changeState();
+    EXPECT_EQ(dialogs.smsFormsEnabled, std::optional<bool>(false)) << "not logged in yet";
+
+    login.flags.loggedIn = login.flags.connected = true;
+    login.changeState();
+    EXPECT_EQ(dialogs.smsFormsEnabled, std::optional<bool>(true));
+
+    login.flags.connected = false;
+    login.disconnect();
+    EXPECT_EQ(dialogs.smsFormsEnabled, std::optional<bool>(false)) << "the link is lost";
+
+    login.flags.connected = true;
+    login.changeState();
+    EXPECT_EQ(dialogs.smsFormsEnabled, std::optional<bool>(true)) << "reconnected";
+
+    form->actLogout();
+    login.changeState();
+    EXPECT_EQ(dialogs.smsFormsEnabled, std::optional<bool>(false)) << "logged out";
 }
 
 TEST_F(MainWindow, ClosingHidesAndStoresTheBounds)
@@ -431,6 +463,7 @@ TEST_F(MainWindow, ColourAndSkinChoicesAreAppliedAndSaved)
     auto form = make();
     form->ColorItemClick(0xA6DFAB);
     EXPECT_EQ(form->UIMainColor(), 0xA6DFABu);
+    EXPECT_EQ(dialogs.smsFormsColour, std::optional<int>(0xA6DFAB)) << "the open SMS windows take it too";
     auto reread = make();
     EXPECT_EQ(reread->UIMainColor(), 0xA6DFABu) << "saved in the machine-wide file while logged out";
 

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QStringList>
 
+#include <functional>
 #include <stdexcept>
 
 // The SMS windows' client, with every request written down.
@@ -75,6 +76,18 @@ public:
         return out;
     }
     QList<zam::app::sms::SmsTeam> Teams() const override { return teams; }
+    QString SmsManageUrl() const override { return manageUrl; }
+    QString manageUrl;
+    bool SearchDirectory(const QString &keyword,
+                         std::function<void(const QList<zam::app::sms::SmsContact> &)> onResult) override
+    {
+        searches << keyword;
+        searchAnswer = std::move(onResult);
+        return true;
+    }
+    void EndSearch() override { searchAnswer = nullptr; }
+    QStringList searches;
+    std::function<void(const QList<zam::app::sms::SmsContact> &)> searchAnswer;
 
     void Information(const QString &title, const QString &text) override { boxes << title + ":" + text; }
     void AddSMSMessage(const QString &sender, const QString &receiver, int kind, const QString &text,

@@ -134,3 +134,24 @@ TEST_F(SmsAgainstTheFake, AnAcceptedSMSIsStoredInTheHistory)
     SmsHistoryAdapter none([] { return nullptr; });
     none.AddSMSMessage("a", "b", -2, "x", QDateTime::currentDateTime());
 }
+
+// The picker's directory search over the real client: the answer reaches the picker and the previous holder of the
+// search answer (the contact search) alike; ending the search gives the event back.
+TEST_F(SmsAgainstTheFake, DirectorySearchBorrowsTheAnswerAndGivesItBack)
+{
+    int previousHeard = 0;
+    client->OnSearchUserResult = [&](QObject *) { ++previousHeard; };
+    QList<SmsContact> found;
+    ASSERT_TRUE(adapter->SearchDirectory("bo", [&](const QList<SmsContact> &users) { found = users; }));
+    ASSERT_TRUE(waitFor([&] { return !found.isEmpty(); })) << fake.log().toStdString();
+    EXPECT_EQ(found.first().LoginName, "bob");
+    EXPECT_EQ(found.first().Mobile, "13800000002");
+    EXPECT_GT(previousHeard, 0);
+
+    adapter->EndSearch();
+    const int heard = previousHeard;
+    found.clear();
+    client->OnSearchUserResult(nullptr);
+    EXPECT_EQ(previousHeard, heard + 1);
+    EXPECT_TRUE(found.isEmpty());
+}

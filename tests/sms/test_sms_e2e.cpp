@@ -1,5 +1,6 @@
 // The real program under a private X server against the demo server: after the typed demo login a colleague's SMS
-// arrives and opens that colleague's SMS window; a typed answer goes out and its row shows the server's result.
+// arrives and opens that colleague's SMS window; a typed answer goes out and its row shows the server's result. Then
+// three colleagues are ticked in the recipient picker with the keyboard, and one SMS to them gets three results.
 // Screens are saved to ${build}/artifacts/sms/.
 #include "common/TestUtil.h"
 #include "common/XServer.h"
@@ -23,7 +24,7 @@ using zamtest::buildDir;
 using zamtest::key;
 using zamtest::typeText;
 
-TEST(SmsEndToEnd, AColleaguesSMSArrivesAndTheAnswerGetsItsResult)
+TEST(SmsEndToEnd, AColleaguesSMSArrivesTheAnswerAndAGroupSMSGetTheirResults)
 {
     zamtest::XServer x(QStringLiteral("1024x768x24"));
     if (x.display.isEmpty())
@@ -84,6 +85,54 @@ TEST(SmsEndToEnd, AColleaguesSMSArrivesAndTheAnswerGetsItsResult)
         << log.toStdString();
     QTest::qWait(500);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-02-sent.png"));
+
+    // The picker through the keyboard: from the view, back past "短信管理" to "选择用户(群发短信)".
+    XTestFakeMotionEvent(dpy, -1, r.left() + r.width() / 2, r.top() + r.height() / 3, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XSync(dpy, False);
+    QTest::qWait(300);
+    const auto shiftTab = [&] {
+        const KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L);
+        XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
+        key(dpy, XK_Tab);
+        XTestFakeKeyEvent(dpy, shift, False, CurrentTime);
+        XSync(dpy, False);
+    };
+    shiftTab();
+    shiftTab();
+    key(dpy, XK_space);
+    Window picker = 0;
+    ASSERT_TRUE(zamtest::waitFor([&] { return (picker = zamtest::findWindowTitled(dpy, "选择联系人", true)) != 0; },
+                                 15000));
+    QTest::qWait(500);
+    // The organisation page has the keyboard: the three colleagues after the demo's helper (who has no number) ticked.
+    key(dpy, XK_Home);
+    key(dpy, XK_Down);
+    key(dpy, XK_space);
+    for (int i = 0; i < 2; ++i) {
+        key(dpy, XK_Down);
+        key(dpy, XK_space);
+    }
+    QTest::qWait(300);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-03-picker.png"));
+    key(dpy, XK_Return);
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("sms recipients picked: 3"); }, 15000)) << log.toStdString();
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-04-recipients.png"));
+
+    XTestFakeMotionEvent(dpy, -1, r.left() + 100, r.bottom() - 75, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XSync(dpy, False);
+    QTest::qWait(300);
+    typeText(dpy, "meeting moved to three");
+    key(dpy, XK_Return);
+    const QRegularExpression ok("sms result \\d+ 0");
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("") && QString::fromUtf8(log).count(ok) >= 4; }, 20000))
+        << log.toStdString();
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-05-group-sent.png"));
 
     XCloseDisplay(dpy);
     zamtrel.terminate();

@@ -1,5 +1,9 @@
 #include "app/dialogs/sms/SmsMessages.h"
 #include "app/dialogs/sms/SmsRules.h"
+#include "base/Gbk.h"
+
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +75,32 @@ TEST(SmsRules, ReasonsAndQuota)
     EXPECT_EQ(QuotaText(a), QStringLiteral("您处于个人模式下,本月您尚可发送97条短信,您个人已发送3条短信"));
     a.QuotaMode = 2;
     EXPECT_EQ(QuotaText(a), "");
+}
+
+// The records page address: each parameter reads back as the login (in GBK), the lowercase digest and the page.
+TEST(SmsRules, RecordsPageAddress)
+{
+    EXPECT_EQ(SmsManageAddress("", "alice", "abc"), QString());
+    const struct
+    {
+        QString web, login, digest, prefix;
+    } cases[] = {
+        {"http://web.example", "alice", "0CC175B9C0F1B6A831C399E269772661", "http://web.example/Login.aspx?"},
+        {"http://web.example//", QStringLiteral("张三"), "ff", "http://web.example/Login.aspx?"},
+    };
+    for (const auto &c : cases) {
+        const QString url = SmsManageAddress(c.web, c.login, c.digest);
+        EXPECT_TRUE(url.startsWith(c.prefix)) << url.toStdString();
+        const QUrlQuery q(QUrl(url).query(QUrl::FullyEncoded));
+        const auto value = [&](const char *key) {
+            return QByteArray::fromBase64(
+                QByteArray::fromPercentEncoding(q.queryItemValue(key, QUrl::FullyEncoded).toLatin1()));
+        };
+        EXPECT_EQ(value("LoginName"), zam::gbkEncode(c.login));
+        EXPECT_EQ(value("Password"), c.digest.toLower().toLatin1());
+        EXPECT_EQ(value("URL"), QByteArray("/Messages/Default.aspx?url=SMS.aspx"));
+        EXPECT_FALSE(url.contains('+')) << "a plus would read as a space";
+    }
 }
 
 TEST(SmsQueue, SpacesRequestsOnTheInjectedClockAndNeverSendsTwice)

@@ -5,9 +5,15 @@
 #include "app/dialogs/sms/SmsWindows.h"
 #include "common/TestUtil.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,9 +39,9 @@ protected:
         client.addUser("eve", "Eve", "1380000000x");
     }
 
-    std::unique_ptr<SMSForm> makeForm()
+    std::unique_ptr<SMSForm> makeForm(SmsFormHooks hooks = {})
     {
-        SmsFormDeps deps{client, client, messages, &client, [this] { return now; }, {}};
+        SmsFormDeps deps{client, client, messages, &client, [this] { return now; }, {}, std::move(hooks)};
         deps.PickRecipients = [this](QWidget *, const QList<SmsContact> &current) {
             picked = current;
             return nextPick;
@@ -258,6 +264,35 @@ TEST_F(SmsWindow, PickerTicksChosenNumbersOnceAcrossSources)
     EXPECT_EQ(logins, QStringList({"org-bob", "carol"}));
 }
 
+// The directory search: every typed keyword but the hint goes out; the answer lists people unticked, a ticked one
+// joins the choice once per number; the borrowed answer event is given back when the picker goes.
+TEST_F(SmsWindow, PickerSearchesTheDirectory)
+{
+    client.addUser("org-zed", "Zed", "13800000009");
+    {
+        SmsRecipientPicker picker(client, {});
+        picker.SearchLine()->setText(QStringLiteral("查找联系人..."));
+        picker.SearchLine()->setText("  ");
+        picker.SearchLine()->setText(" li ");
+        EXPECT_EQ(client.searches, QStringList({"li"}));
+        ASSERT_TRUE(client.searchAnswer);
+        SmsContact li{"li", "Li", "13900000001"};
+        SmsContact zed2{"zed2", "Zed again", "13800000009"};
+        client.searchAnswer({li, zed2, li});
+        QTreeWidget *found = picker.Tree(3);
+        ASSERT_EQ(found->topLevelItemCount(), 2);
+        EXPECT_EQ(found->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        for (int i = 0; i < 2; ++i)
+            found->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        picker.Tree(0)->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        QStringList logins;
+        for (const SmsContact &c : picker.SelectedMobiles())
+            logins << c.LoginName;
+        EXPECT_EQ(logins, QStringList({"org-zed", "li"}));
+    }
+    EXPECT_FALSE(client.searchAnswer);
+}
+
 TEST_F(SmsWindow, QuotaResultsAndWindowList)
 {
     SmsWindows windows(client, client, &client);
@@ -303,6 +338,132 @@ TEST_F(SmsWindow, QuotaResultsAndWindowList)
     EXPECT_FALSE(free->SendButton()->isEnabled());
     windows.CloseAllSMSForms();
     EXPECT_TRUE(windows.Forms().isEmpty());
+}
+
+// The sent view goes to a file as a page with every text escaped, or as plain lines, under the proposed name of the
+// window and the day; a file that cannot be written is reported, and the view prints (here to a PDF file).
+TEST_F(SmsWindow, TheViewIsSavedEscapedAsPageOrTextAndPrinted)
+{
+    QTemporaryDir dir;
+    QStringList proposals;
+    QString target;
+    SmsFormHooks hooks;
+    hooks.ChooseSaveFile = [&](QWidget *, const QString &proposed, const QString &) {
+        proposals << proposed;
+        return target;
+    };
+    auto f = makeForm(hooks);
+    f->ShowReceivedSMS("bob", "13800000002", "<b>hi</b> & bye", QDateTime::currentDateTime());
+    const auto read = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const QString day = QDate::currentDate().toString("yyyy-MM-dd");
+    const QString title = f->windowTitle();
+
+    target = dir.filePath("view.html");
+    f->findChild<QAction *>("actSaveAsHTMLFile")->trigger();
+    const QString html = read(target);
+    EXPECT_TRUE(html.contains("&lt;b&gt;hi&lt;/b&gt; &amp; bye")) << html.toStdString();
+    EXPECT_FALSE(html.contains("<b>hi</b>"));
+    target = dir.filePath("view.txt");
+    f->findChild<QAction *>("actSaveAsTextFile")->trigger();
+    EXPECT_TRUE(read(target).contains("<b>hi</b> & bye"));
+    EXPECT_EQ(proposals, QStringList({title + "_" + day + ".Html", title + "_" + day + ".TXT"}));
+
+    // Cancelled: nothing written, nothing said.
+    target.clear();
+    f->findChild<QAction *>("actSaveAsTextFile")->trigger();
+    EXPECT_TRUE(client.boxes.isEmpty());
+    EXPECT_FALSE(f->SaveView(dir.filePath("no/such/folder/view.txt"), false));
+    ASSERT_EQ(client.boxes.size(), 1);
+    EXPECT_TRUE(client.boxes[0].startsWith(QStringLiteral("提示:无法保存文件")));
+
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("view.pdf"));
+    f->PrintView(printer);
+    QFile pdf(dir.filePath("view.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+}
+
+// The send key follows the main window's option and the edit menu's choice: the other key breaks the line.
+TEST_F(SmsWindow, EnterOrCtrlEnterSendsAsChosen)
+{
+    bool ctrlEnter = true;
+    SmsFormHooks hooks;
+    hooks.CtrlEnterSends = [&] { return ctrlEnter; };
+    hooks.SetCtrlEnterSends = [&](bool on) { ctrlEnter = on; };
+    auto f = makeForm(hooks);
+    EXPECT_TRUE(f->findChild<QAction *>("actCtrlEnter")->isChecked());
+    f->Mobiles()->setText("13800000002");
+    type(*f, "hi");
+    f->Input()->moveCursor(QTextCursor::End);
+    QTest::keyClick(f->Input(), Qt::Key_Return);
+    EXPECT_EQ(f->Input()->toPlainText(), "hi\n");
+    EXPECT_EQ(f->Queue().Pump(), 0);
+    QTest::keyClick(f->Input(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(f->Queue().Pump(), 1);
+
+    f->findChild<QAction *>("actEnter")->trigger();
+    EXPECT_FALSE(ctrlEnter);
+    now += 2000;
+    type(*f, "again");
+    f->Input()->moveCursor(QTextCursor::End);
+    QTest::keyClick(f->Input(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(f->Input()->toPlainText(), "again\n");
+    QTest::keyClick(f->Input(), Qt::Key_Return);
+    EXPECT_EQ(f->Queue().Pump(), 1);
+    ASSERT_EQ(client.sent.size(), 2);
+    EXPECT_TRUE(client.sent[1].text.startsWith("again"));
+}
+
+// A window opens at the stored bounds kept on the screen and stores its bounds when it goes; it takes the main
+// window's colour; the SMS records page opens in the browser, or a notice says why not.
+TEST_F(SmsWindow, BoundsColourAndTheRecordsPage)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case
+    {
+        QRect stored;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {QRect(40, 30, 500, 400), QPoint(40, 30)},
+        {QRect(-50, -10, 500, 400), QPoint(0, 0)},
+        {QRect(area.right() - 100, area.bottom() - 100, 500, 400),
+         QPoint(area.right() + 1 - 500, area.bottom() + 1 - 400)},
+    };
+    for (const Case &c : cases) {
+        std::optional<QRect> stored;
+        SmsFormHooks hooks;
+        hooks.StoredBounds = [&] { return c.stored; };
+        hooks.StoreBounds = [&](const QRect &r) { stored = r; };
+        auto f = makeForm(hooks);
+        EXPECT_EQ(f->geometry().topLeft(), c.expected) << c.stored.x();
+        EXPECT_EQ(f->geometry().size(), QSize(500, 400));
+        f->move(f->pos() + QPoint(1, 1));
+        const QRect last = f->geometry();
+        f.reset();
+        EXPECT_EQ(stored, std::optional<QRect>(last));
+    }
+
+    SmsFormHooks hooks;
+    hooks.UIColor = [] { return 0x0000FF; }; // VCL red
+    QStringList opened;
+    hooks.OpenUrl = [&](const QString &url) { opened << url; };
+    auto f = makeForm(hooks);
+    const QColor bg = f->palette().color(QPalette::Window);
+    EXPECT_EQ(bg.hslHue(), 0) << bg.name().toStdString();
+    EXPECT_GT(bg.hslSaturation(), 0);
+
+    f->ManageButton()->click();
+    ASSERT_EQ(client.boxes.size(), 1);
+    EXPECT_TRUE(opened.isEmpty());
+    client.manageUrl = "http://web.example/Login.aspx?LoginName=YWxpY2U%3D";
+    f->ManageButton()->click();
+    EXPECT_EQ(opened, QStringList({client.manageUrl}));
 }
 
 TEST_F(SmsWindow, Screenshot)

@@ -17,6 +17,8 @@ public:
     virtual void ShowUserInformation(const QString &loginName) = 0;
     virtual void CloseAllSMSForms() = 0;
     virtual void EnableSMSForms(bool enabled) = 0;
+    // The main window's colour of the look (a VCL colour) for the open SMS windows.
+    virtual void ChangeColorOfSMSForms(int colour) { (void)colour; }
     // Hides or shows the history manager, search and SMS windows together (the lock of the main window).
     virtual void SetDialogsVisible(bool visible) = 0;
     // A friend request that arrived, with its note: the window that answers it.

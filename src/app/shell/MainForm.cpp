@@ -319,6 +319,7 @@ void TMainForm::buildLoginPanel()
     };
     listener.disconnected = [this] {
         m_loginPanel->Disconnected();
+        m_env.dialogs.EnableSMSForms(false);
         if (!m_locked)
             m_pages->setCurrentIndex(0);
         Timer(QStringLiteral("TimerForCheckLogoutTimeout"))->start();
@@ -430,6 +431,7 @@ void TMainForm::RefreshLoginState()
         StateMenu()->SetCommandsEnabled(view.logoutEnabled);
     if (view.workAreaShown && !wasShown)
         qCInfo(lcShell) << "work area shown for" << m_env.client.OwnLoginName();
+    m_env.dialogs.EnableSMSForms(view.workAreaShown);
     if (view.workAreaShown) {
         m_env.chats.SetTalkingFormsEnabled(true);
         ShowOwnState();

@@ -503,6 +503,7 @@ void TMainForm::ChangeSkinColor(TColor colour)
         panel->setAutoFillBackground(true);
     }
     m_env.chats.ApplyUIColorToTalkingForms(colour);
+    m_env.dialogs.ChangeColorOfSMSForms(int(colour));
 }
 
 void TMainForm::ApplyLanguage(const QString &languageFile)

@@ -142,6 +142,7 @@ int ZamtrelMain(int argc, char **argv)
         sms::SmsWindows *sms = nullptr;
         void CloseAllSMSForms() override { sms->CloseAllSMSForms(); }
         void EnableSMSForms(bool on) override { sms->EnableSMSForms(on); }
+        void ChangeColorOfSMSForms(int colour) override { sms->ChangeColorOfSMSForms(colour); }
         void ShowUserInformation(const QString &login) override
         {
             if (showCard)
@@ -173,6 +174,28 @@ int ZamtrelMain(int argc, char **argv)
     sms::SmsWindows smsWindows(smsClient, smsNotices, &smsHistory);
     smsClient.Attach(smsWindows);
     dialogs.sms = &smsWindows;
+    // SMS windows open where the last one closed, send with the chat windows' key and take the main window's colour.
+    const auto smsMain = [&hiddenForm] { return hiddenForm ? hiddenForm->MainForm() : nullptr; };
+    smsWindows.Hooks.StoredBounds = [smsMain] {
+        const FormBounds b = smsMain() ? smsMain()->Defaults().SMSForm : FormBounds{};
+        return QRect(b.Left, b.Top, b.Width, b.Height);
+    };
+    smsWindows.Hooks.StoreBounds = [smsMain](const QRect &r) {
+        if (TMainForm *main = smsMain()) {
+            main->Defaults().SMSForm = {r.left(), r.top(), r.width(), r.height()};
+            try {
+                SaveDefaultConfig(SettingsFolders::Installed(), main->Defaults());
+            } catch (const std::exception &e) {
+                qCWarning(lcShell) << "SMS window bounds not saved:" << e.what();
+            }
+        }
+    };
+    smsWindows.Hooks.CtrlEnterSends = [smsMain] { return smsMain() && smsMain()->Style().CtrlEnterSendMessage; };
+    smsWindows.Hooks.SetCtrlEnterSends = [smsMain](bool on) {
+        if (TMainForm *main = smsMain())
+            main->SetCtrlEnterSendMessage(on);
+    };
+    smsWindows.Hooks.UIColor = [smsMain] { return smsMain() ? smsMain()->Defaults().UIMainColor : -1; };
     // The chat window's SMS link: the contact's window when a number is known, else the free-number window.
     chats.OpenSMS = [&smsWindows, &smsClient](const QString &login) {
         const auto user = smsClient.User(login);

@@ -1,9 +1,28 @@
 #include "app/dialogs/sms/SMSForm.h"
 
+#include "app/dialogs/sms/SmsLogging.h"
 #include "app/dialogs/sms/SmsRules.h"
 #include "base/Gbk.h"
+#include "gfx/SkinColor.h"
+#include "gfx/VclColors.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTextDocument>
+#include <QUrl>
 #include <QCloseEvent>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
@@ -56,6 +75,8 @@ SMSForm::SMSForm(SmsFormDeps deps, QWidget *parent)
     m_when->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     m_when->setEnabled(false);
     m_multiSend = new QPushButton(QStringLiteral("选择用户(群发短信)"), this);
+    m_manage = new QPushButton(QStringLiteral("短信管理"), this);
+    m_manage->setObjectName(QStringLiteral("spbSMSManage"));
     m_quota = new QLabel(this);
     m_quota->setVisible(false);
     // A long quota line must not widen the window; the whole text stays in the tooltip.
@@ -63,6 +84,7 @@ SMSForm::SMSForm(SmsFormDeps deps, QWidget *parent)
     top->addWidget(m_schedule);
     top->addWidget(m_when);
     top->addWidget(m_multiSend);
+    top->addWidget(m_manage);
     top->addWidget(m_quota, 1);
 
     m_mobilePanel = new QWidget(this);
@@ -83,6 +105,29 @@ SMSForm::SMSForm(SmsFormDeps deps, QWidget *parent)
     m_view->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("收发"), QStringLiteral("内容"),
                              QStringLiteral("状态")});
     m_view->setRootIsDecorated(false);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *copyRows = new QAction(QStringLiteral("复制所选内容(&C)"), m_view);
+    copyRows->setObjectName(QStringLiteral("miCopyFromIE"));
+    connect(copyRows, &QAction::triggered, this, [this] {
+        QStringList lines;
+        for (int i = 0; i < m_view->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *row = m_view->topLevelItem(i);
+            if (!row->isSelected())
+                continue;
+            QStringList cells;
+            for (int c = 0; c < m_view->columnCount(); ++c)
+                if (!row->text(c).isEmpty())
+                    cells << row->text(c);
+            lines << cells.join(QStringLiteral("  "));
+        }
+        if (!lines.isEmpty())
+            QGuiApplication::clipboard()->setText(lines.join(u'\n'));
+    });
+    auto *selectRows = new QAction(QStringLiteral("全选(&A)"), m_view);
+    selectRows->setObjectName(QStringLiteral("miSelAllFromIE"));
+    connect(selectRows, &QAction::triggered, m_view, &QTreeWidget::selectAll);
+    m_view->addActions({copyRows, selectRows});
     m_view->setWordWrap(true);
     m_view->header()->setStretchLastSection(false);
     m_view->header()->setSectionResizeMode(2, QHeaderView::Stretch);
@@ -148,6 +193,8 @@ SMSForm::SMSForm(SmsFormDeps deps, QWidget *parent)
     body->addWidget(m_usersPanel);
 
     auto *root = new QVBoxLayout(this);
+    buildMenus();
+    root->setMenuBar(m_menuBar);
     root->addLayout(top);
     root->addWidget(m_mobilePanel);
     root->addLayout(body, 1);
@@ -162,13 +209,220 @@ SMSForm::SMSForm(SmsFormDeps deps, QWidget *parent)
     connect(m_mobiles, &QLineEdit::textEdited, this, &SMSForm::mobilesChanged);
     connect(m_send, &QPushButton::clicked, this, &SMSForm::Send);
     connect(m_multiSend, &QPushButton::clicked, this, &SMSForm::PickRecipients);
+    connect(m_manage, &QPushButton::clicked, this, &SMSForm::OpenSMSManage);
+
+    m_baseColour = int(QColorToTColor(palette().color(QPalette::Window)));
+    if (m_deps.Hooks.UIColor)
+        ChangeSkinColor(m_deps.Hooks.UIColor());
+    restoreBounds();
 
     SetRecipient({});
     m_deps.Client.SendGetCanSendSMSCount();
     m_quotaTimer->start();
 }
 
-SMSForm::~SMSForm() = default;
+SMSForm::~SMSForm()
+{
+    // The next window opens where this one was, unless it was maximised.
+    if (m_deps.Hooks.StoreBounds && !isMaximized())
+        m_deps.Hooks.StoreBounds(geometry());
+}
+
+void SMSForm::restoreBounds()
+{
+    if (!m_deps.Hooks.StoredBounds)
+        return;
+    QRect r = m_deps.Hooks.StoredBounds();
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    // Kept on the screen: never left of or above it, moved back when it reaches past the right or bottom edge.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        if (r.right() > area.right())
+            r.moveRight(area.right());
+        if (r.bottom() > area.bottom())
+            r.moveBottom(area.bottom());
+    }
+    if (r.left() < 0)
+        r.moveLeft(0);
+    if (r.top() < 0)
+        r.moveTop(0);
+    setGeometry(r);
+}
+
+void SMSForm::buildMenus()
+{
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName(QStringLiteral("ActionMainMenuBar"));
+    const auto act = [this](QMenu *menu, const char *name, const QString &text, const QKeySequence &keys,
+                            auto slot) {
+        QAction *a = menu->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        if (!keys.isEmpty())
+            a->setShortcut(keys);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QMenu *file = m_menuBar->addMenu(QStringLiteral("文件(&F)"));
+    QAction *history = act(file, "actShowHistory", QStringLiteral("打开消息历史记录(&H)..."), {}, [this] {
+        if (m_deps.Hooks.ShowHistory)
+            m_deps.Hooks.ShowHistory(m_isTeam || m_userId.isEmpty() ? QStringLiteral("<SMS>") : m_userId);
+    });
+    history->setEnabled(bool(m_deps.Hooks.ShowHistory));
+    file->addSeparator();
+    act(file, "actSaveAsHTMLFile", QStringLiteral("另存为HTML文件(&T)..."), {}, [this] { saveViewAs(true); });
+    act(file, "actSaveAsTextFile", QStringLiteral("另存为文本文件(&S)..."), {}, [this] { saveViewAs(false); });
+    file->addSeparator();
+    const auto printer = [this]() -> QPrinter & {
+        if (!m_printer)
+            m_printer = std::make_unique<QPrinter>();
+        return *m_printer;
+    };
+    act(file, "actPageSet", QStringLiteral("页面设置(&U)..."), {}, [this, printer] {
+        QPageSetupDialog dialog(&printer(), this);
+        dialog.exec();
+    });
+    act(file, "actPrint", QStringLiteral("打印(&P)..."), QKeySequence(Qt::CTRL | Qt::Key_P), [this, printer] {
+        QPrintDialog dialog(&printer(), this);
+        if (dialog.exec() == QDialog::Accepted)
+            PrintView(printer());
+    });
+    act(file, "actPreview", QStringLiteral("打印预览(&V)..."), {}, [this, printer] {
+        QPrintPreviewDialog dialog(&printer(), this);
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) { PrintView(*p); });
+        dialog.exec();
+    });
+    file->addSeparator();
+    act(file, "actClose", QStringLiteral("关闭(&C)"), {}, [this] { close(); });
+
+    QMenu *edit = m_menuBar->addMenu(QStringLiteral("编辑(&E)"));
+    act(edit, "actUndo", QStringLiteral("撤消(&U)"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { m_input->undo(); });
+    edit->addSeparator();
+    act(edit, "actCut", QStringLiteral("剪切(&T)"), QKeySequence(Qt::CTRL | Qt::Key_X), [this] { m_input->cut(); });
+    act(edit, "actCopy", QStringLiteral("复制(&C)"), QKeySequence(Qt::CTRL | Qt::Key_C), [this] { m_input->copy(); });
+    act(edit, "actPaste", QStringLiteral("粘贴(&P)"), QKeySequence(Qt::CTRL | Qt::Key_V), [this] { m_input->paste(); });
+    act(edit, "actDelete", QStringLiteral("删除(&Z)"), QKeySequence(Qt::Key_Delete),
+        [this] { m_input->textCursor().removeSelectedText(); });
+    act(edit, "actSelectAll", QStringLiteral("全选(&A)"), QKeySequence(Qt::CTRL | Qt::Key_A),
+        [this] { m_input->selectAll(); });
+    edit->addSeparator();
+    auto *keys = new QActionGroup(this);
+    QAction *enter = act(edit, "actEnter", QStringLiteral("按 Enter 键发送消息(&E)"), {}, [this] {
+        m_ctrlEnter = false;
+        if (m_deps.Hooks.SetCtrlEnterSends)
+            m_deps.Hooks.SetCtrlEnterSends(false);
+    });
+    QAction *ctrlEnter = act(edit, "actCtrlEnter", QStringLiteral("按 Ctrl + Enter 键发送消息(&R)"), {}, [this] {
+        m_ctrlEnter = true;
+        if (m_deps.Hooks.SetCtrlEnterSends)
+            m_deps.Hooks.SetCtrlEnterSends(true);
+    });
+    for (QAction *a : {enter, ctrlEnter}) {
+        a->setCheckable(true);
+        keys->addAction(a);
+    }
+    m_ctrlEnter = m_deps.Hooks.CtrlEnterSends ? m_deps.Hooks.CtrlEnterSends() : false;
+    (m_ctrlEnter ? ctrlEnter : enter)->setChecked(true);
+    // Shortcuts of the edit menu would take the keys from the number line; the text widgets keep their own keys.
+    for (QAction *a : edit->actions())
+        a->setShortcutContext(Qt::WidgetShortcut);
+}
+
+QString SMSForm::ViewHtml() const
+{
+    const auto cell = [](const QString &text) { return text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")); };
+    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>") + cell(windowTitle()) +
+                   QStringLiteral("</title></head><body><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
+                                  "<tr>");
+    for (int c = 0; c < m_view->columnCount(); ++c)
+        html += QStringLiteral("<th>") + cell(m_view->headerItem()->text(c)) + QStringLiteral("</th>");
+    html += QStringLiteral("</tr>\n");
+    for (int i = 0; i < m_view->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *row = m_view->topLevelItem(i);
+        if (row->isFirstColumnSpanned()) {
+            html += QStringLiteral("<tr><td colspan=\"%1\">").arg(m_view->columnCount()) + cell(row->text(0)) +
+                    QStringLiteral("</td></tr>\n");
+            continue;
+        }
+        html += QStringLiteral("<tr>");
+        for (int c = 0; c < m_view->columnCount(); ++c)
+            html += QStringLiteral("<td>") + cell(row->text(c)) + QStringLiteral("</td>");
+        html += QStringLiteral("</tr>\n");
+    }
+    return html + QStringLiteral("</table></body></html>\n");
+}
+
+QString SMSForm::ViewText() const
+{
+    QString text;
+    for (int i = 0; i < m_view->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *row = m_view->topLevelItem(i);
+        QStringList cells;
+        for (int c = 0; c < m_view->columnCount(); ++c)
+            if (!row->text(c).isEmpty())
+                cells << row->text(c);
+        text += cells.join(QStringLiteral("  ")) + u'\n';
+    }
+    return text;
+}
+
+bool SMSForm::SaveView(const QString &path, bool html)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = (html ? ViewHtml() : ViewText()).toUtf8();
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    m_deps.Notices.Information(kTitle, QStringLiteral("无法保存文件“") + path + QStringLiteral("”：") + file.errorString());
+    return false;
+}
+
+void SMSForm::saveViewAs(bool html)
+{
+    QString proposed = windowTitle() + u'_' + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                       (html ? QStringLiteral(".Html") : QStringLiteral(".TXT"));
+    // A display name may hold a slash; the proposal stays one file name.
+    proposed.replace(u'/', u'_');
+    const QString filter = html ? QStringLiteral("HTML 文件 (*.html *.htm)") : QStringLiteral("文本文件 (*.txt)");
+    const QString path = m_deps.Hooks.ChooseSaveFile
+                             ? m_deps.Hooks.ChooseSaveFile(this, proposed, filter)
+                             : QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), proposed, filter);
+    if (!path.isEmpty())
+        SaveView(path, html);
+}
+
+void SMSForm::PrintView(QPrinter &printer) const
+{
+    QTextDocument doc;
+    doc.setHtml(ViewHtml());
+    doc.print(&printer);
+}
+
+void SMSForm::ChangeSkinColor(int colour)
+{
+    if (colour < 0)
+        return;
+    const QColor background = TColorToQColor(ColorizeColor(TColor(m_baseColour), TColor(colour)));
+    QPalette p = palette();
+    p.setColor(QPalette::Window, background);
+    setPalette(p);
+    setAutoFillBackground(true);
+    QFont menuFont(QStringLiteral("宋体"));
+    menuFont.setPointSize(9);
+    m_menuBar->setFont(menuFont);
+}
+
+void SMSForm::OpenSMSManage()
+{
+    const QString url = m_deps.Client.SmsManageUrl();
+    if (url.isEmpty()) {
+        m_deps.Notices.Information(kTitle, QStringLiteral("短信管理页面的地址尚未从服务器取得，请登录后再试。"));
+        return;
+    }
+    if (m_deps.Hooks.OpenUrl)
+        m_deps.Hooks.OpenUrl(url);
+    else
+        QDesktopServices::openUrl(QUrl(url));
+}
 
 void SMSForm::closeEvent(QCloseEvent *e)
 {
@@ -180,8 +434,14 @@ bool SMSForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_input && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            !(key->modifiers() & Qt::ControlModifier)) {
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (m_deps.Hooks.CtrlEnterSends)
+                m_ctrlEnter = m_deps.Hooks.CtrlEnterSends();
+            // The send key is Enter or Ctrl+Enter as chosen; the other one breaks the line.
+            if (bool(key->modifiers() & Qt::ControlModifier) != m_ctrlEnter) {
+                m_input->insertPlainText(QStringLiteral("\n"));
+                return true;
+            }
             Send();
             return true;
         }
@@ -294,6 +554,7 @@ void SMSForm::PickRecipients()
     if (!self || !chosen)
         return;
     SetRecipients(*chosen);
+    qCInfo(lcSms) << "sms recipients picked:" << ListedRecipients().size();
 }
 
 void SMSForm::updateMemberCount()

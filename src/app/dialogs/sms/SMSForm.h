@@ -17,6 +17,8 @@ class QCheckBox;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
+class QMenuBar;
+class QPrinter;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -35,6 +37,7 @@ struct SmsFormDeps
     std::function<qint64()> NowMs;
     // Opens the recipient picker with the current recipients; returns nullopt on cancel.
     std::function<std::optional<QList<SmsContact>>(QWidget *, const QList<SmsContact> &)> PickRecipients;
+    SmsFormHooks Hooks;
 };
 
 // The SMS window: one recipient, free numbers, or a list of recipients; the text with its piece counter, the sent
@@ -65,6 +68,17 @@ public:
     void UpdateQuotaText();
     void SetOnline(bool online);
 
+    // The sent view as a page of its own (rows escaped) or as plain lines, for saving and printing.
+    QString ViewHtml() const;
+    QString ViewText() const;
+    // Writes the view to the file; false (and a notice) when it cannot be written.
+    bool SaveView(const QString &path, bool html);
+    void PrintView(QPrinter &printer) const;
+    // The look of the main window: the background takes the colour (VCL colour, -1 leaves the look as it is).
+    void ChangeSkinColor(int colour);
+    // The SMS records page in the browser.
+    void OpenSMSManage();
+
     // For the recipient list's menu and tests.
     void RemoveRecipient(const QString &loginName);
     void PickRecipients();
@@ -81,6 +95,8 @@ public:
     QCheckBox *ScheduleBox() const { return m_schedule; }
     QDateTimeEdit *SchedulePicker() const { return m_when; }
     QPushButton *SendButton() const { return m_send; }
+    QPushButton *ManageButton() const { return m_manage; }
+    QMenuBar *MenuBar() const { return m_menuBar; }
     SmsSendQueue &Queue() { return *m_queue; }
 
 signals:
@@ -92,6 +108,9 @@ protected:
 
 private:
     void relayout();
+    void buildMenus();
+    void saveViewAs(bool html);
+    void restoreBounds();
     void inputChanged();
     void mobilesChanged();
     void updateCounter();
@@ -130,6 +149,11 @@ private:
     QCheckBox *m_schedule;
     QDateTimeEdit *m_when;
     QPushButton *m_multiSend;
+    QPushButton *m_manage;
+    QMenuBar *m_menuBar = nullptr;
+    std::unique_ptr<QPrinter> m_printer;
+    bool m_ctrlEnter = false;
+    int m_baseColour = 0;
     QPushButton *m_send;
     QTimer *m_quotaTimer;
     SmsSendQueue *m_queue;

@@ -1,16 +1,21 @@
 #include "app/dialogs/sms/SmsClientAdapter.h"
 
+#include "app/dialogs/sms/SmsRules.h"
 #include "app/dialogs/sms/SmsWindows.h"
+#include "base/Digests.h"
 #include "client/assembly/ProtocolParts.h"
 #include "client/core/UserDirectory.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
+#include "client/core/ZamtrelLogin.h"
 #include "client/core/ZamtrelRegistration.h"
 #include "client/core/ZamtrelUser.h"
 #include "client/group/GroupTypes.h"
 #include "client/history/ZamtrelDBHistory.h"
 #include "app/dialogs/sms/SmsLogging.h"
 #include "client/messages/ServerRequestsPart.h"
+#include "client/org/OrgPart.h"
+#include "client/contacts/FriendsPart.h"
 
 namespace zam::app::sms {
 
@@ -69,6 +74,56 @@ SmsContact SmsClientAdapter::ContactOf(const TZamtrelUser &u)
     return c;
 }
 
+QString SmsClientAdapter::SmsManageUrl() const
+{
+    if (!m_client.Logined())
+        return {};
+    const TZamtrelLogin &login = m_client.LoginPart();
+    // A remembered password is kept as its digest already.
+    const QString digest = login.PasswordIsDigest ? login.Password : StringToMD5Hex(login.Password);
+    return SmsManageAddress(login.WebServerUrl, m_client.OwnLoginName, digest);
+}
+
+bool SmsClientAdapter::SearchDirectory(const QString &keyword,
+                                       std::function<void(const QList<SmsContact> &)> onResult)
+{
+    TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
+    if (!parts || !m_client.Logined())
+        return false;
+    if (!m_searchBorrowed) {
+        m_prevSearch = m_client.OnSearchUserResult;
+        m_searchBorrowed = true;
+        // The previous holder (the contact search) still hears every answer.
+        m_client.OnSearchUserResult = [this, parts](QObject *sender) {
+            if (m_prevSearch)
+                m_prevSearch(sender);
+            QList<SmsContact> found;
+            for (const auto &u : parts->Friends().SearchUserList())
+                found << ContactOf(*u);
+            if (m_searchAnswer)
+                m_searchAnswer(found);
+        };
+    }
+    m_searchAnswer = std::move(onResult);
+    try {
+        parts->Friends().SendSearchUser(keyword, QString());
+    } catch (const std::exception &e) {
+        qCWarning(lcSms) << "user search not sent:" << e.what();
+        return false;
+    }
+    return true;
+}
+
+void SmsClientAdapter::EndSearch()
+{
+    m_searchAnswer = nullptr;
+    if (!m_searchBorrowed)
+        return;
+    m_client.OnSearchUserResult = m_prevSearch;
+    m_prevSearch = nullptr;
+    m_searchBorrowed = false;
+}
+
 bool SmsClientAdapter::Logined() const { return m_client.Logined(); }
 
 QString SmsClientAdapter::OwnLoginName() const { return m_client.OwnLoginName; }
@@ -122,7 +177,23 @@ void SmsClientAdapter::SendGetCanSendSMSCount()
     }
 }
 
-QList<SmsContact> SmsClientAdapter::Organisation() const { return contactsOf(users(m_client).BranchUserList); }
+QList<SmsContact> SmsClientAdapter::Organisation() const
+{
+    // The own organisation is the user list's people in the organisation's branches, as its tree shows them; the
+    // branch user list holds the city-wide directory's downloads, not the colleagues.
+    TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
+    if (!parts)
+        return {};
+    const TZamtrelBranchList &branches = parts->Org().UserBranchList;
+    const TZamtrelUserList &list = users(m_client).FriendList;
+    QList<SmsContact> out;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TZamtrelUser &u = *list.At(i);
+        if (u.LoginName.compare(m_client.OwnLoginName, Qt::CaseInsensitive) != 0 && branches.Find(u.BranchID))
+            out << ContactOf(u);
+    }
+    return out;
+}
 
 QList<SmsContact> SmsClientAdapter::Friends() const { return contactsOf(users(m_client).FriendList); }
 

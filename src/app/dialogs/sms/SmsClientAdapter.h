@@ -36,6 +36,9 @@ public:
     QList<SmsContact> Organisation() const override;
     QList<SmsContact> Friends() const override;
     QList<SmsTeam> Teams() const override;
+    QString SmsManageUrl() const override;
+    bool SearchDirectory(const QString &keyword, std::function<void(const QList<SmsContact> &)> onResult) override;
+    void EndSearch() override;
 
     static SmsContact ContactOf(const TZamtrelUser &user);
     // The teams of the group service as the picker and the team window take them.
@@ -45,6 +48,10 @@ public:
 private:
     TZamtrelClient &m_client;
     std::function<QList<SmsTeam>()> m_teams;
+    // The search answer event, borrowed from whoever held it while a picker searches.
+    bool m_searchBorrowed = false;
+    std::function<void(QObject *)> m_prevSearch;
+    std::function<void(const QList<SmsContact> &)> m_searchAnswer;
 };
 
 // Sent and received SMS into the login's history store; nothing while no store is open. A failing write is dropped:

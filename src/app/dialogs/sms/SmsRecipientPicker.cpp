@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -12,6 +13,8 @@
 namespace zam::app::sms {
 
 namespace {
+
+const QString kSearchHint = QStringLiteral("查找联系人...");
 
 QTreeWidgetItem *contactItem(QTreeWidgetItem *parent, QTreeWidget *tree, const SmsContact &u, int index, bool ticked)
 {
@@ -29,6 +32,7 @@ QTreeWidgetItem *contactItem(QTreeWidgetItem *parent, QTreeWidget *tree, const S
 
 SmsRecipientPicker::SmsRecipientPicker(ISmsClient &client, const QList<SmsContact> &preselected, QWidget *parent)
     : QDialog(parent)
+    , m_client(client)
 {
     setWindowTitle(QStringLiteral("选择联系人"));
     resize(352, 416);
@@ -68,6 +72,22 @@ SmsRecipientPicker::SmsRecipientPicker(ISmsClient &client, const QList<SmsContac
         team->setExpanded(true);
     }
 
+    // The directory's user search, on the second page; found people come unticked.
+    auto *directory = new QWidget(pages);
+    auto *directoryLayout = new QVBoxLayout(directory);
+    directoryLayout->setContentsMargins(0, 0, 0, 0);
+    m_search = new QLineEdit(directory);
+    m_search->setObjectName(QStringLiteral("edtSearchMoreUser"));
+    m_search->setPlaceholderText(kSearchHint);
+    auto *found = new QTreeWidget(directory);
+    found->setObjectName(QStringLiteral("SearchTree"));
+    found->setHeaderHidden(true);
+    directoryLayout->addWidget(m_search);
+    directoryLayout->addWidget(found, 1);
+    pages->insertTab(1, directory, QStringLiteral("全市"));
+    m_trees << found;
+    connect(m_search, &QLineEdit::textChanged, this, &SmsRecipientPicker::search);
+
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)->setDefault(true);
     buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
@@ -78,6 +98,36 @@ SmsRecipientPicker::SmsRecipientPicker(ISmsClient &client, const QList<SmsContac
     layout->addWidget(pages, 1);
     layout->addWidget(new QLabel(QStringLiteral("没有手机号码的用户，将不会被添加"), this));
     layout->addWidget(buttons);
+    // The keyboard starts in the organisation: arrows move, space ticks, Enter confirms.
+    org->setFocus();
+}
+
+SmsRecipientPicker::~SmsRecipientPicker() { m_client.EndSearch(); }
+
+void SmsRecipientPicker::search()
+{
+    const QString keyword = m_search->text().trimmed();
+    if (keyword.isEmpty() || keyword == kSearchHint)
+        return;
+    QPointer<SmsRecipientPicker> self(this);
+    m_client.SearchDirectory(keyword, [self](const QList<SmsContact> &found) {
+        if (self)
+            self->showSearchResults(found);
+    });
+}
+
+void SmsRecipientPicker::showSearchResults(const QList<SmsContact> &found)
+{
+    QTreeWidget *tree = m_trees.value(3);
+    tree->clear();
+    QSet<QString> listed;
+    for (const SmsContact &u : found) {
+        if (listed.contains(u.LoginName))
+            continue;
+        listed.insert(u.LoginName);
+        m_contacts << u;
+        contactItem(nullptr, tree, u, int(m_contacts.size() - 1), false);
+    }
 }
 
 QList<SmsContact> SmsRecipientPicker::SelectedMobiles() const

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QList>
 
+class QLineEdit;
 class QTreeWidget;
 
 namespace zam::app::sms {
@@ -16,15 +17,23 @@ class SmsRecipientPicker : public QDialog
     Q_OBJECT
 public:
     SmsRecipientPicker(ISmsClient &client, const QList<SmsContact> &preselected, QWidget *parent = nullptr);
+    ~SmsRecipientPicker() override;
 
     QList<SmsContact> SelectedMobiles() const;
+    // 0 organisation, 1 friends, 2 teams, 3 directory search results.
     QTreeWidget *Tree(int page) const { return m_trees.value(page); }
+    QLineEdit *SearchLine() const { return m_search; }
 
     // The window's default opener for SMSForm.
     static std::optional<QList<SmsContact>> Pick(ISmsClient &client, QWidget *parent,
                                                  const QList<SmsContact> &current);
 
 private:
+    void search();
+    void showSearchResults(const QList<SmsContact> &found);
+
+    ISmsClient &m_client;
+    QLineEdit *m_search = nullptr;
     QList<QTreeWidget *> m_trees;
     QList<SmsContact> m_contacts;
 };

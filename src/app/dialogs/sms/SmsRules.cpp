@@ -2,6 +2,8 @@
 
 #include "base/Gbk.h"
 
+#include <QUrl>
+
 namespace zam::app::sms {
 
 int CountSMSPieces(const QString &text, int recipients)
@@ -81,6 +83,23 @@ QString QuotaText(const SmsAllowance &a)
             .arg(a.RemainingCount)
             .arg(a.SentCount);
     return {};
+}
+
+QString SmsManageAddress(const QString &webUrl, const QString &loginName, const QString &passwordMd5Hex)
+{
+    QString base = webUrl.trimmed();
+    if (base.isEmpty())
+        return {};
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    // The texts go as GBK bytes, as everything the server reads. Base64 may hold '+', '/' and '=': they are escaped,
+    // else the web login would read a '+' as a space.
+    const auto b64 = [](const QString &s) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(gbkEncode(s).toBase64())));
+    };
+    return base + QStringLiteral("/Login.aspx?LoginName=%1&Password=%2&URL=%3")
+                      .arg(b64(loginName), b64(passwordMd5Hex.toLower()),
+                           b64(QStringLiteral("/Messages/Default.aspx?url=SMS.aspx")));
 }
 
 } // namespace zam::app::sms

@@ -32,4 +32,8 @@ QString SendResultReason(int result);
 
 QString QuotaText(const SmsAllowance &allowance);
 
+// The SMS records page through the web login: the web address with Login.aspx and the login, the password digest
+// (lowercase MD5 hex) and the target page, each in Base64; empty without a web address.
+QString SmsManageAddress(const QString &webUrl, const QString &loginName, const QString &passwordMd5Hex);
+
 } // namespace zam::app::sms

@@ -6,12 +6,15 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+
+class QWidget;
 
 namespace zam::app::sms {
 
@@ -61,6 +64,32 @@ public:
     virtual QList<SmsContact> Organisation() const = 0;
     virtual QList<SmsContact> Friends() const = 0;
     virtual QList<SmsTeam> Teams() const = 0;
+    // The web page of the own SMS records (logged in through the web login), or empty while it is not known.
+    virtual QString SmsManageUrl() const { return {}; }
+    // The user search of the directory: the answer comes to onResult until EndSearch; false when no search can go out.
+    virtual bool SearchDirectory(const QString &keyword, std::function<void(const QList<SmsContact> &)> onResult)
+    {
+        (void)keyword;
+        (void)onResult;
+        return false;
+    }
+    virtual void EndSearch() {}
+};
+
+// What an SMS window takes from the main window: its stored bounds, the send-key option, the history manager, the
+// browser, the file chooser and the colour of the look. Unset hooks leave the feature out (or a plain default).
+struct SmsFormHooks
+{
+    std::function<QRect()> StoredBounds;
+    std::function<void(const QRect &)> StoreBounds;
+    std::function<bool()> CtrlEnterSends;
+    std::function<void(bool)> SetCtrlEnterSends;
+    std::function<void(const QString &)> ShowHistory;
+    std::function<void(const QString &)> OpenUrl;
+    // Proposed file name and filter in, chosen path out (empty: cancelled).
+    std::function<QString(QWidget *, const QString &, const QString &)> ChooseSaveFile;
+    // The main window's colour of the look as a VCL colour; -1 for none.
+    std::function<int()> UIColor;
 };
 
 class ISmsNotices

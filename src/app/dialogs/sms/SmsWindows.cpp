@@ -31,7 +31,8 @@ SMSForm *SmsWindows::create(bool activate)
     SmsFormDeps deps{m_client, m_notices, m_messages, m_history, {},
                      [this](QWidget *parent, const QList<SmsContact> &current) {
                          return SmsRecipientPicker::Pick(m_client, parent, current);
-                     }};
+                     },
+                     Hooks};
     const QList<SMSForm *> open = Forms();
     auto *form = new SMSForm(deps);
     form->setAttribute(Qt::WA_DeleteOnClose);
@@ -107,6 +108,12 @@ void SmsWindows::EnableSMSForms(bool online)
 {
     for (SMSForm *f : Forms())
         f->SetOnline(online);
+}
+
+void SmsWindows::ChangeColorOfSMSForms(int colour)
+{
+    for (SMSForm *f : Forms())
+        f->ChangeSkinColor(colour);
 }
 
 void SmsWindows::UpdateSMSQuotaTexts()

@@ -32,6 +32,9 @@ public:
     void ReceivedSMS(const QString &sender, const QString &content, const QDateTime &time);
 
     SMSMessageList &Messages() { return m_messages; }
+    // Every later window takes them; the colour also goes to the open ones with ChangeColorOfSMSForms.
+    SmsFormHooks Hooks;
+    void ChangeColorOfSMSForms(int colour);
 
 private:
     SMSForm *create(bool activate);
