@@ -279,6 +279,7 @@ int ZamtrelMain(int argc, char **argv)
         {}});
     env.contactHooks.showHistory = [&history](const QString &login) { history.ShowUserHistory(login); };
     env.contactHooks.showTeamHistory = [&history](const QString &teamId) { history.ShowTeamHistory(teamId); };
+    smsWindows.Hooks.ShowHistory = [&history](const QString &id) { history.ShowUserHistory(id); };
     env.openMessagesManager = [&history] { history.OpenMessagesManager(); };
     // A start for a user who already runs in another instance hands over to it: that one comes forward, this ends.
     env.handOver = [](const QString &loginName) {
@@ -342,6 +343,7 @@ int ZamtrelMain(int argc, char **argv)
     quitOnTerminate(hidden.MainForm());
     const int rc = app.exec();
     history.CloseAll();
+    smsWindows.Hooks.ShowHistory = nullptr;
     shellClient.RemoveListener(identityKey);
     dialogs.showCard = nullptr;
     peopleClient.Detach();
