@@ -16,6 +16,7 @@
 #include "base/Gbk.h"
 #include "client/assembly/ProtocolParts.h"
 #include "controls/contacts/ContacterTreeView.h"
+#include "controls_contacts/FakeContacts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -708,4 +709,63 @@ TEST_F(PeopleOnline, TheSearchWindowFindsAUserOnTheServer)
     client->OnReceivedServerList(nullptr, "x");
     EXPECT_EQ(before, QStringList{"x"});
     EXPECT_FALSE(client->OnSearchResult);
+}
+
+TEST_F(PeopleOnline, TheInformationLookUpsFollowTheShownTreeAndTheLastServerList)
+{
+    fake.command({{"cmd", "login_config"}, {"server_list", "S9\n分部\nfake\n总部\n"}});
+    makeClient();
+    TZamtrelProtocolParts::Attach(*client);
+    QStringList before;
+    client->OnReceivedServerList = [&](QObject *, const QString &t) { before << t; };
+    PeopleClientAdapter people(*client);
+    people.Attach();
+    FakeContacts own, other;
+    zam::TZamtrelContacterTreeView ownTree, otherTree;
+    ownTree.SetSource(&own);
+    otherTree.SetSource(&other);
+    own.branches["d"] = {QStringLiteral("总公司"), ""};
+    own.branches["e"] = {QStringLiteral("研发中心"), "D"};
+    own.branches["f"] = {QStringLiteral("测试组"), "E"};
+    for (const char *id : {"D", "E", "F"})
+        ownTree.AddBranch(id);
+    own.add("zs", "张三");
+    ownTree.AddEmployee("zs", "F");
+    other.branches["x"] = {QStringLiteral("分公司"), ""};
+    otherTree.AddBranch("X");
+    other.add("zs", "张三");
+    otherTree.AddEmployee("zs", "X");
+    bool moreShown = false;
+    QString chosen;
+    people.ConnectShellLookups(
+        {[&]() -> const zam::TZamtrelContacterTreeView * { return moreShown ? &otherTree : &ownTree; },
+         [&] { return moreShown; }, [&] { return chosen; }});
+    EXPECT_EQ(people.CurrentServerName(), QString()) << "no server list yet";
+    loginAlice();
+    people.RequestServerList();
+    ASSERT_TRUE(zamtest::waitFor([&] { return people.KnownServers().size() == 2; }, 15000)) << fake.log().toStdString();
+    EXPECT_EQ(before.size(), 1) << "the handler set before still hears the list";
+    const struct
+    {
+        bool moreShown;
+        const char *chosen;
+        const char *server, *path;
+    } cases[] = {
+        {false, "", "总部", "研发中心/测试组"},
+        {false, "S9", "总部", "研发中心/测试组"},
+        {true, "", "总部", "分公司"},
+        {true, "s9", "分部", "分公司"},
+        {true, "S7", "", "分公司"},
+    };
+    for (const auto &c : cases) {
+        moreShown = c.moreShown;
+        chosen = QString::fromUtf8(c.chosen);
+        EXPECT_EQ(people.CurrentServerName(), QString::fromUtf8(c.server)) << c.moreShown << c.chosen;
+        EXPECT_EQ(people.UserBranchPath("zs"), QString::fromUtf8(c.path)) << c.moreShown << c.chosen;
+    }
+    EXPECT_EQ(people.UserBranchPath("nobody"), QString());
+    people.Detach();
+    ASSERT_TRUE(client->OnReceivedServerList);
+    client->OnReceivedServerList(nullptr, "x");
+    EXPECT_EQ(before.last(), QStringLiteral("x")) << "the handler set before is back";
 }
