@@ -11,6 +11,7 @@
 #include "app/dialogs/people/PeopleClientAdapter.h"
 #include "app/dialogs/people/SearchForm.h"
 #include "app/dialogs/people/SeeInformationForm.h"
+#include "app/dialogs/people/SelUserSelection.h"
 #include "app/shell/ShellServices.h"
 #include "base/Exception.h"
 #include "base/Gbk.h"
@@ -768,4 +769,86 @@ TEST_F(PeopleOnline, TheInformationLookUpsFollowTheShownTreeAndTheLastServerList
     ASSERT_TRUE(client->OnReceivedServerList);
     client->OnReceivedServerList(nullptr, "x");
     EXPECT_EQ(before.last(), QStringLiteral("x")) << "the handler set before is back";
+}
+
+namespace {
+// Two trees of one organisation: the own unit and the city directory, both holding "zs", "ls" and the own user.
+struct PickerTrees
+{
+    FakeContacts data;
+    zam::TZamtrelContacterTreeView unit, city;
+    PickerTrees()
+    {
+        data.branches["d"] = {QStringLiteral("总公司"), ""};
+        for (auto *tree : {&unit, &city}) {
+            tree->SetSource(&data);
+            tree->ShowCheckBox = true;
+            tree->AddBranch("D");
+            for (const char *login : {"zs", "ls", "Alice"})
+                tree->AddEmployee(login, "D");
+        }
+        data.add("zs", "张三");
+        data.add("ls", "李四");
+        data.add("Alice", "Alice");
+    }
+    static void tick(zam::TZamtrelContacterTreeView &tree, const char *login, bool on)
+    {
+        tree.FindEmployee(login)->Checked = on;
+    }
+};
+} // namespace
+
+TEST(PeoplePicker, TheOwnUserIsNeverSelectedAndEveryChangeIsTold)
+{
+    PickerTrees t;
+    TSelUserSelection selection([] { return QStringLiteral("alice"); });
+    int told = 0;
+    selection.OnSelectionChange = [&] { ++told; };
+    selection.GetSelectedUsers() << "ww";
+    t.tick(t.unit, "Alice", true);
+    selection.TreeItemChecked(*t.unit.FindEmployee("Alice"));
+    EXPECT_EQ(selection.GetSelectedUsers(), QStringList{"ww"}) << "the own login, whatever its case";
+    t.tick(t.unit, "Alice", false);
+    selection.TreeItemChecked(*t.unit.FindEmployee("Alice"));
+    t.tick(t.unit, "zs", true);
+    selection.TreeItemChecked(*t.unit.FindEmployee("zs"));
+    selection.TreeItemChecked(*t.unit.FindEmployee("zs"));
+    EXPECT_EQ(selection.GetSelectedUsers(), (QStringList{"ww", "zs"})) << "no duplicates";
+    t.tick(t.unit, "zs", false);
+    selection.TreeItemChecked(*t.unit.FindEmployee("zs"));
+    EXPECT_EQ(selection.GetSelectedUsers(), QStringList{"ww"});
+    EXPECT_EQ(told, 5);
+}
+
+TEST(PeoplePicker, ABranchSyncKeepsUsersStillTickedInTheOtherTree)
+{
+    const struct
+    {
+        bool unitTick, cityTick;
+        bool otherHasUser;
+        bool selected;
+    } cases[] = {
+        {true, false, true, true},   // ticked on the unit page, unticked in the city: stays
+        {false, false, true, false}, // unticked in both: leaves
+        {true, false, false, false}, // not in the other tree: leaves
+        {false, true, true, true},   // ticked in the synced tree: joins
+    };
+    for (const auto &c : cases) {
+        PickerTrees t;
+        if (!c.otherHasUser)
+            t.unit.EmployeeItems.Delete(t.unit.EmployeeItems.IndexOf("zs"));
+        TSelUserSelection selection([] { return QStringLiteral("alice"); });
+        if (!c.cityTick)
+            selection.GetSelectedUsers() << "zs";
+        if (c.otherHasUser)
+            t.tick(t.unit, "zs", c.unitTick);
+        t.tick(t.city, "zs", c.cityTick);
+        t.tick(t.city, "Alice", true);
+        int told = 0;
+        selection.OnSelectionChange = [&] { ++told; };
+        selection.SyncSelection(t.city, &t.unit);
+        EXPECT_EQ(selection.Holds("zs"), c.selected) << c.unitTick << c.cityTick << c.otherHasUser;
+        EXPECT_FALSE(selection.Holds("alice"));
+        EXPECT_EQ(told, 1);
+    }
 }
