@@ -11,6 +11,7 @@
 #include "app/dialogs/people/PeopleClientAdapter.h"
 #include "app/dialogs/people/SearchForm.h"
 #include "app/dialogs/people/SeeInformationForm.h"
+#include "app/dialogs/people/SelUserForm.h"
 #include "app/dialogs/people/SelUserSelection.h"
 #include "app/shell/ShellServices.h"
 #include "base/Exception.h"
@@ -32,6 +33,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -851,4 +854,135 @@ TEST(PeoplePicker, ABranchSyncKeepsUsersStillTickedInTheOtherTree)
         EXPECT_FALSE(selection.Holds("alice"));
         EXPECT_EQ(told, 1);
     }
+}
+
+namespace {
+struct PickerClient : IUserPickerClient
+{
+    QStringList searches;
+    bool loggedIn = true;
+    QString OwnLogin() const override { return "alice"; }
+    QList<PickerBranch> OrgBranches() const override
+    {
+        return {{"D", QStringLiteral("总公司"), ""}, {"E", QStringLiteral("研发中心"), "D"}};
+    }
+    QList<PickerUser> OrgUsers() const override
+    {
+        return {{"zs", "E", QStringLiteral("张三"), "13800000000", {}, 1},
+                {"ls", "D", QStringLiteral("李四"), {}, {}, 0},
+                {"Alice", "D", QStringLiteral("Alice"), {}, {}, 1},
+                {"ghost", "Z", QStringLiteral("无部门"), {}, {}, 1}};
+    }
+    QList<PickerBranch> MoreBranches() const override
+    {
+        return {{"R", QStringLiteral("全市"), "0"}, {"R1", QStringLiteral("市局"), "R"}};
+    }
+    QList<PickerTeam> Teams() const override
+    {
+        return {{"T1",
+                 QStringLiteral("项目组"),
+                 {{"zs", QStringLiteral("小张")}, {"ww", QStringLiteral("王五")}, {" ", "x"}}}};
+    }
+    std::optional<PickerUser> User(const QString &login) const override
+    {
+        for (const PickerUser &u : OrgUsers())
+            if (u.login.compare(login, Qt::CaseInsensitive) == 0)
+                return u;
+        return std::nullopt;
+    }
+    void SendSearchUser(const QString &text) override
+    {
+        if (!loggedIn)
+            throw Exception(QStringLiteral("必须先登录"));
+        searches << text;
+    }
+};
+
+void clickCheck(zam::TZamtrelContacterTreeView &tree, const QString &login)
+{
+    const zam::TZamtrelEmployee *e = tree.FindEmployee(login);
+    ASSERT_NE(e, nullptr) << login.toStdString();
+    const int row = tree.RowOf(e);
+    ASSERT_GE(row, 0) << login.toStdString() << " is not shown";
+    const QPoint at = QPoint(0, (row - tree.GetTopIndex()) * 26) + tree.NodeRects(row).CheckRect.center();
+    QTest::mouseMove(tree.viewport(), at);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, at);
+}
+} // namespace
+
+TEST(PeoplePicker, TicksInTheOrganisationAndATeamMakeOneSelection)
+{
+    PickerClient client;
+    QWidget owner;
+    auto *picker = new TSelUserForm(client, &owner);
+    QStringList told;
+    picker->OnSelectionChange = [&](TSelUserForm *p) { told << p->GetSelectedUsers().join(','); };
+    picker->GetSelectedUsers() << "ls";
+    picker->RefreshTicks();
+    picker->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+    EXPECT_EQ(picker->windowTitle(), QStringLiteral("选择用户"));
+    ASSERT_EQ(picker->PageControl->count(), 3);
+    EXPECT_EQ(picker->PageControl->tabText(0) + picker->PageControl->tabText(1) + picker->PageControl->tabText(2),
+              QStringLiteral("单位全市群组"));
+    EXPECT_EQ(picker->UnitTree->FindEmployee("ghost"), nullptr) << "a user outside every branch is not shown";
+    EXPECT_TRUE(picker->UnitTree->FindEmployee("ls")->Checked) << "pre-filled users come ticked";
+    EXPECT_TRUE(picker->UnitTree->FindBranch("D")->Expanded) << "the own user's branch opens";
+    EXPECT_FALSE(picker->UnitTree->FindBranch("E")->Expanded) << "other branches stay closed";
+    picker->UnitTree->SetExpanded(picker->UnitTree->FindBranch("E"), true);
+
+    clickCheck(*picker->UnitTree, "zs");
+    clickCheck(*picker->UnitTree, "Alice");
+    EXPECT_EQ(picker->GetSelectedUsers(), (QStringList{"ls", "zs"})) << "never the own user";
+    clickCheck(*picker->UnitTree, "ls");
+    EXPECT_EQ(told, (QStringList{"ls,zs", "ls,zs", "zs"}));
+    picker->grab().save(artifactDir() + "/user-picker-unit.png");
+
+    picker->PageControl->setCurrentIndex(2);
+    picker->ChangeTeam(0);
+    EXPECT_EQ(picker->edtSelectTeam->text(), QStringLiteral("项目组"));
+    ASSERT_NE(picker->TeamTree->FindEmployee("ww"), nullptr);
+    EXPECT_EQ(picker->TeamTree->FindEmployee(" "), nullptr) << "blank members are skipped";
+    EXPECT_TRUE(picker->TeamTree->FindEmployee("zs")->Checked) << "members already chosen come ticked";
+    EXPECT_FALSE(picker->TeamTree->FindEmployee("ww")->Checked);
+    QCoreApplication::processEvents();
+    clickCheck(*picker->TeamTree, "ww");
+    EXPECT_EQ(picker->GetSelectedUsers(), (QStringList{"zs", "ww"}));
+    picker->grab().save(artifactDir() + "/user-picker-team.png");
+
+    picker->close();
+    EXPECT_TRUE(picker->isVisible()) << "the picker goes with its owner only";
+}
+
+TEST(PeoplePicker, TheSearchBoxSendsEachChangeAndLeavingItEmptyReturnsToTheDirectory)
+{
+    PickerClient client;
+    QWidget owner;
+    auto *picker = new TSelUserForm(client, &owner);
+    picker->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+    picker->PageControl->setCurrentIndex(1);
+    EXPECT_TRUE(picker->CityTree->FindBranch("R")->Expanded);
+    EXPECT_TRUE(picker->CityTree->isVisible());
+    EXPECT_EQ(picker->edtSearchMoreUser->text(), QStringLiteral("查找联系人..."));
+    picker->edtSearchMoreUser->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(picker->edtSearchMoreUser->text(), QString()) << "the prompt goes when the box is entered";
+    QTest::keyClicks(picker->edtSearchMoreUser, "zh");
+    EXPECT_EQ(client.searches, (QStringList{"z", "zh"}));
+    picker->GetSelectedUsers() << "zs";
+    picker->SearchUserResult(
+        {{"zs", "", QStringLiteral("张三"), {}, {}, 1}, {"zh", "", QStringLiteral("张华"), {}, {}, 0}});
+    EXPECT_TRUE(picker->SearchTree->isVisible());
+    EXPECT_FALSE(picker->CityTree->isVisible());
+    EXPECT_TRUE(picker->SearchTree->FindEmployee("zs")->Checked);
+    picker->grab().save(artifactDir() + "/user-picker-search.png");
+    client.loggedIn = false;
+    QTest::keyClick(picker->edtSearchMoreUser, 'a');
+    EXPECT_EQ(client.searches.size(), 2) << "offline: nothing sent, no crash";
+    picker->edtSearchMoreUser->clear();
+    picker->spbRefreshBranchUsers->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(picker->edtSearchMoreUser->text(), QStringLiteral("查找联系人..."));
+    EXPECT_TRUE(picker->CityTree->isVisible());
 }

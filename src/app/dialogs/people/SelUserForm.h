@@ -1,0 +1,98 @@
+#pragma once
+
+// The user picker: a tool window beside its owner in which users are ticked in the own organisation, in the
+// directory of the organisation server (with a search) and among the members of one of the user's teams. The owner
+// pre-fills and reads the selection and is told after every change; the picker lives as long as its owner.
+
+#include "app/dialogs/people/SelUserSelection.h"
+#include "controls/contacts/ContactSource.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QLineEdit;
+class QMenu;
+class QStackedWidget;
+class QTabWidget;
+class QToolButton;
+
+namespace zam::app {
+
+struct PickerBranch
+{
+    QString id, caption, parentId;
+};
+
+struct PickerUser
+{
+    QString login, branchId, caption, mobile, email;
+    int state = 0;
+};
+
+struct PickerTeam
+{
+    QString id, name;
+    QList<std::pair<QString, QString>> members; // login name, alias
+};
+
+class IUserPickerClient
+{
+public:
+    virtual ~IUserPickerClient() = default;
+    virtual QString OwnLogin() const = 0;
+    virtual QList<PickerBranch> OrgBranches() const = 0;
+    virtual QList<PickerUser> OrgUsers() const = 0;
+    // The branches of the organisation server's directory.
+    virtual QList<PickerBranch> MoreBranches() const = 0;
+    virtual QList<PickerTeam> Teams() const = 0;
+    virtual std::optional<PickerUser> User(const QString &login) const = 0;
+    // Results come back through TSelUserForm::SearchUserResult. May raise "必须先登录".
+    virtual void SendSearchUser(const QString &text) = 0;
+};
+
+class TSelUserForm : public QWidget
+{
+    Q_OBJECT
+public:
+    TSelUserForm(IUserPickerClient &client, QWidget *owner = nullptr);
+    ~TSelUserForm() override;
+
+    QStringList &GetSelectedUsers() { return m_selection.GetSelectedUsers(); }
+    std::function<void(TSelUserForm *)> OnSelectionChange;
+
+    void SearchUserResult(const QList<PickerUser> &users);
+    // Shows the members of the team at this index of the team list.
+    void ChangeTeam(int index);
+    // Ticks of users pre-filled after creation.
+    void RefreshTicks();
+
+    QTabWidget *PageControl = nullptr;
+    zam::TZamtrelContacterTreeView *UnitTree = nullptr, *CityTree = nullptr, *SearchTree = nullptr, *TeamTree = nullptr;
+    QLineEdit *edtSearchMoreUser = nullptr, *edtSelectTeam = nullptr;
+    QToolButton *btnSelectTeam = nullptr, *spbRefreshBranchUsers = nullptr;
+    QMenu *ppTeamList = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class Source;
+    zam::TZamtrelContacterTreeView *makeTree(QWidget *parent);
+    void fillUnitTree();
+    void fillCityTree();
+    void addUser(zam::TZamtrelContacterTreeView &tree, const PickerUser &u, const QString &branchId);
+    void searchChanged();
+    void showDirectory();
+
+    IUserPickerClient &m_client;
+    std::unique_ptr<Source> m_source;
+    TSelUserSelection m_selection;
+    QStackedWidget *m_cityStack = nullptr;
+    QList<PickerTeam> m_teams;
+};
+
+} // namespace zam::app
