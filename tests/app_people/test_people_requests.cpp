@@ -875,7 +875,11 @@ struct PickerClient : IUserPickerClient
     }
     QList<PickerBranch> MoreBranches() const override
     {
-        return {{"R", QStringLiteral("全市"), "0"}, {"R1", QStringLiteral("市局"), "R"}};
+        return {{"R", QStringLiteral("全市"), "0", 0, 0},
+                {"R1", QStringLiteral("市局"), "R", 1, 2},
+                {"R2", QStringLiteral("区局"), "R", 0, 1},
+                {"R3", QStringLiteral("所"), "R", 0, 1},
+                {"R11", QStringLiteral("科"), "R1", 0, 1}};
     }
     QList<PickerTeam> Teams() const override
     {
@@ -896,6 +900,9 @@ struct PickerClient : IUserPickerClient
             throw Exception(QStringLiteral("必须先登录"));
         searches << text;
     }
+    void RequestMoreBranches(const QString &id) override { requests << "branches " + id; }
+    void RequestMoreUsers(const QString &ids) override { requests << "users " + ids; }
+    QStringList requests;
 };
 
 void clickCheck(zam::TZamtrelContacterTreeView &tree, const QString &login)
@@ -985,4 +992,42 @@ TEST(PeoplePicker, TheSearchBoxSendsEachChangeAndLeavingItEmptyReturnsToTheDirec
     QCoreApplication::processEvents();
     EXPECT_EQ(picker->edtSearchMoreUser->text(), QStringLiteral("查找联系人..."));
     EXPECT_TRUE(picker->CityTree->isVisible());
+}
+
+TEST(PeoplePicker, DirectoryBranchesDownloadOneAtATimeInClickOrder)
+{
+    PickerClient client;
+    QWidget owner;
+    auto *picker = new TSelUserForm(client, &owner);
+    picker->GetSelectedUsers() << "u2";
+    picker->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+    picker->PageControl->setCurrentIndex(1);
+    EXPECT_EQ(client.requests, QStringList{}) << "an empty root asks for no users";
+    zam::TZamtrelContacterTreeView &city = *picker->CityTree;
+    for (const char *id : {"R1", "R2", "R1", "R3"})
+        picker->TreeBranchClick(city, *city.FindBranch(id));
+    EXPECT_EQ(client.requests, (QStringList{"branches R1", "users R1,R11"})) << "a branch with its sub-branches";
+    EXPECT_EQ(picker->PendingBranches(), (QStringList{"R2", "R3"}));
+    ASSERT_NE(city.FindEmployee(zam::DownloadingPlaceholderName()), nullptr);
+    EXPECT_EQ(city.FindEmployee(zam::DownloadingPlaceholderName())->BranchID, QStringLiteral("R1"));
+    picker->grab().save(artifactDir() + "/user-picker-downloading.png");
+
+    picker->CityUsersArrived(
+        {{"u1", "R1", QStringLiteral("用户一"), {}, {}, 1}, {"u2", "R11", QStringLiteral("用户二"), {}, {}, 0}},
+        {{"R11", QStringLiteral("科"), "R1", 1, 3}});
+    EXPECT_NE(city.FindEmployee("u1"), nullptr);
+    EXPECT_TRUE(city.FindEmployee("u2")->Checked) << "selected users come ticked";
+    EXPECT_EQ(city.FindBranch("R11")->TotalCount, 3) << "counts as the server reports them";
+    EXPECT_EQ(client.requests.mid(2), (QStringList{"branches R2", "users R2"})) << "the next queued branch follows";
+    EXPECT_EQ(city.FindEmployee(zam::DownloadingPlaceholderName())->BranchID, QStringLiteral("R2"));
+    picker->CityUsersArrived({}, {});
+    EXPECT_EQ(city.FindBranch("R2")->Children.size(), 0u) << "an empty answer leaves the branch empty";
+    EXPECT_EQ(client.requests.mid(4), (QStringList{"branches R3", "users R3"}));
+    picker->CityUsersArrived({}, {});
+    EXPECT_EQ(city.FindEmployee(zam::DownloadingPlaceholderName()), nullptr);
+    EXPECT_TRUE(picker->PendingBranches().isEmpty());
+    const int sent = client.requests.size();
+    picker->TreeBranchClick(city, *city.FindBranch("R11"));
+    EXPECT_EQ(client.requests.size(), sent) << "a loaded branch is not asked again";
 }

@@ -160,12 +160,9 @@ zam::TZamtrelContacterTreeView *TSelUserForm::makeTree(QWidget *parent)
         if (e)
             m_selection.TreeItemChecked(*e);
     };
-    tree->OnBranchClick = [this](QObject *sender, zam::TZamtrelBranch *) {
-        auto *t = qobject_cast<zam::TZamtrelContacterTreeView *>(sender);
-        if (!t)
-            return;
-        // A branch tick may have changed its employees' ticks.
-        m_selection.SyncSelection(*t, PageControl->currentIndex() == 1 ? UnitTree : CityTree);
+    tree->OnBranchClick = [this](QObject *sender, zam::TZamtrelBranch *branch) {
+        if (auto *t = qobject_cast<zam::TZamtrelContacterTreeView *>(sender); t && branch)
+            TreeBranchClick(*t, *branch);
     };
     return tree;
 }
@@ -187,6 +184,7 @@ void TSelUserForm::fillUnitTree()
             continue;
         m_source->add(b);
         UnitTree->AddBranch(b.id);
+        m_loaded.insert(b.id.toLower());
     }
     UnitTree->NestBranches();
     const QList<PickerUser> users = m_client.OrgUsers();
@@ -211,20 +209,118 @@ void TSelUserForm::fillCityTree()
 {
     CityTree->BeginUpdate();
     zam::TZamtrelBranch *root = nullptr;
-    for (const PickerBranch &b : m_client.MoreBranches()) {
-        if (CityTree->FindBranch(b.id))
-            continue;
-        m_source->add(b);
-        zam::TZamtrelBranch *added = CityTree->AddBranch(b.id);
-        if (b.parentId == QLatin1String("0"))
+    for (const PickerBranch &b : m_client.MoreBranches())
+        if (zam::TZamtrelBranch *added = addCityBranch(b); added && b.parentId == QLatin1String("0"))
             root = added;
-    }
     CityTree->NestBranches();
-    if (root)
+    if (root) {
         CityTree->SetExpanded(root, true);
+        m_loaded.insert(root->BranchID.toLower());
+    }
     CityTree->EndUpdate();
     CityTree->ScrollToTop();
     showDirectory();
+}
+
+zam::TZamtrelBranch *TSelUserForm::addCityBranch(const PickerBranch &b)
+{
+    if (CityTree->FindBranch(b.id))
+        return nullptr;
+    m_source->add(b);
+    zam::TZamtrelBranch *added = CityTree->AddBranch(b.id);
+    added->OnlineCount = b.online;
+    added->TotalCount = b.total;
+    // The root's users come at once when it has any.
+    if (b.parentId == QLatin1String("0") && b.total != 0) {
+        try {
+            m_client.RequestMoreUsers(b.id);
+        } catch (const std::exception &) {
+        }
+    }
+    return added;
+}
+
+void TSelUserForm::TreeBranchClick(zam::TZamtrelContacterTreeView &tree, zam::TZamtrelBranch &branch)
+{
+    const QString id = branch.BranchID;
+    if (&tree == CityTree && !m_loaded.contains(id.toLower())) {
+        if (m_pending.contains(id, Qt::CaseInsensitive))
+            return;
+        if (CityTree->FindEmployee(zam::DownloadingPlaceholderName()))
+            m_pending.append(id);
+        else
+            requestBranchUsers(id);
+        return;
+    }
+    // A branch tick may have changed its employees' ticks.
+    m_selection.SyncSelection(tree, PageControl->currentIndex() == 1 ? UnitTree : CityTree);
+}
+
+void TSelUserForm::collectBranchIds(const QString &branchId, QStringList &ids)
+{
+    ids.append(branchId);
+    m_loaded.insert(branchId.toLower());
+    for (int i = 0; i < CityTree->BranchItems.Count(); ++i)
+        if (const zam::TZamtrelBranch *b = CityTree->BranchItems.Objects(i); b && b->ParentID() == branchId)
+            collectBranchIds(b->BranchID, ids);
+}
+
+void TSelUserForm::requestBranchUsers(const QString &branchId)
+{
+    // Shown under the branch from the moment its request goes until the answer arrives.
+    const QString placeholder = zam::DownloadingPlaceholderName();
+    m_source->add(PickerUser{placeholder, branchId, placeholder, {}, {}, 1});
+    CityTree->AddEmployee(placeholder, branchId);
+    if (zam::TZamtrelBranch *b = CityTree->FindBranch(branchId))
+        CityTree->SetExpanded(b, true);
+    QStringList ids;
+    collectBranchIds(branchId, ids);
+    try {
+        m_client.RequestMoreBranches(branchId);
+        m_client.RequestMoreUsers(ids.join(QLatin1Char(',')));
+    } catch (const std::exception &) {
+        // Not logged in: the picker shows what it has.
+    }
+}
+
+void TSelUserForm::CityUsersArrived(const QList<PickerUser> &users, const QList<PickerBranch> &subBranches)
+{
+    CityTree->BeginUpdate();
+    zam::TZamtrelBranch *b = nullptr;
+    const int at = CityTree->EmployeeItems.IndexOf(zam::DownloadingPlaceholderName());
+    if (at >= 0) {
+        b = CityTree->EmployeeItems.Objects(at)->ParentBranch;
+        CityTree->EmployeeItems.Delete(at);
+        if (b)
+            m_pending.removeIf([&](const QString &p) { return p.compare(b->BranchID, Qt::CaseInsensitive) == 0; });
+    }
+    for (auto it = users.crbegin(); it != users.crend(); ++it) {
+        if (it->login.trimmed().isEmpty() || CityTree->FindEmployee(it->login))
+            continue;
+        m_source->add(*it);
+        if (zam::TZamtrelEmployee *e = CityTree->AddEmployee(it->login, it->branchId))
+            e->Checked = (b && b->Checked) || m_selection.Holds(it->login);
+    }
+    for (auto it = subBranches.crbegin(); it != subBranches.crend(); ++it) {
+        if (zam::TZamtrelBranch *known = CityTree->FindBranch(it->id)) {
+            known->OnlineCount = it->online;
+            known->TotalCount = it->total;
+            known->Repaint();
+        } else {
+            addCityBranch(*it);
+        }
+    }
+    CityTree->NestBranches();
+    if (b) {
+        CityTree->SetExpanded(b, true);
+        m_loaded.insert(b->BranchID.toLower());
+        if (b->Checked)
+            m_selection.SyncSelection(*CityTree, UnitTree);
+    }
+    CityTree->EndUpdate();
+    // The next queued branch follows once this answer is in.
+    if (at >= 0 && !m_pending.isEmpty())
+        requestBranchUsers(m_pending.first());
 }
 
 void TSelUserForm::showDirectory()

@@ -8,6 +8,7 @@
 #include "controls/contacts/ContactSource.h"
 
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 
 #include <memory>
@@ -19,11 +20,16 @@ class QStackedWidget;
 class QTabWidget;
 class QToolButton;
 
+namespace zam {
+class TZamtrelBranch;
+}
+
 namespace zam::app {
 
 struct PickerBranch
 {
     QString id, caption, parentId;
+    int online = 0, total = 0;
 };
 
 struct PickerUser
@@ -51,6 +57,10 @@ public:
     virtual std::optional<PickerUser> User(const QString &login) const = 0;
     // Results come back through TSelUserForm::SearchUserResult. May raise "必须先登录".
     virtual void SendSearchUser(const QString &text) = 0;
+    // The directory's sub-branches of a branch and the users of comma-separated branches; the answers come back
+    // through TSelUserForm::CityUsersArrived. May raise "必须先登录".
+    virtual void RequestMoreBranches(const QString &branchId) = 0;
+    virtual void RequestMoreUsers(const QString &branchIds) = 0;
 };
 
 class TSelUserForm : public QWidget
@@ -64,6 +74,12 @@ public:
     std::function<void(TSelUserForm *)> OnSelectionChange;
 
     void SearchUserResult(const QList<PickerUser> &users);
+    // An answer of the directory: users of the requested branches and sub-branches of the clicked one.
+    void CityUsersArrived(const QList<PickerUser> &users, const QList<PickerBranch> &subBranches);
+    // A branch of a tree was clicked: an unloaded directory branch is downloaded (one at a time, the rest queued in
+    // click order), otherwise its ticks are taken into the selection.
+    void TreeBranchClick(zam::TZamtrelContacterTreeView &tree, zam::TZamtrelBranch &branch);
+    QStringList PendingBranches() const { return m_pending; }
     // Shows the members of the team at this index of the team list.
     void ChangeTeam(int index);
     // Ticks of users pre-filled after creation.
@@ -87,12 +103,17 @@ private:
     void addUser(zam::TZamtrelContacterTreeView &tree, const PickerUser &u, const QString &branchId);
     void searchChanged();
     void showDirectory();
+    void requestBranchUsers(const QString &branchId);
+    void collectBranchIds(const QString &branchId, QStringList &ids);
+    zam::TZamtrelBranch *addCityBranch(const PickerBranch &b);
 
     IUserPickerClient &m_client;
     std::unique_ptr<Source> m_source;
     TSelUserSelection m_selection;
     QStackedWidget *m_cityStack = nullptr;
     QList<PickerTeam> m_teams;
+    QSet<QString> m_loaded; // branch ids, lower case, whose users are in their tree or on their way
+    QStringList m_pending;  // directory branches clicked while a download runs
 };
 
 } // namespace zam::app
