@@ -5,16 +5,19 @@
 
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/UserCard.h"
+#include "app/dialogs/people/SearchForm.h"
 #include "app/shell/EdgeDock.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/NoLoginClient.h"
 #include "common/TestUtil.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -41,6 +44,7 @@ protected:
                                        return true;
                                    }};
         env.login = login;
+        env.findUsers = findUsers;
         auto form = std::make_unique<TMainForm>(env);
         form->OnTerminate = [this] { ++terminated; };
         return form;
@@ -53,6 +57,7 @@ protected:
     int slept = 0;
     int terminated = 0;
     QStringList started;
+    std::function<void()> findUsers;
 };
 
 TEST_F(MainWindow, CreationRunsItsStepsInOrder)
@@ -502,4 +507,51 @@ TEST_F(MainWindow, TheEdgeDockerHearsTheProgramLoseTheFocus)
     ASSERT_TRUE(docker->HideDeferred()) << "a login defers the hiding";
     emit qApp->applicationStateChanged(Qt::ApplicationInactive);
     EXPECT_FALSE(docker->HideDeferred());
+}
+
+namespace {
+struct QuietSearch : ISearchClient
+{
+    QStringList calls;
+    void SearchUsers(int, const QString &, const QString &, int, int, bool) override { calls << "search"; }
+    void RequestServerList() override { calls << "servers"; }
+    QString OwnServerID() const override { return "S1"; }
+    QString OwnLogin() const override { return "alice"; }
+    void ListenSearch(std::function<void(int, int, int, const QList<SearchRow> &)>,
+                      std::function<void(const QString &)>) override
+    {
+    }
+};
+} // namespace
+
+TEST_F(MainWindow, TheFindUsersActionOpensTheOneSearchWindow)
+{
+    QuietSearch search;
+    TSearchForms searches(search, ui, {});
+    findUsers = [&searches] { searches.ShowSearchForm(); };
+    auto form = make();
+    auto *action = form->findChild<QAction *>(QStringLiteral("actFindUsers"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QStringLiteral("查找/添加好友(&S)..."));
+    action->trigger();
+    QPointer<TSearchForm> first = searches.Form();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("查找 / 添加好友"));
+    EXPECT_EQ(search.calls, QStringList{"servers"}) << "showing asks for the regions";
+    first->hide();
+    action->trigger();
+    EXPECT_EQ(searches.Form(), first.data()) << "one search window at a time";
+    EXPECT_TRUE(first->isVisible()) << "the hidden one comes back";
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    action->trigger();
+    ASSERT_TRUE(searches.Form());
+    EXPECT_NE(searches.Form(), first.data()) << "a closed window is made again";
+}
+
+TEST_F(MainWindow, WithoutASearchWindowThereIsNoFindUsersAction)
+{
+    auto form = make();
+    EXPECT_EQ(form->findChild<QAction *>(QStringLiteral("actFindUsers")), nullptr);
 }

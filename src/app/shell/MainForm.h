@@ -100,6 +100,8 @@ public:
         ContactActions::Hooks contactHooks;
         // The message-history manager; none: no history button.
         std::function<void()> openMessagesManager;
+        // The one user-search window, made or brought to the front; none: no find-users action.
+        std::function<void()> findUsers;
     };
 
     explicit TMainForm(Environment env, QWidget *parent = nullptr);

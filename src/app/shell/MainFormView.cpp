@@ -4,6 +4,7 @@
 #include "app/shell/ShellLogging.h"
 #include "app/shell/ViewStyleMenu.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,6 +35,15 @@ void TMainForm::buildViewMenu(QVBoxLayout *layout)
         history->setAutoRaise(true);
         connect(history, &QToolButton::clicked, this, [this] { m_env.openMessagesManager(); });
         row->addWidget(history);
+    }
+    if (m_env.findUsers) {
+        auto *find = new QToolButton(m_workArea);
+        auto *action = new QAction(QStringLiteral("查找/添加好友(&S)..."), find);
+        action->setObjectName(QStringLiteral("actFindUsers"));
+        connect(action, &QAction::triggered, this, [this] { m_env.findUsers(); });
+        find->setDefaultAction(action);
+        find->setAutoRaise(true);
+        row->addWidget(find);
     }
     row->addStretch(1);
     row->addWidget(button);

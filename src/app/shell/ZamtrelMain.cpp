@@ -9,6 +9,7 @@
 #include "app/dialogs/people/AddFriendForm.h"
 #include "app/dialogs/people/AddFriendRequestForm.h"
 #include "app/dialogs/people/PeopleClientAdapter.h"
+#include "app/dialogs/people/SearchForm.h"
 #include "app/dialogs/people/SeeInformationForm.h"
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/MainFormClientEvents.h"
@@ -213,6 +214,9 @@ int ZamtrelMain(int argc, char **argv)
     peopleClient.OnUserChanged = [&seeInformationForms](const QString &l) {
         seeInformationForms.RefreshSeeInformationForm(l);
     };
+    TSearchForms searchForms(
+        peopleClient, notices,
+        {[&addFriendForms](const QString &l, const QString &n) { addFriendForms.ShowAddFriendForm(l, n); }, showUser});
 
     TMainForm::Environment env{shellClient,
                                chats,
@@ -281,6 +285,7 @@ int ZamtrelMain(int argc, char **argv)
     env.contactHooks.showTeamHistory = [&history](const QString &teamId) { history.ShowTeamHistory(teamId); };
     smsWindows.Hooks.ShowHistory = [&history](const QString &id) { history.ShowUserHistory(id); };
     env.openMessagesManager = [&history] { history.OpenMessagesManager(); };
+    env.findUsers = [&searchForms] { searchForms.ShowSearchForm(); };
     // A start for a user who already runs in another instance hands over to it: that one comes forward, this ends.
     env.handOver = [](const QString &loginName) {
         return ShellBus::HandOverToRunningInstance(QDBusConnection::sessionBus(), loginName);
@@ -296,6 +301,21 @@ int ZamtrelMain(int argc, char **argv)
     TTrueHiddenMainForm hidden(env, notices, QDBusConnection::sessionBus(),
                                paths::dataPath(QStringLiteral("UserCache.ini")));
     hiddenForm = &hidden;
+    const auto moreUsersShown = [&hidden] {
+        const ContactPages *c = hidden.MainForm()->Contacts();
+        return c && c->GetSelectedPageKey().compare(ViewKeys::MoreUser, Qt::CaseInsensitive) == 0;
+    };
+    peopleClient.ConnectShellLookups(
+        {[&hidden, moreUsersShown]() -> const TZamtrelContacterTreeView * {
+             ContactPages *c = hidden.MainForm()->Contacts();
+             return !c                 ? nullptr
+                    : moreUsersShown() ? c->MoreUser().Tree()
+                                       : c->ContacterTreeViews().Find(ViewKeys::MyContacters);
+         },
+         moreUsersShown,
+         [&hidden] {
+             return hidden.MainForm()->Contacts() ? hidden.MainForm()->Contacts()->MoreUser().Server() : QString();
+         }});
     try {
         hidden.Show();
     } catch (const std::exception &e) {

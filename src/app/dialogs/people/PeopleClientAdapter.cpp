@@ -1,5 +1,7 @@
 #include "app/dialogs/people/PeopleClientAdapter.h"
 
+#include "app/shell/ShellLookups.h"
+
 #include "base/Exception.h"
 #include "client/assembly/ProtocolParts.h"
 #include "client/contacts/FriendsPart.h"
@@ -113,16 +115,61 @@ void PeopleClientAdapter::Attach()
     m_client.OnUserInformationReady = chain(m_prevInfo);
     m_client.OnUserExInformationReady = chain(m_prevExInfo);
     m_client.OnHeadImageReady = chain(m_prevHead);
+    // The last server list names the servers in the information window.
+    m_prevAttachedServerList = m_client.OnReceivedServerList;
+    m_client.OnReceivedServerList = [this, prev = m_prevAttachedServerList](QObject *sender, const QString &text) {
+        m_serverList = text;
+        m_serverList.remove(QLatin1Char('\r'));
+        if (prev)
+            prev(sender, text);
+    };
 }
 
 void PeopleClientAdapter::Detach()
 {
     if (!m_attached)
         return;
+    // The search window's hooks sit on top of ours: they go first, so the client is left as it was found.
+    ListenSearch({}, {});
     m_attached = false;
     m_client.OnUserInformationReady = m_prevInfo;
     m_client.OnUserExInformationReady = m_prevExInfo;
     m_client.OnHeadImageReady = m_prevHead;
+    m_client.OnReceivedServerList = m_prevAttachedServerList;
+}
+
+void PeopleClientAdapter::ConnectShellLookups(ShellViews views)
+{
+    branchPath = [tree = views.tree](const QString &login) {
+        const TZamtrelContacterTreeView *t = tree ? tree() : nullptr;
+        return t ? GetUserBranchPath(*t, login) : QString();
+    };
+    serverName = [this, views] {
+        QList<TServerInfo> servers;
+        for (const auto &[id, name] : KnownServers())
+            servers.append({id, name});
+        const QString own = OwnServerID();
+        // Until another server is chosen, the page of more users shows the own one.
+        const QString chosen = views.chosenServer ? views.chosenServer() : QString();
+        return GetCurrentServerName(servers, chosen.isEmpty() ? own : chosen, own,
+                                    views.moreUsersShown && views.moreUsersShown());
+    };
+}
+
+QList<std::pair<QString, QString>> PeopleClientAdapter::KnownServers() const
+{
+    QList<std::pair<QString, QString>> out;
+    const QStringList lines = m_serverList.split(QLatin1Char('\n'));
+    for (int i = 0; i + 1 < lines.size();) {
+        const QString id = lines.at(i).trimmed();
+        if (id.isEmpty()) {
+            ++i;
+            continue;
+        }
+        out.append({id, lines.at(i + 1).trimmed()});
+        i += 2;
+    }
+    return out;
 }
 
 UserRelation PeopleClientAdapter::Relation(const QString &loginName) const

@@ -8,6 +8,10 @@
 
 class TZamtrelClient;
 
+namespace zam {
+class TZamtrelContacterTreeView;
+}
+
 namespace zam::app {
 
 class PeopleClientAdapter : public IPeopleClient, public IUserInformationClient, public ISearchClient
@@ -44,6 +48,19 @@ public:
     std::function<QString()> serverName;
     std::function<QString(const QString &)> branchPath;
 
+    // What the main window shows: the tree to find a user's departments in (the own organisation, or the other
+    // server's while its page is shown), whether that page is shown, and the server chosen for it.
+    struct ShellViews
+    {
+        std::function<const zam::TZamtrelContacterTreeView *()> tree;
+        std::function<bool()> moreUsersShown;
+        std::function<QString()> chosenServer;
+    };
+    // serverName and branchPath over these views and the last server list the client received.
+    void ConnectShellLookups(ShellViews views);
+    // The (id, name) pairs of the last server list; blank ids are dropped.
+    QList<std::pair<QString, QString>> KnownServers() const;
+
     void AddFriend(const QString &loginName, const QString &note, bool mutual) override;
     void AnswerAddFriendRequest(const QString &loginName, const QString &reason, bool accepted) override;
     bool IsFriend(const QString &loginName) const override;
@@ -64,6 +81,8 @@ private:
     bool m_searching = false;
     TZamtrelSearchResultEvent m_prevSearch;
     TZamtrelReceivedServerListEvent m_prevServerList;
+    TZamtrelReceivedServerListEvent m_prevAttachedServerList;
+    QString m_serverList;
 };
 
 } // namespace zam::app
