@@ -132,6 +132,25 @@ Condition systemMessagesSince(const QDateTime &since)
     return c;
 }
 
+void addIdRange(Condition &c, qint64 from, qint64 to)
+{
+    static const std::string term = " AND ID BETWEEN ? AND ?";
+    if (c.arms.empty()) {
+        c.sql += term;
+        c.params.insert(c.params.end(), {from, to});
+        return;
+    }
+    // The arms hold the same number of parameters each, bound arm after arm.
+    const size_t perArm = c.params.size() / c.arms.size();
+    std::vector<Param> params;
+    for (size_t i = 0; i < c.arms.size(); ++i) {
+        c.arms[i] += term;
+        params.insert(params.end(), c.params.begin() + i * perArm, c.params.begin() + (i + 1) * perArm);
+        params.insert(params.end(), {from, to});
+    }
+    c.params = std::move(params);
+}
+
 std::string countSql(const char *table, const Condition &cond)
 {
     if (!cond.arms.empty())

@@ -37,6 +37,9 @@ Condition searchCondition(const QString &teamId, const QString &userA, const QSt
 
 Condition systemMessagesSince(const QDateTime &since);
 
+// Keeps cond to the IDs from..to; every arm of a union takes the range after its own parameters.
+void addIdRange(Condition &cond, qint64 from, qint64 to);
+
 // The rows of a keyword search in ID order.
 std::string searchSql(const Condition &cond);
 

@@ -426,11 +426,8 @@ QList<TMessageSearchResult> TZamtrelDBHistory::SearchMessages(const QString &tea
     return guarded([&] {
         Condition cond = history::searchCondition(teamId, userA, userB, allMessages);
         // 0..0: no limit.
-        if (fromId != 0 || toId != 0) {
-            cond.sql += " AND ID BETWEEN ? AND ?";
-            cond.params.push_back(fromId);
-            cond.params.push_back(toId);
-        }
+        if (fromId != 0 || toId != 0)
+            history::addIdRange(cond, fromId, toId);
         SQLite::Statement q(db(), history::searchSql(cond));
         bindAll(q, cond.params);
         // The keyword is looked for in the deciphered GBK bytes before they are turned into text: a printable
