@@ -371,7 +371,16 @@ TEST(ChatWindowEndToEnd, AShakeOpensTheWindowAPictureArrivesFromTheSendersProgra
 
     ASSERT_TRUE(fake.send(sessionB, 160, s8("lisi") + s8("zhangsan")));
     ASSERT_TRUE(b.waitLog("chat window open for \"zhangsan\"", 60000)) << b.log.toStdString();
-    const Window chatB = b.waitWindow("张三 - 对话");
+    // 张三 is a stranger to 李四: the window carries his name once 李四's program knows it, his login until then.
+    Window chatB = 0;
+    zamtest::waitFor(
+        [&] {
+            chatB = zamtest::findWindowTitled(b.dpy, "张三 - 对话", true);
+            if (!chatB)
+                chatB = zamtest::findWindowTitled(b.dpy, "zhangsan - 对话", true);
+            return chatB != 0;
+        },
+        30000);
     ASSERT_NE(chatB, 0u) << b.log.toStdString();
     b.shot("e2e-b-shaken.png");
     QTest::qWait(1500); // the page loads
