@@ -168,7 +168,10 @@ TEST_F(WebView, HostileTextStaysText)
     const QString hostile = "<img src=x onerror=\"document.title='pwned'\"><script>document.title='pwned'</script>"
                             "\"); document.title='pwned'; (\"";
     QStringList titles;
-    QObject::connect(view.View(), &QWebEngineView::titleChanged, &view, [&](const QString &t) { titles << t; });
+    // The connection ends with this test's list: the view lives on until the fixture goes and may still change its
+    // title (a write into a freed list corrupted the heap).
+    QObject listening;
+    QObject::connect(view.View(), &QWebEngineView::titleChanged, &listening, [&](const QString &t) { titles << t; });
     view.SetElementText("msg", hostile);
     EXPECT_EQ(text("msg").toString(), hostile);
     EXPECT_EQ(eval("return document.querySelectorAll('#msg *').length;").toInt(), 0);
