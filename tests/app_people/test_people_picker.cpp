@@ -1,0 +1,303 @@
+// The user picker: its selection rules, and the window over a recording client with its tick boxes clicked.
+#include "PeopleTestUtil.h"
+#include "login/LoginFixture.h"
+
+#include "app/chat/NoChatWindows.h"
+#include "app/contacts/ContactPages.h"
+#include "app/contacts/ContactsClientAdapter.h"
+#include "app/dialogs/NoDialogs.h"
+#include "app/dialogs/people/AddFriendForm.h"
+#include "app/dialogs/people/AddFriendRequestForm.h"
+#include "app/dialogs/people/PeopleClientAdapter.h"
+#include "app/dialogs/people/SearchForm.h"
+#include "app/dialogs/people/SeeInformationForm.h"
+#include "app/dialogs/people/SelUserForm.h"
+#include "app/dialogs/people/SelUserSelection.h"
+#include "app/shell/ShellServices.h"
+#include "base/Exception.h"
+#include "base/Gbk.h"
+#include "client/assembly/ProtocolParts.h"
+#include "controls/contacts/ContacterTreeView.h"
+#include "controls_contacts/FakeContacts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace zam;
+using namespace zam::app;
+using namespace peopletest;
+
+namespace {
+// Two trees of one organisation: the own unit and the city directory, both holding "zs", "ls" and the own user.
+struct PickerTrees
+{
+    FakeContacts data;
+    zam::TZamtrelContacterTreeView unit, city;
+    PickerTrees()
+    {
+        data.branches["d"] = {QStringLiteral("总公司"), ""};
+        for (auto *tree : {&unit, &city}) {
+            tree->SetSource(&data);
+            tree->ShowCheckBox = true;
+            tree->AddBranch("D");
+            for (const char *login : {"zs", "ls", "Alice"})
+                tree->AddEmployee(login, "D");
+        }
+        data.add("zs", "张三");
+        data.add("ls", "李四");
+        data.add("Alice", "Alice");
+    }
+    static void tick(zam::TZamtrelContacterTreeView &tree, const char *login, bool on)
+    {
+        tree.FindEmployee(login)->Checked = on;
+    }
+};
+} // namespace
+
+TEST(PeoplePicker, TheOwnUserIsNeverSelectedAndEveryChangeIsTold)
+{
+    PickerTrees t;
+    TSelUserSelection selection([] { return QStringLiteral("alice"); });
+    int told = 0;
+    selection.OnSelectionChange = [&] { ++told; };
+    selection.GetSelectedUsers() << "ww";
+    t.tick(t.unit, "Alice", true);
+    selection.TreeItemChecked(*t.unit.FindEmployee("Alice"));
+    EXPECT_EQ(selection.GetSelectedUsers(), QStringList{"ww"}) << "the own login, whatever its case";
+    t.tick(t.unit, "Alice", false);
+    selection.TreeItemChecked(*t.unit.FindEmployee("Alice"));
+    t.tick(t.unit, "zs", true);
+    selection.TreeItemChecked(*t.unit.FindEmployee("zs"));
+    selection.TreeItemChecked(*t.unit.FindEmployee("zs"));
+    EXPECT_EQ(selection.GetSelectedUsers(), (QStringList{"ww", "zs"})) << "no duplicates";
+    t.tick(t.unit, "zs", false);
+    selection.TreeItemChecked(*t.unit.FindEmployee("zs"));
+    EXPECT_EQ(selection.GetSelectedUsers(), QStringList{"ww"});
+    EXPECT_EQ(told, 5);
+}
+
+TEST(PeoplePicker, ABranchSyncKeepsUsersStillTickedInTheOtherTree)
+{
+    const struct
+    {
+        bool unitTick, cityTick;
+        bool otherHasUser;
+        bool selected;
+    } cases[] = {
+        {true, false, true, true},   // ticked on the unit page, unticked in the city: stays
+        {false, false, true, false}, // unticked in both: leaves
+        {true, false, false, false}, // not in the other tree: leaves
+        {false, true, true, true},   // ticked in the synced tree: joins
+    };
+    for (const auto &c : cases) {
+        PickerTrees t;
+        if (!c.otherHasUser)
+            t.unit.EmployeeItems.Delete(t.unit.EmployeeItems.IndexOf("zs"));
+        TSelUserSelection selection([] { return QStringLiteral("alice"); });
+        if (!c.cityTick)
+            selection.GetSelectedUsers() << "zs";
+        if (c.otherHasUser)
+            t.tick(t.unit, "zs", c.unitTick);
+        t.tick(t.city, "zs", c.cityTick);
+        t.tick(t.city, "Alice", true);
+        int told = 0;
+        selection.OnSelectionChange = [&] { ++told; };
+        selection.SyncSelection(t.city, &t.unit);
+        EXPECT_EQ(selection.Holds("zs"), c.selected) << c.unitTick << c.cityTick << c.otherHasUser;
+        EXPECT_FALSE(selection.Holds("alice"));
+        EXPECT_EQ(told, 1);
+    }
+}
+
+namespace {
+struct PickerClient : IUserPickerClient
+{
+    QStringList searches;
+    bool loggedIn = true;
+    QString OwnLogin() const override { return "alice"; }
+    QList<PickerBranch> OrgBranches() const override
+    {
+        return {{"D", QStringLiteral("总公司"), ""}, {"E", QStringLiteral("研发中心"), "D"}};
+    }
+    QList<PickerUser> OrgUsers() const override
+    {
+        return {{"zs", "E", QStringLiteral("张三"), "13800000000", {}, 1},
+                {"ls", "D", QStringLiteral("李四"), {}, {}, 0},
+                {"Alice", "D", QStringLiteral("Alice"), {}, {}, 1},
+                {"ghost", "Z", QStringLiteral("无部门"), {}, {}, 1}};
+    }
+    QList<PickerBranch> MoreBranches() const override
+    {
+        return {{"R", QStringLiteral("全市"), "0", 0, 0},
+                {"R1", QStringLiteral("市局"), "R", 1, 2},
+                {"R2", QStringLiteral("区局"), "R", 0, 1},
+                {"R3", QStringLiteral("所"), "R", 0, 1},
+                {"R11", QStringLiteral("科"), "R1", 0, 1}};
+    }
+    QList<PickerTeam> Teams() const override
+    {
+        return {{"T1",
+                 QStringLiteral("项目组"),
+                 {{"zs", QStringLiteral("小张")}, {"ww", QStringLiteral("王五")}, {" ", "x"}}}};
+    }
+    std::optional<PickerUser> User(const QString &login) const override
+    {
+        for (const PickerUser &u : OrgUsers())
+            if (u.login.compare(login, Qt::CaseInsensitive) == 0)
+                return u;
+        return std::nullopt;
+    }
+    void SendSearchUser(const QString &text) override
+    {
+        if (!loggedIn)
+            throw Exception(QStringLiteral("必须先登录"));
+        searches << text;
+    }
+    void RequestMoreBranches(const QString &id) override { requests << "branches " + id; }
+    void RequestMoreUsers(const QString &ids) override { requests << "users " + ids; }
+    QStringList requests;
+};
+
+void clickCheck(zam::TZamtrelContacterTreeView &tree, const QString &login)
+{
+    const zam::TZamtrelEmployee *e = tree.FindEmployee(login);
+    ASSERT_NE(e, nullptr) << login.toStdString();
+    const int row = tree.RowOf(e);
+    ASSERT_GE(row, 0) << login.toStdString() << " is not shown";
+    const QPoint at = QPoint(0, (row - tree.GetTopIndex()) * 26) + tree.NodeRects(row).CheckRect.center();
+    QTest::mouseMove(tree.viewport(), at);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, at);
+}
+} // namespace
+
+TEST(PeoplePicker, TicksInTheOrganisationAndATeamMakeOneSelection)
+{
+    PickerClient client;
+    QWidget owner;
+    auto *picker = new TSelUserForm(client, &owner);
+    QStringList told;
+    picker->OnSelectionChange = [&](TSelUserForm *p) { told << p->GetSelectedUsers().join(','); };
+    picker->GetSelectedUsers() << "ls";
+    picker->RefreshTicks();
+    picker->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+    EXPECT_EQ(picker->windowTitle(), QStringLiteral("选择用户"));
+    ASSERT_EQ(picker->PageControl->count(), 3);
+    EXPECT_EQ(picker->PageControl->tabText(0) + picker->PageControl->tabText(1) + picker->PageControl->tabText(2),
+              QStringLiteral("单位全市群组"));
+    EXPECT_EQ(picker->UnitTree->FindEmployee("ghost"), nullptr) << "a user outside every branch is not shown";
+    EXPECT_TRUE(picker->UnitTree->FindEmployee("ls")->Checked) << "pre-filled users come ticked";
+    EXPECT_TRUE(picker->UnitTree->FindBranch("D")->Expanded) << "the own user's branch opens";
+    EXPECT_FALSE(picker->UnitTree->FindBranch("E")->Expanded) << "other branches stay closed";
+    picker->UnitTree->SetExpanded(picker->UnitTree->FindBranch("E"), true);
+
+    clickCheck(*picker->UnitTree, "zs");
+    clickCheck(*picker->UnitTree, "Alice");
+    EXPECT_EQ(picker->GetSelectedUsers(), (QStringList{"ls", "zs"})) << "never the own user";
+    clickCheck(*picker->UnitTree, "ls");
+    EXPECT_EQ(told, (QStringList{"ls,zs", "ls,zs", "zs"}));
+    picker->grab().save(artifactDir() + "/user-picker-unit.png");
+
+    picker->PageControl->setCurrentIndex(2);
+    picker->ChangeTeam(0);
+    EXPECT_EQ(picker->edtSelectTeam->text(), QStringLiteral("项目组"));
+    ASSERT_NE(picker->TeamTree->FindEmployee("ww"), nullptr);
+    EXPECT_EQ(picker->TeamTree->FindEmployee(" "), nullptr) << "blank members are skipped";
+    EXPECT_TRUE(picker->TeamTree->FindEmployee("zs")->Checked) << "members already chosen come ticked";
+    EXPECT_FALSE(picker->TeamTree->FindEmployee("ww")->Checked);
+    QCoreApplication::processEvents();
+    clickCheck(*picker->TeamTree, "ww");
+    EXPECT_EQ(picker->GetSelectedUsers(), (QStringList{"zs", "ww"}));
+    picker->grab().save(artifactDir() + "/user-picker-team.png");
+
+    picker->close();
+    EXPECT_TRUE(picker->isVisible()) << "the picker goes with its owner only";
+}
+
+TEST(PeoplePicker, TheSearchBoxSendsEachChangeAndLeavingItEmptyReturnsToTheDirectory)
+{
+    PickerClient client;
+    QWidget owner;
+    auto *picker = new TSelUserForm(client, &owner);
+    picker->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+    picker->PageControl->setCurrentIndex(1);
+    EXPECT_TRUE(picker->CityTree->FindBranch("R")->Expanded);
+    EXPECT_TRUE(picker->CityTree->isVisible());
+    EXPECT_EQ(picker->edtSearchMoreUser->text(), QStringLiteral("查找联系人..."));
+    picker->edtSearchMoreUser->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(picker->edtSearchMoreUser->text(), QString()) << "the prompt goes when the box is entered";
+    QTest::keyClicks(picker->edtSearchMoreUser, "zh");
+    EXPECT_EQ(client.searches, (QStringList{"z", "zh"}));
+    picker->GetSelectedUsers() << "zs";
+    picker->SearchUserResult(
+        {{"zs", "", QStringLiteral("张三"), {}, {}, 1}, {"zh", "", QStringLiteral("张华"), {}, {}, 0}});
+    EXPECT_TRUE(picker->SearchTree->isVisible());
+    EXPECT_FALSE(picker->CityTree->isVisible());
+    EXPECT_TRUE(picker->SearchTree->FindEmployee("zs")->Checked);
+    picker->grab().save(artifactDir() + "/user-picker-search.png");
+    client.loggedIn = false;
+    QTest::keyClick(picker->edtSearchMoreUser, 'a');
+    EXPECT_EQ(client.searches.size(), 2) << "offline: nothing sent, no crash";
+    picker->edtSearchMoreUser->clear();
+    picker->spbRefreshBranchUsers->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(picker->edtSearchMoreUser->text(), QStringLiteral("查找联系人..."));
+    EXPECT_TRUE(picker->CityTree->isVisible());
+}
+
+TEST(PeoplePicker, DirectoryBranchesDownloadOneAtATimeInClickOrder)
+{
+    PickerClient client;
+    QWidget owner;
+    auto *picker = new TSelUserForm(client, &owner);
+    picker->GetSelectedUsers() << "u2";
+    picker->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+    picker->PageControl->setCurrentIndex(1);
+    EXPECT_EQ(client.requests, QStringList{}) << "an empty root asks for no users";
+    zam::TZamtrelContacterTreeView &city = *picker->CityTree;
+    for (const char *id : {"R1", "R2", "R1", "R3"})
+        picker->TreeBranchClick(city, *city.FindBranch(id));
+    EXPECT_EQ(client.requests, (QStringList{"branches R1", "users R1,R11"})) << "a branch with its sub-branches";
+    EXPECT_EQ(picker->PendingBranches(), (QStringList{"R2", "R3"}));
+    ASSERT_NE(city.FindEmployee(zam::DownloadingPlaceholderName()), nullptr);
+    EXPECT_EQ(city.FindEmployee(zam::DownloadingPlaceholderName())->BranchID, QStringLiteral("R1"));
+    picker->grab().save(artifactDir() + "/user-picker-downloading.png");
+
+    picker->CityUsersArrived(
+        {{"u1", "R1", QStringLiteral("用户一"), {}, {}, 1}, {"u2", "R11", QStringLiteral("用户二"), {}, {}, 0}},
+        {{"R11", QStringLiteral("科"), "R1", 1, 3}});
+    EXPECT_NE(city.FindEmployee("u1"), nullptr);
+    EXPECT_TRUE(city.FindEmployee("u2")->Checked) << "selected users come ticked";
+    EXPECT_EQ(city.FindBranch("R11")->TotalCount, 3) << "counts as the server reports them";
+    EXPECT_EQ(client.requests.mid(2), (QStringList{"branches R2", "users R2"})) << "the next queued branch follows";
+    EXPECT_EQ(city.FindEmployee(zam::DownloadingPlaceholderName())->BranchID, QStringLiteral("R2"));
+    picker->CityUsersArrived({}, {});
+    EXPECT_EQ(city.FindBranch("R2")->Children.size(), 0u) << "an empty answer leaves the branch empty";
+    EXPECT_EQ(client.requests.mid(4), (QStringList{"branches R3", "users R3"}));
+    picker->CityUsersArrived({}, {});
+    EXPECT_EQ(city.FindEmployee(zam::DownloadingPlaceholderName()), nullptr);
+    EXPECT_TRUE(picker->PendingBranches().isEmpty());
+    const int sent = client.requests.size();
+    picker->TreeBranchClick(city, *city.FindBranch("R11"));
+    EXPECT_EQ(client.requests.size(), sent) << "a loaded branch is not asked again";
+}
