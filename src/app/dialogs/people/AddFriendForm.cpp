@@ -161,23 +161,9 @@ TAddFriendForms::~TAddFriendForms()
     CloseAll();
 }
 
-QList<TAddFriendForm *> TAddFriendForms::Forms() const
-{
-    QList<TAddFriendForm *> out;
-    for (const QPointer<TAddFriendForm> &f : m_forms)
-        if (f)
-            out << f.data();
-    return out;
-}
-
 TAddFriendForm *TAddFriendForms::create()
 {
-    const QList<TAddFriendForm *> open = Forms();
-    auto *form = new TAddFriendForm(m_client, m_notices, m_showUser);
-    PlaceAfter(form, open.isEmpty() ? nullptr : open.last());
-    m_forms.removeAll(nullptr);
-    m_forms << form;
-    return form;
+    return m_open.Create(m_client, m_notices, m_showUser);
 }
 
 TAddFriendForm *TAddFriendForms::ShowAddFriendForm(const QString &loginName, const QString &displayName)
@@ -241,9 +227,7 @@ void TAddFriendForms::SetSkinOfAddFriendForms(const QString &skinName)
 
 void TAddFriendForms::CloseAll()
 {
-    for (TAddFriendForm *f : Forms())
-        delete f;
-    m_forms.clear();
+    m_open.CloseAll();
 }
 
 } // namespace zam::app

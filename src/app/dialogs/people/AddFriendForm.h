@@ -2,6 +2,7 @@
 
 // The window that sends a friend request, or a request to join a team, with a note; and the list of such windows.
 
+#include "app/dialogs/people/OpenForms.h"
 #include "app/dialogs/people/PeopleServices.h"
 #include "controls/skin/ZamtrelSkinForm.h"
 
@@ -59,7 +60,7 @@ public:
     void ChangeColorOfAddFriendForms(TColor color);
     void SetSkinOfAddFriendForms(const QString &skinName);
     void CloseAll();
-    QList<TAddFriendForm *> Forms() const;
+    QList<TAddFriendForm *> Forms() const { return m_open.Forms(); }
 
 private:
     TAddFriendForm *create();
@@ -67,12 +68,10 @@ private:
     IPeopleClient &m_client;
     IUserNotices &m_notices;
     std::function<void(const QString &)> m_showUser;
-    QList<QPointer<TAddFriendForm>> m_forms;
+    TOpenForms<TAddFriendForm> m_open;
 };
 
 // Keeps a plain-text box within a number of characters as the user types or pastes.
 void LimitPlainTextLength(QPlainTextEdit *edit, int maxLength);
-// Places a new window of a list after the last one still open.
-void PlaceAfter(QWidget *form, QWidget *last);
 
 } // namespace zam::app

@@ -188,23 +188,9 @@ TAddFriendRequestForms::~TAddFriendRequestForms()
     CloseAll();
 }
 
-QList<TAddFriendRequestForm *> TAddFriendRequestForms::Forms() const
-{
-    QList<TAddFriendRequestForm *> out;
-    for (const QPointer<TAddFriendRequestForm> &f : m_forms)
-        if (f)
-            out << f.data();
-    return out;
-}
-
 TAddFriendRequestForm *TAddFriendRequestForms::create()
 {
-    const QList<TAddFriendRequestForm *> open = Forms();
-    auto *form = new TAddFriendRequestForm(m_client, m_notices, m_showUser);
-    PlaceAfter(form, open.isEmpty() ? nullptr : open.last());
-    m_forms.removeAll(nullptr);
-    m_forms << form;
-    return form;
+    return m_open.Create(m_client, m_notices, m_showUser);
 }
 
 void TAddFriendRequestForms::present(TAddFriendRequestForm *form)
@@ -286,9 +272,7 @@ void TAddFriendRequestForms::SetSkinOfAddFriendRequestForms(const QString &skinN
 
 void TAddFriendRequestForms::CloseAll()
 {
-    for (TAddFriendRequestForm *f : Forms())
-        delete f;
-    m_forms.clear();
+    m_open.CloseAll();
 }
 
 } // namespace zam::app

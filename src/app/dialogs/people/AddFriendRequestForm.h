@@ -3,6 +3,7 @@
 // The window of a request that arrived: someone asks to become my friend, or to join one of my teams. It sends the
 // answer, accepted or refused with a reason; and the list of such windows.
 
+#include "app/dialogs/people/OpenForms.h"
 #include "app/dialogs/people/PeopleServices.h"
 #include "controls/skin/ZamtrelSkinForm.h"
 
@@ -70,7 +71,7 @@ public:
     void ChangeColorOfAddFriendRequestForms(TColor color);
     void SetSkinOfAddFriendRequestForms(const QString &skinName);
     void CloseAll();
-    QList<TAddFriendRequestForm *> Forms() const;
+    QList<TAddFriendRequestForm *> Forms() const { return m_open.Forms(); }
 
 private:
     TAddFriendRequestForm *create();
@@ -79,7 +80,7 @@ private:
     IPeopleClient &m_client;
     IUserNotices &m_notices;
     std::function<void(const QString &)> m_showUser;
-    QList<QPointer<TAddFriendRequestForm>> m_forms;
+    TOpenForms<TAddFriendRequestForm> m_open;
 };
 
 } // namespace zam::app
