@@ -95,4 +95,53 @@ struct DemoServer
     int port = 0;
 };
 
+// The real program on a private X server against the demo server, its data in a folder of the test's and its log
+// read as it comes; it ends with the test.
+struct DemoProgram
+{
+    ~DemoProgram()
+    {
+        if (dpy)
+            XCloseDisplay(dpy);
+        process.terminate();
+        if (!process.waitForFinished(10000))
+            process.kill();
+    }
+    bool logged(const QByteArray &what)
+    {
+        log += process.readAllStandardError();
+        return log.contains(what);
+    }
+    // Starts the program with the given log rules and types demo's login and password into its panel, as a user
+    // does; an empty text when every step went, else what failed, with the log.
+    QString startAndLogIn(const QString &display, const QString &dataDir, int demoPort, const QString &logRules)
+    {
+        QProcessEnvironment env = programEnvironment(display, dataDir);
+        env.insert("QT_LOGGING_RULES", logRules);
+        process.setProcessEnvironment(env);
+        dpy = XOpenDisplay(display.toLocal8Bit().constData());
+        if (!dpy)
+            return QStringLiteral("no display");
+        process.start(buildDir() + "/apps/zamtrel/Zamtrel", {QStringLiteral("--server=127.0.0.1:%1").arg(demoPort)});
+        if (!process.waitForStarted(5000))
+            return QStringLiteral("the program did not start");
+        if (!waitFor([&] { return (main = findWindowTitled(dpy, "Ostravo")) != 0; }, 30000))
+            return QStringLiteral("no main window");
+        if (!waitFor([&] { return logged("login panel ready"); }, 15000))
+            return QStringLiteral("no login panel: ") + QString::fromUtf8(log);
+        if (!activate(dpy, main))
+            return QStringLiteral("the main window never became active");
+        typeText(dpy, "demo");
+        key(dpy, XK_Return);
+        typeText(dpy, "demo");
+        key(dpy, XK_Return);
+        return {};
+    }
+
+    QProcess process;
+    QByteArray log;
+    Display *dpy = nullptr;
+    Window main = 0;
+};
+
 } // namespace zamtest

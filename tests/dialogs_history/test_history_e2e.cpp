@@ -55,27 +55,14 @@ TEST(HistoryEndToEnd, TheMainWindowOpensTheManagerAndItSearches)
         seed.AddMessage("-1", "demo", "lina", t.addSecs(60), "", "hello, lina", false);
         seed.AddMessage("-1", "demo", "lina", t.addSecs(120), "", "see you", false);
     }
-    QProcess zamtrel;
-    QProcessEnvironment env = zamtest::programEnvironment(x.display, data.path());
-    env.insert("QT_LOGGING_RULES", "zamtrel.shell.info=true;zamtrel.history.info=true");
-    zamtrel.setProcessEnvironment(env);
-    QByteArray log;
-    const auto logged = [&](const QByteArray &what) {
-        log += zamtrel.readAllStandardError();
-        return log.contains(what);
-    };
-    Display *dpy = XOpenDisplay(x.display.toLocal8Bit().constData());
-    ASSERT_NE(dpy, nullptr);
-    Window main = 0;
-    zamtrel.start(buildDir() + "/apps/zamtrel/Zamtrel", {QStringLiteral("--server=127.0.0.1:%1").arg(demo.port)});
-    ASSERT_TRUE(zamtrel.waitForStarted(5000));
-    ASSERT_TRUE(zamtest::waitFor([&] { return (main = zamtest::findWindowTitled(dpy, "Ostravo")) != 0; }, 30000));
-    ASSERT_TRUE(zamtest::waitFor([&] { return logged("login panel ready"); }, 15000)) << log.toStdString();
-    ASSERT_TRUE(activate(dpy, main));
-    typeText(dpy, "demo");
-    key(dpy, XK_Return);
-    typeText(dpy, "demo");
-    key(dpy, XK_Return);
+    zamtest::DemoProgram program;
+    const QString failed = program.startAndLogIn(x.display, data.path(), demo.port,
+                                                 "zamtrel.shell.info=true;zamtrel.history.info=true");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    Display *dpy = program.dpy;
+    const Window main = program.main;
+    QByteArray &log = program.log;
+    const auto logged = [&](const QByteArray &what) { return program.logged(what); };
     ASSERT_TRUE(zamtest::waitFor([&] { return logged("organisation shown:"); }, 30000)) << log.toStdString();
     QTest::qWait(500);
 
@@ -101,8 +88,4 @@ TEST(HistoryEndToEnd, TheMainWindowOpensTheManagerAndItSearches)
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-02-searched.png"));
     ASSERT_TRUE(searched) << log.toStdString();
 
-    XCloseDisplay(dpy);
-    zamtrel.terminate();
-    if (!zamtrel.waitForFinished(10000))
-        zamtrel.kill();
 }

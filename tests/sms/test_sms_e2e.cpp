@@ -33,27 +33,13 @@ TEST(SmsEndToEnd, AColleaguesSMSArrivesTheAnswerAndAGroupSMSGetTheirResults)
     ASSERT_GT(demo.port, 0);
 
     QTemporaryDir data;
-    QProcess zamtrel;
-    QProcessEnvironment env = zamtest::programEnvironment(x.display, data.path());
-    env.insert("QT_LOGGING_RULES", "zamtrel.shell.info=true;zamtrel.sms.info=true");
-    zamtrel.setProcessEnvironment(env);
-    QByteArray log;
-    const auto logged = [&](const QByteArray &what) {
-        log += zamtrel.readAllStandardError();
-        return log.contains(what);
-    };
-    Display *dpy = XOpenDisplay(x.display.toLocal8Bit().constData());
-    ASSERT_NE(dpy, nullptr);
-    Window main = 0;
-    zamtrel.start(buildDir() + "/apps/zamtrel/Zamtrel", {QStringLiteral("--server=127.0.0.1:%1").arg(demo.port)});
-    ASSERT_TRUE(zamtrel.waitForStarted(5000));
-    ASSERT_TRUE(zamtest::waitFor([&] { return (main = zamtest::findWindowTitled(dpy, "Ostravo")) != 0; }, 30000));
-    ASSERT_TRUE(zamtest::waitFor([&] { return logged("login panel ready"); }, 15000)) << log.toStdString();
-    ASSERT_TRUE(activate(dpy, main));
-    typeText(dpy, "demo");
-    key(dpy, XK_Return);
-    typeText(dpy, "demo");
-    key(dpy, XK_Return);
+    zamtest::DemoProgram program;
+    const QString failed = program.startAndLogIn(x.display, data.path(), demo.port,
+                                                 "zamtrel.shell.info=true;zamtrel.sms.info=true");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    Display *dpy = program.dpy;
+    QByteArray &log = program.log;
+    const auto logged = [&](const QByteArray &what) { return program.logged(what); };
 
     // The demo sends one SMS from the first colleague's phone a few seconds after the login.
     ASSERT_TRUE(zamtest::waitFor([&] { return logged("sms received in:"); }, 30000)) << log.toStdString();
@@ -134,8 +120,4 @@ TEST(SmsEndToEnd, AColleaguesSMSArrivesTheAnswerAndAGroupSMSGetTheirResults)
     QTest::qWait(500);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-05-group-sent.png"));
 
-    XCloseDisplay(dpy);
-    zamtrel.terminate();
-    if (!zamtrel.waitForFinished(10000))
-        zamtrel.kill();
 }
