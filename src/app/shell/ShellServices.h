@@ -5,9 +5,9 @@
 //
 //   - IShellClient: what the shell reads and asks of TZamtrelClient. ShellClientAdapter implements it over the real
 //     client; tests give a fake, so start-up, requests and quit run without a server.
-//   - IUserNotices: the message boxes of the shell (titles "错误", "提示", "确认"), recorded by tests.
 //   - IShellServices: what the chat windows and dialogs read of the main window: its options, faces and unread queue.
 
+#include "app/services/UserNotices.h"
 #include "gfx/VclColors.h"
 
 #include <QString>
@@ -43,15 +43,6 @@ public:
     // Remarks shown in place of display names (the client's personal option).
     virtual bool ShowRemark() const { return false; }
     virtual void SetShowRemark(bool on) { (void)on; }
-};
-
-class IUserNotices
-{
-public:
-    virtual ~IUserNotices() = default;
-    virtual void Information(const QString &title, const QString &text) = 0;
-    // OK/Cancel question; true on OK.
-    virtual bool Confirm(const QString &title, const QString &text) = 0;
 };
 
 class IShellServices
