@@ -118,11 +118,14 @@ struct DemoProgram
     {
         QProcessEnvironment env = programEnvironment(display, dataDir);
         env.insert("QT_LOGGING_RULES", logRules);
+        if (ownAssets)
+            env.remove("ZAM_ASSET_DIR");
         process.setProcessEnvironment(env);
         dpy = XOpenDisplay(display.toLocal8Bit().constData());
         if (!dpy)
             return QStringLiteral("no display");
-        process.start(buildDir() + "/apps/zamtrel/Zamtrel", {QStringLiteral("--server=127.0.0.1:%1").arg(demoPort)});
+        process.start(program.isEmpty() ? buildDir() + "/apps/zamtrel/Zamtrel" : program,
+                      {QStringLiteral("--server=127.0.0.1:%1").arg(demoPort)});
         if (!process.waitForStarted(5000))
             return QStringLiteral("the program did not start");
         if (!waitFor([&] { return (main = findWindowTitled(dpy, "Ostravo")) != 0; }, 30000))
@@ -138,6 +141,9 @@ struct DemoProgram
         return {};
     }
 
+    // Another build of the program (an installed one), and whether it finds its assets by itself.
+    QString program;
+    bool ownAssets = false;
     QProcess process;
     QByteArray log;
     Display *dpy = nullptr;
