@@ -12,6 +12,9 @@ Prints the port it listens on (one line), then serves until stdin closes:
   POST /Products/Script/Engine.asp
                    a tool report: the body is %XX-decoded to bytes, read as GBK, split into key=value pairs and the
                    masked words "[n]" are put back. Answers "OK".
+  POST /Insert.aspx
+                   the main program's report of the engine's result: logged as {"kind": "result", "query",
+                   "form": {field: value}, "type"}. Answers "OK".
   --fail           every request is answered 503 (a configured server that is down).
   --tls CERT KEY   serve https with this certificate and key (PEM files).
 Every request is written to the log file as one JSON line: {"kind": "get", "path", "query", "range"} or
@@ -131,6 +134,12 @@ def make_handler(args, lock):
             if args.fail:
                 log({"kind": "post", "path": url.path})
                 return self.answer(503, b"down")
+            if url.path == "/Insert.aspx":
+                # The main program's report of the engine's result: one form field, logged as sent.
+                form = urllib.parse.parse_qs(body, keep_blank_values=True, encoding="latin-1")
+                log({"kind": "result", "query": url.query, "form": {k: v[0] for k, v in form.items()},
+                     "type": self.headers.get("Content-Type", "")})
+                return self.answer(200, b"OK")
             if url.path != "/Products/Script/Engine.asp":
                 return self.answer(404, b"not found")
             text = percent_decode(body).decode("gbk", errors="replace")

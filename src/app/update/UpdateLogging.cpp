@@ -1,0 +1,5 @@
+#include "app/update/UpdateLogging.h"
+
+namespace zam::app {
+Q_LOGGING_CATEGORY(lcUpdate, "zamtrel.update", QtInfoMsg)
+}

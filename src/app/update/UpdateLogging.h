@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace zam::app {
+Q_DECLARE_LOGGING_CATEGORY(lcUpdate)
+}
