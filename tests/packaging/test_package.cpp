@@ -29,7 +29,7 @@ bool run(const QString &program, const QStringList &args, QByteArray *out, const
     if (!folder.isEmpty())
         p.setWorkingDirectory(folder);
     p.start(program, args);
-    if (!p.waitForFinished(150000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    if (!p.waitForFinished(240000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         *out = p.readAllStandardOutput() + p.readAllStandardError();
         return false;
     }

@@ -50,6 +50,8 @@ void TZamtrelClient::init(bool loadConfig)
     m_dispatcher->OnHandlerFailed = [](uint8_t code) { qCWarning(lcClient) << "frame" << code << "could not be read"; };
     m_serverLink = std::make_unique<TBlockingTCPClient>();
     m_serverLink->SetSynchronizeEvents(true);
+    // Every frame of the server link is handled on the main thread: it is read there too.
+    m_serverLink->SetReadOnMainThread(true);
     m_serverLink->OnConnect = [this](TBlockingTCPClient *sender) { ServerLinkConnect(sender); };
     m_serverLink->OnDisconnect = [this](TBlockingTCPClient *sender) { ServerLinkDisconnect(sender); };
     m_serverLink->OnReceive = [this](TBlockingTCPClient *sender, TBlockingTCPClientRecvThread *thread, int count) {

@@ -142,6 +142,7 @@ void TBlockingTCPClient::Connect(bool StartReceiving)
     ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &len);
     auto conn = std::make_shared<TBlockingTCPClientRecvThread>(this, fd, m_receiveBufferSize);
     conn->setSendTimeout(m_sendTimeoutMs);
+    conn->setReadOnMainThread(m_readOnMainThread);
     {
         std::lock_guard lock(m_stateMutex);
         m_localIP = addressText(local.sin_addr.s_addr);

@@ -55,6 +55,9 @@ public:
     int LocalPort() const;
     bool SynchronizeEvents() const { return m_synchronizeEvents; }
     void SetSynchronizeEvents(bool value) { m_synchronizeEvents = value; }
+    // Connections made from now on read on the main thread (see StreamReceiver::setReadOnMainThread); for links
+    // whose events are all handled there.
+    void SetReadOnMainThread(bool value) { m_readOnMainThread = value; }
     int ReceiveBufferSize() const { return m_receiveBufferSize; }
     void SetReceiveBufferSize(int value) { m_receiveBufferSize = qMax(value, 16); }
     bool NoDelay() const { return m_noDelay; }
@@ -94,6 +97,7 @@ private:
     int m_port = 0;
     TProxy m_proxy;
     std::atomic<bool> m_synchronizeEvents{true};
+    std::atomic<bool> m_readOnMainThread{false};
     int m_receiveBufferSize = 16384;
     bool m_noDelay = false;
     QString m_localIP;

@@ -4,6 +4,10 @@
 #include "client/net/SendQueue.h"
 #include "client/net/SocketUtil.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QSocketNotifier>
+
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -22,6 +26,22 @@ StreamReceiver::StreamReceiver(int socket, int bufferSize)
 
 StreamReceiver::~StreamReceiver()
 {
+    if (m_notifier) {
+        // The notifier belongs to the main thread, and this may run inside its own signal: it goes in a later turn
+        // of the main thread's loop, and the handle is closed after it, so it never watches a closed one.
+        QSocketNotifier *notifier = m_notifier;
+        int fd = m_socket;
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app, [notifier, fd]() mutable {
+                    delete notifier;
+                    closeSocket(fd);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        delete notifier;
+    }
     closeSocket(m_socket);
 }
 
@@ -100,6 +120,10 @@ qsizetype StreamReceiver::QueuedBytes() const
 
 void StreamReceiver::startReceiving(const QByteArray &initial)
 {
+    if (m_mainThreadReader) {
+        runOnMainThread([self = shared_from_this(), initial] { self->startMainThreadReading(initial); }, m_gate);
+        return;
+    }
     std::thread([self = shared_from_this(), initial] {
         if (!initial.isEmpty()) {
             self->m_bytesRead += initial.size();
@@ -254,6 +278,98 @@ void StreamReceiver::drain()
             endOnMainThread();
             return;
         }
+    }
+}
+
+void StreamReceiver::startMainThreadReading(const QByteArray &initial)
+{
+    if (!m_attached || m_notifier)
+        return;
+    auto keep = shared_from_this();
+    if (!initial.isEmpty()) {
+        m_bytesRead += initial.size();
+        std::lock_guard delivery(m_deliveryMutex);
+        if (!deliverBytes(initial.constData(), int(initial.size()))) {
+            endOnMainThread();
+            return;
+        }
+        if (!m_attached)
+            return;
+    }
+    m_notifier = new QSocketNotifier(m_socket, QSocketNotifier::Read);
+    QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier,
+                     [weak = weak_from_this()] {
+                         if (auto self = weak.lock())
+                             self->readOnMainThread();
+                     });
+}
+
+void StreamReceiver::stopMainThreadReading()
+{
+    if (!m_notifier)
+        return;
+    // Not deleted here: this may run inside the notifier's own signal. The handle stays open until the last
+    // reference goes, and the destructor closes it after the notifier is gone.
+    m_notifier->setEnabled(false);
+}
+
+void StreamReceiver::readOnMainThread()
+{
+    if (!m_attached) {
+        stopMainThreadReading();
+        return;
+    }
+    // A handler of this connection runs a nested event loop: what arrives waits until it returns.
+    if (m_dispatching) {
+        m_notifier->setEnabled(false);
+        m_rearm = true;
+        return;
+    }
+    auto keep = shared_from_this();
+    bool ended = false;
+    {
+        std::lock_guard delivery(m_deliveryMutex);
+        m_dispatching = true;
+        struct Reset
+        {
+            bool &flag;
+            ~Reset() { flag = false; }
+        } reset{m_dispatching};
+        // A few buffers' worth per wake-up, so one busy link cannot hold up the other sockets and the windows.
+        std::vector<char> chunk(size_t(m_buffer.size()));
+        for (int round = 0; round < 4 && m_attached; ++round) {
+            const ssize_t n = ::recv(m_socket, chunk.data(), chunk.size(), MSG_DONTWAIT);
+            if (n < 0) {
+                const int err = errno;
+                if (err == EINTR)
+                    continue;
+                if (err == EAGAIN || err == EWOULDBLOCK)
+                    break;
+                ended = true;
+                break;
+            }
+            if (n == 0) {
+                ended = true;
+                break;
+            }
+            m_bytesRead += n;
+            if (!deliverBytes(chunk.data(), int(n))) {
+                ended = true;
+                break;
+            }
+            if (size_t(n) < chunk.size())
+                break;
+        }
+    }
+    if (ended || !m_attached) {
+        stopMainThreadReading();
+        if (ended)
+            endOnMainThread();
+        return;
+    }
+    if (m_rearm) {
+        m_rearm = false;
+        m_notifier->setEnabled(true);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+class QSocketNotifier;
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -54,6 +56,9 @@ public:
     qint64 BytesRead() const { return m_bytesRead.load(); }
     // Bytes read but not yet delivered (any thread).
     qint64 PendingBytes() const;
+    // Read on the main thread, where the owner handles what arrives, instead of on a receive thread: one wake-up per
+    // arrival instead of two. Only for owners that deliver on the main thread; set before receiving starts.
+    void setReadOnMainThread(bool on) { m_mainThreadReader = on; }
 
     // Queues bytes for the writer thread (any thread); transform runs under the queue's lock, in queue order.
     // False when the connection cannot send any more (it is being ended).
@@ -99,6 +104,11 @@ private:
     // Appends what fits of bytes and delivers it; false when a full buffer can make no progress.
     bool deliverBytes(const char *bytes, int count);
     void endOnMainThread();
+    // Main-thread reading: the socket's notifier is made on the main thread, reads what is there when it fires and
+    // delivers it at once; it pauses while a delivery of this connection runs (a nested event loop) and goes on after.
+    void startMainThreadReading(const QByteArray &initial);
+    void readOnMainThread();
+    void stopMainThreadReading();
     // The send queue, made on first use; nil once detached.
     std::shared_ptr<SendQueue> output();
 
@@ -118,6 +128,10 @@ private:
     bool m_ended = false;
     bool m_drainPosted = false;
     bool m_dispatching = false; // main thread: a delivery of this connection is running
+
+    bool m_mainThreadReader = false;
+    QSocketNotifier *m_notifier = nullptr; // main thread only
+    bool m_rearm = false;                  // main thread: the notifier paused during a nested delivery
 
     mutable std::mutex m_sendMutex;
     std::shared_ptr<SendQueue> m_output;
