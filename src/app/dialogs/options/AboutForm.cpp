@@ -33,6 +33,7 @@ TAboutForm::TAboutForm(AboutTexts texts, QWidget *parent)
     , m_texts(std::move(texts))
 {
     setObjectName(QStringLiteral("AboutForm"));
+    SetSizeable(false);
     setWindowTitle(QStringLiteral("关于"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     QFont f(QStringLiteral("宋体"));

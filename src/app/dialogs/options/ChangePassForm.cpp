@@ -32,6 +32,7 @@ TChangePassForm::TChangePassForm(IPasswordClient &client, IUserNotices &notices,
     , m_ticker(ticker ? std::move(ticker) : std::make_unique<QtSecondTicker>())
 {
     setObjectName(QStringLiteral("ChangePassForm"));
+    SetSizeable(false);
     setWindowTitle(QStringLiteral("更改登录密码"));
     QFont f(QStringLiteral("宋体"));
     f.setPixelSize(12);

@@ -72,7 +72,8 @@ void TOptionsForm::buildFrame()
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("pnlClient"));
     m_panel->setAutoFillBackground(true);
-    m_panel->setFixedSize(557, 485);
+    // The least size of the dialog; the tallest page may ask for more.
+    m_panel->setMinimumSize(557, 485);
     outer->addWidget(m_panel);
 
     auto *v = new QVBoxLayout(m_panel);

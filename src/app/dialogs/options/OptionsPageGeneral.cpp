@@ -115,6 +115,7 @@ void TOptionsForm::buildHintAndSoundPage()
     auto *g11 = new QGroupBox(QStringLiteral(" 声音 "), page);
     g11->setObjectName(QStringLiteral("GroupBox11"));
     auto *g11l = new QGridLayout(g11);
+    g11l->setVerticalSpacing(3);
     struct SoundRow
     {
         QCheckBox **box;
@@ -156,6 +157,7 @@ void TOptionsForm::buildHintAndSoundPage()
         *row.sel = sel;
         *row.play = play;
         g11l->addWidget(box, r, 0, 1, 3);
+        edit->setMinimumHeight(edit->sizeHint().height());
         g11l->addWidget(edit, r + 1, 0);
         g11l->addWidget(sel, r + 1, 1);
         g11l->addWidget(play, r + 1, 2);

@@ -46,6 +46,8 @@ public:
 
 QPixmap webTabIcon(const QString &file)
 {
+    if (file.isEmpty())
+        return {};
     QImageReader reader(file);
     reader.setDecideFormatFromContent(true);
     const QImage picture = reader.read();
@@ -302,6 +304,10 @@ void TOptionsForm::autoResponseBoxClick()
             m_autoResponseHandlerAttached = true;
         }
     }
+    // The edit buttons follow the selection here too, so a text added from the box can be changed at once.
+    const bool selected = cbbAutoResponseText->currentRow() >= 0;
+    btDelAutoResponse->setEnabled(selected);
+    btModiAutoResponse->setEnabled(selected);
     SetsChanged();
 }
 
