@@ -60,7 +60,8 @@ void TOptionsForm::buildConnectionPage()
     g5->setObjectName(QStringLiteral("GroupBox5"));
     auto *g5l = new QGridLayout(g5);
     edServerAddress = makeEdit(g5, QStringLiteral("edServerAddress"), 100);
-    edServerPort = makeSpin(g5, QStringLiteral("edServerPort"), 1, 65536);
+    // 65535 is the highest port there is: a larger number would be stored and never connect.
+    edServerPort = makeSpin(g5, QStringLiteral("edServerPort"), 1, 65535);
     g5l->addWidget(new QLabel(QStringLiteral("服务器地址"), g5), 0, 0);
     g5l->addWidget(edServerAddress, 0, 1);
     g5l->addWidget(new QLabel(QStringLiteral("端口"), g5), 0, 2);
