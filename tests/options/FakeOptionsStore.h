@@ -170,9 +170,18 @@ struct FakeOptionsStore : IOptionsStore
         personal.DisplayName = QStringLiteral("张伟");
         personal.Signature = QStringLiteral("今天在办公室");
         states = {true, 12, true, true};
-        card = {QStringLiteral("张伟"), QStringLiteral("市政府办公厅"), QStringLiteral("信息处"), QStringLiteral("科员"),
-                QStringLiteral("305"), QStringLiteral("88001234"), QStringLiteral("6601"), QStringLiteral("13800000001"),
-                QStringLiteral("zhangwei@example.org"), QStringLiteral("人民路1号"), 0, 1};
+        card = {QStringLiteral("张伟"),
+                QStringLiteral("市政府办公厅"),
+                QStringLiteral("信息处"),
+                QStringLiteral("科员"),
+                QStringLiteral("305"),
+                QStringLiteral("88001234"),
+                QStringLiteral("6601"),
+                QStringLiteral("13800000001"),
+                QStringLiteral("zhangwei@example.org"),
+                QStringLiteral("人民路1号"),
+                0,
+                1};
         general = {true, true};
         hints.ShowHintOnOnline = true;
         hints.DontShowHintOnBusy = true;
@@ -181,13 +190,33 @@ struct FakeOptionsStore : IOptionsStore
         hints.OnlineSound = QStringLiteral("/usr/share/zamtrel/Sound/online.wav");
         hints.FlashImageOnGetMessage = true;
         hints.ShowShakeWindow = false;
-        files = {QStringLiteral("/home/zw/接收/"), true, QStringLiteral("/home/zw/cache/"), true, 2000, true, 60,
-                 true, 50, true, QStringLiteral("/usr/bin/clamscan")};
+        files = {QStringLiteral("/home/zw/接收/"),
+                 true,
+                 QStringLiteral("/home/zw/cache/"),
+                 true,
+                 2000,
+                 true,
+                 60,
+                 true,
+                 50,
+                 true,
+                 QStringLiteral("/usr/bin/clamscan")};
         autoUpdate = true;
         safety = {2, true, true, false};
-        connection = {QStringLiteral("10.0.0.5,10.0.0.6"), 8000, 2, QStringLiteral("10.0.0.9"), 3128,
-                      QStringLiteral("proxyuser"), QStringLiteral("proxy-secret"), QStringLiteral("CORP"), true, 15,
-                      20, 5050, true, false};
+        connection = {QStringLiteral("10.0.0.5,10.0.0.6"),
+                      8000,
+                      2,
+                      QStringLiteral("10.0.0.9"),
+                      3128,
+                      QStringLiteral("proxyuser"),
+                      QStringLiteral("proxy-secret"),
+                      QStringLiteral("CORP"),
+                      true,
+                      15,
+                      20,
+                      5050,
+                      true,
+                      false};
         hotKeys = {QStringLiteral("ALT+Q"), QStringLiteral("CTRL+ALT+S"), true};
         window = {true, false, true, true, true, true};
         WebTab fixed;

@@ -98,9 +98,9 @@ TEST_F(OptionsDialog, EveryPageSavesExactlyWhatItLoaded)
     EXPECT_EQ(store.window, before.window);
     EXPECT_EQ(store.sysMsgs, before.sysMsgs);
     // Saved at every Apply, changed or not.
-    for (const char *call : {"SavePersonalStates", "SavePersonalCard", "SaveGeneral", "SaveHintAndSound",
-                             "SaveFileTransfer", "SaveAutoUpdate", "SaveSafety", "SaveConnection", "SaveHotKeys",
-                             "SaveAutoShowRequestMessage"})
+    for (const char *call :
+         {"SavePersonalStates", "SavePersonalCard", "SaveGeneral", "SaveHintAndSound", "SaveFileTransfer",
+          "SaveAutoUpdate", "SaveSafety", "SaveConnection", "SaveHotKeys", "SaveAutoShowRequestMessage"})
         EXPECT_TRUE(store.calls.contains(call)) << call;
     EXPECT_EQ(store.sentContactOptions.size(), 2u); // the hidden kind is not listed, so not sent
     // Sent only after a change.
@@ -126,8 +126,8 @@ TEST_F(OptionsDialog, AChangeOnEachPageIsSavedAndShownAfterARestart)
              return s.calls.contains(QStringLiteral("ChangeWatchword:张伟|下午开会")) && !s.states.AutoLeave;
          },
          [](TOptionsForm &f) {
-             return f.edWatchword->text() == QStringLiteral("下午开会") && !f.cbAutoLeave->isChecked()
-                    && !f.edAutoLeaveInterval->isEnabled();
+             return f.edWatchword->text() == QStringLiteral("下午开会") && !f.cbAutoLeave->isChecked() &&
+                    !f.edAutoLeaveInterval->isEnabled();
          }},
         {1, "general", [](TOptionsForm &f) { f.cbAutoStart->setChecked(false); },
          [](FakeOptionsStore &s) { return !s.general.AutoStart && s.general.ShowMainFormOnStart; },
@@ -152,12 +152,12 @@ TEST_F(OptionsDialog, AChangeOnEachPageIsSavedAndShownAfterARestart)
              f.edProxyAddress->setText("10.1.1.1");
          },
          [](FakeOptionsStore &s) {
-             return s.connection.ProxyType == 1 && s.connection.ProxyPort == 1080
-                    && s.connection.ProxyAddress == "10.1.1.1" && s.connection.ProxyPassword == "proxy-secret";
+             return s.connection.ProxyType == 1 && s.connection.ProxyPort == 1080 &&
+                    s.connection.ProxyAddress == "10.1.1.1" && s.connection.ProxyPassword == "proxy-secret";
          },
          [](TOptionsForm &f) {
-             return f.cbProxyType->currentIndex() == 1 && f.edProxyPort->value() == 1080
-                    && !f.edProxyDomain->isEnabled();
+             return f.cbProxyType->currentIndex() == 1 && f.edProxyPort->value() == 1080 &&
+                    !f.edProxyDomain->isEnabled();
          }},
         {7, "personal-card", [](TOptionsForm &f) { f.edDuty->setText(QStringLiteral(" 处长 ")); },
          [](FakeOptionsStore &s) { return s.card.Duty == QStringLiteral("处长") && s.card.Mobile == "13800000001"; },
@@ -171,8 +171,8 @@ TEST_F(OptionsDialog, AChangeOnEachPageIsSavedAndShownAfterARestart)
              return s.hotKeys.ReadMessageHotKey == "CTRL+ALT+X" && !s.hotKeys.CtrlEnterSendMessage;
          },
          [](TOptionsForm &f) {
-             return f.rbUserDefaultHotKey->isChecked() && !f.edHotKey->isEnabled()
-                    && f.rbPressEnterSendMessage->isChecked();
+             return f.rbUserDefaultHotKey->isChecked() && !f.edHotKey->isEnabled() &&
+                    f.rbPressEnterSendMessage->isChecked();
          }},
         {9, "window", [](TOptionsForm &f) { f.cbAlwaysOnTop->click(); },
          [](FakeOptionsStore &s) { return s.calls.count("ToggleAlwaysOnTop") == 1 && s.window.AlwaysOnTop; },
@@ -190,18 +190,16 @@ TEST_F(OptionsDialog, AChangeOnEachPageIsSavedAndShownAfterARestart)
              emit f.cbbAutoResponseText->itemClicked(f.cbbAutoResponseText->item(0));
          },
          [](FakeOptionsStore &s) {
-             return s.calls.contains("SaveAutoResponse") && s.autoResponse.ActiveText == QStringLiteral("出差北京")
-                    && s.autoResponse.Active;
+             return s.calls.contains("SaveAutoResponse") && s.autoResponse.ActiveText == QStringLiteral("出差北京") &&
+                    s.autoResponse.Active;
          },
-         [](TOptionsForm &f) {
-             return f.cbbAutoResponseText->currentItem()->text() == QStringLiteral("出差北京");
-         }},
+         [](TOptionsForm &f) { return f.cbbAutoResponseText->currentItem()->text() == QStringLiteral("出差北京"); }},
         {12, "message-routing",
          [](TOptionsForm &f) {
              auto *list = f.lvSysMsgInterface;
              const QRect row = list->visualItemRect(list->topLevelItem(0));
-             const int middle = list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2)
-                                + list->columnWidth(3) / 2;
+             const int middle =
+                 list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2) + list->columnWidth(3) / 2;
              QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(middle + 3, row.center().y()));
          },
          [](FakeOptionsStore &s) { return s.sysMsgs.at(0).SendToMobile && s.sysMsgs.at(0).SendToClient; },
@@ -232,11 +230,10 @@ TEST_F(OptionsDialog, OfflineThePagesOfTheOwnSettingsAreDisabledAndNotSaved)
 {
     store.online = false;
     auto form = open(6);
-    for (QWidget *w : std::initializer_list<QWidget *>{form->edWatchword, form->cbAutoLeave, form->cbShowHintOnOnline,
-                                                       form->cbUseCacheDir, form->rbRecvFileSafeLow, form->edDuty,
-                                                       form->edHotKey, form->rbPressCtrlEnterSendMessage,
-                                                       form->lvWebTabs, form->cbAutoResponse,
-                                                       form->cbbAutoResponseText})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             form->edWatchword, form->cbAutoLeave, form->cbShowHintOnOnline, form->cbUseCacheDir,
+             form->rbRecvFileSafeLow, form->edDuty, form->edHotKey, form->rbPressCtrlEnterSendMessage, form->lvWebTabs,
+             form->cbAutoResponse, form->cbbAutoResponseText})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     for (QWidget *w : std::initializer_list<QWidget *>{form->cbAutoStart, form->cbAutoUpdate, form->edServerAddress,
                                                        form->cbAutoHide, form->lvSysMsgInterface})
@@ -253,8 +250,8 @@ TEST_F(OptionsDialog, OfflineThePagesOfTheOwnSettingsAreDisabledAndNotSaved)
     for (const char *call : {"SavePersonalStates", "SavePersonalCard", "SaveHintAndSound", "SaveFileTransfer",
                              "SaveSafety", "SaveHotKeys", "SaveAutoResponse", "SaveWebTabs"})
         EXPECT_FALSE(store.calls.contains(call)) << call;
-    for (const char *call : {"SaveGeneral", "SaveAutoUpdate", "SaveConnection", "SaveAutoShowRequestMessage",
-                             "SendContactOptions"})
+    for (const char *call :
+         {"SaveGeneral", "SaveAutoUpdate", "SaveConnection", "SaveAutoShowRequestMessage", "SendContactOptions"})
         EXPECT_TRUE(store.calls.contains(call)) << call;
     shoot(*form, "offline-connection");
 }

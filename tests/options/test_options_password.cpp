@@ -227,8 +227,16 @@ TEST(AboutAndQRCode, TheOpenersShowEachWindowOnceAndRouteThePasswordAnswer)
     zam::test::FakeOptionsStore store;
     FakeUserNotices notices;
     RecordingPasswordClient client;
-    TOptionsWindows windows({store, notices, client, {}, {}, [] { return AboutTexts{"Zamtrel", "9.8.7.6", "", ""}; },
-                             [] { return QStringLiteral("http://example.org"); }, {}});
+    TOptionsWindows windows({store,
+                             notices,
+                             client,
+                             {},
+                             {},
+                             [] {
+                                 return AboutTexts{"Zamtrel", "9.8.7.6", "", ""};
+                             },
+                             [] { return QStringLiteral("http://example.org"); },
+                             {}});
     DrivenTicker *ticker = nullptr;
     windows.MakeTicker = [&] {
         auto t = std::make_unique<DrivenTicker>();

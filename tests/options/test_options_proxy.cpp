@@ -58,17 +58,18 @@ TEST(OptionsProxyTest, RealProxiesAreTriedAndFailuresReported)
     } cases[] = {
         {"http with the right password", through(2, http.port(), "zamuser", "zam-pass", target.serverPort()), true,
          "成功"},
-        {"http with a wrong password", through(2, http.port(), "zamuser", "wrong", target.serverPort()), false,
-         "失败"},
+        {"http with a wrong password", through(2, http.port(), "zamuser", "wrong", target.serverPort()), false, "失败"},
         {"socks5 without a user", through(1, socks.port(), "", "", target.serverPort()), true, "成功"},
         {"nobody listens on the proxy port", through(1, closed, "", "", target.serverPort()), false,
          "无法建立与代理服务器的连接"},
         {"no proxy chosen", through(0, http.port(), "", "", target.serverPort()), false, "没有设置代理服务器"},
-        {"no server to reach", [&] {
+        {"no server to reach",
+         [&] {
              auto c = through(2, http.port(), "zamuser", "zam-pass", target.serverPort());
              c.ServerAddress = " ";
              return c;
-         }(), false, "请先填写服务器地址"},
+         }(),
+         false, "请先填写服务器地址"},
     };
     for (const auto &c : cases) {
         const ProxyTestResult r = TestProxyTunnel(c.values);
@@ -100,7 +101,8 @@ TEST(OptionsProxyTest, TheButtonReportsAndSavesNothing)
     EXPECT_FALSE(form.btTestProxy->isEnabled());
     EXPECT_EQ(form.btTestProxy->text(), QStringLiteral("正在测试..."));
     ASSERT_TRUE(zamtest::waitFor([&] { return !notices.shown.isEmpty(); }));
-    EXPECT_TRUE(notices.shown.first().startsWith(QStringLiteral("错误: 代理服务器测试失败："))) << notices.shown.first().toStdString();
+    EXPECT_TRUE(notices.shown.first().startsWith(QStringLiteral("错误: 代理服务器测试失败：")))
+        << notices.shown.first().toStdString();
     EXPECT_TRUE(form.btTestProxy->isEnabled());
     EXPECT_FALSE(form.ProxyTestRunning());
     EXPECT_TRUE(store.calls.isEmpty());

@@ -46,14 +46,22 @@ TEST(OptionsHotKeyCapture, PressesGiveOneModifierAndOneLetter)
     const CaptureCase cases[] = {
         // On X11 a modifier's own press does not report it held yet; the next key does.
         {"ctrl then x (X11 reports)", "", {{Qt::Key_Control, none}, {Qt::Key_X, Qt::ControlModifier}}, "CTRL+X"},
-        {"ctrl held, alt, then x: the last modifier wins", "",
-         {{Qt::Key_Control, none}, {Qt::Key_Alt, Qt::ControlModifier}, {Qt::Key_X, Qt::ControlModifier | Qt::AltModifier}},
+        {"ctrl held, alt, then x: the last modifier wins",
+         "",
+         {{Qt::Key_Control, none},
+          {Qt::Key_Alt, Qt::ControlModifier},
+          {Qt::Key_X, Qt::ControlModifier | Qt::AltModifier}},
          "ALT+X"},
-        {"a modifier press reported held (other platforms)", "",
-         {{Qt::Key_Shift, Qt::ShiftModifier}, {Qt::Key_Q, Qt::ShiftModifier}}, "SHIFT+Q"},
+        {"a modifier press reported held (other platforms)",
+         "",
+         {{Qt::Key_Shift, Qt::ShiftModifier}, {Qt::Key_Q, Qt::ShiftModifier}},
+         "SHIFT+Q"},
         {"x alone leaves the text", "CTRL+ALT+S", {{Qt::Key_X, none}}, "CTRL+ALT+S"},
         {"backspace empties", "ALT+Q", {{Qt::Key_Backspace, none}}, ""},
-        {"a digit with a modifier is no hot key", "ALT+Q", {{Qt::Key_Alt, none}, {Qt::Key_5, Qt::AltModifier}}, "ALT+Q"},
+        {"a digit with a modifier is no hot key",
+         "ALT+Q",
+         {{Qt::Key_Alt, none}, {Qt::Key_5, Qt::AltModifier}},
+         "ALT+Q"},
         {"a function key changes nothing", "ALT+Q", {{Qt::Key_F5, Qt::ControlModifier}}, "ALT+Q"},
         {"a modifier alone changes nothing", "ALT+Q", {{Qt::Key_Control, none}}, "ALT+Q"},
         {"a letter with a held modifier pressed elsewhere", "", {{Qt::Key_Z, Qt::ControlModifier}}, "CTRL+Z"},
@@ -84,8 +92,12 @@ TEST(OptionsRules, ProxyPortsMobileNumbersAndDefaults)
     {
         const char *text;
         bool ok;
-    } mobiles[] = {{"", true}, {"   ", true}, {"13800000001", true}, {" 13800000001 ", true},
-                   {"1380000000", false}, {"138000000012", false}};
+    } mobiles[] = {{"", true},
+                   {"   ", true},
+                   {"13800000001", true},
+                   {" 13800000001 ", true},
+                   {"1380000000", false},
+                   {"138000000012", false}};
     for (const auto &m : mobiles)
         EXPECT_EQ(MobileNumberAcceptable(QString::fromLatin1(m.text)), m.ok) << m.text;
 

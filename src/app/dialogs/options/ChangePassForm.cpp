@@ -24,8 +24,8 @@ QtSecondTicker::QtSecondTicker()
     });
 }
 
-TChangePassForm::TChangePassForm(IPasswordClient &client, IUserNotices &notices,
-                                 std::unique_ptr<ISecondTicker> ticker, QWidget *parent)
+TChangePassForm::TChangePassForm(IPasswordClient &client, IUserNotices &notices, std::unique_ptr<ISecondTicker> ticker,
+                                 QWidget *parent)
     : ModalSkinForm(parent)
     , m_client(client)
     , m_notices(notices)

@@ -210,8 +210,8 @@ void TOptionsForm::SaveConnectionPage()
 {
     const ConnectionValues before = m_store.LoadConnection();
     const ConnectionValues now = connectionOfControls();
-    const bool listenChanged = now.MainListenPort != before.MainListenPort || now.UsePort80 != before.UsePort80
-                               || now.UsePort443 != before.UsePort443;
+    const bool listenChanged = now.MainListenPort != before.MainListenPort || now.UsePort80 != before.UsePort80 ||
+                               now.UsePort443 != before.UsePort443;
     const bool wasOnline = online();
     m_store.SaveConnection(now);
     if (listenChanged && wasOnline)
@@ -239,10 +239,9 @@ void TOptionsForm::buildHotKeyPage()
     auto *v = new QVBoxLayout(page);
     v->setContentsMargins(0, 0, 0, 0);
 
-    auto hotKeyGroup = [&](const QString &groupName, const QString &caption, QRadioButton *&def,
-                           const QString &defName, const QString &defCaption, QRadioButton *&custom,
-                           const QString &customName, const QString &customCaption, QLineEdit *&edit,
-                           const QString &editName) {
+    auto hotKeyGroup = [&](const QString &groupName, const QString &caption, QRadioButton *&def, const QString &defName,
+                           const QString &defCaption, QRadioButton *&custom, const QString &customName,
+                           const QString &customCaption, QLineEdit *&edit, const QString &editName) {
         auto *g = new QGroupBox(caption, page);
         g->setObjectName(groupName);
         auto *gl = new QGridLayout(g);
@@ -272,7 +271,8 @@ void TOptionsForm::buildHotKeyPage()
     auto *g20 = new QGroupBox(QStringLiteral(" 发送消息 "), page);
     g20->setObjectName(QStringLiteral("GroupBox20"));
     auto *g20l = new QVBoxLayout(g20);
-    rbPressEnterSendMessage = makeRadio(g20, QStringLiteral("rbPressEnterSendMessage"), QStringLiteral("按 Enter 键发送消息"));
+    rbPressEnterSendMessage =
+        makeRadio(g20, QStringLiteral("rbPressEnterSendMessage"), QStringLiteral("按 Enter 键发送消息"));
     rbPressCtrlEnterSendMessage =
         makeRadio(g20, QStringLiteral("rbPressCtrlEnterSendMessage"), QStringLiteral("按 Ctrl + Enter 键发送消息"));
     g20l->addWidget(rbPressEnterSendMessage);
@@ -303,10 +303,9 @@ bool TOptionsForm::hotKeyKeyDown(QLineEdit *edit, QKeyEvent *event)
 void TOptionsForm::LoadHotKeyPage()
 {
     const bool isOnline = online();
-    for (QWidget *w : std::initializer_list<QWidget *>{rbUserDefaultHotKey, rbUserCustomHotKey, edHotKey,
-                                                       rbUserDefaultCopyScreenHotKey, rbUserCustomCopyScreenHotKey,
-                                                       edCopyScreenHotKey, rbPressEnterSendMessage,
-                                                       rbPressCtrlEnterSendMessage})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             rbUserDefaultHotKey, rbUserCustomHotKey, edHotKey, rbUserDefaultCopyScreenHotKey,
+             rbUserCustomCopyScreenHotKey, edCopyScreenHotKey, rbPressEnterSendMessage, rbPressCtrlEnterSendMessage})
         w->setEnabled(isOnline);
     if (!isOnline)
         return;
@@ -367,7 +366,8 @@ void TOptionsForm::buildWindowPage()
     auto *gml = new QVBoxLayout(gbxMiniPage);
     cbShowMiniPage = new QCheckBox(QStringLiteral("显示每日新闻"), gbxMiniPage);
     cbShowMiniPage->setObjectName(QStringLiteral("cbShowMiniPage"));
-    rbShowMiniPageWhenEverDay = makeRadio(gbxMiniPage, QStringLiteral("rbShowMiniPageWhenEverDay"), QStringLiteral("每天显示一次"));
+    rbShowMiniPageWhenEverDay =
+        makeRadio(gbxMiniPage, QStringLiteral("rbShowMiniPageWhenEverDay"), QStringLiteral("每天显示一次"));
     rbShowMiniPageWhenEverLogin =
         makeRadio(gbxMiniPage, QStringLiteral("rbShowMiniPageWhenEverLogin"), QStringLiteral("每次登录均显示"));
     gml->addWidget(cbShowMiniPage);
@@ -410,8 +410,8 @@ void TOptionsForm::SaveWindowPage()
     if (cbAlwaysOnTop->isChecked() != stored.AlwaysOnTop)
         m_store.ToggleAlwaysOnTop();
     m_store.SaveAutoShowRequestMessage(cbAutoShowRequestMessage->isChecked());
-    if (cbShowMiniPage->isChecked() != stored.ShowMiniPage
-        || rbShowMiniPageWhenEverLogin->isChecked() != stored.MiniPageEveryLogin)
+    if (cbShowMiniPage->isChecked() != stored.ShowMiniPage ||
+        rbShowMiniPageWhenEverLogin->isChecked() != stored.MiniPageEveryLogin)
         m_store.SetMiniPageSet(cbShowMiniPage->isChecked(), rbShowMiniPageWhenEverLogin->isChecked());
 }
 

@@ -69,9 +69,9 @@ void TOptionsForm::buildGeneralPage()
     auto *g = new QGroupBox(QStringLiteral(" 登录 "), page);
     g->setObjectName(QStringLiteral("GroupBox9"));
     auto *gl = new QVBoxLayout(g);
-    cbAutoStart = makeBox(
-        g, QStringLiteral("cbAutoStart"),
-        QStringLiteral("当我登录到 Windows 时自动运行 ") + m_look.ApplicationTitle + QStringLiteral("(&R)"));
+    cbAutoStart =
+        makeBox(g, QStringLiteral("cbAutoStart"),
+                QStringLiteral("当我登录到 Windows 时自动运行 ") + m_look.ApplicationTitle + QStringLiteral("(&R)"));
     cbShowMainFormOnStart = makeBox(g, QStringLiteral("cbShowMainFormOnStart"),
                                     m_look.ApplicationTitle + QStringLiteral(" 启动时打开主窗口(&O)"));
     gl->addWidget(cbAutoStart);
@@ -103,7 +103,8 @@ void TOptionsForm::buildHintAndSoundPage()
     auto *g10 = new QGroupBox(QStringLiteral(" 通知 "), page);
     g10->setObjectName(QStringLiteral("GroupBox10"));
     auto *g10l = new QVBoxLayout(g10);
-    cbShowHintOnOnline = makeBox(g10, QStringLiteral("cbShowHintOnOnline"), QStringLiteral("当好友上线时显示提示窗口(&U)"));
+    cbShowHintOnOnline =
+        makeBox(g10, QStringLiteral("cbShowHintOnOnline"), QStringLiteral("当好友上线时显示提示窗口(&U)"));
     cbShowHintOnOffline =
         makeBox(g10, QStringLiteral("cbShowHintOnOffline"), QStringLiteral("当好友离线时显示提示窗口(&D)"));
     cbDontShowHintOnBusy = makeBox(g10, QStringLiteral("cbDontShowHintOnBusy"),
@@ -183,8 +184,8 @@ void TOptionsForm::buildHintAndSoundPage()
     cbShowCustomMessage =
         makeBox(g12, QStringLiteral("cbShowCustomMessage"), QStringLiteral("允许接收公文到达提示(&Z)"));
     cbShowFileTrans = makeBox(g12, QStringLiteral("cbShowFileTrans"), QStringLiteral("允许接收离线文件到达提示(&Y)"));
-    for (QCheckBox *b : {cbFlashCaptionOnOnline, cbFlashImageOnGetMessage, cbShowShakeWindow, cbShowCustomMessage,
-                         cbShowFileTrans})
+    for (QCheckBox *b :
+         {cbFlashCaptionOnOnline, cbFlashImageOnGetMessage, cbShowShakeWindow, cbShowCustomMessage, cbShowFileTrans})
         g12l->addWidget(b);
     cbShowCustomMessage->hide();
     cbShowFileTrans->hide();
@@ -288,7 +289,8 @@ void TOptionsForm::buildFileTransferPage()
     auto *g14 = new QGroupBox(QStringLiteral(" 断点续传选项"), page);
     g14->setObjectName(QStringLiteral("GroupBox14"));
     auto *g14l = new QGridLayout(g14);
-    cbUseCacheDir = makeBox(g14, QStringLiteral("cbUseCacheDir"), QStringLiteral("使用断点续传机制接收文件（推荐）(&F)"));
+    cbUseCacheDir =
+        makeBox(g14, QStringLiteral("cbUseCacheDir"), QStringLiteral("使用断点续传机制接收文件（推荐）(&F)"));
     g14l->addWidget(cbUseCacheDir, 0, 0, 1, 4);
     g14l->addWidget(new QLabel(QStringLiteral("Cache目录位置(&P):"), g14), 1, 0, 1, 4);
     edCacheDir = makeReadOnlyEdit(g14, QStringLiteral("edCacheDir"));
@@ -336,9 +338,9 @@ void TOptionsForm::buildFileTransferPage()
 
     connect(cbUseCacheDir, &QCheckBox::toggled, this, [this] {
         const bool use = cbUseCacheDir->isChecked();
-        for (QWidget *w : std::initializer_list<QWidget *>{btChangeCacheDir, btClearCacheDir, btOpenCacheDir,
-                                                           cbLimitCacheDirSize, cbAutoDeleteCacheFile,
-                                                           cbDontUseCacheFileOnBigFile})
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{btChangeCacheDir, btClearCacheDir, btOpenCacheDir, cbLimitCacheDirSize,
+                                              cbAutoDeleteCacheFile, cbDontUseCacheFileOnBigFile})
             w->setEnabled(use);
         cacheBoxesClick();
         SetsChanged();
@@ -385,8 +387,8 @@ void TOptionsForm::cacheBoxesClick()
 {
     seMaxCacheDirSize->setEnabled(cbLimitCacheDirSize->isChecked() && cbLimitCacheDirSize->isEnabled());
     seAutoDeleteCacheFileDate->setEnabled(cbAutoDeleteCacheFile->isChecked() && cbAutoDeleteCacheFile->isEnabled());
-    seDontUseCacheFileOnBigFileSize->setEnabled(cbDontUseCacheFileOnBigFile->isChecked()
-                                                && cbDontUseCacheFileOnBigFile->isEnabled());
+    seDontUseCacheFileOnBigFileSize->setEnabled(cbDontUseCacheFileOnBigFile->isChecked() &&
+                                                cbDontUseCacheFileOnBigFile->isEnabled());
 }
 
 void TOptionsForm::chooseFolder(QLineEdit *edit, const QString &caption)
@@ -419,9 +421,9 @@ void TOptionsForm::LoadFileTransferPage()
     edScanVirusProgram->setText(f.ScanVirusProgram);
     // The click handlers: the cache controls follow the cache box, the program button the scan box.
     const bool use = cbUseCacheDir->isChecked();
-    for (QWidget *w : std::initializer_list<QWidget *>{btChangeCacheDir, btClearCacheDir, btOpenCacheDir,
-                                                       cbLimitCacheDirSize, cbAutoDeleteCacheFile,
-                                                       cbDontUseCacheFileOnBigFile})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{btChangeCacheDir, btClearCacheDir, btOpenCacheDir, cbLimitCacheDirSize,
+                                          cbAutoDeleteCacheFile, cbDontUseCacheFileOnBigFile})
         w->setEnabled(use);
     cacheBoxesClick();
     btSelScanVirusProgram->setEnabled(cbScanVirus->isChecked());
@@ -504,8 +506,8 @@ void TOptionsForm::buildSafetyPage()
     auto *g17l = new QVBoxLayout(g17);
     cbAllowURL = makeBox(g17, QStringLiteral("cbAllowURL"), QStringLiteral("允许在对话窗口中显示链接"));
     cbAutoSaveMessage = makeBox(g17, QStringLiteral("cbAutoSaveMessage"), QStringLiteral("自动保存对话历史记录"));
-    cbShowHistoryInNewWindow = makeBox(g17, QStringLiteral("cbShowHistoryInNewWindow"),
-                                       QStringLiteral("在新对话窗口中显示最近的对话记录"));
+    cbShowHistoryInNewWindow =
+        makeBox(g17, QStringLiteral("cbShowHistoryInNewWindow"), QStringLiteral("在新对话窗口中显示最近的对话记录"));
     for (QCheckBox *b : {cbAllowURL, cbAutoSaveMessage, cbShowHistoryInNewWindow}) {
         g17l->addWidget(b);
         connect(b, &QCheckBox::toggled, this, &TOptionsForm::SetsChanged);

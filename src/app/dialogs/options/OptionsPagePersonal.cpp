@@ -18,9 +18,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QMovie>
-#include <QTreeWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace zam::app::options {
@@ -229,11 +229,11 @@ void TOptionsForm::SavePersonalPage()
     }
     const QString name = edDisplayName->text().trimmed();
     const QString signature = edWatchword->text().trimmed();
-    if (name.compare(stored.DisplayName, Qt::CaseInsensitive) != 0
-        || signature.compare(stored.Signature, Qt::CaseInsensitive) != 0)
+    if (name.compare(stored.DisplayName, Qt::CaseInsensitive) != 0 ||
+        signature.compare(stored.Signature, Qt::CaseInsensitive) != 0)
         m_store.ChangeWatchword(name, signature);
-    m_store.SavePersonalStates({cbAutoLeave->isChecked(), edAutoLeaveInterval->value(), cbAutoBusy->isChecked(),
-                                cbShareCamera->isChecked()});
+    m_store.SavePersonalStates(
+        {cbAutoLeave->isChecked(), edAutoLeaveInterval->value(), cbAutoBusy->isChecked(), cbShareCamera->isChecked()});
 }
 
 void TOptionsForm::buildPersonalCardPage()
@@ -249,11 +249,16 @@ void TOptionsForm::buildPersonalCardPage()
         int max;
     };
     const Row rows[] = {
-        {"姓    名", &edTrueName, "edTrueName", 20},    {"单    位", &edCompany, "edCompany", 40},
-        {"处    室", &edBranch, "edBranch", 20},        {"职    务", &edDuty, "edDuty", 20},
-        {"办公室号", &edOfficeID, "edOfficeID", 20},    {"办公电话", &edTel, "edTel", 20},
-        {"手机短号", &edShortMobile, "edShortMobile", 11}, {"手机号码", &edMobile, "edMobile", 11},
-        {"公务邮箱", &edEmail, "edEmail", 50},          {"联系地址", &edAddress, "edAddress", 60},
+        {"姓    名", &edTrueName, "edTrueName", 20},
+        {"单    位", &edCompany, "edCompany", 40},
+        {"处    室", &edBranch, "edBranch", 20},
+        {"职    务", &edDuty, "edDuty", 20},
+        {"办公室号", &edOfficeID, "edOfficeID", 20},
+        {"办公电话", &edTel, "edTel", 20},
+        {"手机短号", &edShortMobile, "edShortMobile", 11},
+        {"手机号码", &edMobile, "edMobile", 11},
+        {"公务邮箱", &edEmail, "edEmail", 50},
+        {"联系地址", &edAddress, "edAddress", 60},
     };
     int r = 0;
     for (const Row &row : rows) {

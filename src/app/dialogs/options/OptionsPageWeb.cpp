@@ -328,8 +328,8 @@ void TOptionsForm::AddAutoResponse()
     if (!m_hooks.InputBox)
         return;
     QPointer<TOptionsForm> self(this);
-    const auto answer = m_hooks.InputBox(this, QStringLiteral("添加"), QStringLiteral("请输入出差状态说明文字"),
-                                         QString(), 256);
+    const auto answer =
+        m_hooks.InputBox(this, QStringLiteral("添加"), QStringLiteral("请输入出差状态说明文字"), QString(), 256);
     if (!self)
         return;
     const QString text = answer.value_or(QString()).trimmed();

@@ -15,10 +15,12 @@ namespace zam::app::options {
 QStringList OptionsPageTitles()
 {
     return {
-        QStringLiteral("个人信息"),       QStringLiteral("常规"),     QStringLiteral("提示和声音"),
-        QStringLiteral("文件传输"),       QStringLiteral("自动更新"), QStringLiteral("安全"),
-        QStringLiteral("网络连接"),       QStringLiteral("个人资料/名片"), QStringLiteral("热键设置"),
-        QStringLiteral("窗口设置"),       QStringLiteral("政务系统登陆设置 "), QStringLiteral("出差设置"),
+        QStringLiteral("个人信息"),          QStringLiteral("常规"),
+        QStringLiteral("提示和声音"),        QStringLiteral("文件传输"),
+        QStringLiteral("自动更新"),          QStringLiteral("安全"),
+        QStringLiteral("网络连接"),          QStringLiteral("个人资料/名片"),
+        QStringLiteral("热键设置"),          QStringLiteral("窗口设置"),
+        QStringLiteral("政务系统登陆设置 "), QStringLiteral("出差设置"),
         QStringLiteral("消息管理"),
     };
 }
@@ -52,8 +54,8 @@ int ClearCacheFolder(const QString &folder)
     const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &f : files) {
         const QString name = f.fileName();
-        if (name.endsWith(QLatin1String(".DATA"), Qt::CaseInsensitive)
-            || name.endsWith(QLatin1String(".RSUM"), Qt::CaseInsensitive)) {
+        if (name.endsWith(QLatin1String(".DATA"), Qt::CaseInsensitive) ||
+            name.endsWith(QLatin1String(".RSUM"), Qt::CaseInsensitive)) {
             if (QFile::remove(f.filePath()))
                 ++removed;
         }
@@ -64,8 +66,8 @@ int ClearCacheFolder(const QString &folder)
 bool AutoResponseChanged(const AutoResponseValues &stored, const QStringList &texts, bool active,
                          const QString &selectedText)
 {
-    return active != stored.Active || texts.join(QLatin1Char('\n')) != stored.Texts.join(QLatin1Char('\n'))
-           || selectedText != stored.ActiveText;
+    return active != stored.Active || texts.join(QLatin1Char('\n')) != stored.Texts.join(QLatin1Char('\n')) ||
+           selectedText != stored.ActiveText;
 }
 
 QString MakeHeadImageJpeg(const QString &source)

@@ -122,9 +122,9 @@ public:
 // The look the dialog takes from the main window.
 struct OptionsLook
 {
-    QString SkinName;         // the main window's skin; "MainForm" is removed from it
-    int UIMainColor = -1;     // a VCL colour; -1 for none
-    QString LanguageFile;     // the language INI file; empty for none
+    QString SkinName;     // the main window's skin; "MainForm" is removed from it
+    int UIMainColor = -1; // a VCL colour; -1 for none
+    QString LanguageFile; // the language INI file; empty for none
     QString ApplicationTitle = QStringLiteral("Zamtrel");
     bool ShowGIFInMailForm = false; // a GIF head picture is shown animated
 };

@@ -171,9 +171,9 @@ struct WebTab
 // Page 11: the business-trip reply texts and the client's automatic reply.
 struct AutoResponseValues
 {
-    QStringList Texts;        // the main window's list of reply texts
-    bool Active = false;      // the client's OfflineAutoResponse
-    QString ActiveText;       // the client's OfflineAutoResponseText
+    QStringList Texts;   // the main window's list of reply texts
+    bool Active = false; // the client's OfflineAutoResponse
+    QString ActiveText;  // the client's OfflineAutoResponseText
     bool operator==(const AutoResponseValues &) const = default;
 };
 

@@ -7,8 +7,7 @@ namespace zam::app::options {
 namespace {
 
 // The window is shown by the caller's loop or a test's hook, and freed afterwards whatever happened inside.
-template<typename Form>
-void runAndFree(QPointer<Form> &slot, Form *form, const std::function<void(Form &)> &hook)
+template <typename Form> void runAndFree(QPointer<Form> &slot, Form *form, const std::function<void(Form &)> &hook)
 {
     slot = form;
     if (hook)
@@ -48,8 +47,6 @@ void TOptionsWindows::ShowOptions(int startPage)
     if (m_deps.Hooks.BeforeShow)
         m_deps.Hooks.BeforeShow();
     auto *form = new TOptionsForm(m_deps.Store, m_deps.Notices, m_deps.Hooks, look, owner());
-    if (owner())
-        form->setWindowFlag(Qt::Window);
     form->SetStartPage(startPage);
     form->LoadSettings();
     runAndFree<TOptionsForm>(m_options, form, OptionsTestHook);
@@ -74,8 +71,6 @@ void TOptionsWindows::ShowChangePassword()
     }
     const OptionsLook look = m_deps.Look ? m_deps.Look() : OptionsLook{};
     auto *form = new TChangePassForm(m_deps.Password, m_deps.Notices, MakeTicker ? MakeTicker() : nullptr, owner());
-    if (owner())
-        form->setWindowFlag(Qt::Window);
     form->ApplyLook(look.SkinName, look.UIMainColor, look.LanguageFile);
     runAndFree<TChangePassForm>(m_changePass, form, ChangePassTestHook);
 }
@@ -97,8 +92,6 @@ void TOptionsWindows::ShowAbout()
     if (texts.Version.isEmpty())
         texts.Version = RunningProgramVersion();
     auto *form = new TAboutForm(texts, owner());
-    if (owner())
-        form->setWindowFlag(Qt::Window);
     form->ApplyLook(look.SkinName, look.UIMainColor, look.LanguageFile);
     runAndFree<TAboutForm>(m_about, form, AboutTestHook);
 }
