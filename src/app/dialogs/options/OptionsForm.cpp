@@ -180,7 +180,6 @@ void TOptionsForm::SetsChanged()
 
 void TOptionsForm::LoadSettings()
 {
-    m_loading = true;
     LoadPersonalPage();
     LoadConnectionPage();
     LoadPersonalCardPage();
@@ -194,7 +193,6 @@ void TOptionsForm::LoadSettings()
     LoadAutoResponsePage();
     LoadSysMsgInterfacePage();
     LoadWebTabsPage();
-    m_loading = false;
     btApply->setEnabled(false);
 }
 

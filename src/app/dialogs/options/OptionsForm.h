@@ -266,7 +266,8 @@ private:
     bool m_previewMade = false;
     bool m_personalCardLoadedOnline = false;
     bool m_autoResponseHandlerAttached = true;
-    bool m_loading = false;
+    // The web-tab accounts dialog is open (it runs a loop of its own).
+    bool m_accountsOpen = false;
     // The last Apply was stopped by a wrong mobile number or a failed step: OK keeps the dialog open.
     bool m_lastApplyKeepsOpen = false;
     std::vector<WebTab> m_webTabs;

@@ -182,9 +182,8 @@ void TOptionsForm::ShowOrHideWebTab()
 
 void TOptionsForm::ModifyWebTab()
 {
-    static bool accountsOpen = false;
     QTreeWidgetItem *item = lvWebTabs->selectedItems().value(0);
-    if (accountsOpen || !item)
+    if (m_accountsOpen || !item)
         return;
     const int row = lvWebTabs->indexOfTopLevelItem(item);
     const WebTab tab = m_webTabs[size_t(row)];
@@ -195,9 +194,9 @@ void TOptionsForm::ModifyWebTab()
     if (!m_hooks.EditWebTabAccounts)
         return;
     QPointer<TOptionsForm> self(this);
-    accountsOpen = true;
+    m_accountsOpen = true;
     const auto accounts = m_hooks.EditWebTabAccounts(this, tab);
-    accountsOpen = false;
+    m_accountsOpen = false;
     // The dialog ran its own loop: the options dialog or its rows may have been rebuilt meanwhile.
     if (!self || !accounts || row >= int(m_webTabs.size()) || m_webTabs[size_t(row)].ID != tab.ID)
         return;

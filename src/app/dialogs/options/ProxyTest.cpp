@@ -61,7 +61,11 @@ std::unique_ptr<ProxyTestRun> ProxyTestRun::Start(const ConnectionValues &values
     run->m_state->done = std::move(done);
     std::thread([state = run->m_state, values] {
         const ProxyTestResult result = TestProxyTunnel(values);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [state, result] {
+        // A program that ended meanwhile has no one left to tell.
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(app, [state, result] {
             if (auto done = state->done) {
                 state->done = nullptr;
                 done(result);
