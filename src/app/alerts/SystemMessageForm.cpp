@@ -152,7 +152,7 @@ TSystemMessageForm::TSystemMessageForm(const SystemMessageRequest &request, IAle
     bool ok = false;
     m_messageNumber = int32_t(m_request.ID.toLongLong(&ok));
     m_accepted = false;
-    btShowDetail->setVisible((m_request.Kind == 0 && !m_request.Extra.trimmed().isEmpty()) || m_request.Kind == 2);
+    bool detail = (m_request.Kind == 0 && !m_request.Extra.trimmed().isEmpty()) || m_request.Kind == 2;
     if (m_request.Kind == 2) {
         btShowDetail->setText(QStringLiteral("接受"));
         const QStringList reply = m_request.Extra.split(QLatin1Char('\n'));
@@ -160,12 +160,13 @@ TSystemMessageForm::TSystemMessageForm(const SystemMessageRequest &request, IAle
         m_replyNumber1 = reply.value(1).trimmed().toInt();
         m_replyNumber2 = reply.value(2).trimmed().toInt();
     }
-    btShowDetail->setDefault(btShowDetail->isVisible());
-    btClose->setDefault(!btShowDetail->isVisible());
+    if (m_request.Kind == 1)
+        detail = false;
+    btShowDetail->setVisible(detail);
+    btShowDetail->setDefault(detail);
+    btClose->setDefault(!detail);
 
     if (m_request.Kind == 1) {
-        btShowDetail->hide();
-        btClose->setDefault(true);
         m_pageAddress = ReplaceWebPlaceholders(m_request.Extra, placeholderValues(false));
         const QUrl url(m_pageAddress);
         if (!WebBrowser->Navigate(url)) {
