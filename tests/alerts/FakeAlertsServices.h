@@ -4,6 +4,7 @@
 // entries, sounds, browser openings and SMS-window calls, and answers with the values a test sets.
 
 #include "app/alerts/AlertsServices.h"
+#include "base/Digests.h"
 
 #include <QMap>
 #include <stdexcept>
@@ -23,6 +24,7 @@ struct FakeAlertsServices : IAlertsClient, IAlertsHost, IAlertsUnreadQueue, IAle
     }
     QString LoginName() const override { return login; }
     QString Password() const override { return password; }
+    QString PasswordMD5() const override { return zam::StringToMD5Hex(password); }
     QString BranchID() const override { return branch; }
     QString WebServerAddress() const override { return webServer; }
     bool MiniPageEnabled() const override { return miniEnabled; }

@@ -419,6 +419,12 @@ TEST(WebPlaceholders, PasswordGoesOnlyToTheWebServerHost)
     };
     for (const Case &c : cases)
         EXPECT_EQ(ReplaceWebPlaceholders(c.address, v), c.expected) << c.name;
+    // A remembered login knows only the digest: the plain placeholder stays empty, the digest one is filled.
+    PlaceholderValues remembered = v;
+    remembered.Password.clear();
+    remembered.PasswordMD5 = md5Pass;
+    EXPECT_EQ(ReplaceWebPlaceholders("http://portal.example.org/?p=[%Password%]&m=[%MD5_Password%]", remembered),
+              "http://portal.example.org/?p=&m=" + md5Pass);
     // A relative page handed to the portal's own login address is the web server's.
     EXPECT_EQ(ReplaceWebPlaceholders("Inbox.aspx?p=[%Password%]", v, true), "Inbox.aspx?p=p%26ss%231");
     EXPECT_EQ(ReplaceWebPlaceholders("Inbox.aspx?p=[%Password%]", v), "Inbox.aspx?p=");

@@ -94,6 +94,10 @@ TAlertForm::TAlertForm(QWidget *owner, const QSize &clientSize, TColor skinColor
 TAlertForm::~TAlertForm()
 {
     alertList().removeAll(this);
+    // The movement ends with the alert: nothing of it may call back into a half-destroyed form.
+    m_animation->disconnect(this);
+    m_animation->stop();
+    m_hold->stop();
 }
 
 void TAlertForm::Start()

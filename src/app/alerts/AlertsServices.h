@@ -41,7 +41,10 @@ public:
                                        bool accepted) = 0;
     // The own login as the client holds it (may carry a domain prefix ending in "+"), and its password.
     virtual QString LoginName() const = 0;
+    // The plain password, empty when the login only knows its digest (a remembered password), and the lower-case
+    // MD5 hex of it.
     virtual QString Password() const = 0;
+    virtual QString PasswordMD5() const = 0;
     virtual QString BranchID() const = 0;
     // The web server's base address, without a trailing "/".
     virtual QString WebServerAddress() const = 0;
@@ -116,6 +119,7 @@ public:
     void SendSystemMessageRead(uint32_t, uint32_t, uint32_t, const QString &, bool) override {}
     QString LoginName() const override { return {}; }
     QString Password() const override { return {}; }
+    QString PasswordMD5() const override { return {}; }
     QString BranchID() const override { return {}; }
     QString WebServerAddress() const override { return {}; }
     bool MiniPageEnabled() const override { return false; }

@@ -40,7 +40,7 @@ void PortalCounters::ZamtrelClientGetNotReadMessageCount(int iCount)
 
 QUrl PortalCounters::InboxUrl() const
 {
-    return QUrl(PortalLoginUrl(m_client.WebServerAddress(), m_client.LoginName(), m_client.Password(),
+    return QUrl(PortalLoginUrl(m_client.WebServerAddress(), m_client.LoginName(), m_client.PasswordMD5(),
                                QStringLiteral("/Messages/Default.aspx?url=AnnouncementManage.aspx?url=InBox.aspx")));
 }
 

@@ -197,6 +197,7 @@ PlaceholderValues TSystemMessageForm::placeholderValues(bool cutLogin) const
     PlaceholderValues v;
     v.LoginName = cutLogin ? LoginNameAfterDash(m_client.LoginName()) : m_client.LoginName();
     v.Password = m_client.Password();
+    v.PasswordMD5 = m_client.PasswordMD5();
     v.BranchID = m_client.BranchID();
     v.WebServerAddress = m_client.WebServerAddress();
     return v;
@@ -287,7 +288,7 @@ void TSystemMessageForm::ShowDetail()
         // A page of the portal: the portal logs the user in and leads there.
         const QString page =
             QStringLiteral("/Messages/Default.aspx?url=") + ReplaceWebPlaceholders(extra, placeholderValues(true), true);
-        const QUrl url(PortalLoginUrl(m_client.WebServerAddress(), m_client.LoginName(), m_client.Password(), page));
+        const QUrl url(PortalLoginUrl(m_client.WebServerAddress(), m_client.LoginName(), m_client.PasswordMD5(), page));
         if (isHttp(url))
             m_host.OpenInBrowser(url);
         else

@@ -45,16 +45,17 @@ QString ReplaceWebPlaceholders(const QString &address, const PlaceholderValues &
     s = replaceAll(s, QStringLiteral("[%LoginName%]"), encoded(values.LoginName));
     s = replaceAll(s, QStringLiteral("[%BranchID%]"), encoded(values.BranchID));
     const bool trusted = ownServer || IsOnWebServerHost(s, values.WebServerAddress);
-    s = replaceAll(s, QStringLiteral("[%MD5_Password%]"), trusted ? StringToMD5Hex(values.Password) : QString());
+    const QString digest = values.PasswordMD5.isEmpty() ? StringToMD5Hex(values.Password) : values.PasswordMD5;
+    s = replaceAll(s, QStringLiteral("[%MD5_Password%]"), trusted ? digest : QString());
     s = replaceAll(s, QStringLiteral("[%Password%]"), trusted ? encoded(values.Password) : QString());
     return s;
 }
 
-QString PortalLoginUrl(const QString &webServerAddress, const QString &loginName, const QString &password,
+QString PortalLoginUrl(const QString &webServerAddress, const QString &loginName, const QString &passwordMD5,
                        const QString &page)
 {
     return webServerAddress + QStringLiteral("/Login.aspx?LoginName=%1&Password=%2&URL=%3")
-                                  .arg(Base64EncodeStr(loginName), Base64EncodeStr(StringToMD5Hex(password)),
+                                  .arg(Base64EncodeStr(loginName), Base64EncodeStr(passwordMD5),
                                        Base64EncodeStr(page));
 }
 

@@ -12,6 +12,7 @@ struct PlaceholderValues
 {
     QString LoginName; // as it is to appear (whole, or cut after its first "-", as the caller decides)
     QString Password;
+    QString PasswordMD5; // the digest; computed from Password when empty
     QString BranchID;
     QString WebServerAddress; // the configured web server; only its host may receive the password
 };
@@ -28,8 +29,8 @@ QString ReplaceWebPlaceholders(const QString &address, const PlaceholderValues &
 bool IsOnWebServerHost(const QString &address, const QString &webServerAddress);
 
 // The portal's login address that leads to a page: web server + "/Login.aspx?LoginName=%s&Password=%s&URL=%s" with
-// the Base64 of the login name, of the lower-case MD5 hex of the password and of the page.
-QString PortalLoginUrl(const QString &webServerAddress, const QString &loginName, const QString &password,
+// the Base64 of the login name, of the lower-case MD5 hex of the password (passwordMD5) and of the page.
+QString PortalLoginUrl(const QString &webServerAddress, const QString &loginName, const QString &passwordMD5,
                        const QString &page);
 
 // The login name without everything up to and including its first "-".
