@@ -5,6 +5,7 @@
 // ${build}/artifacts/alerts.
 #include "FakeAlertsServices.h"
 
+#include "app/alerts/AlertsArea.h"
 #include "app/alerts/NoticeBar.h"
 #include "app/alerts/NoticeRotation.h"
 #include "app/alerts/SlideInAlerts.h"
@@ -338,8 +339,8 @@ TEST_F(SystemMessageFixture, RequestReportsItsAnswerOnEveryClose)
     EXPECT_EQ(w->btShowDetail->text(), QStringLiteral("接受"));
     EXPECT_TRUE(w->btShowDetail->isVisible());
     ASSERT_TRUE(zamtest::waitFor([&] { return complete(w); }, 60000));
-    QTest::qWait(400); // the slide-in ends
-    EXPECT_EQ(w->pos(), QPoint(800 - 258 - 3, 600 - 168 - 3));
+    // The slide in ends at the bottom right.
+    EXPECT_TRUE(zamtest::waitFor([&] { return w->pos() == QPoint(800 - 258 - 3, 600 - 168 - 3); }));
     save(w, "system-message-request");
     w->btShowDetail->click();
     ASSERT_TRUE(zamtest::waitFor([&] { return w.isNull(); }));
@@ -403,8 +404,8 @@ TEST_F(SystemMessageFixture, TwoBottomRightMessagesTakeTheSamePlace)
     auto *a = windows.ShowSystemMessage("401", 0, 1, 0, 0, 258, 168, "a", "a", "", 0);
     auto *b = windows.ShowSystemMessage("402", 0, 1, 0, 0, 258, 168, "b", "b", "", 0);
     ASSERT_TRUE(zamtest::waitFor([&] { return complete(a) && complete(b); }, 60000));
-    QTest::qWait(400);
-    EXPECT_EQ(a->pos(), b->pos());
+    const QPoint corner(800 - 258 - 3, 600 - 168 - 3);
+    EXPECT_TRUE(zamtest::waitFor([&] { return a->pos() == corner && b->pos() == corner; }));
     windows.CloseAllSystemMessageForms();
     EXPECT_TRUE(windows.Forms().isEmpty());
 }
@@ -435,4 +436,35 @@ TEST(NoticeBar, ShowsTheRotationAndHidesWithIt)
     EXPECT_EQ(bar->lblLogs->text(), QStringLiteral("服务器将于今晚维护"));
     bar->btCloseTopMessage->click();
     EXPECT_FALSE(bar->isVisible());
+}
+
+TEST_F(SystemMessageFixture, ACustomMessageBecomesAWindowOnTheNextTick)
+{
+    uint32_t tick = 777;
+    fake.autoSave = true;
+    AlertsArea area(fake, fake, fake, fake, nullptr, [&] { return tick; });
+    area.ZamtrelClientReceivedCustomMessage(
+        QStringLiteral("RJOA\n\n<p>您有一份<b>待审批</b>的报销单。</p>\nhttp://oa.example.net/flow?id=9\n300\n180\n0\n"
+                       "待办提醒"));
+    EXPECT_EQ(fake.countRequests, QList<int>({0}));
+    EXPECT_TRUE(area.Windows.Forms().isEmpty()) << "shown on the queue's next tick, not at once";
+    EXPECT_EQ(fake.stored, QList<uint32_t>({777}));
+    ASSERT_TRUE(zamtest::waitFor([&] { return area.Windows.Find("777") != nullptr; }));
+    QPointer<TSystemMessageForm> w = area.Windows.Find("777");
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("待办提醒"));
+    EXPECT_EQ(w->size(), QSize(300, 180));
+    EXPECT_EQ(w->Placement(), 1);
+    EXPECT_EQ(fake.shownToday.value(777), 1);
+    ASSERT_TRUE(zamtest::waitFor([&] { return complete(w); }, 60000));
+    EXPECT_TRUE(zamtest::waitFor([&] { return w->pos() == QPoint(800 - 300 - 3, 600 - 180 - 3); }));
+    save(w, "system-message-custom");
+    w->btShowDetail->click();
+    EXPECT_EQ(fake.opened.value(0), "http://oa.example.net/flow?id=9");
+
+    // Log-out closes what is open and drops what waits.
+    area.ZamtrelClientReceivedCustomMessage(QStringLiteral("QJVEK\n\n再见"));
+    area.LoggedOut();
+    EXPECT_EQ(area.Queue.Count(), 0);
+    EXPECT_FALSE(area.Queue.TimerRunning());
+    EXPECT_TRUE(area.Windows.Forms().isEmpty());
 }

@@ -114,6 +114,11 @@ void NoticeRotation::TimerTick()
     }
 }
 
+void NoticeRotation::StopTimer()
+{
+    m_timer->stop();
+}
+
 void NoticeRotation::Clear()
 {
     m_timer->stop();

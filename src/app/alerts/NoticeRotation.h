@@ -41,6 +41,8 @@ public:
     void CloseBar(); // btCloseTopMessage: hides the line; the cycle goes on in the background
     // One step of the 5 s timer.
     void TimerTick();
+    // An announcement the server will send again (a custom message): the cycle waits for it.
+    void StopTimer();
     // Log-out: nothing shown, nothing asked.
     void Clear();
 
