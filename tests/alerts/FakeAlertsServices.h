@@ -7,8 +7,8 @@
 #include "base/Digests.h"
 
 #include <QMap>
-#include <stdexcept>
 #include <QStringList>
+#include <stdexcept>
 
 namespace alertstest {
 

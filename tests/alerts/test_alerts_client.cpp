@@ -103,11 +103,26 @@ TEST_F(AlertsAgainstTheFake, PushedMessagesAndSmsArriveWhereTheyBelong)
     const int s = session();
     ASSERT_GE(s, 0);
     // A pop-up, and a message for the unread queue that is due one second later.
-    fake.command({{"cmd", "notices_push"}, {"session", s}, {"code", 145}, {"id", 501}, {"type", 0},
-                  {"extra_flag", 1}, {"position", 1}, {"width", 258}, {"height", 168}, {"title", "通知"},
+    fake.command({{"cmd", "notices_push"},
+                  {"session", s},
+                  {"code", 145},
+                  {"id", 501},
+                  {"type", 0},
+                  {"extra_flag", 1},
+                  {"position", 1},
+                  {"width", 258},
+                  {"height", 168},
+                  {"title", "通知"},
                   {"content", "<p>下午三点开会</p>"}});
-    fake.command({{"cmd", "notices_push"}, {"session", s}, {"code", 145}, {"id", 502}, {"type", 0},
-                  {"extra_flag", 0}, {"extra_value", 1}, {"title", "稍后"}, {"content", "c"}});
+    fake.command({{"cmd", "notices_push"},
+                  {"session", s},
+                  {"code", 145},
+                  {"id", 502},
+                  {"type", 0},
+                  {"extra_flag", 0},
+                  {"extra_value", 1},
+                  {"title", "稍后"},
+                  {"content", "c"}});
     ASSERT_TRUE(waitFor([&] { return area.Windows.Find("501") != nullptr; }));
     EXPECT_EQ(area.Windows.Find("501")->windowTitle(), QStringLiteral("通知"));
     ASSERT_TRUE(waitFor([&] { return host.unreadSystem.contains(502); }));

@@ -76,28 +76,128 @@ TEST(CustomMessages, CommandsAsATable)
         {"announcements in any case", "rEgEtAnNoUnCeMeNt", {1}, 0, false},
         {"two lines do nothing", lines({"RJOA", "x"}), {}, 0, false},
         {"unknown word does nothing", lines({"HELLO", "a", "b", "c"}), {}, 0, false},
-        {"RJOA with three lines", lines({"RJOA", "", "<b>会议</b>"}), {0}, 0, true, 0, 258, 168, kReminder,
-         "<b>会议</b>", "", 0},
-        {"RJOA full, announcement", lines({"rjoa", "", "正文", "http://oa/x", "300", "200", "1", "通知"}), {1}, 1, true,
-         0, 300, 200, "通知", "正文", "http://oa/x", 0},
-        {"RJOA full, not announcement", lines({"RJOA", "", "正文", "http://oa/x", "300", "200", "0"}), {0}, 0, true, 0,
-         300, 200, kReminder, "正文", "http://oa/x", 0},
-        {"RJOA width not a number stops the rest", lines({"RJOA", "", "正文", "u", "wide", "200", "1", "通知"}), {}, 0,
-         true, 0, 258, 168, kReminder, "正文", "u", 0},
-        {"RJOA height not a number keeps the width", lines({"RJOA", "", "正文", "u", "320", "high", "1", "通知"}), {},
-         0, true, 0, 320, 168, kReminder, "正文", "u", 0},
-        {"RJOA address only with seven lines", lines({"RJOA", "", "正文", "http://oa/x", "300", "200"}), {0}, 0, true,
-         0, 300, 200, kReminder, "正文", "", 0},
-        {"RDOA with suffix", lines({"RDOA", "", "正文", "-", "http://oa/a", "?b=1", "1", "标题"}), {}, 0, true, 0, 258,
-         168, "标题", "正文", "http://oa/a?b=1", 0},
-        {"RDOA without suffix", lines({"RDOA", "", "正文", "-", "http://oa/a", "?b=1", "0", "标题"}), {}, 0, true, 0,
-         258, 168, "标题", "正文", "http://oa/a", 0},
+        {"RJOA with three lines",
+         lines({"RJOA", "", "<b>会议</b>"}),
+         {0},
+         0,
+         true,
+         0,
+         258,
+         168,
+         kReminder,
+         "<b>会议</b>",
+         "",
+         0},
+        {"RJOA full, announcement",
+         lines({"rjoa", "", "正文", "http://oa/x", "300", "200", "1", "通知"}),
+         {1},
+         1,
+         true,
+         0,
+         300,
+         200,
+         "通知",
+         "正文",
+         "http://oa/x",
+         0},
+        {"RJOA full, not announcement",
+         lines({"RJOA", "", "正文", "http://oa/x", "300", "200", "0"}),
+         {0},
+         0,
+         true,
+         0,
+         300,
+         200,
+         kReminder,
+         "正文",
+         "http://oa/x",
+         0},
+        {"RJOA width not a number stops the rest",
+         lines({"RJOA", "", "正文", "u", "wide", "200", "1", "通知"}),
+         {},
+         0,
+         true,
+         0,
+         258,
+         168,
+         kReminder,
+         "正文",
+         "u",
+         0},
+        {"RJOA height not a number keeps the width",
+         lines({"RJOA", "", "正文", "u", "320", "high", "1", "通知"}),
+         {},
+         0,
+         true,
+         0,
+         320,
+         168,
+         kReminder,
+         "正文",
+         "u",
+         0},
+        {"RJOA address only with seven lines",
+         lines({"RJOA", "", "正文", "http://oa/x", "300", "200"}),
+         {0},
+         0,
+         true,
+         0,
+         300,
+         200,
+         kReminder,
+         "正文",
+         "",
+         0},
+        {"RDOA with suffix",
+         lines({"RDOA", "", "正文", "-", "http://oa/a", "?b=1", "1", "标题"}),
+         {},
+         0,
+         true,
+         0,
+         258,
+         168,
+         "标题",
+         "正文",
+         "http://oa/a?b=1",
+         0},
+        {"RDOA without suffix",
+         lines({"RDOA", "", "正文", "-", "http://oa/a", "?b=1", "0", "标题"}),
+         {},
+         0,
+         true,
+         0,
+         258,
+         168,
+         "标题",
+         "正文",
+         "http://oa/a",
+         0},
         {"RDOA needs eight lines", lines({"RDOA", "", "正文", "-", "http://oa/a", "?b=1", "1"}), {}, 0, false},
-        {"CONFIRM_NOTIFY is a web page", lines({"Confirm_Notify", "", "c", "-", "http://oa/c", "", "0", "确认"}), {}, 0,
-         true, 1, 258, 168, "确认", "c", "http://oa/c", 0},
+        {"CONFIRM_NOTIFY is a web page",
+         lines({"Confirm_Notify", "", "c", "-", "http://oa/c", "", "0", "确认"}),
+         {},
+         0,
+         true,
+         1,
+         258,
+         168,
+         "确认",
+         "c",
+         "http://oa/c",
+         0},
         {"QJVEK with title", lines({"QJVEK", "", "内容", "标题"}), {}, 0, true, 0, 258, 148, "标题", "内容", "", 0},
         {"QJVEK without title", lines({"qjvek", "", "内容"}), {}, 0, true, 0, 258, 148, kReminder, "内容", "", 0},
-        {"carriage returns are dropped", "QJVEK\r\n\r\n内容\r\n标题\r\n", {}, 0, true, 0, 258, 148, "标题", "内容", "",
+        {"carriage returns are dropped",
+         "QJVEK\r\n\r\n内容\r\n标题\r\n",
+         {},
+         0,
+         true,
+         0,
+         258,
+         148,
+         "标题",
+         "内容",
+         "",
          0},
     };
     for (const CustomCase &c : cases) {
@@ -143,8 +243,9 @@ TEST(CustomMessages, MailCounterAndNewMail)
     EXPECT_EQ(f.counters.EmailCaption(), "(6)");
     ASSERT_EQ(f.delivered.size(), 1u);
     const TZamtrelSystemMessage &link = *f.delivered.back();
-    EXPECT_EQ(link.Content, QStringLiteral("您从 <a href=\"http://mail.example.org/?a=1&amp;b=&quot;2&quot;\" "
-                                           "target=\"_blank\">&lt;img src=x onerror=alert(1)&gt;</a> 处收到一封新邮件!"));
+    EXPECT_EQ(link.Content,
+              QStringLiteral("您从 <a href=\"http://mail.example.org/?a=1&amp;b=&quot;2&quot;\" "
+                             "target=\"_blank\">&lt;img src=x onerror=alert(1)&gt;</a> 处收到一封新邮件!"));
     EXPECT_EQ(link.Url, "http://mail.example.org/?a=1&b=\"2\"");
     EXPECT_EQ(link.AutoCloseTime, 15);
     EXPECT_EQ(link.Height, 148);
@@ -217,9 +318,8 @@ struct QueueFixture
 {
     FakeAlertsServices fake;
     QStringList shown;
-    SystemMessageQueue queue{fake, fake, [this](const TZamtrelSystemMessage &m) {
-                                 shown << QString::number(m.MessageID);
-                             }};
+    SystemMessageQueue queue{fake, fake,
+                             [this](const TZamtrelSystemMessage &m) { shown << QString::number(m.MessageID); }};
 
     std::shared_ptr<TZamtrelSystemMessage> message(uint32_t id, int delay = 0, bool popup = true, int maxShow = 0)
     {
@@ -406,12 +506,15 @@ TEST(WebPlaceholders, PasswordGoesOnlyToTheWebServerHost)
         QString expected;
     };
     const Case cases[] = {
-        {"own host, any case, other port", "https://portal.EXAMPLE.org/a?u=[%loginname%]&p=[%Password%]&m=[%MD5_PASSWORD%]",
+        {"own host, any case, other port",
+         "https://portal.EXAMPLE.org/a?u=[%loginname%]&p=[%Password%]&m=[%MD5_PASSWORD%]",
          "https://portal.EXAMPLE.org/a?u=zhang-san&p=p%26ss%231&m=" + md5Pass},
         {"other host gets no password", "http://evil.example.net/a?u=[%LoginName%]&p=[%Password%]&m=[%MD5_Password%]",
          "http://evil.example.net/a?u=zhang-san&p=&m="},
-        {"look-alike host", "http://portal.example.org.evil.net/?p=[%Password%]", "http://portal.example.org.evil.net/?p="},
-        {"user info trick", "http://portal.example.org@evil.net/?p=[%Password%]", "http://portal.example.org@evil.net/?p="},
+        {"look-alike host", "http://portal.example.org.evil.net/?p=[%Password%]",
+         "http://portal.example.org.evil.net/?p="},
+        {"user info trick", "http://portal.example.org@evil.net/?p=[%Password%]",
+         "http://portal.example.org@evil.net/?p="},
         {"placeholder as the host", "http://[%Password%]/x", "http:///x"},
         {"not a web address", "ftp://portal.example.org/[%Password%]", "ftp://portal.example.org/"},
         {"login digest and branch anywhere", "http://other/[%MD5_LoginName%]/[%BranchID%]",
@@ -456,11 +559,10 @@ TEST(PortalCounters, CaptionAndInbox)
 TEST(SmsEvents, SendersMatchFriendsByMobile)
 {
     const std::vector<FriendMobile> friends = {
-        {"short", "1380013"},           // too short: never matched
-        {"first", " 13800138000 "},     // trimmed
-        {"second", "13800138000"},      // same number: the first in the list wins
-        {"other", "13911112222"},
-        {"tenchars", "1391111222"},
+        {"short", "1380013"},       // too short: never matched
+        {"first", " 13800138000 "}, // trimmed
+        {"second", "13800138000"},  // same number: the first in the list wins
+        {"other", "13911112222"},   {"tenchars", "1391111222"},
     };
     struct Case
     {
@@ -468,8 +570,8 @@ TEST(SmsEvents, SendersMatchFriendsByMobile)
         QString owner;
     };
     const Case cases[] = {
-        {"13800138000", "first"},   {"+8613800138000", "first"}, {"106057813911112222", "other"},
-        {"1380013", ""},            {"1391111222", ""},          {"", ""},
+        {"13800138000", "first"}, {"+8613800138000", "first"}, {"106057813911112222", "other"},
+        {"1380013", ""},          {"1391111222", ""},          {"", ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(MatchSmsSender(friends, c.sender), c.owner) << c.sender.toStdString();

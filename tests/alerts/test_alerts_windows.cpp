@@ -99,8 +99,7 @@ TEST_F(AlertsFixture, AlertsStackAndANewOneTakesTheTopPlaceAfterOneCloses)
 {
     TAlertForm::Timings().HoldMs = 60000; // they stay while the test looks
     QPointer<TNotifyAlertForm> a1 = alerts.ShowNotifyAlert(QStringLiteral("李四 将您添加进了群组: 项目组"));
-    QPointer<TNotifyAlertForm> a2 =
-        alerts.ShowNotifyAlert(QStringLiteral("王五 拒绝了您添加好友的请求\n理由：无"));
+    QPointer<TNotifyAlertForm> a2 = alerts.ShowNotifyAlert(QStringLiteral("王五 拒绝了您添加好友的请求\n理由：无"));
     QPointer<TOnlineOfflineAlertForm> a3 = alerts.ShowOnlineOfflineAlert(
         {QStringLiteral("corp-li"), QStringLiteral("李四"), QStringLiteral("今天也要加油"), 1, {}, 0});
     ASSERT_TRUE(a1 && a2 && a3);
@@ -147,8 +146,8 @@ TEST_F(AlertsFixture, AnAlertHoldsThenSlidesOutAndFreesItself)
     ASSERT_TRUE(a);
     QObject::connect(a, &TAlertForm::stepChanged, [&](TAlertForm::Step s) { steps << s; });
     ASSERT_TRUE(zamtest::waitFor([&] { return a.isNull(); }));
-    EXPECT_EQ(steps, QList<TAlertForm::Step>({TAlertForm::Step::Hold, TAlertForm::Step::SlideOut,
-                                              TAlertForm::Step::Finished}));
+    EXPECT_EQ(steps, QList<TAlertForm::Step>(
+                         {TAlertForm::Step::Hold, TAlertForm::Step::SlideOut, TAlertForm::Step::Finished}));
     EXPECT_TRUE(TAlertForm::AlertForms().isEmpty());
 }
 
@@ -185,8 +184,8 @@ TEST_F(AlertsFixture, OnlineOfflineAlertShowsTheFriend)
     const QString gif = zamtest::sourceDir() + "/assets/Images/progress.gif";
     ASSERT_TRUE(QFile::exists(gif));
 
-    auto *online = alerts.ShowOnlineOfflineAlert(
-        {"corp-li", QStringLiteral("李四"), QStringLiteral("签名"), 1, gif, 1});
+    auto *online =
+        alerts.ShowOnlineOfflineAlert({"corp-li", QStringLiteral("李四"), QStringLiteral("签名"), 1, gif, 1});
     ASSERT_TRUE(online);
     EXPECT_TRUE(online->HeadImageAnimated());
     EXPECT_FALSE(online->Offline());
@@ -239,9 +238,10 @@ public:
                     const QList<QByteArray> first = req.left(req.indexOf("\r\n")).split(' ');
                     if (first.size() > 1)
                         requested << QString::fromLatin1(first[1]);
-                    const QByteArray body = QStringLiteral("<html><body style='font:12px sans-serif'><h3>每日新闻</h3>"
-                                                           "<p>今日公司新闻：年终总结会于周五下午召开。</p></body></html>")
-                                                .toUtf8();
+                    const QByteArray body =
+                        QStringLiteral("<html><body style='font:12px sans-serif'><h3>每日新闻</h3>"
+                                       "<p>今日公司新闻：年终总结会于周五下午召开。</p></body></html>")
+                            .toUtf8();
                     s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
                              QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
                     s->disconnectFromHost();
@@ -325,8 +325,7 @@ TEST_F(SystemMessageFixture, DetailsOpenInTheBrowserWithoutLeakingThePassword)
     ASSERT_EQ(fake.opened.size(), 2);
     const QUrl portal(fake.opened[1]);
     EXPECT_EQ(portal.host(), "portal.example.org");
-    EXPECT_EQ(QUrlQuery(portal).queryItemValue("URL"),
-              Base64EncodeStr("/Messages/Default.aspx?url=Notice.aspx?id=5"));
+    EXPECT_EQ(QUrlQuery(portal).queryItemValue("URL"), Base64EncodeStr("/Messages/Default.aspx?url=Notice.aspx?id=5"));
 }
 
 TEST_F(SystemMessageFixture, RequestReportsItsAnswerOnEveryClose)
@@ -360,9 +359,9 @@ TEST_F(SystemMessageFixture, WebPageGetsThePasswordOnlyOnTheWebServerAndClosesBy
     const QString page = QStringLiteral("/Messages/MiniPage.aspx?LoginName=[%LoginName%]&p=[%MD5_Password%]");
     QPointer<TSystemMessageForm> own = windows.ShowSystemMessage(
         "10000", 1, 0, 0, 0, 618, 465, QStringLiteral("每日新闻"), QString(), fake.webServer + page, 0);
-    QPointer<TSystemMessageForm> other = windows.ShowSystemMessage(
-        "10001", 1, 1, 0, 0, 300, 200, "t", QString(), QStringLiteral("http://localhost:%1").arg(server.port()) + page,
-        1);
+    QPointer<TSystemMessageForm> other =
+        windows.ShowSystemMessage("10001", 1, 1, 0, 0, 300, 200, "t", QString(),
+                                  QStringLiteral("http://localhost:%1").arg(server.port()) + page, 1);
     ASSERT_TRUE(own && other);
     EXPECT_FALSE(own->btShowDetail->isVisible());
     EXPECT_TRUE(own->btClose->isDefault());
@@ -414,7 +413,8 @@ TEST(NoticeBar, ShowsTheRotationAndHidesWithIt)
 {
     FakeAlertsServices fake;
     QDateTime now(QDate(2026, 12, 1), QTime(9, 0));
-    NoticeRotation model(fake, [&] { return now; }, [] { return 0u; });
+    NoticeRotation model(
+        fake, [&] { return now; }, [] { return 0u; });
     QWidget main;
     main.resize(300, 60);
     auto *bar = new NoticeBar(model, &main);

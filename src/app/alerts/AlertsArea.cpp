@@ -27,9 +27,9 @@ AlertsArea::AlertsArea(IAlertsClient &client, IAlertsHost &host, IAlertsUnreadQu
     , Notices(client, orNow(std::move(now)), orTicks(ticks))
     , Windows(client, host)
     , Queue(host, unread, [this](const TZamtrelSystemMessage &m) { Windows.ShowDueSystemMessage(m); })
-    , Custom(client, Counters, orTicks(ticks), [this](std::shared_ptr<TZamtrelSystemMessage> m) {
-        Queue.ZamtrelClientReceivedSystemMessage(std::move(m));
-    })
+    , Custom(
+          client, Counters, orTicks(ticks),
+          [this](std::shared_ptr<TZamtrelSystemMessage> m) { Queue.ZamtrelClientReceivedSystemMessage(std::move(m)); })
     , Sms(client, host, unread, smsWindows)
     , Alerts(client, host, mainWindow)
 {

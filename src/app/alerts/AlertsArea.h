@@ -32,7 +32,10 @@ public:
     ~AlertsArea();
 
     // The client's events.
-    void ZamtrelClientReceivedCustomMessage(const QString &AContent) { Custom.ZamtrelClientReceivedCustomMessage(AContent); }
+    void ZamtrelClientReceivedCustomMessage(const QString &AContent)
+    {
+        Custom.ZamtrelClientReceivedCustomMessage(AContent);
+    }
     void ZamtrelClientReceivedSystemMessage(std::shared_ptr<TZamtrelSystemMessage> ASystemMessage)
     {
         Queue.ZamtrelClientReceivedSystemMessage(std::move(ASystemMessage));
@@ -54,10 +57,10 @@ public:
     // The main window's part.
     // The notice line, a child of parent (the main window places it at the top of its client area).
     NoticeBar *CreateNoticeBar(QWidget *parent);
-    void ShowMiniPage() { Custom.ShowMiniPage(); }         // btShowMiniPage
-    void OpenPortalInbox() { Counters.OpenInbox(); }       // spbShowNotReadMessage
-    void ApplySkin(const QString &skinName);               // skin change of the main window
-    void ApplyColor(TColor color);                         // colour change of the main window
+    void ShowMiniPage() { Custom.ShowMiniPage(); }   // btShowMiniPage
+    void OpenPortalInbox() { Counters.OpenInbox(); } // spbShowNotReadMessage
+    void ApplySkin(const QString &skinName);         // skin change of the main window
+    void ApplyColor(TColor color);                   // colour change of the main window
     // Log-out: the system-message windows close, nothing waits to be shown and the notice line hides.
     void LoggedOut();
 

@@ -1,5 +1,6 @@
 #include "app/alerts/NotifyAlertForm.h"
 
+#include "base/Paths.h"
 #include "controls/buttons/ZamtrelSpeedButton.h"
 
 #include <QLabel>
@@ -19,7 +20,11 @@ TNotifyAlertForm::TNotifyAlertForm(QWidget *owner, const QString &text, TColor s
     imgIcon->setObjectName(QStringLiteral("imgIcon"));
     imgIcon->setGeometry(5, 6, 32, 32);
     imgIcon->setAttribute(Qt::WA_TranslucentBackground);
-    imgIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    QPixmap icon(paths::assetPath(QStringLiteral("Images\\Info.gif")));
+    if (icon.isNull())
+        icon = style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32);
+    imgIcon->setScaledContents(true);
+    imgIcon->setPixmap(icon);
 
     lblMsg = new QLabel(this);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));

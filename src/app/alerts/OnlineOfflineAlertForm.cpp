@@ -70,8 +70,7 @@ FittedUserLines FitUserLines(const QString &loginName, const QString &caption, c
     return out;
 }
 
-TOnlineOfflineAlertForm::TOnlineOfflineAlertForm(QWidget *owner, IAlertsHost &host, TColor skinColor,
-                                                 bool gifAnimation)
+TOnlineOfflineAlertForm::TOnlineOfflineAlertForm(QWidget *owner, IAlertsHost &host, TColor skinColor, bool gifAnimation)
     : TAlertForm(owner, QSize(193, 86), skinColor)
     , m_host(host)
     , m_gifAnimation(gifAnimation)
@@ -193,9 +192,8 @@ void TOnlineOfflineAlertForm::SetUser(const AlertUser &user)
     const QFontMetrics nameFont(spbUserName->font());
     const QFontMetrics wordFont(lblWatchword->font());
     const FittedUserLines lines = FitUserLines(
-        user.LoginName, user.Caption, user.Watchword,
-        [&](const QString &t) { return nameFont.horizontalAdvance(t); }, lblWatchword->width(),
-        [&](const QString &t) { return wordFont.horizontalAdvance(t); }, lblWatchword->width());
+        user.LoginName, user.Caption, user.Watchword, [&](const QString &t) { return nameFont.horizontalAdvance(t); },
+        lblWatchword->width(), [&](const QString &t) { return wordFont.horizontalAdvance(t); }, lblWatchword->width());
     const QString full = nameLine(LoginNameAfterDash(user.LoginName), user.Caption);
     spbUserName->setToolTip(lines.NameShortened ? full : QString());
     lblWatchword->setToolTip(lines.WatchwordShortened ? user.Watchword : QString());

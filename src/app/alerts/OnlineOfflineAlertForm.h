@@ -27,9 +27,9 @@ struct AlertUser
     QString LoginName;
     QString Caption; // the remark or display name; may be empty
     QString Watchword;
-    int LoginState = 0;        // 0 offline ... 5 hidden
-    QString HeadImageFile;     // the cached head image (may not exist)
-    int HeadImageType = 0;     // 1: GIF
+    int LoginState = 0;    // 0 offline ... 5 hidden
+    QString HeadImageFile; // the cached head image (may not exist)
+    int HeadImageType = 0; // 1: GIF
 };
 
 // The name line and watchword fitted into their widths (characters, not bytes). measure gives a text's width.

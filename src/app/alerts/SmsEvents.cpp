@@ -14,8 +14,7 @@ QString MatchSmsSender(const std::vector<FriendMobile> &friends, const QString &
     return {};
 }
 
-SmsEvents::SmsEvents(IAlertsClient &client, IAlertsHost &host, IAlertsUnreadQueue &unread,
-                     IAlertsSmsWindows &windows)
+SmsEvents::SmsEvents(IAlertsClient &client, IAlertsHost &host, IAlertsUnreadQueue &unread, IAlertsSmsWindows &windows)
     : m_client(client)
     , m_host(host)
     , m_unread(unread)

@@ -4,6 +4,7 @@
 #include "app/alerts/AlertsLogging.h"
 #include "app/alerts/AlertsServices.h"
 
+#include "base/Paths.h"
 #include "controls/buttons/ZamtrelButton.h"
 #include "controls/buttons/ZamtrelRoundBorderPanel.h"
 #include "controls/web/WebBrowserWithUI.h"
@@ -11,6 +12,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMovie>
 #include <QPropertyAnimation>
 #include <QStyle>
 #include <QTimer>
@@ -38,7 +40,8 @@ QPoint SystemMessagePosition(uint8_t placement, const QSize &size, const QPoint 
 {
     switch (placement) {
     case 1:
-        return {workArea.x() + workArea.width() - size.width() - 3, workArea.y() + workArea.height() - size.height() - 3};
+        return {workArea.x() + workArea.width() - size.width() - 3,
+                workArea.y() + workArea.height() - size.height() - 3};
     case 2:
         return given;
     default:
@@ -107,7 +110,15 @@ TSystemMessageForm::TSystemMessageForm(const SystemMessageRequest &request, IAle
     pnlForHideWebBrowser->setPalette(white);
     auto *wait = new QLabel(pnlForHideWebBrowser);
     wait->setObjectName(QStringLiteral("Image1"));
-    wait->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(36, 36));
+    wait->setFixedSize(36, 36);
+    wait->setScaledContents(true);
+    auto *waiting = new QMovie(paths::assetPath(QStringLiteral("Images\\progress.gif")), QByteArray(), wait);
+    if (waiting->isValid()) {
+        wait->setMovie(waiting);
+        waiting->start();
+    } else {
+        wait->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(36, 36));
+    }
     auto *waitBox = new QVBoxLayout(pnlForHideWebBrowser);
     waitBox->addWidget(wait, 0, Qt::AlignCenter);
 
@@ -145,7 +156,8 @@ TSystemMessageForm::TSystemMessageForm(const SystemMessageRequest &request, IAle
     const QSize size(std::max(m_request.Width, kMinWidth), std::max(m_request.Height, kMinHeight));
     setMinimumSize(kMinWidth, kMinHeight);
     resize(size);
-    move(SystemMessagePosition(m_request.Placement, size, QPoint(m_request.Left, m_request.Top), TAlertForm::WorkArea()));
+    move(SystemMessagePosition(m_request.Placement, size, QPoint(m_request.Left, m_request.Top),
+                               TAlertForm::WorkArea()));
 
     ChangeSkinColor(skinColor);
 
@@ -286,8 +298,8 @@ void TSystemMessageForm::ShowDetail()
             m_host.OpenInBrowser(url);
     } else {
         // A page of the portal: the portal logs the user in and leads there.
-        const QString page =
-            QStringLiteral("/Messages/Default.aspx?url=") + ReplaceWebPlaceholders(extra, placeholderValues(true), true);
+        const QString page = QStringLiteral("/Messages/Default.aspx?url=") +
+                             ReplaceWebPlaceholders(extra, placeholderValues(true), true);
         const QUrl url(PortalLoginUrl(m_client.WebServerAddress(), m_client.LoginName(), m_client.PasswordMD5(), page));
         if (isHttp(url))
             m_host.OpenInBrowser(url);

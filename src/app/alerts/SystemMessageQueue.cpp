@@ -27,8 +27,7 @@ std::shared_ptr<TZamtrelSystemMessage> MakePopupMessage(uint32_t id, uint8_t pos
     return m;
 }
 
-SystemMessageQueue::SystemMessageQueue(IAlertsHost &host, IAlertsUnreadQueue &unread, ShowWindow show,
-                                       QObject *parent)
+SystemMessageQueue::SystemMessageQueue(IAlertsHost &host, IAlertsUnreadQueue &unread, ShowWindow show, QObject *parent)
     : QObject(parent)
     , m_host(host)
     , m_unread(unread)

@@ -21,8 +21,14 @@ class IAlertsHost;
 class IAlertsUnreadQueue;
 
 // The record's wire names for two of its fields: the flag is whether it pops up, the value its delay in seconds.
-inline bool IsPopup(const TZamtrelSystemMessage &m) { return m.ExtraFlag; }
-inline int DelaySeconds(const TZamtrelSystemMessage &m) { return m.ExtraValue; }
+inline bool IsPopup(const TZamtrelSystemMessage &m)
+{
+    return m.ExtraFlag;
+}
+inline int DelaySeconds(const TZamtrelSystemMessage &m)
+{
+    return m.ExtraValue;
+}
 
 // A locally built pop-up message with the defaults the builders start from.
 std::shared_ptr<TZamtrelSystemMessage> MakePopupMessage(uint32_t id, uint8_t positionType, int width, int height,

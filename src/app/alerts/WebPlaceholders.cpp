@@ -55,8 +55,7 @@ QString PortalLoginUrl(const QString &webServerAddress, const QString &loginName
                        const QString &page)
 {
     return webServerAddress + QStringLiteral("/Login.aspx?LoginName=%1&Password=%2&URL=%3")
-                                  .arg(Base64EncodeStr(loginName), Base64EncodeStr(passwordMD5),
-                                       Base64EncodeStr(page));
+                                  .arg(Base64EncodeStr(loginName), Base64EncodeStr(passwordMD5), Base64EncodeStr(page));
 }
 
 QString LoginNameAfterDash(const QString &loginName)
