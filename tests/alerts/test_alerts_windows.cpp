@@ -113,6 +113,7 @@ TEST_F(AlertsFixture, AlertsStackAndANewOneTakesTheTopPlaceAfterOneCloses)
         EXPECT_TRUE(a->isVisible());
     }
     EXPECT_EQ(a1->Text(), QStringLiteral("李四 将您添加进了群组: 项目组"));
+    EXPECT_EQ(TNotifyAlertForm::AlertForms(), QList<TNotifyAlertForm *>({a1, a2})) << "the notify kind alone";
     EXPECT_EQ(a1->lblMsg->textFormat(), Qt::PlainText);
     EXPECT_TRUE(desktop({a1, a2, a3}).save(artifactDir() + "/alerts-stacked.png", "PNG"));
     save(a1, "notify-alert");
@@ -301,7 +302,12 @@ TEST_F(SystemMessageFixture, NoticeWindowOnceAndNotClosedWhileLoading)
     save(w, "system-message-notice");
 
     w->btClose->click();
+    // Closed but not yet freed: the same id again is a new window.
+    QPointer<TSystemMessageForm> again =
+        windows.ShowSystemMessage("101", 0, 0, 0, 0, 353, 204, QStringLiteral("系统消息"), body, QString(), 0);
+    EXPECT_NE(again.data(), w.data());
     ASSERT_TRUE(zamtest::waitFor([&] { return w.isNull(); }));
+    EXPECT_TRUE(again);
     EXPECT_TRUE(fake.replies.isEmpty()) << "only requests answer";
 }
 

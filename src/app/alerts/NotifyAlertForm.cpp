@@ -45,6 +45,15 @@ TNotifyAlertForm::TNotifyAlertForm(QWidget *owner, const QString &text, TColor s
     Start();
 }
 
+QList<TNotifyAlertForm *> TNotifyAlertForm::AlertForms()
+{
+    QList<TNotifyAlertForm *> out;
+    for (TAlertForm *a : TAlertForm::AlertForms())
+        if (auto *n = qobject_cast<TNotifyAlertForm *>(a))
+            out.append(n);
+    return out;
+}
+
 QString TNotifyAlertForm::Text() const
 {
     return lblMsg->text();

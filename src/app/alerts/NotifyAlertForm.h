@@ -17,7 +17,10 @@ class TNotifyAlertForm : public TAlertForm
 {
     Q_OBJECT
 public:
-    TNotifyAlertForm(QWidget *owner, const QString &text, TColor skinColor);
+    TNotifyAlertForm(QWidget *owner, const QString &text, TColor skinColor = 0);
+
+    // The notify alerts not yet destroyed, in order of creation (TAlertForm::AlertForms holds both kinds).
+    static QList<TNotifyAlertForm *> AlertForms();
 
     // The line shown; always plain text, so a peer's words are never read as markup.
     QString Text() const;

@@ -322,6 +322,7 @@ void TSystemMessageForm::closeEvent(QCloseEvent *event)
                                        m_replyText, m_accepted);
     }
     TZamtrelSkinForm::closeEvent(event);
+    m_closing = event->isAccepted();
 }
 
 } // namespace zam::app::alerts

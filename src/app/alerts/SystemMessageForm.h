@@ -61,6 +61,8 @@ public:
     const SystemMessageRequest &Request() const { return m_request; }
     bool Accepted() const { return m_accepted; }
     bool PageComplete() const { return m_complete; }
+    // Closed and about to be freed: a new message of its id opens a new window.
+    bool Closing() const { return m_closing; }
     // The address a kind-1 window loads (placeholders filled).
     QString PageAddress() const { return m_pageAddress; }
     // The body written for kinds 0 and 2.
@@ -98,6 +100,7 @@ private:
     bool m_complete = false;
     bool m_accepted = false;
     bool m_replySent = false;
+    bool m_closing = false;
     bool m_shownOnce = false;
     QString m_replyText;
     int32_t m_replyNumber1 = 0;

@@ -27,7 +27,7 @@ QList<TSystemMessageForm *> SystemMessageWindows::Forms() const
 TSystemMessageForm *SystemMessageWindows::Find(const QString &ID) const
 {
     for (const auto &e : m_forms)
-        if (e.second && e.first == ID)
+        if (e.second && !e.second->Closing() && e.first == ID)
             return e.second;
     return nullptr;
 }
