@@ -16,11 +16,13 @@
 #include "common/TestUtil.h"
 #include "controls/buttons/ZamtrelButton.h"
 #include "controls/buttons/ZamtrelSpeedButton.h"
+#include "controls/web/LinkOpener.h"
 #include "controls/web/WebBrowserWithUI.h"
 #include "controls/web/ZamtrelUrlScheme.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonArray>
 #include <QLabel>
 #include <QPainter>
 #include <QTcpServer>
@@ -28,6 +30,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -473,4 +476,39 @@ TEST_F(SystemMessageFixture, ACustomMessageBecomesAWindowOnTheNextTick)
     EXPECT_EQ(area.Queue.Count(), 0);
     EXPECT_FALSE(area.Queue.TimerRunning());
     EXPECT_TRUE(area.Windows.Forms().isEmpty());
+}
+
+TEST_F(SystemMessageFixture, LinksInAMessageLeaveOnlyAsWebAddresses)
+{
+    QList<QUrl> opened;
+    SetLinkOpenerForTesting([&](const QUrl &u) {
+        opened << u;
+        return true;
+    });
+    const QString body = QStringLiteral("<a id='mail' href='mailto:boss@example.org'>mail</a><br>"
+                                        "<a id='file' href='file:///etc/passwd'>file</a><br>"
+                                        "<a id='web' href='https://intranet.example.org/n?id=1'>web</a>");
+    QPointer<TSystemMessageForm> w = windows.ShowSystemMessage("600", 0, 0, 0, 0, 353, 204, "t", body, "", 0);
+    ASSERT_TRUE(zamtest::waitFor([&] { return complete(w); }, 60000));
+    auto userClick = [&](const QString &id) {
+        QVariantList r;
+        bool done = false;
+        w->WebBrowser->RunWithArguments("var b = document.getElementById(args[0]).getBoundingClientRect();"
+                                        "return [Math.round(b.left + b.width / 2), Math.round(b.top + b.height / 2)];",
+                                        QJsonArray{id}, [&](const QVariant &v) {
+                                            r = v.toList();
+                                            done = true;
+                                        });
+        ASSERT_TRUE(zamtest::waitFor([&] { return done; }, 30000));
+        ASSERT_EQ(r.size(), 2);
+        QWidget *view = w->WebBrowser->View();
+        QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(r[0].toInt(), r[1].toInt()));
+    };
+    userClick("mail");
+    userClick("file");
+    userClick("web");
+    ASSERT_TRUE(zamtest::waitFor([&] { return !opened.isEmpty(); }, 30000));
+    EXPECT_EQ(opened, QList<QUrl>({QUrl("https://intranet.example.org/n?id=1")}));
+    SetLinkOpenerForTesting({});
 }
