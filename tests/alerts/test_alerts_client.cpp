@@ -75,6 +75,10 @@ TEST_F(AlertsAgainstTheFake, ValuesAndRequestsOfTheRealClient)
         if (f.LoginName == "bob")
             bobMobile = f.Mobile;
     EXPECT_EQ(bobMobile, "13800000002");
+    const std::optional<AlertUser> bob = adapter->AlertUserOf("bob");
+    ASSERT_TRUE(bob);
+    EXPECT_EQ(bob->LoginName, "bob");
+    EXPECT_FALSE(adapter->AlertUserOf("nobody"));
 
     adapter->SendGetNotReadMessageCount(1);
     adapter->SendSystemMessageRead(204, 12, 34, QStringLiteral("已阅"), true);

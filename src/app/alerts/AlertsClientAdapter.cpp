@@ -106,6 +106,21 @@ void AlertsClientAdapter::SetMiniPageFlags(bool enabled, bool everyTime)
     parts->AddressBook().MiniPageEveryLogin = everyTime;
 }
 
+std::optional<AlertUser> AlertsClientAdapter::AlertUserOf(const QString &loginName) const
+{
+    const TZamtrelUser *u = users(m_client).FindExisting(loginName);
+    if (!u)
+        return std::nullopt;
+    AlertUser a;
+    a.LoginName = u->LoginName;
+    a.Caption = u->GetCaption();
+    a.Watchword = u->Watchword;
+    a.LoginState = u->LoginState;
+    a.HeadImageFile = u->GetHeadImageFileName();
+    a.HeadImageType = u->HeadImageFileType;
+    return a;
+}
+
 std::vector<FriendMobile> AlertsClientAdapter::FriendMobiles() const
 {
     const TZamtrelUserList &list = users(m_client).FriendList;

@@ -5,6 +5,9 @@
 // them to the handlers).
 
 #include "app/alerts/AlertsServices.h"
+#include "app/alerts/OnlineOfflineAlertForm.h"
+
+#include <optional>
 
 class TZamtrelClient;
 
@@ -27,6 +30,9 @@ public:
     bool MiniPageEveryTime() const override;
     void SetMiniPageFlags(bool enabled, bool everyTime) override;
     std::vector<FriendMobile> FriendMobiles() const override;
+
+    // What an online/offline alert shows of a known user; none for a login the client does not know.
+    std::optional<AlertUser> AlertUserOf(const QString &loginName) const;
 
 private:
     TZamtrelClient &m_client;
