@@ -1,0 +1,3 @@
+#include "app/alerts/AlertsLogging.h"
+
+Q_LOGGING_CATEGORY(lcAlerts, "zamtrel.alerts")

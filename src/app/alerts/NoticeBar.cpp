@@ -1,0 +1,73 @@
+#include "app/alerts/NoticeBar.h"
+
+#include "app/alerts/NoticeRotation.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QToolButton>
+
+namespace zam::app::alerts {
+
+NoticeBar::NoticeBar(NoticeRotation &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("pnlForTopMessage"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xFF, 0xFB, 0xE6));
+    setPalette(pal);
+    setFixedHeight(22);
+
+    lblLogsTitle = new QLabel(this);
+    lblLogsTitle->setObjectName(QStringLiteral("lblLogsTitle"));
+    lblLogsTitle->setTextFormat(Qt::PlainText);
+    QFont bold = lblLogsTitle->font();
+    bold.setBold(true);
+    lblLogsTitle->setFont(bold);
+
+    lblLogs = new QLabel(this);
+    lblLogs->setObjectName(QStringLiteral("lblLogs"));
+    lblLogs->setTextFormat(Qt::PlainText); // a notice from the server is text, never markup
+    lblLogs->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    auto button = [this](const char *name, QStyle::StandardPixmap icon, const QString &tip) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoRaise(true);
+        b->setIcon(style()->standardIcon(icon));
+        b->setIconSize(QSize(12, 12));
+        b->setFixedSize(18, 18);
+        b->setToolTip(tip);
+        return b;
+    };
+    btPrevLog = button("btPrevLog", QStyle::SP_ArrowLeft, QStringLiteral("上一条"));
+    btNextLog = button("btNextLog", QStyle::SP_ArrowRight, QStringLiteral("下一条"));
+    btCloseTopMessage = button("btCloseTopMessage", QStyle::SP_TitleBarCloseButton, QStringLiteral("关闭"));
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 1, 2, 1);
+    row->setSpacing(3);
+    row->addWidget(lblLogsTitle);
+    row->addWidget(lblLogs, 1);
+    row->addWidget(btPrevLog);
+    row->addWidget(btNextLog);
+    row->addWidget(btCloseTopMessage);
+
+    connect(btPrevLog, &QToolButton::clicked, &m_model, &NoticeRotation::Previous);
+    connect(btNextLog, &QToolButton::clicked, &m_model, &NoticeRotation::Next);
+    connect(btCloseTopMessage, &QToolButton::clicked, &m_model, &NoticeRotation::CloseBar);
+    connect(&m_model, &NoticeRotation::changed, this, &NoticeBar::refresh);
+    refresh();
+}
+
+void NoticeBar::refresh()
+{
+    lblLogsTitle->setText(m_model.TitleText());
+    lblLogs->setText(m_model.NoticeText());
+    lblLogs->setToolTip(m_model.NoticeHint());
+    setVisible(m_model.BarVisible());
+}
+
+} // namespace zam::app::alerts
