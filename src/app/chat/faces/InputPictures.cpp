@@ -1,0 +1,109 @@
+#include "app/chat/faces/InputPictures.h"
+
+#include "app/chat/faces/FacePictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTemporaryFile>
+
+namespace zam::app::faces {
+
+namespace {
+
+QString slashed(QString path)
+{
+    path.replace(u'\\', u'/');
+    return path;
+}
+
+} // namespace
+
+TInputPicture PrepareInputPicture(const QString &fileName, const QStringList &builtInFaceFiles,
+                                  const QString &receivedFacesFolder, qint64 maxBytes)
+{
+    TInputPicture result;
+    const QString wanted = slashed(fileName);
+    for (int i = 0; i < builtInFaceFiles.size(); ++i)
+        if (slashed(builtInFaceFiles[i]).compare(wanted, Qt::CaseInsensitive) == 0) {
+            result.kind = TInputPicture::BuiltIn;
+            result.BuiltInIndex = i;
+            result.FileName = builtInFaceFiles[i];
+            return result;
+        }
+
+    QImageReader reader(fileName);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format().toLower();
+    const QImage image = ReadPicture(fileName);
+    if (image.isNull()) {
+        result.Refusal = PictureUnreadableText;
+        return result;
+    }
+
+    QByteArray bytes;
+    QString extension;
+    if (format == "gif" || format == "png" || format == "jpeg" || format == "jpg") {
+        QFile in(fileName);
+        if (!in.open(QIODevice::ReadOnly)) {
+            result.Refusal = PictureUnreadableText;
+            return result;
+        }
+        // One byte past the limit is enough to know it is too large.
+        bytes = in.read(maxBytes + 1);
+        extension = format == "gif" ? QStringLiteral(".GIF") : format == "png" ? QStringLiteral(".PNG")
+                                                                              : QStringLiteral(".JPG");
+    } else {
+        QTemporaryFile jpeg;
+        if (!jpeg.open() || !WriteJpeg(image, jpeg.fileName())) {
+            result.Refusal = PictureUnreadableText;
+            return result;
+        }
+        jpeg.seek(0);
+        bytes = jpeg.readAll();
+        extension = QStringLiteral(".JPG");
+    }
+    if (bytes.size() > maxBytes) {
+        result.Refusal = PictureTooLargeText;
+        return result;
+    }
+
+    QDir().mkpath(receivedFacesFolder);
+    QTemporaryFile probe(QDir(receivedFacesFolder).filePath(QStringLiteral("SCXXXXXX.tmp")));
+    QString md5Text;
+    {
+        // The name is the MD5 of exactly the bytes stored, so the copy is hashed as written.
+        if (!probe.open() || probe.write(bytes) != bytes.size() || !probe.flush()) {
+            result.Refusal = PictureUnreadableText;
+            return result;
+        }
+        md5Text = FileMD5Hex(probe.fileName());
+    }
+    const QString target = QDir(receivedFacesFolder).filePath(md5Text + extension);
+    if (!QFileInfo::exists(target)) {
+        probe.setAutoRemove(false);
+        probe.close();
+        if (!QFile::rename(probe.fileName(), target)) {
+            QFile::remove(probe.fileName());
+            if (!QFileInfo::exists(target)) {
+                result.Refusal = PictureUnreadableText;
+                return result;
+            }
+        }
+    }
+    result.kind = TInputPicture::Copy;
+    result.FileName = target;
+    result.MD5Code = md5Text;
+    return result;
+}
+
+bool AcceptInputPicture(const TInputPicture &picture, IUserNotices &notices)
+{
+    if (picture.kind != TInputPicture::Refused)
+        return true;
+    notices.Information(QStringLiteral("提示"), picture.Refusal);
+    return false;
+}
+
+} // namespace zam::app::faces
