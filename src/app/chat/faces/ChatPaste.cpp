@@ -120,8 +120,8 @@ bool TChatPaste::insertBitmap(const QImage &image)
     if (image.isNull())
         return false;
     QDir().mkpath(m_receivedFaces);
-    const QString file = QDir(m_receivedFaces)
-                             .filePath(QStringLiteral("SC%1.TEMP.BMP").arg(QDateTime::currentMSecsSinceEpoch()));
+    const QString file =
+        QDir(m_receivedFaces).filePath(QStringLiteral("SC%1.TEMP.BMP").arg(QDateTime::currentMSecsSinceEpoch()));
     if (!WriteBmp(image, file))
         return false;
     m_target.InsertPictureFile(file);

@@ -22,12 +22,18 @@ QPointer<TCopyScreenForm> g_copyScreenForm;
 Qt::CursorShape shapeOf(SnapCursor cursor)
 {
     switch (cursor) {
-    case SnapCursor::SizeAll: return Qt::SizeAllCursor;
-    case SnapCursor::SizeFDiag: return Qt::SizeFDiagCursor;
-    case SnapCursor::SizeVer: return Qt::SizeVerCursor;
-    case SnapCursor::SizeBDiag: return Qt::SizeBDiagCursor;
-    case SnapCursor::SizeHor: return Qt::SizeHorCursor;
-    case SnapCursor::Default: break;
+    case SnapCursor::SizeAll:
+        return Qt::SizeAllCursor;
+    case SnapCursor::SizeFDiag:
+        return Qt::SizeFDiagCursor;
+    case SnapCursor::SizeVer:
+        return Qt::SizeVerCursor;
+    case SnapCursor::SizeBDiag:
+        return Qt::SizeBDiagCursor;
+    case SnapCursor::SizeHor:
+        return Qt::SizeHorCursor;
+    case SnapCursor::Default:
+        break;
     }
     return Qt::CrossCursor;
 }
@@ -136,7 +142,8 @@ void TCopyScreenForm::paintEvent(QPaintEvent *)
     p.fillRect(box, Qt::black);
     p.setPen(Qt::white);
     QFont font = p.font();
-    font.setPixelSize(12);
+    // Five lines in a box of 160 x 90: the text must stay small enough to fit.
+    font.setPixelSize(11);
     p.setFont(font);
     const QPoint mouse = m_snap.MousePos;
     const QPoint pixel = (QPointF(mouse) * ratio).toPoint();

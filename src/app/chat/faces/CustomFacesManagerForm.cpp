@@ -28,8 +28,8 @@ QTreeWidget *faceList(QWidget *parent, const char *name)
     auto *list = new QTreeWidget(parent);
     list->setObjectName(QString::fromLatin1(name));
     list->setColumnCount(4);
-    list->setHeaderLabels({QStringLiteral("表情"), QStringLiteral("名称"), QStringLiteral("键盘快捷方式"),
-                           QStringLiteral("所在分类")});
+    list->setHeaderLabels(
+        {QStringLiteral("表情"), QStringLiteral("名称"), QStringLiteral("键盘快捷方式"), QStringLiteral("所在分类")});
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -43,9 +43,8 @@ QTreeWidget *faceList(QWidget *parent, const char *name)
 QTreeWidgetItem *faceRow(QTreeWidget *list, const TFaceEntry &face, int index, const QImage &small)
 {
     auto *item = new QTreeWidgetItem(list);
-    item->setIcon(0, QIcon(QPixmap::fromImage(small.isNull() ? QImage(SmallFaceSize, SmallFaceSize,
-                                                                      QImage::Format_RGB32)
-                                                              : small)));
+    item->setIcon(0, QIcon(QPixmap::fromImage(
+                         small.isNull() ? QImage(SmallFaceSize, SmallFaceSize, QImage::Format_RGB32) : small)));
     item->setText(1, face.Name);
     item->setText(2, face.ShortCut);
     item->setText(3, face.Category);
@@ -113,12 +112,12 @@ TCustomFacesManagerForm::TCustomFacesManagerForm(IFaceStore &store, IUserNotices
     imgPreview->setAlignment(Qt::AlignCenter);
     imgPreview->setGeometry(2, 2, PreviewPanelSize - 4, PreviewPanelSize - 4);
     int y = 140;
-    for (auto [b, name, text] : {std::tuple{&btAdd, "btAdd", QStringLiteral("添加自定义表情")},
-                                 std::tuple{&btDel, "btDel", QStringLiteral("删除自定义表情")},
-                                 std::tuple{&btRename, "btRename", QStringLiteral("修改自定义表情")},
-                                 std::tuple{&btUp, "btUp", QStringLiteral("上移")},
-                                 std::tuple{&btDown, "btDown", QStringLiteral("下移")},
-                                 std::tuple{&btMove, "btMove", QStringLiteral("移动到组...")}}) {
+    for (auto [b, name, text] :
+         {std::tuple{&btAdd, "btAdd", QStringLiteral("添加自定义表情")},
+          std::tuple{&btDel, "btDel", QStringLiteral("删除自定义表情")},
+          std::tuple{&btRename, "btRename", QStringLiteral("修改自定义表情")},
+          std::tuple{&btUp, "btUp", QStringLiteral("上移")}, std::tuple{&btDown, "btDown", QStringLiteral("下移")},
+          std::tuple{&btMove, "btMove", QStringLiteral("移动到组...")}}) {
         button(*b, name, text)->setGeometry(464, y, 104, 24);
         y += 30;
     }
@@ -531,8 +530,8 @@ void TCustomFacesManagerForm::DeleteCategoryAsked()
         return;
     }
     QPointer<TCustomFacesManagerForm> self(this);
-    const bool ok = m_notices.Confirm(QStringLiteral("确认删除"), QStringLiteral("确定要删除组 ") + name +
-                                                                       QStringLiteral(" 吗？"));
+    const bool ok =
+        m_notices.Confirm(QStringLiteral("确认删除"), QStringLiteral("确定要删除组 ") + name + QStringLiteral(" 吗？"));
     if (!self || !ok)
         return;
     TFaceBook book = m_store.Read();

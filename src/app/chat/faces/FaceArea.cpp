@@ -41,8 +41,8 @@ TCustomFacesManagerForm *TFaceArea::ShowManager()
 {
     delete m_picker;
     if (!m_manager) {
-        m_manager = new TCustomFacesManagerForm(m_store, m_notices, m_folders, m_ask,
-                                                m_look ? m_look() : TFaceWindowLook{});
+        m_manager =
+            new TCustomFacesManagerForm(m_store, m_notices, m_folders, m_ask, m_look ? m_look() : TFaceWindowLook{});
         connect(m_manager, &TCustomFacesManagerForm::facesChanged, this, &TFaceArea::facesChanged);
     }
     m_manager->show();

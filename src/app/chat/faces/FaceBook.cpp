@@ -25,7 +25,8 @@ QList<TFaceCategory> GetFaceCategories(const TFaceBook &book)
         view.append({name, {}});
     for (int i = 0; i < book.Faces.size(); ++i) {
         const QString category = i < book.DefaultFaceCount ? DefaultCategoryName : book.Faces[i].Category;
-        auto it = std::find_if(view.begin(), view.end(), [&](const TFaceCategory &c) { return SameName(c.Name, category); });
+        auto it =
+            std::find_if(view.begin(), view.end(), [&](const TFaceCategory &c) { return SameName(c.Name, category); });
         if (it == view.end()) {
             view.append({category, {}});
             it = view.end() - 1;
@@ -62,8 +63,9 @@ bool DropUnusedUngrouped(TFaceBook &book)
     const int at = categoryIndex(book.FaceCategories, UngroupedCategoryName);
     if (at < 0)
         return false;
-    for (const TFaceEntry &face : book.Faces)
-        if (face.Category.trimmed().isEmpty() || SameName(face.Category, UngroupedCategoryName))
+    // Default faces are always filed under "默认表情", whatever their record says.
+    for (int i = book.DefaultFaceCount; i < book.Faces.size(); ++i)
+        if (book.Faces[i].Category.trimmed().isEmpty() || SameName(book.Faces[i].Category, UngroupedCategoryName))
             return false;
     book.FaceCategories.removeAt(at);
     return true;

@@ -82,8 +82,8 @@ QStringList CategoryChoices(const TFaceBook &book)
 
 // ---- add ------------------------------------------------------------------------------------------------------------
 
-TAddFaceForm::TAddFaceForm(IFaceStore &store, IUserNotices &notices, QString myFacesFolder,
-                           const TFaceWindowLook &look, QWidget *parent)
+TAddFaceForm::TAddFaceForm(IFaceStore &store, IUserNotices &notices, QString myFacesFolder, const TFaceWindowLook &look,
+                           QWidget *parent)
     : TZamtrelSkinForm(parent)
     , m_store(store)
     , m_notices(notices)
@@ -157,7 +157,8 @@ TAddFaceForm::TAddFaceForm(IFaceStore &store, IUserNotices &notices, QString myF
         if (text.size() > MaxFaceNameLength)
             edName->setText(text.left(MaxFaceNameLength));
     });
-    connect(edFileNames, &QLineEdit::textChanged, this, [this](const QString &text) { btOK->setEnabled(!text.isEmpty()); });
+    connect(edFileNames, &QLineEdit::textChanged, this,
+            [this](const QString &text) { btOK->setEnabled(!text.isEmpty()); });
     connect(btBrowse, &QPushButton::clicked, this, &TAddFaceForm::browse);
     connect(btOK, &QPushButton::clicked, this, [this] { Ok(); });
     connect(btCancel, &QPushButton::clicked, this, &QWidget::close);
@@ -321,8 +322,8 @@ void TAddFaceForm::closeEvent(QCloseEvent *event)
 
 // ---- modify ---------------------------------------------------------------------------------------------------------
 
-TModifyFaceForm::TModifyFaceForm(IFaceStore &store, IUserNotices &notices, int faceIndex,
-                                 const TFaceWindowLook &look, QWidget *parent)
+TModifyFaceForm::TModifyFaceForm(IFaceStore &store, IUserNotices &notices, int faceIndex, const TFaceWindowLook &look,
+                                 QWidget *parent)
     : TZamtrelSkinForm(parent)
     , m_store(store)
     , m_notices(notices)

@@ -19,8 +19,8 @@ QString storedExtension(const QString &file)
 
 bool sameFolder(const QString &a, const QString &b)
 {
-    return QDir::cleanPath(QFileInfo(a).absolutePath()).compare(QDir::cleanPath(QFileInfo(b).absoluteFilePath()),
-                                                                Qt::CaseInsensitive) == 0;
+    return QDir::cleanPath(QFileInfo(a).absolutePath())
+               .compare(QDir::cleanPath(QFileInfo(b).absoluteFilePath()), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace

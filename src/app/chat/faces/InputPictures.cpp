@@ -52,8 +52,9 @@ TInputPicture PrepareInputPicture(const QString &fileName, const QStringList &bu
         }
         // One byte past the limit is enough to know it is too large.
         bytes = in.read(maxBytes + 1);
-        extension = format == "gif" ? QStringLiteral(".GIF") : format == "png" ? QStringLiteral(".PNG")
-                                                                              : QStringLiteral(".JPG");
+        extension = format == "gif"   ? QStringLiteral(".GIF")
+                    : format == "png" ? QStringLiteral(".PNG")
+                                      : QStringLiteral(".JPG");
     } else {
         QTemporaryFile jpeg;
         if (!jpeg.open() || !WriteJpeg(image, jpeg.fileName())) {

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMovie>
@@ -168,8 +169,9 @@ TSelFaceForm::TSelFaceForm(IFaceStore &store, std::function<void()> openManager,
             m_openManager();
     });
 
-    m_preview = new QWidget(this);
+    m_preview = new QFrame(this);
     m_preview->setObjectName(QStringLiteral("pnlPreview"));
+    static_cast<QFrame *>(m_preview)->setFrameShape(QFrame::Box);
     m_preview->setFixedSize(PreviewSize, PreviewSize);
     m_preview->setAutoFillBackground(true);
     QPalette pal = m_preview->palette();
@@ -178,7 +180,7 @@ TSelFaceForm::TSelFaceForm(IFaceStore &store, std::function<void()> openManager,
     m_previewImage = new QLabel(m_preview);
     m_previewImage->setAlignment(Qt::AlignCenter);
     m_previewImage->setGeometry(2, 2, PreviewSize - 4, PreviewSize - 4);
-    m_preview->move(GridLeft, GridTop);
+    m_preview->move(0, 0);
     m_preview->hide();
 
     m_hint = new TSingleBorderHintWindow(nullptr);
@@ -420,9 +422,8 @@ void TSelFaceForm::showHint()
     const int column = m_highlighted % PickerColumns;
     const int row = m_highlighted / PickerColumns;
     const QPoint origin = mapToGlobal(QPoint(0, 0));
-    m_hint->ActivateHint(origin + QPoint(column * PickerCellSize + PickerCellSize + 3,
-                                         row * PickerCellSize + PickerCellSize + 3),
-                         text);
+    m_hint->ActivateHint(
+        origin + QPoint(column * PickerCellSize + PickerCellSize + 3, row * PickerCellSize + PickerCellSize + 3), text);
 }
 
 void TSelFaceForm::LeaveGrid()

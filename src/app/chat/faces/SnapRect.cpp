@@ -14,15 +14,24 @@ QPoint TSnapRect::HandlePoint(const QRect &b, int index)
 {
     const int L = b.x(), T = b.y(), W = b.width(), H = b.height();
     switch (index) {
-    case 1: return {L, T};
-    case 2: return {L + W / 2, T};
-    case 3: return {L + W, T};
-    case 4: return {L + W, T + H / 2};
-    case 5: return {L + W, T + H};
-    case 6: return {L + W / 2, T + H};
-    case 7: return {L, T + H};
-    case 8: return {L, T + H / 2};
-    default: return {L, T};
+    case 1:
+        return {L, T};
+    case 2:
+        return {L + W / 2, T};
+    case 3:
+        return {L + W, T};
+    case 4:
+        return {L + W, T + H / 2};
+    case 5:
+        return {L + W, T + H};
+    case 6:
+        return {L + W / 2, T + H};
+    case 7:
+        return {L, T + H};
+    case 8:
+        return {L, T + H / 2};
+    default:
+        return {L, T};
     }
 }
 
@@ -41,16 +50,22 @@ std::array<QRect, 9> TSnapRect::Handles() const
 SnapCursor CursorOfHandle(int index)
 {
     switch (index) {
-    case 0: return SnapCursor::SizeAll;
+    case 0:
+        return SnapCursor::SizeAll;
     case 1:
-    case 5: return SnapCursor::SizeFDiag;
+    case 5:
+        return SnapCursor::SizeFDiag;
     case 2:
-    case 6: return SnapCursor::SizeVer;
+    case 6:
+        return SnapCursor::SizeVer;
     case 3:
-    case 7: return SnapCursor::SizeBDiag;
+    case 7:
+        return SnapCursor::SizeBDiag;
     case 4:
-    case 8: return SnapCursor::SizeHor;
-    default: return SnapCursor::Default;
+    case 8:
+        return SnapCursor::SizeHor;
+    default:
+        return SnapCursor::Default;
     }
 }
 
@@ -78,15 +93,38 @@ static void adjust(TSnapRect &s)
         s.DragStart = s.DragPos;
         break;
     }
-    case 1: s.X1 = s.DragPos.x(); s.Y1 = s.DragPos.y(); break;
-    case 2: s.Y1 = s.DragPos.y(); break;
-    case 3: s.Y1 += dy; s.X2 += dx; s.DragStart = s.DragPos; break;
-    case 4: s.X2 = s.DragPos.x(); break;
-    case 5: s.X2 = s.DragPos.x(); s.Y2 = s.DragPos.y(); break;
-    case 6: s.Y2 = s.DragPos.y(); break;
-    case 7: s.X1 += dx; s.Y2 += dy; s.DragStart = s.DragPos; break;
-    case 8: s.X1 = s.DragPos.x(); break;
-    default: break;
+    case 1:
+        s.X1 = s.DragPos.x();
+        s.Y1 = s.DragPos.y();
+        break;
+    case 2:
+        s.Y1 = s.DragPos.y();
+        break;
+    case 3:
+        s.Y1 += dy;
+        s.X2 += dx;
+        s.DragStart = s.DragPos;
+        break;
+    case 4:
+        s.X2 = s.DragPos.x();
+        break;
+    case 5:
+        s.X2 = s.DragPos.x();
+        s.Y2 = s.DragPos.y();
+        break;
+    case 6:
+        s.Y2 = s.DragPos.y();
+        break;
+    case 7:
+        s.X1 += dx;
+        s.Y2 += dy;
+        s.DragStart = s.DragPos;
+        break;
+    case 8:
+        s.X1 = s.DragPos.x();
+        break;
+    default:
+        break;
     }
 }
 
