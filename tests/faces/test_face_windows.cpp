@@ -2,6 +2,7 @@
 
 #include "FaceTestKit.h"
 #include "common/FakeUserNotices.h"
+#include "common/XServer.h"
 
 #include "app/chat/faces/CopyScreenForm.h"
 #include "app/chat/faces/CustomFacesManagerForm.h"
@@ -12,13 +13,17 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -367,4 +372,101 @@ TEST_F(FaceWindowsTest, CaptureKeepsOpenOnAnEmptySelectionAndClosesOnEsc)
     EXPECT_TRUE(cancelled);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+// ---- the capture on a real X display --------------------------------------------------------------------------------
+
+namespace {
+
+bool onPrivateX()
+{
+    return qEnvironmentVariableIsSet("ZAM_FACES_ON_X");
+}
+
+// Runs until pred holds or about 10 s pass, serving events meanwhile.
+bool waitFor(const std::function<bool()> &pred)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred()) {
+        if (clock.elapsed() > 10000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+} // namespace
+
+// The part that needs a real screen: run by the test below in a second process of this program, on a private Xvfb.
+TEST(FaceCaptureOnX, Child)
+{
+    if (!onPrivateX())
+        GTEST_SKIP() << "runs only inside FaceCaptureOnX.FreezesTheRealScreen";
+    const QColor mark(200, 40, 40);
+    QWidget desk;
+    desk.setWindowFlags(Qt::FramelessWindowHint);
+    desk.setAutoFillBackground(true);
+    QPalette pal = desk.palette();
+    pal.setColor(QPalette::Window, mark);
+    desk.setPalette(pal);
+    desk.setGeometry(100, 80, 240, 160);
+    desk.show();
+    ASSERT_TRUE(waitFor([&] {
+        const QImage screen = GrabDesktop();
+        return !screen.isNull() && screen.pixelColor(200, 150) == mark;
+    })) << "the window never reached the screen";
+
+    QImage captured;
+    QPointer<TCopyScreenForm> form = ShowCopyScreenForm([&](const QImage &p) { captured = p; });
+    ASSERT_TRUE(form);
+    // Frozen before the capture window showed: the marked window is in it, at its place.
+    EXPECT_EQ(form->Frozen().pixelColor(200, 150), mark);
+    // The window covers the screen; what the screen shows now is its darkened copy.
+    ASSERT_TRUE(waitFor([&] {
+        const QImage screen = GrabDesktop();
+        return !screen.isNull() && screen.pixelColor(200, 150) != mark && screen.pixelColor(200, 150).red() > 0;
+    })) << "the capture window never covered the screen";
+    // Once the capture window is up the desktop changes behind it; the picture it takes does not.
+    desk.hide();
+    QTest::mousePress(form, Qt::LeftButton, {}, QPoint(90, 70));
+    QTest::mouseMove(form, QPoint(250, 180));
+    QTest::mouseRelease(form, Qt::LeftButton, {}, QPoint(250, 180));
+    QTest::mouseMove(form, QPoint(200, 150));
+    form->repaint();
+    // Below the information box, which sits inside the selection when there is no room above it.
+    const bool bright = waitFor([&] { return GrabDesktop().pixelColor(200, 172) == mark; });
+    if (!bright)
+        GrabDesktop().save(FacesArtifacts() + "/capture_xvfb_failed.png");
+    ASSERT_TRUE(bright) << "the selection is not shown at full brightness: " << form->Snap().Bounds().x() << ","
+                        << form->Snap().Bounds().width() << " " << form->geometry().x() << ","
+                        << form->geometry().width() << " " << GrabDesktop().pixelColor(200, 172).name().toStdString();
+    GrabDesktop().save(FacesArtifacts() + "/capture_xvfb.png");
+    QTest::mouseDClick(form, Qt::LeftButton, {}, QPoint(200, 150));
+    ASSERT_EQ(captured.size(), QSize(160, 110));
+    EXPECT_EQ(captured.pixelColor(110, 80), mark);
+    EXPECT_EQ(captured.pixelColor(2, 2), GrabDesktop().pixelColor(92, 72));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(160, 110));
+}
+
+TEST(FaceCaptureOnX, FreezesTheRealScreen)
+{
+    if (onPrivateX())
+        GTEST_SKIP();
+    zamtest::XServer x(QStringLiteral("640x480x24"));
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", x.display);
+    env.insert("ZAM_FACES_ON_X", "1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=FaceCaptureOnX.Child"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
