@@ -6,6 +6,7 @@
 #include "app/chat/faces/FaceImport.h"
 #include "app/chat/faces/FacePictures.h"
 #include "app/chat/faces/InputPictures.h"
+#include "controls/richedit/ZamtrelRichEdit.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,6 +240,7 @@ TEST_F(FaceImportTest, InputPicturesAsATable)
         EXPECT_EQ(p.FileName, QDir(received).filePath(p.MD5Code + c.extension)) << c.what;
         EXPECT_EQ(FileMD5Hex(p.FileName), p.MD5Code) << c.what;
         EXPECT_EQ(FileMD5Hex(p.FileName) == FileMD5Hex(c.file), c.sameBytes) << c.what;
+        EXPECT_EQ(ReadPicture(p.FileName).size(), ReadPicture(c.file).size()) << c.what;
     }
     EXPECT_EQ(PrepareInputPicture(garbage, {}, received, MaxFaceFileSize).Refusal, PictureUnreadableText);
     EXPECT_EQ(PrepareInputPicture(huge, {}, received, MaxFaceFileSize).Refusal, PictureTooLargeText);
@@ -255,4 +257,31 @@ TEST_F(FaceImportTest, TheSamePictureTwiceSharesOneCopy)
     const TInputPicture b = PrepareInputPicture(jpg, {}, received, MaxFaceFileSize);
     EXPECT_EQ(a.FileName, b.FileName);
     EXPECT_EQ(QDir(received).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(FaceImportTest, PicturesGoIntoTheInputAsFacesOrNotAtAll)
+{
+    const QString received = dir.filePath(QStringLiteral("ReceivedFaces/"));
+    const QString builtIn = WritePicture(src("smile.png"), 24, 24, Qt::yellow, "png");
+    zam::TZamtrelRichEdit input;
+    zam::test::FakeUserNotices notices;
+    QList<TInputPicture> registered;
+    auto registerCopy = [&](const TInputPicture &copy) {
+        registered << copy;
+        return int(registered.size()) - 1;
+    };
+    EXPECT_TRUE(InsertPictureFile(input, builtIn, {builtIn}, received, notices, registerCopy));
+    EXPECT_TRUE(InsertPictureFile(input, WritePicture(src("a.bmp"), 40, 30, Qt::red, "bmp"), {builtIn}, received,
+                                  notices, registerCopy));
+    EXPECT_FALSE(InsertPictureFile(input, writeBytes(src("b.gif"), "GIF89a broken"), {builtIn}, received, notices,
+                                   registerCopy));
+    EXPECT_FALSE(InsertPictureFile(input, jpegOfSize(src("c.jpg"), MaxFaceFileSize + 1), {builtIn}, received, notices,
+                                   registerCopy));
+    const std::vector<zam::TFaceInRichEdit> faces = input.GetFaces();
+    ASSERT_EQ(faces.size(), 2u);
+    EXPECT_EQ(faces[0].FaceIndex, 0);
+    EXPECT_EQ(faces[1].FaceIndex, CustomFaceIndexBase);
+    ASSERT_EQ(registered.size(), 1);
+    EXPECT_TRUE(registered.first().FileName.endsWith(registered.first().MD5Code + ".JPG"));
+    EXPECT_EQ(notices.shown, (QStringList{"提示: " + PictureUnreadableText, "提示: " + PictureTooLargeText}));
 }

@@ -2,6 +2,7 @@
 
 #include "base/Digests.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -126,6 +127,20 @@ bool WriteBmp(const QImage &image, const QString &file)
 bool WriteJpeg(const QImage &image, const QString &file, int quality)
 {
     return writeImage(flattened(image), file, "jpeg", quality);
+}
+
+QByteArray JpegBytes(const QImage &image, int quality)
+{
+    if (image.isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    if (!writer.write(flattened(image)))
+        return {};
+    return bytes;
 }
 
 QString FileMD5Hex(const QString &file)

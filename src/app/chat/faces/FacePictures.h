@@ -38,6 +38,9 @@ bool WriteBmp(const QImage &image, const QString &file);
 // Writes a JPEG of the given quality the same way.
 bool WriteJpeg(const QImage &image, const QString &file, int quality = JpegQuality);
 
+// The JPEG of quality 90 as bytes; empty when it cannot be made.
+QByteArray JpegBytes(const QImage &image, int quality = JpegQuality);
+
 // The lowercase MD5 text of a file's bytes.
 QString FileMD5Hex(const QString &file);
 // The extension with its dot, as written (".JPG"), or empty.

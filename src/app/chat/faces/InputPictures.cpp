@@ -1,6 +1,7 @@
 #include "app/chat/faces/InputPictures.h"
 
 #include "app/chat/faces/FacePictures.h"
+#include "controls/richedit/ZamtrelRichEdit.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,13 +57,11 @@ TInputPicture PrepareInputPicture(const QString &fileName, const QStringList &bu
                     : format == "png" ? QStringLiteral(".PNG")
                                       : QStringLiteral(".JPG");
     } else {
-        QTemporaryFile jpeg;
-        if (!jpeg.open() || !WriteJpeg(image, jpeg.fileName())) {
+        bytes = JpegBytes(image);
+        if (bytes.isEmpty()) {
             result.Refusal = PictureUnreadableText;
             return result;
         }
-        jpeg.seek(0);
-        bytes = jpeg.readAll();
         extension = QStringLiteral(".JPG");
     }
     if (bytes.size() > maxBytes) {
@@ -105,6 +104,30 @@ bool AcceptInputPicture(const TInputPicture &picture, IUserNotices &notices)
         return true;
     notices.Information(QStringLiteral("提示"), picture.Refusal);
     return false;
+}
+
+bool InsertPictureFile(TZamtrelRichEdit &input, const QString &fileName, const QStringList &builtInFaceFiles,
+                       const QString &receivedFacesFolder, IUserNotices &notices,
+                       const std::function<int(const TInputPicture &copy)> &registerCopy, qint64 maxBytes)
+{
+    const TInputPicture picture = PrepareInputPicture(fileName, builtInFaceFiles, receivedFacesFolder, maxBytes);
+    if (!AcceptInputPicture(picture, notices))
+        return false;
+    try {
+        if (picture.kind == TInputPicture::BuiltIn) {
+            input.InsertFace(picture.FileName, picture.BuiltInIndex);
+        } else {
+            const int index = registerCopy ? registerCopy(picture) : -1;
+            if (index < 0)
+                return false;
+            input.InsertFace(picture.FileName, CustomFaceIndexBase + index);
+        }
+    } catch (const std::exception &) {
+        // The input could not show it after all: said once, and nothing half-inserted stays.
+        notices.Information(QStringLiteral("提示"), PictureUnreadableText);
+        return false;
+    }
+    return true;
 }
 
 } // namespace zam::app::faces

@@ -10,6 +10,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+namespace zam {
+class TZamtrelRichEdit;
+}
+
 namespace zam::app::faces {
 
 struct TInputPicture
@@ -32,5 +38,15 @@ TInputPicture PrepareInputPicture(const QString &fileName, const QStringList &bu
 
 // Shows the refusal of a refused picture ("提示"); true when the picture may be inserted.
 bool AcceptInputPicture(const TInputPicture &picture, IUserNotices &notices);
+
+// Face numbers of the input: built-in faces by their index, other pictures from 10000 on.
+inline constexpr int CustomFaceIndexBase = 10000;
+
+// The whole way of a picture file into the chat input: prepared, refused with a message, or inserted at the caret.
+// registerCopy files a copy in the program's list of run-time pictures (name and shortcut empty, the MD5 as key) and
+// gives its index in that list; the picture goes in as that index + 10000. True when a picture went in.
+bool InsertPictureFile(TZamtrelRichEdit &input, const QString &fileName, const QStringList &builtInFaceFiles,
+                       const QString &receivedFacesFolder, IUserNotices &notices,
+                       const std::function<int(const TInputPicture &copy)> &registerCopy, qint64 maxBytes = 524288);
 
 } // namespace zam::app::faces
