@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -301,7 +302,13 @@ TEST_F(FaceWindowsTest, FaceAreaDropsThePickerWhenTheManagerOpens)
     TFaceArea area(store, notices, {myFaces(), {}}, {}, {});
     QPointer<TSelFaceForm> picker = area.ShowPicker(QPoint(10, 10), {});
     ASSERT_TRUE(picker);
-    area.ShowManager();
+    // The picker's own manager button opens the manager and drops the picker.
+    auto *button = picker->findChild<QToolButton *>(QStringLiteral("spbFaceManager"));
+    ASSERT_TRUE(button);
+    button->click();
+    ASSERT_TRUE(area.Manager());
+    EXPECT_TRUE(area.Manager()->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(picker.isNull());
     // The next use builds it again, with the faces as they are now.
     store.book.FaceCategories << QStringLiteral("新组");

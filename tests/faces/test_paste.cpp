@@ -111,6 +111,15 @@ TEST(PasteHtml, ReductionOfNormalAndHostileFragments)
     };
     for (const Case &c : cases)
         EXPECT_EQ(ParseHtmlClipboard(c.html).Pieces, c.pieces) << c.what;
+    // The same markup as UTF-16 with its byte-order mark, either way round.
+    const QString markup = QStringLiteral("<p>你好<img src=\"a.png\"></p>");
+    QByteArray little("\xFF\xFE", 2), big("\xFE\xFF", 2);
+    for (QChar ch : markup) {
+        little.append(char(ch.unicode() & 0xFF)).append(char(ch.unicode() >> 8));
+        big.append(char(ch.unicode() >> 8)).append(char(ch.unicode() & 0xFF));
+    }
+    EXPECT_EQ(ParseHtmlClipboard(little).Pieces, (Pieces{T("你好"), P("a.png")}));
+    EXPECT_EQ(ParseHtmlClipboard(big).Pieces, (Pieces{T("你好"), P("a.png")}));
 }
 
 TEST(PasteHtml, TheWindowsFormIsReadByItsByteOffsets)

@@ -39,7 +39,12 @@ TSelFaceForm *TFaceArea::ShowPicker(const QPoint &globalPos, TSelFaceForm::FaceP
 
 TCustomFacesManagerForm *TFaceArea::ShowManager()
 {
-    delete m_picker;
+    // The picker's own button may be what asked: it goes once that click is over, and the next use builds a new one.
+    if (m_picker) {
+        m_picker->hide();
+        m_picker->deleteLater();
+        m_picker = nullptr;
+    }
     if (!m_manager) {
         m_manager =
             new TCustomFacesManagerForm(m_store, m_notices, m_folders, m_ask, m_look ? m_look() : TFaceWindowLook{});

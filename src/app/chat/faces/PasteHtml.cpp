@@ -167,6 +167,16 @@ TPastedHtml ParseHtmlClipboard(const QByteArray &data, const QString &sourceUrl)
     } else {
         result.SourceURL = sourceUrl;
         fragment = data;
+        // Some browsers on this desktop hand the markup over as UTF-16 with a byte-order mark.
+        if (fragment.startsWith("\xFF\xFE") || fragment.startsWith("\xFE\xFF")) {
+            const bool little = fragment.startsWith("\xFF\xFE");
+            QString text;
+            for (qsizetype i = 2; i + 1 < fragment.size(); i += 2) {
+                const uchar a = uchar(fragment[i]), b = uchar(fragment[i + 1]);
+                text += QChar(little ? char16_t(a | (b << 8)) : char16_t((a << 8) | b));
+            }
+            fragment = text.toUtf8();
+        }
         // Some programs put the text's byte-order mark or a trailing zero in front of or after the markup.
         if (fragment.startsWith("\xEF\xBB\xBF"))
             fragment.remove(0, 3);
