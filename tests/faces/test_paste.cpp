@@ -249,6 +249,11 @@ TEST_F(ChatPasteTest, PlainTextIsLeftToTheInput)
     TChatPaste paste(target, nullptr, received());
     EXPECT_FALSE(paste.PasteFromClipboard(&data, true));
     EXPECT_TRUE(target.calls.isEmpty());
+    EXPECT_TRUE(CanPaste(&data));
+    QMimeData empty;
+    EXPECT_FALSE(CanPaste(&empty));
+    empty.setText(QString());
+    EXPECT_FALSE(CanPaste(&empty));
 }
 
 TEST_F(ChatPasteTest, WebPicturesComeFromTheDiskOrTheCacheAndNeverFromTheNetwork)

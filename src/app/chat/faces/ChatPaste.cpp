@@ -49,6 +49,11 @@ TClipboardFacts ReadClipboard(const QMimeData *data)
     return facts;
 }
 
+bool CanPaste(const QMimeData *data)
+{
+    return data && (data->hasHtml() || data->hasUrls() || data->hasImage() || !data->text().isEmpty());
+}
+
 bool LooksLikeTable(const QString &text)
 {
     const auto tabs = text.count(u'\t');

@@ -43,6 +43,9 @@ struct TClipboardFacts
 };
 TClipboardFacts ReadClipboard(const QMimeData *data);
 
+// The paste command is offered when the clipboard holds web content, files, a picture or non-empty text.
+bool CanPaste(const QMimeData *data);
+
 enum class PasteAction { Files, Html, TablePicture, Picture, Own };
 // Table: text with tabs, at least as many tabs as line ends (a range of spreadsheet cells).
 bool LooksLikeTable(const QString &text);

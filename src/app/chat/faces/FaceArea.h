@@ -1,9 +1,21 @@
 #pragma once
 
-// The one object the program makes for this area: it keeps the face picker, the face manager and the add dialogs
-// (one of each at a time) and opens them when asked. The assembly creates it after the face list is loaded and calls
-// it from the chat windows (face button, "add to my faces"), the main window (manager command, skin colour, the face
-// list reloaded at login) and the automation's add-face request.
+// The own faces, the paste into the chat input and the screen capture: the area's front door.
+//
+// - The face list belongs to the program (its input configuration). This area reads and writes it as one value,
+//   TFaceBook, through IFaceStore (FaceStore.h); every rule that changes it is a function in FaceBook.h, and the
+//   picture files with their 19 x 19 and 92 x 92 companions are made by FacePictures.h and FaceImport.h.
+// - Windows: the picker (SelFaceForm.h), the manager (CustomFacesManagerForm.h) and the add, modify and move dialogs
+//   (FaceDialogs.h). TFaceArea below keeps one of each and opens them; the program makes one TFaceArea.
+// - The chat input calls TChatPaste (ChatPaste.h) before its own paste, and InsertPictureFile (InputPictures.h) for
+//   every picture file it takes in; pictures are checked there (decodable, within 500KB) and refused with a message.
+//   Web pictures are looked up on the disk and in the browser cache (BrowserCache.h, libPellocart.so), never fetched.
+// - The screen capture (CopyScreenForm.h) freezes the desktop and runs the selection machine of SnapRect.h.
+// Everything runs on the main thread; nothing here talks to the client or the network.
+//
+// TFaceArea: the assembly creates it after the face list is loaded and calls it from the chat windows (face button,
+// "add to my faces"), the main window (manager command, skin colour, the face list reloaded at login) and the
+// automation's add-face request.
 
 #include "app/chat/faces/FaceStore.h"
 #include "app/chat/faces/FaceWindows.h"
