@@ -37,6 +37,12 @@ TInputPicture PrepareInputPicture(const QString &fileName, const QStringList &bu
     QImageReader reader(fileName);
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format().toLower();
+    const bool keepBytes = format == "gif" || format == "png" || format == "jpeg" || format == "jpg";
+    // A picture sent as it is can be refused by its size before anything is decoded.
+    if (keepBytes && QFileInfo(fileName).size() > maxBytes) {
+        result.Refusal = PictureTooLargeText;
+        return result;
+    }
     const QImage image = ReadPicture(fileName);
     if (image.isNull()) {
         result.Refusal = PictureUnreadableText;
@@ -45,7 +51,7 @@ TInputPicture PrepareInputPicture(const QString &fileName, const QStringList &bu
 
     QByteArray bytes;
     QString extension;
-    if (format == "gif" || format == "png" || format == "jpeg" || format == "jpg") {
+    if (keepBytes) {
         QFile in(fileName);
         if (!in.open(QIODevice::ReadOnly)) {
             result.Refusal = PictureUnreadableText;
