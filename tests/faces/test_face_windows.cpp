@@ -178,6 +178,16 @@ TEST_F(FaceWindowsTest, ManagerListsDeletesAndKeepsUngroupedTidy)
     EXPECT_FALSE(QFileInfo::exists(first));
     EXPECT_FALSE(QFileInfo::exists(SmallCompanionName(first)));
 
+    // A face whose picture lies outside the faces folder leaves the list; its file is not ours to delete.
+    const QString outside = WritePicture(dir.filePath("elsewhere.png"), 20, 20, Qt::red, "png");
+    store.book.Faces << TFaceEntry{"x", {}, outside, FileMD5Hex(outside), UngroupedCategoryName};
+    store.book.FaceCategories = {UngroupedCategoryName};
+    manager->ShowCustomFaces();
+    manager->SelectRows({0});
+    manager->DeleteFaces();
+    EXPECT_EQ(store.book.Faces.size(), 12);
+    EXPECT_TRUE(QFileInfo::exists(outside));
+
     // The default faces page disables the face buttons.
     manager->ShowDefaultFaces();
     EXPECT_EQ(manager->ShownFaces().size(), 12);

@@ -3,6 +3,7 @@
 #include "app/chat/faces/FaceDialogs.h"
 #include "app/chat/faces/FacePictures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -385,11 +386,15 @@ void TCustomFacesManagerForm::DeleteFaces()
     const QList<TFaceEntry> removed = faces::DeleteFaces(book, selectedFaces());
     if (removed.isEmpty())
         return;
+    const QString folder = QDir::cleanPath(QFileInfo(m_folders.MyFaces).absoluteFilePath());
     for (const TFaceEntry &face : removed)
         for (const QString &file :
-             {face.FileName, SmallCompanionName(face.FileName), PreviewCompanionName(face.FileName)})
-            if (QFileInfo::exists(file))
+             {face.FileName, SmallCompanionName(face.FileName), PreviewCompanionName(face.FileName)}) {
+            // Only pictures of the faces folder are ours to delete, whatever path the settings file holds.
+            const QFileInfo info(file);
+            if (info.exists() && QDir::cleanPath(info.absolutePath()) == folder)
                 QFile::remove(file);
+        }
     write(book);
     loadCategories(keep);
     m_listedCategory = LVCategory->currentRow();
