@@ -1,0 +1,145 @@
+"""How a fake server is started, driven, seeded and stopped: one contract for the demo and for tools.
+
+A fake server is a process that
+  start    takes its own options on the command line (a listening port of 0 means any free loopback port) and, once
+           it serves, prints one JSON line on stdout: {"ready": true, "port": P, ...} (further ports under their own
+           names, e.g. "imagePort");
+  drive    then reads one JSON command a line on stdin and answers each with exactly one JSON line on stdout;
+  stop     ends on the command {"cmd": "quit"} (answered first), when its stdin closes (so it never outlives the
+           process that started it), or on SIGTERM.
+The messaging fake (messaging_server.py) and the group service (group/group_server.js) follow it.
+
+A seed module is a Python module that fills a started fake with the sample data it serves, through its commands:
+  NAME                      the service's name ("messaging", "group")
+  missing(fakes_dir)        why the fake cannot run here (its runtime or packages are not installed), or None
+  server(fakes_dir, context)  the command line that starts the fake
+  seed(service, context)    sends the seed commands; returns a dict that joins the context under NAME, so the seeds
+                            after it can use what it made (logins, ports ...)
+  The context holds the caller's options under "options" (port, login ...) before the first seed runs.
+  program_files(context)    optional: {relative path: text} the program needs in its writable data folder to find
+                            this service (its address file)
+"""
+
+import json
+import os
+import subprocess
+import sys
+import threading
+
+
+class FakeServiceError(RuntimeError):
+    pass
+
+
+class FakeService:
+    """One started fake server: its ready line, its command channel and its end."""
+
+    def __init__(self, name, argv, cwd=None, stderr=None, ready_timeout=20.0):
+        self.name = name
+        self.argv = list(argv)
+        self.ready = {}
+        self._lock = threading.Lock()
+        self._process = subprocess.Popen(self.argv, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                         stderr=stderr if stderr is not None else sys.stderr, text=True,
+                                         encoding="utf-8", bufsize=1)
+        line = self._read_line(ready_timeout)
+        try:
+            ready = json.loads(line) if line else {}
+        except ValueError:
+            ready = {}
+        if not ready.get("ready"):
+            self.stop()
+            raise FakeServiceError("%s did not start: %r" % (name, line))
+        self.ready = ready
+
+    @property
+    def port(self):
+        return int(self.ready.get("port", 0))
+
+    def running(self):
+        return self._process.poll() is None
+
+    def _read_line(self, timeout):
+        result = []
+        reader = threading.Thread(target=lambda: result.append(self._process.stdout.readline()), daemon=True)
+        reader.start()
+        reader.join(timeout)
+        return result[0].strip() if result else ""
+
+    def command(self, cmd, timeout=20.0):
+        """Sends one command and returns its answer (an empty dict when the fake does not answer in time)."""
+        with self._lock:
+            if not self.running():
+                return {}
+            self._process.stdin.write(json.dumps(cmd, ensure_ascii=False) + "\n")
+            self._process.stdin.flush()
+            line = self._read_line(timeout)
+        try:
+            return json.loads(line) if line else {}
+        except ValueError:
+            return {}
+
+    def stop(self, timeout=3.0):
+        if self.running():
+            try:
+                self.command({"cmd": "quit"}, timeout)
+            except (OSError, ValueError):
+                pass
+            try:
+                self._process.stdin.close()
+            except (OSError, ValueError):
+                pass
+            try:
+                self._process.wait(timeout)
+            except subprocess.TimeoutExpired:
+                self._process.terminate()
+                try:
+                    self._process.wait(timeout)
+                except subprocess.TimeoutExpired:
+                    self._process.kill()
+                    self._process.wait()
+
+
+def start_all(seeds, fakes_dir, options=None, log=None):
+    """Starts and seeds the fakes of the seed modules in order. A fake that cannot run here is left out with a log
+    line; a fake that fails to start or to take its seed stops the others and raises. Returns the started services
+    (name -> FakeService) and the context (name -> what its seed returned)."""
+    services = {}
+    context = {"options": dict(options or {})}
+    try:
+        for module in seeds:
+            reason = module.missing(fakes_dir)
+            if reason:
+                (log or _log)("%s service left out: %s" % (module.NAME, reason))
+                continue
+            service = FakeService(module.NAME, module.server(fakes_dir, context), cwd=fakes_dir)
+            services[module.NAME] = service
+            context[module.NAME] = dict(service.ready, **(module.seed(service, context) or {}))
+    except Exception:
+        stop_all(services)
+        raise
+    return services, context
+
+
+def stop_all(services):
+    for service in reversed(list(services.values())):
+        service.stop()
+
+
+def write_program_files(seeds, context, data_dir):
+    """Writes the files the program needs to find each started service into its writable data folder."""
+    written = []
+    for module in seeds:
+        if module.NAME not in context or not hasattr(module, "program_files"):
+            continue
+        for relative, text in module.program_files(context).items():
+            path = os.path.join(data_dir, relative)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            written.append(path)
+    return written
+
+
+def _log(text):
+    print(text, file=sys.stderr, flush=True)
