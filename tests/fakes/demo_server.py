@@ -2,6 +2,7 @@
 """The demo: a list of fake servers, each started and seeded through the contract of fake_service.py.
 
   demo_server.py [--port N] [--users N] [--login NAME] [--password TEXT] [--interval S] [--presence-period S]
+                 [--push-pause S] [--push-gap S]
                  [--services messaging,group] [--data-dir DIR] [--port-file PATH] [--watch-pid PID]
 
 DEMO lists the seed modules in the order they start: the messaging fake with the sample organisation, then the group
@@ -38,6 +39,8 @@ def main():
     p.add_argument("--password", default="demo")
     p.add_argument("--interval", type=float, default=3.0)
     p.add_argument("--presence-period", type=float, default=20.0)
+    p.add_argument("--push-pause", type=float, default=3.0, help="seconds from a login to the first push")
+    p.add_argument("--push-gap", type=float, default=2.0, help="seconds between the pushes after a login")
     p.add_argument("--services", default=",".join(m.NAME for m in DEMO))
     p.add_argument("--data-dir")
     p.add_argument("--port-file")
@@ -45,7 +48,7 @@ def main():
     a = p.parse_args()
     wanted = [m for m in DEMO if m.NAME in a.services.split(",")]
     options = {"port": a.port, "users": a.users, "login": a.login, "password": a.password, "interval": a.interval,
-               "presence_period": a.presence_period}
+               "presence_period": a.presence_period, "push_pause": a.push_pause, "push_gap": a.push_gap}
     services, context = fake_service.start_all(wanted, HERE, options)
     try:
         if a.data_dir:
