@@ -49,6 +49,10 @@ def main():
     wanted = [m for m in DEMO if m.NAME in a.services.split(",")]
     options = {"port": a.port, "users": a.users, "login": a.login, "password": a.password, "interval": a.interval,
                "presence_period": a.presence_period, "push_pause": a.push_pause, "push_gap": a.push_gap}
+    # Set before anything starts: an end asked for while the services come up still stops them all.
+    done = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: done.set())
+    signal.signal(signal.SIGINT, lambda *_: done.set())
     services, context = fake_service.start_all(wanted, HERE, options)
     try:
         if a.data_dir:
@@ -61,9 +65,6 @@ def main():
         ready = {"ready": True, **messaging,
                  "services": {name: service.ready for name, service in services.items()}}
         print(json.dumps(ready, ensure_ascii=False), flush=True)
-        done = threading.Event()
-        signal.signal(signal.SIGTERM, lambda *_: done.set())
-        signal.signal(signal.SIGINT, lambda *_: done.set())
         while not done.wait(1.0):
             if a.watch_pid and not os.path.exists("/proc/%d" % a.watch_pid):
                 break
