@@ -277,3 +277,28 @@ TEST_F(GroupSender, PicturesTooLargeOrNoPicturesAreRefusedBothWays)
 }
 
 } // namespace
+
+namespace {
+
+// The demo's member without a client (the group service's "bot" seed) answers every line of another member.
+TEST_F(GroupSender, TheDemoMemberAnswersEveryLineOfHisTeams)
+{
+    ASSERT_TRUE(server->command({{"cmd", "bot"}, {"login", "carol"}, {"reply", "收到：%s"}, {"delay", 10}})
+                    .value("ok")
+                    .toBool());
+    GroupTestClient &alice = client("alice");
+    GroupTestClient &bob = client("bob");
+    ASSERT_TRUE(hasGroupInfo(alice));
+    ASSERT_TRUE(hasGroupInfo(bob));
+    auto aliceSends = senderOf(alice);
+    ASSERT_TRUE(aliceSends->SendWebGroupSay("1000", "你好", {"宋体", "10", "clBlack", ""}).sent);
+    const auto answered = [](GroupTestClient &c) {
+        for (const auto &m : c.form.messages)
+            if (m.sender == "carol" && m.text == "收到：你好" && m.groupId == "1000")
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor([&] { return answered(alice) && answered(bob); }, 10000));
+}
+
+} // namespace
