@@ -7,7 +7,11 @@ A fake server is a process that
   drive    then reads one JSON command a line on stdin and answers each with exactly one JSON line on stdout;
   stop     ends on the command {"cmd": "quit"} (answered first), when its stdin closes (so it never outlives the
            process that started it), or on SIGTERM.
-The messaging fake (messaging_server.py) and the group service (group/group_server.js) follow it.
+Every fake in this folder follows it: the messaging fake (messaging_server.py), the group service
+(group/group_server.js), the HTTP fakes (http_server.py, update_server.py, sso_server.py) and the delay proxy
+(delay_proxy.py) and the network-disk fakes (disk/disk_server.py, disk/file_node.py, disk/web_upload.py); the
+Python ones through `serve` below. Fakes that serve only what each test gives them on their
+command line (files, tickets) have no seed module.
 
 A seed module is a Python module that fills a started fake with the sample data it serves, through its commands:
   NAME                      the service's name ("messaging", "group")
@@ -25,6 +29,34 @@ import os
 import subprocess
 import sys
 import threading
+
+
+def serve(ready, commands=None):
+    """The fake's side of the contract: prints the ready line, then answers each command line on stdin with one JSON
+    line (commands: name -> function(command) -> answer, or one function for every command; an unknown name or a
+    failing command gets {"error"}), and
+    returns on {"cmd": "quit"} or when stdin closes. The older key "op" names a command too."""
+    # ASCII only: a fake started without a UTF-8 locale must still be able to answer any text.
+    print(json.dumps(dict(ready, ready=True)), flush=True)
+    for line in sys.stdin:
+        line = line.strip()
+        if not line:
+            continue
+        try:
+            c = json.loads(line)
+            name = c.get("cmd", c.get("op"))
+        except (ValueError, AttributeError) as e:
+            print(json.dumps({"error": "bad json: %s" % e}), flush=True)
+            continue
+        if name == "quit":
+            print(json.dumps({"ok": True}), flush=True)
+            return
+        fn = commands if callable(commands) else (commands or {}).get(name)
+        try:
+            answer = fn(c) if fn is not None else {"error": "unknown command %r" % name}
+        except Exception as e:  # a bad command is the caller's fault: say so and go on
+            answer = {"error": str(e)}
+        print(json.dumps(answer), flush=True)
 
 
 class FakeServiceError(RuntimeError):
@@ -98,6 +130,11 @@ class FakeService:
                 except subprocess.TimeoutExpired:
                     self._process.kill()
                     self._process.wait()
+        for pipe in (self._process.stdin, self._process.stdout):
+            try:
+                pipe.close()
+            except (OSError, ValueError):
+                pass
 
 
 def start_all(seeds, fakes_dir, options=None, log=None):

@@ -145,5 +145,40 @@ class DemoTest(unittest.TestCase):
                 socket.create_connection(("127.0.0.1", port), timeout=2).close()
 
 
+class ContractTest(unittest.TestCase):
+    """Every fake of this folder starts, answers and stops the same way (fake_service.py)."""
+
+    def test_every_fake_starts_answers_and_stops_alike(self):
+        sys.path.insert(0, HERE)
+        import fake_service
+        root = tempfile.mkdtemp()
+        py = sys.executable
+        fakes = [
+            ("messaging", [py, "messaging_server.py"]),
+            ("http", [py, "http_server.py"]),
+            ("update", [py, "update_server.py", "--root", root]),
+            ("sso", [py, "sso_server.py", "T=alice:pw"]),
+            ("delay proxy", [py, "delay_proxy.py", "--target", "127.0.0.1:9"]),
+            ("disk", [py, os.path.join("disk", "disk_server.py")]),
+            ("file node", [py, os.path.join("disk", "file_node.py")]),
+            ("web upload", [py, os.path.join("disk", "web_upload.py")]),
+        ]
+        if shutil.which("node") and os.path.exists(os.path.join(HERE, "group", "node_modules", "socket.io")):
+            fakes.append(("group", [shutil.which("node"), os.path.join("group", "group_server.js")]))
+        try:
+            for name, argv in fakes:
+                with self.subTest(name):
+                    service = fake_service.FakeService(name, argv, cwd=HERE)
+                    port = service.port
+                    self.assertGreater(port, 0)
+                    socket.create_connection(("127.0.0.1", port), timeout=5).close()
+                    self.assertIn("error", service.command({"cmd": "no-such-command"}))
+                    self.assertEqual(service.command({"cmd": "quit"}), {"ok": True})
+                    service._process.wait(10)
+                    service.stop()
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
+
+
 if __name__ == "__main__":
     unittest.main()
