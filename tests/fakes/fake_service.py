@@ -20,6 +20,8 @@ A seed module is a Python module that fills a started fake with the sample data 
   seed(service, context)    sends the seed commands; returns a dict that joins the context under NAME, so the seeds
                             after it can use what it made (logins, ports ...)
   The context holds the caller's options under "options" (port, login ...) before the first seed runs.
+  OPTIONAL                  optional: True when the others can do without it (a failure to start or to seed it
+                            is then logged and the service left out)
   program_files(context)    optional: {relative path: text} the program needs in its writable data folder to find
                             this service (its address file)
 """
@@ -139,7 +141,8 @@ class FakeService:
 
 def start_all(seeds, fakes_dir, options=None, log=None):
     """Starts and seeds the fakes of the seed modules in order. A fake that cannot run here is left out with a log
-    line; a fake that fails to start or to take its seed stops the others and raises. Returns the started services
+    line, and so is an optional one that fails; any other fake that fails to start or to take its seed stops the
+    others and raises. Returns the started services
     (name -> FakeService) and the context (name -> what its seed returned)."""
     services = {}
     context = {"options": dict(options or {})}
@@ -149,9 +152,17 @@ def start_all(seeds, fakes_dir, options=None, log=None):
             if reason:
                 (log or _log)("%s service left out: %s" % (module.NAME, reason))
                 continue
-            service = FakeService(module.NAME, module.server(fakes_dir, context), cwd=fakes_dir)
-            services[module.NAME] = service
-            context[module.NAME] = dict(service.ready, **(module.seed(service, context) or {}))
+            service = None
+            try:
+                service = FakeService(module.NAME, module.server(fakes_dir, context), cwd=fakes_dir)
+                context[module.NAME] = dict(service.ready, **(module.seed(service, context) or {}))
+                services[module.NAME] = service
+            except Exception as e:
+                if service is not None:
+                    service.stop()
+                if not getattr(module, "OPTIONAL", False):
+                    raise
+                (log or _log)("%s service left out: %s" % (module.NAME, e))
     except Exception:
         stop_all(services)
         raise

@@ -7,6 +7,8 @@ import os
 import shutil
 
 NAME = "group"
+# The demo runs on without teams when the group service cannot start.
+OPTIONAL = True
 BOT_REPLY = "收到：%s"
 
 
