@@ -52,9 +52,10 @@ public:
         m_process.waitForStarted();
         while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
         }
-        const QList<QByteArray> ports = m_process.readLine().trimmed().split(' ');
-        tcpPort = ports.value(0).toInt();
-        httpPort = ports.value(1).toInt();
+        // The ready line of the fakes' contract: {"ready": true, "port": N, "httpPort": M}.
+        const QJsonObject ready = QJsonDocument::fromJson(m_process.readLine()).object();
+        tcpPort = ready.value(QStringLiteral("port")).toInt();
+        httpPort = ready.value(QStringLiteral("httpPort")).toInt();
     }
     ~DiskFake()
     {

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 
 namespace zamtest {
@@ -41,6 +43,12 @@ QByteArray readFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+int readyPort(const QByteArray &line)
+{
+    const QJsonObject ready = QJsonDocument::fromJson(line.trimmed()).object();
+    return ready.value(QStringLiteral("ready")).toBool() ? ready.value(QStringLiteral("port")).toInt() : 0;
 }
 
 } // namespace zamtest

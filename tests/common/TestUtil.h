@@ -19,4 +19,8 @@ QString sourceDir();
 bool writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
 
+// The port of a fake's ready line ({"ready": true, "port": N}, tests/fakes/fake_service.py); 0 when the line is not
+// one.
+int readyPort(const QByteArray &line);
+
 } // namespace zamtest

@@ -14,9 +14,13 @@ PyFake::PyFake(const QString &script)
         return;
     while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
     }
-    for (const QByteArray &p : m_process.readLine().trimmed().split(' ')) {
-        if (p.toInt() > 0)
-            m_ports << p.toInt();
+    // The ready line of the fakes' contract: {"ready": true, "port": N} and, for the disk server, "httpPort".
+    const QJsonObject ready = QJsonDocument::fromJson(m_process.readLine()).object();
+    if (!ready.value(QStringLiteral("ready")).toBool())
+        return;
+    for (const char *key : {"port", "httpPort"}) {
+        if (ready.value(QLatin1String(key)).toInt() > 0)
+            m_ports << ready.value(QLatin1String(key)).toInt();
     }
 }
 

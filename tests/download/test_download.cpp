@@ -53,8 +53,10 @@ protected:
         server = new QProcess;
         server->start(QStringLiteral(ZAM_PYTHON), {zamtest::sourceDir() + "/tests/fakes/http_server.py"});
         ASSERT_TRUE(server->waitForStarted());
-        ASSERT_TRUE(server->waitForReadyRead(10000));
-        port = server->readLine().trimmed().toInt();
+        // The whole ready line: it may come in more than one piece.
+        while (!server->canReadLine() && server->waitForReadyRead(10000)) {
+        }
+        port = zamtest::readyPort(server->readLine());
         ASSERT_GT(port, 0);
     }
 

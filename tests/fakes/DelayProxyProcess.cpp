@@ -17,7 +17,9 @@ DelayProxyProcess::DelayProxyProcess(int targetPort, const QStringList &extraArg
     QDeadlineTimer deadline(15000);
     while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
         m_process.waitForReadyRead(100);
-    m_port = m_process.readLine().trimmed().toInt();
+    // The ready line of the fakes' contract: {"ready": true, "port": N}.
+    const QJsonObject ready = QJsonDocument::fromJson(m_process.readLine()).object();
+    m_port = ready.value(QStringLiteral("ready")).toBool() ? ready.value(QStringLiteral("port")).toInt() : 0;
 }
 
 DelayProxyProcess::~DelayProxyProcess()

@@ -4,7 +4,8 @@
     delay_proxy.py --target HOST:PORT [--listen PORT] [--delay-ms D] [--rate BYTES_PER_S] [--cut-at N]
                    [--loss P --loss-codes 65,66 --seed S]
 
-Prints its listening port on one line, then forwards every connection it accepts to the target until stdin closes.
+Started and stopped as fake_service.py says (ready line {"ready": true, "port": N}; "quit" or the end of stdin
+ends it); it forwards every connection it accepts to the target.
 Each direction of each connection is held back on its own:
   --delay-ms D    every byte leaves D ms after it arrived (one way; a round trip gains 2 D)
   --rate R        at most R bytes a second leave in each direction (0: no limit)
@@ -12,10 +13,10 @@ Each direction of each connection is held back on its own:
   --loss P        the stream is read as message frames (u8 code, u16 little-endian total length counting the 3 header
                   bytes); a frame whose code is in --loss-codes is dropped whole with probability P. Only for links
                   whose frames are plain: the peer links between two clients, the server's side of a server link.
-Stdin lines are JSON commands, each answered by one JSON line:
-  {"op":"config","delay_ms":D,"rate":R,"cut_at":N,"loss":P,"loss_codes":[..]}  changes apply to later bytes (frame
+Commands ("op" is taken for "cmd" too):
+  {"cmd":"config","delay_ms":D,"rate":R,"cut_at":N,"loss":P,"loss_codes":[..]}  changes apply to later bytes (frame
                   mode itself is fixed for a connection when it opens)
-  {"op":"stats"}  -> {"connections":N,"bytes_up":N,"bytes_down":N,"frames_dropped":N,"frames":{code: count}}
+  {"cmd":"stats"}  -> {"connections":N,"bytes_up":N,"bytes_down":N,"frames_dropped":N,"frames":{code: count}}
 """
 import argparse
 import collections
@@ -26,6 +27,9 @@ import struct
 import sys
 import threading
 import time
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+import fake_service  # noqa: E402
 
 lock = threading.Lock()
 stats = {"connections": 0, "bytes_up": 0, "bytes_down": 0, "frames_dropped": 0, "frames": collections.Counter()}
@@ -186,25 +190,17 @@ def main():
     listener.bind(("127.0.0.1", a.listen))
     listener.listen(16)
     threading.Thread(target=accept_loop, args=(listener, (host, int(port))), daemon=True).start()
-    print(listener.getsockname()[1], flush=True)
-    for line in sys.stdin:
-        line = line.strip()
-        if not line:
-            continue
-        try:
-            c = json.loads(line)
-            if c.get("op") == "config":
-                apply(c)
-                out = {"ok": True}
-            elif c.get("op") == "stats":
-                with lock:
-                    out = dict(stats, frames={str(k): v for k, v in stats["frames"].items()})
-            else:
-                out = {"error": "unknown"}
-        except Exception as e:  # a bad command is the caller's fault: say so and go on
-            out = {"error": str(e)}
-        print(json.dumps(out), flush=True)
+    fake_service.serve({"port": listener.getsockname()[1]}, {"config": _config, "stats": _stats})
 
+
+def _config(c):
+    apply(c)
+    return {"ok": True}
+
+
+def _stats(c):
+    with lock:
+        return dict(stats, frames={str(k): v for k, v in stats["frames"].items()})
 
 if __name__ == "__main__":
     main()

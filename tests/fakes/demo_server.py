@@ -1,10 +1,16 @@
 #!/usr/bin/env python3
-"""The messaging fake as a local demo server: the sample organisation of messaging_demo.py on a loopback port.
+"""The demo: a list of fake servers, each started and seeded through the contract of fake_service.py.
 
-  demo_server.py [--port N] [--users N] [--login NAME] [--password TEXT] [--port-file PATH]
+  demo_server.py [--port N] [--users N] [--login NAME] [--password TEXT] [--interval S] [--presence-period S]
+                 [--push-pause S] [--push-gap S]
+                 [--services messaging,group] [--data-dir DIR] [--port-file PATH] [--watch-pid PID]
 
-Prints {"ready": true, "port": N, ...} as its first line (and writes the port to --port-file), then serves until it is
-ended with SIGTERM or SIGINT, or until the process --watch-pid names has ended. Loopback only.
+DEMO lists the seed modules in the order they start: the messaging fake with the sample organisation, then the group
+service with the demo teams (left out with a log line where node or its packages are missing). Prints
+{"ready": true, "port": <messaging port>, ..., "services": {name: {"port", ...}}} as its first line (and writes the
+messaging port to --port-file); with --data-dir it writes there the files the program needs to find each service.
+Serves until SIGTERM or SIGINT, or until the process --watch-pid names has ended; then stops every fake. Loopback
+only.
 """
 
 import argparse
@@ -14,7 +20,15 @@ import signal
 import sys
 import threading
 
-import messaging_server as ms
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import fake_service  # noqa: E402
+import seed_group_demo  # noqa: E402
+import seed_messaging_demo  # noqa: E402
+
+DEMO = [seed_messaging_demo, seed_group_demo]
 
 
 def main():
@@ -24,27 +38,42 @@ def main():
     p.add_argument("--login", default="demo")
     p.add_argument("--password", default="demo")
     p.add_argument("--interval", type=float, default=3.0)
+    p.add_argument("--presence-period", type=float, default=20.0)
+    p.add_argument("--push-pause", type=float, default=3.0, help="seconds from a login to the first push")
+    p.add_argument("--push-gap", type=float, default=2.0, help="seconds between the pushes after a login")
+    p.add_argument("--services", default=",".join(m.NAME for m in DEMO))
+    p.add_argument("--data-dir")
     p.add_argument("--port-file")
     p.add_argument("--watch-pid", type=int, help="end when this process has ended")
     a = p.parse_args()
-    ms.load_handler_modules()
-    server = ms.Server(a.port)
-    threading.Thread(target=server.accept_loop, daemon=True).start()
-    answer = server.command({"cmd": "demo", "users": a.users, "login": a.login, "password": a.password,
-                             "interval": a.interval})
-    if a.port_file:
-        with open(a.port_file, "w") as f:
-            f.write("%d\n" % server.port)
-    print(json.dumps({"ready": True, "port": server.port, **answer}, ensure_ascii=False), flush=True)
+    wanted = [m for m in DEMO if m.NAME in a.services.split(",")]
+    options = {"port": a.port, "users": a.users, "login": a.login, "password": a.password, "interval": a.interval,
+               "presence_period": a.presence_period, "push_pause": a.push_pause, "push_gap": a.push_gap}
+    # Set before anything starts: an end asked for while the services come up still stops them all.
     done = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: done.set())
     signal.signal(signal.SIGINT, lambda *_: done.set())
-    while not done.wait(1.0):
-        if a.watch_pid and not os.path.exists("/proc/%d" % a.watch_pid):
-            break
-    server.listener.close()
+    services, context = fake_service.start_all(wanted, HERE, options)
+    try:
+        if a.data_dir:
+            for path in fake_service.write_program_files(wanted, context, a.data_dir):
+                print("demo: wrote %s" % path, file=sys.stderr, flush=True)
+        messaging = context.get("messaging", {})
+        if a.port_file:
+            with open(a.port_file, "w") as f:
+                f.write("%d\n" % int(messaging.get("port", 0)))
+        ready = {"ready": True, **messaging,
+                 "services": {name: service.ready for name, service in services.items()}}
+        print(json.dumps(ready, ensure_ascii=False), flush=True)
+        while not done.wait(1.0):
+            if a.watch_pid and not os.path.exists("/proc/%d" % a.watch_pid):
+                break
+            if not all(s.running() for s in services.values()):
+                print("demo: a service ended; stopping", file=sys.stderr, flush=True)
+                break
+    finally:
+        fake_service.stop_all(services)
 
 
 if __name__ == "__main__":
-    sys.dont_write_bytecode = True
     main()

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Loopback HTTP server for download tests.
 
-Prints the port it listens on (one line), then serves until stdin closes or it is killed:
+Started and stopped as fake_service.py says (ready line {"ready": true, "port": N}; "quit" or the end of stdin
+ends it); it serves:
   /file/<n>           n bytes of the pattern byte(i) = i % 251, with Content-Length, in 4 KiB writes
   /chunks/<k>/<size>  k pieces of size bytes (same pattern), 20 ms apart, with Content-Length
   /missing            404
@@ -12,6 +13,9 @@ import http.server
 import sys
 import threading
 import time
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+import fake_service  # noqa: E402
 
 
 def pattern(start, count):
@@ -74,10 +78,9 @@ class Server(http.server.ThreadingHTTPServer):
 
 def main():
     server = Server(("127.0.0.1", 0), Handler)
-    print(server.server_address[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     # The test owns us: when it closes our stdin (or dies), we go.
-    sys.stdin.read()
+    fake_service.serve({"port": server.server_address[1]})
     server.shutdown()
 
 

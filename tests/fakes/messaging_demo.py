@@ -7,8 +7,11 @@ Control command:
 Fills the user table with people with Chinese names in branches, some of them online (sessions of their own inside
 the fake), changes their states now and then, and adds the bot "xiaozhu" (小助手), which answers every chat message
 it gets. Everyone is everyone's friend (the presence module), so the demo login sees them all. The demo login may
-send SMS (the SMS module answers each with its result and counts the quota), and a few seconds after each login it
-receives one SMS from the phone of the first colleague.
+send SMS (the SMS module answers each with its result and counts the quota). A few seconds after each login it
+receives one SMS from the phone of the first colleague, then the server's notices (163), a system message (145) and a
+custom message (254, a pop-up command); and one colleague goes online and offline now and then (state frames 8), so
+each kind of server message and both presence alerts show. The answer names a few colleagues (login and name) for
+the seeds of other demo services.
 
 The server then works in enterprise mode: the client asks for its own branches (frame 112), gets the company's
 branch tree (113, from the organisation module's table) and then the friend list, whose last line per user is the
@@ -22,6 +25,7 @@ import threading
 import time
 
 import messaging_login
+import messaging_notices
 import messaging_org
 import messaging_presence
 from messaging_server import PayloadReader, PayloadWriter, command, log
@@ -147,9 +151,35 @@ def _add(server, login, password, display, **extra):
     return user
 
 
-def _sms_after_login(server, login, sender):
-    """Sends one SMS from the sender's phone to each new session of the demo login, a few seconds after it logs in,
-    when the client has its friend list and can name the sender."""
+def _sms_frame(sender):
+    w = PayloadWriter().s8(sender.extra.get("mobile", "")).s8("下午的会改到三点，收到请回复。")
+    w.data += struct.pack("<d", _day_count_now())
+    return w.bytes()
+
+
+def _notices_frame():
+    until = "%.5f" % (_day_count_now() + 30)
+    return messaging_notices.push_frame(163, {"notices": [
+        {"title": "欢迎使用演示版：双击联系人即可开始聊天", "content": "演示服务器上的人员和群组都是示例数据。",
+         "valid_until": until},
+        {"title": "本周五下午三点召开全体员工大会", "content": "地点：三楼大会议室。", "valid_until": until}]})
+
+
+def _system_message_frame():
+    # Bottom right, the size of the program's default pop-up, never closing by itself, shown at most once a day.
+    return messaging_notices.push_frame(145, {
+        "id": 20261, "type": 0, "position": 1, "width": 258, "height": 168, "auto_close": 0, "max_show": 1,
+        "title": "系统消息", "content": "<b>系统维护通知</b><br>今晚 22:00 至 23:00 服务器例行维护，期间可能短暂断线。",
+        "url": ""})
+
+
+# A pop-up command: the command word, a free line, the content, no address, width, height, no counter request, title.
+CUSTOM_MESSAGE = "RJOA\n演示\n您有一条待审批的出差申请，请及时处理。\n\n258\n168\n0\n待办提醒"
+
+
+def _after_login(server, login, sender, pause=3.0, gap=2.0):
+    """A few seconds after each new session of the demo login (when the client has its friend list and can name
+    senders): one SMS from the sender's phone, then the notices, a system message and a custom message."""
     served = set()
     while True:
         time.sleep(1)
@@ -158,11 +188,32 @@ def _sms_after_login(server, login, sender):
         if session is None or not session.open or id(session) in served:
             continue
         served.add(id(session))
-        time.sleep(3)
-        w = PayloadWriter().s8(sender.extra.get("mobile", "")).s8("下午的会改到三点，收到请回复。")
-        w.data += struct.pack("<d", _day_count_now())
-        if session.open:
-            session.send(252, w.bytes())
+        time.sleep(pause)
+        pushes = [(252, _sms_frame(sender)) if sender is not None else None, (163, _notices_frame()),
+                  (145, _system_message_frame()), (254, PayloadWriter().s16(CUSTOM_MESSAGE).bytes())]
+        for push in pushes:
+            if push is None:
+                continue
+            if not session.open:
+                break
+            session.send(*push)
+            time.sleep(gap)
+
+
+def _online_offline(server, user, period):
+    """One colleague comes online for a while, goes offline for a while, and so on."""
+    while True:
+        time.sleep(period)
+        if user.session is None:
+            user.session = VirtualSession(server, user.login, lambda code, payload: _acknowledge(server, code, payload))
+            user.state = 1
+            user.leave = ""
+        else:
+            user.session.close()
+            user.session = None
+            user.state = 0
+        log("demo: %s is %s" % (user.login, "online" if user.session is not None else "offline"))
+        messaging_presence.broadcast_state(server, user)
 
 
 def _change_states(server, online, interval, rng):
@@ -206,11 +257,18 @@ def demo(server, c):
     # SMS and group SMS rights for the demo login (mobile SMS, SMS, team limit, backup).
     messaging_login._options(server)["permissions"] = [1, 1, 50, 1]
     first = colleagues[0] if colleagues else None
-    if first is not None:
-        threading.Thread(target=_sms_after_login, args=(server, login, first), daemon=True).start()
+    threading.Thread(target=_after_login, args=(server, login, first, float(c.get("push_pause", 3)),
+                                                float(c.get("push_gap", 2))), daemon=True).start()
+    # The colleague who comes and goes (not the SMS sender) starts offline, so his first appearance is an online
+    # alert.
+    coming = next((u for u in colleagues[1:] if u.session is None), None)
+    if coming is not None and float(c.get("presence_period", 20)) > 0:
+        threading.Thread(target=_online_offline, args=(server, coming, float(c.get("presence_period", 20))),
+                         daemon=True).start()
     if online and c.get("interval", 3) > 0:
         threading.Thread(target=_change_states, args=(server, online, float(c.get("interval", 3)), rng),
                          daemon=True).start()
     log("demo organisation: %d users, %d online" % (count, len(online)))
     return {"ok": True, "users": count + 2, "online": len(online) + 1, "login": login, "bot": BOT,
-            "branches": BRANCHES}
+            "branches": BRANCHES, "coming_and_going": coming.login if coming is not None else "",
+            "colleagues": [{"login": u.login, "name": u.display_name} for u in colleagues[:8]]}

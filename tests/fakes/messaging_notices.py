@@ -50,6 +50,15 @@ def notices_push(server, c):
     if "raw" in c:
         session.send(code, bytes.fromhex(c["raw"]))
         return {"ok": True}
+    frame = push_frame(code, c)
+    if frame is None:
+        return {"error": "cannot push %d" % code}
+    session.send(code, frame)
+    return {"ok": True}
+
+
+def push_frame(code, c):
+    """The payload of a frame the server pushes (145, 146, 163, 93) from the fields of notices_push, or None."""
     w = PayloadWriter()
     if code == 145:
         w.u32(c.get("id", 0)).u8(c.get("type", 0)).u8(c.get("extra_flag", 0)).u8(c.get("position", 0))
@@ -71,9 +80,8 @@ def notices_push(server, c):
         w.s8(c.get("name", ""))
         w.data += struct.pack("<d", float(c.get("days", 0)))
     else:
-        return {"error": "cannot push %d" % code}
-    session.send(code, w.bytes())
-    return {"ok": True}
+        return None
+    return w.bytes()
 
 
 @handler(168)

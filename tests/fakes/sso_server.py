@@ -3,11 +3,12 @@
 
 Usage: sso_server.py TICKET=LOGIN:PASSWORD ...
 
-Prints the port it listens on (one line), then serves until stdin closes. It answers
+Started and stopped as fake_service.py says (ready line {"ready": true, "port": N}; "quit" or the end of stdin
+ends it). It answers
 POST /api/Structure/LoginByCA?ca=<ticket> with {"data": {"loginName": ..., "password": ...}} when the decoded ticket
 is one of the given ones, {"data": {}} otherwise; the special ticket "broken" gets a body that is not JSON. Every
-request is printed as one JSON line: {"method", "path", "ca", "content_type", "body"}, "ca" being the query value
-after percent-decoding.
+request is kept as {"method", "path", "ca", "content_type", "body"}, "ca" being the query value after
+percent-decoding; the command {"cmd": "requests"} answers {"requests": [...]} with all of them so far.
 """
 import http.server
 import json
@@ -15,8 +16,12 @@ import sys
 import threading
 import urllib.parse
 
+sys.dont_write_bytecode = True  # keep the source tree clean
+import fake_service  # noqa: E402
+
 TICKETS = {}
 LOCK = threading.Lock()
+REQUESTS = []
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -46,8 +51,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "body": body.decode("latin-1"),
         }
         with LOCK:
-            sys.stdout.write(json.dumps(record, ensure_ascii=False) + "\n")
-            sys.stdout.flush()
+            REQUESTS.append(record)
         if url.path != "/api/Structure/LoginByCA":
             self.reply(404, b"{}")
             return
@@ -67,10 +71,13 @@ def main():
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    sys.stdout.write("%d\n" % server.server_address[1])
-    sys.stdout.flush()
-    sys.stdin.read()
+    fake_service.serve({"port": server.server_address[1]}, {"requests": _requests})
     server.shutdown()
+
+
+def _requests(c):
+    with LOCK:
+        return {"requests": list(REQUESTS)}
 
 
 if __name__ == "__main__":

@@ -48,7 +48,7 @@ class Proxy:
     def __init__(self, target, *args):
         self.process = subprocess.Popen([sys.executable, PROXY, "--target", "127.0.0.1:%d" % target, *args],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.port = int(self.process.stdout.readline())
+        self.port = json.loads(self.process.stdout.readline())["port"]
 
     def command(self, c):
         self.process.stdin.write(json.dumps(c) + "\n")

@@ -3,7 +3,8 @@
 
 Usage: update_server.py --root DIR [--host 127.0.0.1] [--log FILE] [--fail] [--tls CERT KEY]
 
-Prints the port it listens on (one line), then serves until stdin closes:
+Started and stopped as fake_service.py says (ready line {"ready": true, "port": N}; "quit" or the end of stdin
+ends it); it serves:
   GET <path>       the file <root>/<path> (query ignored). "Range: bytes=-N" and "bytes=A-B" give 206 with
                    Content-Range. A file <path>.cut beside it makes the answer announce the whole length and send
                    only half of it before closing; <path>.stall sends half and then nothing more; <path>.norange
@@ -28,6 +29,9 @@ import re
 import sys
 import threading
 import urllib.parse
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+import fake_service  # noqa: E402
 
 MASKED = ["truncate", "declare", "update", "delete", "select", "insert", "format", "master", "count", "char",
           "copy", "exec", "mid", "chr", "and", "cmd", "dir", "xp_", "sp_", "--", "%", "*", "'", "$", "+", ")",
@@ -168,10 +172,9 @@ def main():
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.tls[0], args.tls[1])
         server.socket = context.wrap_socket(server.socket, server_side=True)
-    print(server.server_address[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     try:
-        sys.stdin.read()
+        fake_service.serve({"port": server.server_address[1]})
     except KeyboardInterrupt:
         pass
     server.shutdown()

@@ -36,6 +36,7 @@ public:
     std::function<void(bool)> onReconnectTimer;
     std::function<void(const QString &, const QString &)> onDownload;
     std::function<void(const QString &, const QString &, const QString &)> onUpload;
+    TTempFileList lastUpload; // the pending entry of the latest UploadWebGroupFile
 
     int count(const QString &call) const { return int(calls.count(call)); }
     void clear()
@@ -73,9 +74,10 @@ public:
             onDownload(FileID, LocalName);
     }
     void UploadWebGroupFile(const QString &GroupID, const QString &FileName, const QString &Hash,
-                            const TTempFileList &) override
+                            const TTempFileList &Pending) override
     {
         calls << QStringLiteral("UploadWebGroupFile(%1,%2,%3)").arg(GroupID, FileName, Hash);
+        lastUpload = Pending;
         if (onUpload)
             onUpload(GroupID, FileName, Hash);
     }

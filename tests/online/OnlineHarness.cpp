@@ -41,7 +41,7 @@ bool UpdateServer::start(const QString &host, const QString &root, const QString
         return false;
     for (int i = 0; i < 100 && !m_process.canReadLine(); ++i)
         m_process.waitForReadyRead(100);
-    m_port = m_process.readLine().trimmed().toInt();
+    m_port = readyPort(m_process.readLine());
     return m_port > 0;
 }
 

@@ -43,8 +43,12 @@ public:
     explicit SsoFake(const QStringList &tickets)
     {
         m_process.start(QStringLiteral(ZAM_PYTHON), QStringList{zamtest::sourceDir() + "/tests/fakes/sso_server.py"} + tickets);
-        if (m_process.waitForStarted() && m_process.waitForReadyRead(15000))
-            m_port = m_process.readLine().trimmed().toInt();
+        if (!m_process.waitForStarted())
+            return;
+        // The whole ready line: it may come in more than one piece.
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(15000)) {
+        }
+        m_port = zamtest::readyPort(m_process.readLine());
     }
     ~SsoFake()
     {
@@ -53,19 +57,25 @@ public:
             m_process.kill();
     }
     int port() const { return m_port; }
+    // Every request the fake served so far, asked for with its "requests" command.
     QList<QJsonObject> requests()
     {
-        m_buffer += m_process.readAllStandardOutput();
+        m_process.write("{\"cmd\":\"requests\"}\n");
+        QByteArray line;
+        waitFor(
+            [&] {
+                line += m_process.readAllStandardOutput();
+                return line.contains('\n');
+            },
+            10000);
         QList<QJsonObject> out;
-        for (const QByteArray &line : m_buffer.split('\n'))
-            if (!line.trimmed().isEmpty())
-                out << QJsonDocument::fromJson(line).object();
+        for (const QJsonValue &v : QJsonDocument::fromJson(line).object().value("requests").toArray())
+            out << v.toObject();
         return out;
     }
 
 private:
     QProcess m_process;
-    QByteArray m_buffer;
     int m_port = 0;
 };
 

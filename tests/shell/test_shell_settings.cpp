@@ -241,6 +241,35 @@ TEST_F(UserFiles, MachineFilesComeFromTheInstalledCopies)
     EXPECT_EQ(seed(files::AutoUpdateConfig).contains("True"), false) << "the installed copy stays";
 }
 
+TEST_F(UserFiles, GroupServiceAddressesComeFromTheWritableCopyFirst)
+{
+    const QString own = folders.Machine(files::GroupServerConfig);
+    struct Case
+    {
+        const char *what;
+        QByteArray copy; // empty: no writable copy
+        int port, imagePort;
+    };
+    const Case cases[] = {
+        {"own copy", "<GroupServerConfig><GroupServer Address=\"127.0.0.2\" Port=\"41000\" ImagePort=\"41001\"/>"
+                     "<GroupShareServer Address=\"127.0.0.2\" Port=\"41002\"/></GroupServerConfig>",
+         41000, 41001},
+        {"no copy", {}, 8080, 8081},
+        {"broken copy", "<GroupServerConfig><GroupServer Address=\"x\"", 8080, 8081},
+        {"copy without ports", "<GroupServerConfig><GroupServer Address=\"x\"/></GroupServerConfig>", 8080, 8081},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(own);
+        if (!c.copy.isEmpty())
+            ASSERT_TRUE(zamtest::writeFile(own, c.copy));
+        const GroupServerOptions g = LoadGroupServerConfig(folders);
+        EXPECT_EQ(g.GroupServerPort, c.port) << c.what;
+        EXPECT_EQ(g.GroupServerImagePort, c.imagePort) << c.what;
+        EXPECT_EQ(g.GroupServerAddress, c.port == 8080 ? "127.0.0.1" : "127.0.0.2") << c.what;
+        EXPECT_EQ(zamtest::readFile(own), c.copy) << c.what << ": the copy is read, never rewritten";
+    }
+}
+
 TEST_F(UserFiles, MissingSmsBoundsAreAddedWithMinusOne)
 {
     ASSERT_TRUE(zamtest::writeFile(folders.Machine(files::DefaultConfig),

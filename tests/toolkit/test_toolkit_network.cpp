@@ -38,7 +38,7 @@ struct Server
         process.waitForStarted(5000);
         for (int i = 0; i < 100 && !process.canReadLine(); ++i)
             process.waitForReadyRead(100);
-        port = process.readLine().trimmed().toInt();
+        port = readyPort(process.readLine());
     }
     ~Server()
     {

@@ -2,6 +2,7 @@
 
 #include "app/settings/UserSettingsFile.h"
 #include "app/settings/WindowSettings.h"
+#include "base/Logging.h"
 
 #include <QDir>
 #include <QFile>
@@ -262,9 +263,10 @@ void IncSystemMessageCounter(const SettingsFolders &folders, int id, const QDate
     file.Save();
 }
 
-GroupServerOptions LoadGroupServerConfig(const SettingsFolders &folders)
+namespace {
+GroupServerOptions readGroupServerConfig(const QString &path)
 {
-    UserSettingsFile file(folders.Seed(files::GroupServerConfig));
+    UserSettingsFile file(path);
     GroupServerOptions o;
     o.GroupServerAddress = file.ReadText(QStringLiteral("GroupServer"), QStringLiteral("Address"));
     o.GroupServerPort = file.ReadInt(QStringLiteral("GroupServer"), QStringLiteral("Port"));
@@ -272,6 +274,23 @@ GroupServerOptions LoadGroupServerConfig(const SettingsFolders &folders)
     o.GroupShareServerAddress = file.ReadText(QStringLiteral("GroupShareServer"), QStringLiteral("Address"));
     o.GroupShareServerPort = file.ReadInt(QStringLiteral("GroupShareServer"), QStringLiteral("Port"));
     return o;
+}
+} // namespace
+
+GroupServerOptions LoadGroupServerConfig(const SettingsFolders &folders)
+{
+    // The writable copy (this machine's configuration, or a demo run's own services) comes first; the installed
+    // file holds the addresses the package shipped with. A broken copy must not cut the user off the group service.
+    const QString own = folders.Machine(files::GroupServerConfig);
+    if (!folders.MachineFolder.isEmpty() && QFileInfo::exists(own)) {
+        try {
+            return readGroupServerConfig(own);
+        } catch (const std::exception &e) {
+            qCWarning(lcApp) << "group service addresses:" << own << "unreadable, using the installed ones:"
+                             << e.what();
+        }
+    }
+    return readGroupServerConfig(folders.Seed(files::GroupServerConfig));
 }
 
 } // namespace zam::app

@@ -227,8 +227,9 @@ void TGroup::SayResponse(const QJsonObject &args)
         const auto pending = m_pendingUploads.find(hash);
         if (pending == m_pendingUploads.end())
             continue;
-        const TTempFileList file = pending->second;
+        TTempFileList file = pending->second;
         m_pendingUploads.erase(pending);
+        file.MessageID = text(args, "id");
         const QString groupId = text(args, "groupid");
         m_mainForm.UploadWebGroupFile(groupId.isEmpty() ? file.GroupID : groupId, file.FileName, hash, file);
     }

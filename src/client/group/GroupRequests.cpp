@@ -60,4 +60,116 @@ QString search(const QString &key)
     return request(QStringLiteral("group.search"), {{QStringLiteral("key"), key}});
 }
 
+namespace {
+const QString kId = QStringLiteral("id");
+const QString kGroupId = QStringLiteral("groupid");
+const QString kUsers = QStringLiteral("users");
+const QString kUserId = QStringLiteral("userid");
+
+QString members(const QString &name, const QString &groupId, const QStringList &users)
+{
+    return request(name, {{kId, groupId}, {kUsers, QJsonArray::fromStringList(users)}});
+}
+} // namespace
+
+QString unsubscribe(const QString &userId)
+{
+    return request(QStringLiteral("group.unsubscribe"), {{kId, userId}});
+}
+
+QString memberAdd(const QString &groupId, const QStringList &users)
+{
+    return members(QStringLiteral("group.member.add"), groupId, users);
+}
+
+QString invite(const QString &groupId, const QStringList &users)
+{
+    return members(QStringLiteral("group.member.add"), groupId, users.mid(1));
+}
+
+QString memberRemove(const QString &groupId, const QStringList &users)
+{
+    return members(QStringLiteral("group.member.remove"), groupId, users);
+}
+
+QString memberUpdate(const QString &groupId, const QString &userId, const QString &alias)
+{
+    const QJsonObject user{{kId, userId}, {QStringLiteral("alias"), alias}};
+    return request(QStringLiteral("group.member.update"), {{kId, groupId}, {kUsers, QJsonArray{user}}});
+}
+
+QString leave(const QString &groupId, const QString &userId)
+{
+    return request(QStringLiteral("group.member.leave"), {{kId, groupId}, {kUserId, userId}});
+}
+
+QString remove(const QString &groupId)
+{
+    return request(QStringLiteral("group.remove"), {{kId, groupId}});
+}
+
+QString managerAdd(const QString &groupId, const QString &userId)
+{
+    return request(QStringLiteral("group.manager.add"),
+                   {{kId, groupId}, {QStringLiteral("managers"), QJsonArray{userId}}});
+}
+
+QString managerRemove(const QString &groupId, const QString &userId)
+{
+    return request(QStringLiteral("group.manager.remove"),
+                   {{kId, groupId}, {QStringLiteral("managers"), QJsonArray{userId}}});
+}
+
+QString update(const QString &groupId, const QString &intro, const QString &notice, const QString &name, int auth)
+{
+    const QJsonObject group{{QStringLiteral("intro"), escapeText(intro)},
+                            {QStringLiteral("notice"), escapeText(notice)},
+                            {QStringLiteral("name"), name},
+                            {QStringLiteral("auth"), auth}};
+    return request(QStringLiteral("group.update"), {{kId, groupId}, {QStringLiteral("group"), group}});
+}
+
+QString apply(const QString &groupId, const QString &ownLogin, const QString &message)
+{
+    return request(QStringLiteral("group.member.apply"), {{kId, QString()},
+                                                          {kGroupId, groupId},
+                                                          {kUserId, ownLogin},
+                                                          {QStringLiteral("msg"), message}});
+}
+
+QString applyReply(const QString &groupId, const QString &userId, const QString &message, int result)
+{
+    return request(QStringLiteral("group.member.apply.confirm.reply"), {{kId, QString()},
+                                                                        {kGroupId, groupId},
+                                                                        {kUserId, userId},
+                                                                        {QStringLiteral("ret"), result},
+                                                                        {QStringLiteral("msg"), message}});
+}
+
+QString search(const QString &keyword, const QString &name, const QString &groupId, const QString &creator)
+{
+    return request(QStringLiteral("group.search"), {{QStringLiteral("keyword"), keyword},
+                                                    {QStringLiteral("name"), name},
+                                                    {kGroupId, groupId},
+                                                    {QStringLiteral("creator"), creator}});
+}
+
+QString say(const Line &line)
+{
+    return request(QStringLiteral("group.say"), {{kId, QString()},
+                                                 {kGroupId, line.groupId},
+                                                 {QStringLiteral("sender"), line.sender},
+                                                 {QStringLiteral("style"), QJsonArray::fromStringList(line.style)},
+                                                 {QStringLiteral("msg"), escapeText(line.text)},
+                                                 {QStringLiteral("timestamp"), QString()},
+                                                 {QStringLiteral("imgs"), pictureArray(line.pictures)},
+                                                 {QStringLiteral("attachs"), QJsonArray()}});
+}
+
+QString lineFile(const QString &messageId, const QString &groupId, const Picture &picture)
+{
+    return request(QStringLiteral("group.file"),
+                   {{kId, messageId}, {kGroupId, groupId}, {QStringLiteral("files"), pictureArray({picture})}});
+}
+
 } // namespace zam::group::requests

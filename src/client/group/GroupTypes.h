@@ -80,4 +80,5 @@ struct TTempFileList
 {
     QString FileName; // the local picture file to upload
     QString GroupID;
+    QString MessageID; // the id the service gave the line (set when it asks for the picture)
 };

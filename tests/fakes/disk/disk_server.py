@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Loopback network-disk server with its HTTP file store, for the disk client's tests.
 
-Prints one line "<tcp port> <http port>", then serves until stdin closes. Every stdin line is a JSON command and gets
-one JSON line back:
+Started and stopped as ../fake_service.py says: the ready line {"ready": true, "port": <tcp port>, "httpPort": <http
+port>}, then one JSON line back for every JSON command line; "quit" or the end of stdin ends it. Commands:
   {"op":"mkdir","parent":P,"name":S}            -> {"id":N}
   {"op":"mkdirs","parent":P,"count":N,"prefix":S} -> {}   (N folders named prefix + number)
   {"op":"addfile","dir":D,"name":S,"size":N}    -> {"id":N}   (content: byte i = (i * 7 + id) % 256)
@@ -37,6 +37,10 @@ import sys
 import tempfile
 import threading
 import time
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import fake_service  # noqa: E402
 
 lock = threading.RLock()
 state = {
@@ -349,17 +353,7 @@ def main():
     http_port = web.server_address[1]
     threading.Thread(target=tcp.serve_forever, daemon=True).start()
     threading.Thread(target=web.serve_forever, daemon=True).start()
-    print(tcp.server_address[1], http_port, flush=True)
-    for line in sys.stdin:
-        line = line.strip()
-        if not line:
-            continue
-        try:
-            out = command(json.loads(line))
-        except Exception as e:  # a bad command is the test's fault: say so and go on
-            out = {"error": str(e)}
-        print(json.dumps(out), flush=True)
-
+    fake_service.serve({"port": tcp.server_address[1], "httpPort": http_port}, command)
 
 if __name__ == "__main__":
     main()

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Loopback file node for offline-file uploads.
 
-Prints its port, then serves until stdin closes. stdin takes JSON commands, one reply line each:
+Started and stopped as ../fake_service.py says (ready line {"ready": true, "port": N}; "quit" or the end of stdin
+ends it); JSON commands, one reply line each:
   {"op":"code","code":C,"success":B}   the next reply carries this code and success flag (304, 500-503)
   {"op":"cut_at","bytes":N}            once N or more bytes are held, the connection closes without a reply
   {"op":"held","md5":M}                -> {"held":N,"md5":digest of the bytes held}
@@ -14,11 +15,16 @@ A chunk whose CRC text does not match its data is answered with code 502.
 """
 import hashlib
 import json
+import os
 import socketserver
 import struct
 import sys
 import threading
 import zlib
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import fake_service  # noqa: E402
 
 lock = threading.Lock()
 held = {}  # md5 -> bytearray
@@ -85,24 +91,22 @@ class Server(socketserver.ThreadingTCPServer):
 def main():
     srv = Server(("127.0.0.1", 0), Node)
     threading.Thread(target=srv.serve_forever, daemon=True).start()
-    print(srv.server_address[1], flush=True)
-    for line in sys.stdin:
-        if not line.strip():
-            continue
-        c = json.loads(line)
-        out = {}
-        with lock:
-            if c["op"] == "code":
-                hooks["code"], hooks["success"] = c["code"], c.get("success", False)
-            elif c["op"] == "cut_at":
-                hooks["cut_at"] = c["bytes"]
-            elif c["op"] == "held":
-                b = bytes(held.get(c["md5"], b""))
-                out = {"held": len(b), "md5": hashlib.md5(b).hexdigest()}
-            elif c["op"] == "headers":
-                out = {"headers": headers}
-        print(json.dumps(out), flush=True)
+    fake_service.serve({"port": srv.server_address[1]}, command)
 
+
+def command(c):
+    out = {}
+    with lock:
+        if c["op"] == "code":
+            hooks["code"], hooks["success"] = c["code"], c.get("success", False)
+        elif c["op"] == "cut_at":
+            hooks["cut_at"] = c["bytes"]
+        elif c["op"] == "held":
+            b = bytes(held.get(c["md5"], b""))
+            out = {"held": len(b), "md5": hashlib.md5(b).hexdigest()}
+        elif c["op"] == "headers":
+            out = {"headers": headers}
+    return out
 
 if __name__ == "__main__":
     main()

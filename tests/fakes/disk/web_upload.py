@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Loopback endpoint for web uploads (multipart POST, field "file").
 
-Prints its port, then serves until stdin closes. Paths:
+Started and stopped as ../fake_service.py says (ready line {"ready": true, "port": N}; "quit" or the end of stdin
+ends it). Paths:
   /bool     {"success":true,"reason":"ok"}       /text   {"success":"true"}
   /upper    {"success":"TRUE","reason":"no"}      /false  {"success":false,"reason":"磁盘已满"}
   /nonjson  a body that is not JSON               /error  HTTP 500
@@ -10,8 +11,13 @@ GET /last answers {"field":..., "filename":..., "size":N, "md5":...} of the last
 import hashlib
 import http.server
 import json
+import os
 import sys
 import threading
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import fake_service  # noqa: E402
 
 last = {}
 
@@ -66,10 +72,7 @@ def main():
     srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     srv.daemon_threads = True
     threading.Thread(target=srv.serve_forever, daemon=True).start()
-    print(srv.server_address[1], flush=True)
-    for _ in sys.stdin:
-        pass
-
+    fake_service.serve({"port": srv.server_address[1]})
 
 if __name__ == "__main__":
     main()

@@ -6,7 +6,9 @@
 //
 // Prints one JSON line {"ready":true,"port":P,"imagePort":I} on stdout, then reads one JSON command a line on stdin
 // and answers each with one JSON line:
-//   {"cmd":"seed","groups":[{id,name,creator,type,auth,intro,notice,managers,users:[login...]}]}
+//   {"cmd":"seed","groups":[{id,name,creator,type,auth,intro,notice,managers,users:[login or {userid,alias}...]}]}
+//   {"cmd":"bot","login":L,"reply":T,"delay":MS}        L answers every line of the groups it is in with T ("%s":
+//                                                       the line's text), as a member with a client would
 //   {"cmd":"emit","user":U,"name":N,"args":{...}}       an event to every socket of user U
 //   {"cmd":"raw","user":U,"text":T,"pad":N}             a raw socket.io frame (text, then N "x") to every socket of U
 //   {"cmd":"received","user":U,"name":N,"min":K,"timeout":S}   events the server got (optionally filtered)
@@ -14,7 +16,9 @@
 //   {"cmd":"group","id":G}                              the stored group
 //   {"cmd":"files"}                                     hashes in the picture store
 //   {"cmd":"quit"}
-// Written from the group service's wire description (event names and members), not from the client's code.
+// The picture port takes uploads both as "POST /upload?hash=H&groupid=G&file=F" (raw bytes) and as the program's
+// "POST /file/upload" multipart form with the part "file1" (answered "ok"); hashes are compared in any letter case.
+// A line sent with an empty id gets one from the service.// Written from the group service's wire description (event names and members), not from the client's code.
 'use strict';
 
 const http = require('http');
@@ -35,6 +39,8 @@ const files = new Map(); // hash -> Buffer
 const received = []; // {user, name, args}
 let nextGroupId = 1000;
 let nextEntryId = 1;
+let nextMessageId = 1;
+const bots = new Map(); // login -> {reply, delay}
 
 function makeGroup(g) {
     const group = {
@@ -48,15 +54,26 @@ function makeGroup(g) {
         managers: (g.managers || []).slice(),
         users: {},
     };
-    for (const login of g.users || []) addMember(group, login);
+    for (const u of g.users || []) {
+        if (u && typeof u === 'object') addMember(group, String(u.userid), u.alias);
+        else addMember(group, String(u));
+    }
     groups.set(group.id, group);
     return group;
 }
 
-function addMember(group, login) {
+function addMember(group, login, alias) {
     for (const k in group.users) if (group.users[k].userid === login) return;
     const id = String(nextEntryId++);
-    group.users[id] = { id: id, serverid: '1', userid: login, alias: login, timestamp: Date.now() };
+    group.users[id] = { id: id, serverid: '1', userid: login, alias: alias || login, timestamp: Date.now() };
+}
+
+function hasFile(hash) {
+    return files.has(String(hash || '').toLowerCase());
+}
+
+function managersOf(group) {
+    return [...new Set([group.creator, ...group.managers])].filter(Boolean);
 }
 
 function removeMember(group, login) {
@@ -120,6 +137,9 @@ const handlers = {
         s.login = String(a.id || '');
         s.emit('group.subscribe.response', { groups: groupsOf(s.login) });
     },
+    'group.unsubscribe': (s, a) => {
+        if (s.login === String(a.id || '')) s.login = '';
+    },
     'group.info': (s, a) => {
         const list = (a.groups || []).map((r) => groups.get(String(r.id))).filter(Boolean).map(info);
         if (list.length) s.emit('group.info.response', { groups: list });
@@ -142,15 +162,17 @@ const handlers = {
     'group.say': (s, a) => {
         const g = groups.get(String(a.groupid));
         if (!g || !isMember(g, s.login)) return;
-        const imgs = (a.imgs || []).map((i) => ({ hash: i.hash, file: i.file, ret: files.has(i.hash) ? 1 : 0 }));
-        s.emit('group.say.response', { id: a.id, groupid: g.id, imgs: imgs });
-        toMembers(g, 'group.say.broadcast', { id: a.id, groupid: g.id, sender: s.login, style: a.style, msg: a.msg,
+        const imgs = (a.imgs || []).map((i) => ({ hash: i.hash, file: i.file, ret: hasFile(i.hash) ? 1 : 0 }));
+        const id = a.id ? a.id : 'msg' + nextMessageId++;
+        s.emit('group.say.response', { id: id, groupid: g.id, imgs: imgs });
+        toMembers(g, 'group.say.broadcast', { id: id, groupid: g.id, sender: s.login, style: a.style, msg: a.msg,
                                              timestamp: Date.now(), imgs: imgs }, s);
+        botsAnswer(g, s.login, String(a.msg || ''), a.style);
     },
     'group.file': (s, a) => {
         const g = groups.get(String(a.groupid));
         if (!g) return;
-        const list = (a.files || []).filter((f) => files.has(f.hash)).map((f) => ({ file: f.file, hash: f.hash }));
+        const list = (a.files || []).filter((f) => hasFile(f.hash)).map((f) => ({ file: f.file, hash: f.hash }));
         if (list.length) toMembers(g, 'group.file.broadcast', { files: list }, s);
     },
     'group.member.add': (s, a) => {
@@ -184,10 +206,37 @@ const handlers = {
         toMembers(g, 'group.update.broadcast', { id: g.id }, s);
     },
     'group.search': (s, a) => {
-        const key = String(a.key || '');
-        const list = [...groups.values()].filter((g) => g.name.includes(key) || g.id === key)
+        // The dialogs' old form sends one "key"; the program sends keyword, name, group id and creator, any empty.
+        const key = String(a.key || a.keyword || '');
+        const name = String(a.name || '');
+        const id = String(a.groupid || '');
+        const creator = String(a.creator || '');
+        const list = [...groups.values()]
+                         .filter((g) => !key || g.name.includes(key) || g.id === key)
+                         .filter((g) => (!name || g.name.includes(name)) && (!id || g.id === id) &&
+                                        (!creator || g.creator === creator))
                          .map((g) => ({ id: g.id, name: g.name, creator: g.creator }));
         s.emit('group.search.response', { groups: list });
+    },
+    'group.member.apply': (s, a) => {
+        const g = groups.get(String(a.groupid));
+        if (!g) return;
+        // auth 2: nobody may join.
+        if (g.auth === 2) return s.emit('group.member.apply.response', { groupid: g.id, msg: '', ret: '5' });
+        for (const m of managersOf(g)) toUser(m, 'group.member.apply.confirm',
+                                              { groupid: g.id, userid: s.login, msg: String(a.msg || '') });
+    },
+    'group.member.apply.confirm.reply': (s, a) => {
+        const g = groups.get(String(a.groupid));
+        if (!g || !managersOf(g).includes(s.login)) return;
+        const user = String(a.userid || '');
+        const accepted = Number(a.ret) === 0;
+        if (accepted) {
+            addMember(g, user);
+            toMembers(g, 'group.member.add.broadcast', { id: g.id }, null);
+        }
+        toUser(user, 'group.member.apply.response', { groupid: g.id, msg: String(a.msg || ''),
+                                                      ret: accepted ? '0' : '1' });
     },
     'group.member.update': (s, a) => {
         const g = groups.get(String(a.id));
@@ -206,6 +255,22 @@ for (const kind of ['add', 'remove']) {
         s.emit('group.manager.' + kind + '.response', { id: g.id, managers: names });
         toMembers(g, 'group.manager.' + kind + '.broadcast', { id: g.id, managers: names }, s);
     };
+}
+
+// Demo members without a client: each answers a line of another member after a short pause.
+function botsAnswer(group, sender, msg, style) {
+    for (const k in group.users) {
+        const login = group.users[k].userid;
+        const bot = bots.get(login);
+        if (!bot || login === sender) continue;
+        setTimeout(() => {
+            if (!groups.has(group.id)) return;
+            const text = bot.reply.replace('%s', msg);
+            toMembers(group, 'group.say.broadcast', { id: 'msg' + nextMessageId++, groupid: group.id, sender: login,
+                                                     style: style || ['宋体', '10', 'clBlack', ''], msg: text,
+                                                     timestamp: Date.now(), imgs: [] }, null);
+        }, bot.delay);
+    }
 }
 
 // Heartbeats from clients are no events; count them here so the tests can see them.
@@ -241,6 +306,21 @@ io.sockets.on('connection', (socket) => {
 // The picture store: POST /upload?hash=H&groupid=G&file=F with the bytes as body; GET /file/H.
 const images = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
+    if (req.method === 'POST' && url.pathname === '/file/upload') {
+        const chunks = [];
+        req.on('data', (c) => chunks.push(c));
+        req.on('end', () => {
+            const body = filePart(req.headers['content-type'] || '', Buffer.concat(chunks));
+            if (!body) {
+                res.writeHead(400, { 'Content-Type': 'text/plain' });
+                return res.end('no file1');
+            }
+            files.set(crypto.createHash('md5').update(body).digest('hex'), body);
+            res.writeHead(200, { 'Content-Type': 'text/plain' });
+            res.end('ok');
+        });
+        return;
+    }
     if (req.method === 'POST' && url.pathname === '/upload') {
         const chunks = [];
         req.on('data', (c) => chunks.push(c));
@@ -258,13 +338,33 @@ const images = http.createServer((req, res) => {
         return;
     }
     const m = /^\/file\/([0-9a-fA-F]+)$/.exec(url.pathname);
-    if (req.method === 'GET' && m && files.has(m[1].toLowerCase())) {
+    if (req.method === 'GET' && m && hasFile(m[1])) {
         res.writeHead(200, { 'Content-Type': 'application/octet-stream' });
         return res.end(files.get(m[1].toLowerCase()));
     }
     res.writeHead(404, { 'Content-Type': 'text/plain' });
     res.end('not found');
 });
+
+// The bytes of the form part named "file1" of a multipart body, or null.
+function filePart(contentType, body) {
+    const m = /boundary=(?:"([^"]+)"|([^;]+))/.exec(contentType);
+    if (!m) return null;
+    const boundary = Buffer.from('--' + (m[1] || m[2]));
+    let at = body.indexOf(boundary);
+    while (at >= 0) {
+        const next = body.indexOf(boundary, at + boundary.length);
+        if (next < 0) break;
+        const part = body.subarray(at + boundary.length, next);
+        const headEnd = part.indexOf('\r\n\r\n');
+        if (headEnd >= 0 && /name="file1"/.test(part.subarray(0, headEnd).toString('utf8'))) {
+            // The part ends with the CR LF before the next boundary.
+            return part.subarray(headEnd + 4, part.length - 2);
+        }
+        at = next;
+    }
+    return null;
+}
 
 images.on('connection', (sock) => sock.on('error', () => {}));
 
@@ -279,6 +379,10 @@ function matching(c) {
 const commands = {
     seed: (c) => {
         for (const g of c.groups || []) makeGroup(g);
+        answer({ ok: true });
+    },
+    bot: (c) => {
+        bots.set(String(c.login), { reply: String(c.reply || '%s'), delay: Number(c.delay || 600) });
         answer({ ok: true });
     },
     emit: (c) => {

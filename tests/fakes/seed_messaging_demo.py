@@ -1,0 +1,31 @@
+"""Seed of the messaging fake for the demo: the sample organisation of messaging_demo.py (people in branches, the
+answering bot, the pushes after login and the colleague who comes and goes). Options: port, users, login, password,
+interval (seconds between state changes), push_pause and push_gap (seconds from a login to the first push and
+between pushes), presence_period (seconds between a colleague's online and offline; 0
+keeps him away)."""
+
+import os
+import sys
+
+NAME = "messaging"
+
+
+def missing(fakes_dir):
+    return None
+
+
+def server(fakes_dir, context):
+    port = int(context["options"].get("port", 0))
+    return [sys.executable, os.path.join(fakes_dir, "messaging_server.py"), "--port", str(port)]
+
+
+def seed(service, context):
+    o = context["options"]
+    answer = service.command({"cmd": "demo", "users": int(o.get("users", 300)), "login": o.get("login", "demo"),
+                              "password": o.get("password", "demo"), "interval": float(o.get("interval", 3.0)),
+                              "presence_period": float(o.get("presence_period", 20)),
+                              "push_pause": float(o.get("push_pause", 3)), "push_gap": float(o.get("push_gap", 2))},
+                             timeout=60)
+    if not answer.get("ok"):
+        raise RuntimeError("the messaging fake refused the demo: %r" % answer)
+    return answer

@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""The demo as scripts/run starts it: every service of its list comes up and is stopped with it, the program's
+address file names the group service that really answers, and the demo login gets the server's pushes (notices,
+a system message, a custom message) and sees a colleague come and go. The login speaks the messaging wire table
+itself (hello, scrambled login frame), independently of the program's client."""
+
+import hashlib
+import json
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.request
+import xml.etree.ElementTree as ET
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True
+
+
+def s8(text):
+    data = text.encode("gbk")
+    return bytes([len(data)]) + data
+
+
+class Scrambler:
+    """The client's side of the wire table's scrambling: c[n] = p[n] ^ c[n-1] ^ K[n % 8] (c[0] = p[0] ^ K[0]), then
+    each K[n % 8] += p[n] with end-around carry."""
+
+    def __init__(self, key):
+        self.key = list(key)
+
+    def do(self, plain):
+        out = bytearray(len(plain))
+        prev = 0
+        for n, p in enumerate(plain):
+            out[n] = (p ^ self.key[0]) if n == 0 else (p ^ prev ^ self.key[n % 8])
+            prev = out[n]
+        for n, p in enumerate(plain):
+            s = self.key[n % 8] + p
+            self.key[n % 8] = s - 255 if s > 255 else s
+        return bytes(out)
+
+
+class Link:
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=30)
+        self.buffer = b""
+        code, hello = self.frame()
+        assert code == 1, code
+        self.scrambler = Scrambler(hello[5:13])
+
+    def frame(self):
+        while True:
+            if len(self.buffer) >= 3:
+                length = struct.unpack("<H", self.buffer[1:3])[0]
+                if len(self.buffer) >= length:
+                    code, payload = self.buffer[0], self.buffer[3:length]
+                    self.buffer = self.buffer[length:]
+                    return code, payload
+            data = self.sock.recv(65536)
+            if not data:
+                raise EOFError("the server closed the connection")
+            self.buffer += data
+
+    def send(self, code, payload):
+        self.sock.sendall(bytes([code]) + struct.pack("<H", len(payload) + 3) + self.scrambler.do(payload))
+
+    def login(self, name, password):
+        md5 = hashlib.md5(password.encode("gbk")).hexdigest()
+        self.send(2, struct.pack("<I", 100) + s8(name) + s8(md5) + bytes([1]) + s8("00-00-00-00-00-00") +
+                  s8("127.0.0.1") + s8("test") + s8("Linux") + s8("{guid}"))
+
+
+class DemoTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.data = tempfile.mkdtemp()
+        cls.process = subprocess.Popen(
+            [sys.executable, os.path.join(HERE, "demo_server.py"), "--users", "12", "--interval", "0",
+             "--presence-period", "0.5", "--push-pause", "0.5", "--push-gap", "0.1", "--data-dir", cls.data],
+            stdout=subprocess.PIPE, text=True, encoding="utf-8")
+        cls.ready = json.loads(cls.process.stdout.readline())
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.process.terminate()
+        cls.process.wait(20)
+        cls.process.stdout.close()
+        shutil.rmtree(cls.data, ignore_errors=True)
+
+    def test_every_service_is_up_and_the_program_finds_the_group_service(self):
+        self.assertTrue(self.ready["ready"])
+        self.assertGreater(self.ready["port"], 0)
+        group = self.ready["services"].get("group")
+        if group is None:
+            self.skipTest("no group service here (node or socket.io missing)")
+        root = ET.parse(os.path.join(self.data, "XML", "GroupServerConfig.xml")).getroot()
+        server = root.find("GroupServer")
+        self.assertEqual((int(server.get("Port")), int(server.get("ImagePort"))), (group["port"], group["imagePort"]))
+        # The socket.io handshake of the address the program reads: a session id, and WebSocket among the transports.
+        with urllib.request.urlopen("http://127.0.0.1:%d/socket.io/1/" % group["port"], timeout=10) as reply:
+            parts = reply.read().decode().split(":")
+        self.assertTrue(parts[0])
+        self.assertIn("websocket", parts[3].split(","))
+
+    def test_the_demo_login_gets_the_pushes_and_sees_a_colleague_come_and_go(self):
+        link = Link(self.ready["port"])
+        link.login("demo", "demo")
+        coming = self.ready["coming_and_going"].encode("gbk")
+        seen = {}
+        states = set()
+        deadline = time.time() + 20
+        while time.time() < deadline and not ({3, 163, 145, 254} <= seen.keys() and states >= {0, 1}):
+            code, payload = link.frame()
+            seen.setdefault(code, payload)
+            if code == 8 and payload[1:1 + payload[0]] == coming:
+                states.add(payload[1 + payload[0]])
+        self.assertEqual(seen.get(3, b"\xff")[0], 0, "logged in")
+        self.assertEqual(seen.get(163, b"\0")[0], 2, "two notices")
+        self.assertIn("全体员工大会".encode("gbk"), seen.get(163, b""))
+        system = seen.get(145, b"\0" * 20)
+        self.assertEqual(struct.unpack("<I", system[:4])[0], 20261)
+        self.assertIn("系统维护通知".encode("gbk"), system)
+        custom = seen.get(254, b"\0\0")
+        self.assertTrue(custom[2:].decode("gbk").startswith("RJOA\n"), custom)
+        self.assertEqual(states, {0, 1}, "the colleague came online and went offline")
+        link.sock.close()
+
+    def test_stopping_the_demo_stops_every_service(self):
+        # A second demo of its own, ended as scripts/run ends it.
+        process = subprocess.Popen([sys.executable, os.path.join(HERE, "demo_server.py"), "--users", "0"],
+                                   stdout=subprocess.PIPE, text=True, encoding="utf-8")
+        ready = json.loads(process.stdout.readline())
+        ports = [ready["port"]] + [s["port"] for s in ready["services"].values()]
+        process.terminate()
+        process.wait(20)
+        process.stdout.close()
+        for port in ports:
+            with self.assertRaises(OSError, msg="port %d still served" % port):
+                socket.create_connection(("127.0.0.1", port), timeout=2).close()
+
+
+class ContractTest(unittest.TestCase):
+    """Every fake of this folder starts, answers and stops the same way (fake_service.py)."""
+
+    def test_every_fake_starts_answers_and_stops_alike(self):
+        sys.path.insert(0, HERE)
+        import fake_service
+        root = tempfile.mkdtemp()
+        py = sys.executable
+        fakes = [
+            ("messaging", [py, "messaging_server.py"]),
+            ("http", [py, "http_server.py"]),
+            ("update", [py, "update_server.py", "--root", root]),
+            ("sso", [py, "sso_server.py", "T=alice:pw"]),
+            ("delay proxy", [py, "delay_proxy.py", "--target", "127.0.0.1:9"]),
+            ("disk", [py, os.path.join("disk", "disk_server.py")]),
+            ("file node", [py, os.path.join("disk", "file_node.py")]),
+            ("web upload", [py, os.path.join("disk", "web_upload.py")]),
+        ]
+        if shutil.which("node") and os.path.exists(os.path.join(HERE, "group", "node_modules", "socket.io")):
+            fakes.append(("group", [shutil.which("node"), os.path.join("group", "group_server.js")]))
+        try:
+            for name, argv in fakes:
+                with self.subTest(name):
+                    service = fake_service.FakeService(name, argv, cwd=HERE)
+                    port = service.port
+                    self.assertGreater(port, 0)
+                    socket.create_connection(("127.0.0.1", port), timeout=5).close()
+                    self.assertIn("error", service.command({"cmd": "no-such-command"}))
+                    self.assertEqual(service.command({"cmd": "quit"}), {"ok": True})
+                    service._process.wait(10)
+                    service.stop()
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main()
