@@ -13,7 +13,9 @@
 #include "common/TestUtil.h"
 
 #include <QCryptographicHash>
+#include <QCoreApplication>
 #include <QDir>
+#include <QLayout>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -143,6 +145,8 @@ struct DiskPageLive : ::testing::Test
     {
         const QString dir = QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR")) + "/artifacts/disk";
         QDir().mkpath(dir);
+        page->layout()->activate();
+        QCoreApplication::processEvents();
         page->grab().save(dir + "/" + name + ".png");
     }
 

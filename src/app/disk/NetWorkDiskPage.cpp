@@ -211,6 +211,8 @@ void NetWorkDiskPage::buildUi()
     m_state->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_space = new QLabel(stateBar);
     m_space->setObjectName("lblNDSpaceSize");
+    m_space->setMinimumWidth(m_space->fontMetrics().horizontalAdvance("000000M/000000M"));
+    m_space->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     sl->addWidget(m_state, 1);
     sl->addWidget(m_space);
     layout->addWidget(stateBar);
@@ -508,12 +510,27 @@ void NetWorkDiskPage::updateMissionState()
 void NetWorkDiskPage::refreshMissions()
 {
     auto fill = [this](QTreeWidget *list, const auto &missions, bool upload) {
+        // Progress changes only texts: the rows stay, so a long queue is not rebuilt twice a second.
+        bool same = list->topLevelItemCount() == int(missions.size());
+        for (int i = 0; same && i < list->topLevelItemCount(); ++i) {
+            const auto &m = missions[size_t(i)];
+            QTreeWidgetItem *item = list->topLevelItem(i);
+            same = item->data(0, KeyRole).toString() == m.id && item->data(0, DirRole).toBool() == m.running;
+        }
+        if (same) {
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                list->topLevelItem(i)->setText(0, missions[size_t(i)].caption);
+                list->topLevelItem(i)->setText(1, missions[size_t(i)].secondLine);
+            }
+            return;
+        }
         list->clear();
         for (const auto &m : missions) {
             auto *item = new QTreeWidgetItem(list);
             item->setText(0, m.caption);
             item->setText(1, m.secondLine);
             item->setData(0, KeyRole, m.id);
+            item->setData(0, DirRole, m.running);
             if constexpr (requires { m.path; })
                 item->setToolTip(0, m.path);
             else
@@ -545,6 +562,8 @@ void NetWorkDiskPage::refreshMissions()
     const bool wasVisible = MissionsVisible();
     if (m_queues->Busy() && !wasVisible) {
         m_missions->show();
+        const int h = m_splitter->height();
+        m_splitter->setSizes({h - std::max(98, h / 3), std::max(98, h / 3)});
         m_tabs->setCurrentIndex(m_queues->Uploads().empty() && !m_queues->Downloads().empty() ? 1 : 0);
     }
     updateMissionState();
