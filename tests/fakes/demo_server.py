@@ -32,6 +32,10 @@ def main():
     threading.Thread(target=server.accept_loop, daemon=True).start()
     answer = server.command({"cmd": "demo", "users": a.users, "login": a.login, "password": a.password,
                              "interval": a.interval})
+    # The demo's network disk (scripts/run starts it first): the login answer names its port.
+    disk_port = int(os.environ.get("ZAM_DEMO_DISK_PORT") or 0)
+    if disk_port:
+        server.command({"cmd": "login_reply", "fields": {"disk_port": disk_port}})
     if a.port_file:
         with open(a.port_file, "w") as f:
             f.write("%d\n" % server.port)
