@@ -26,6 +26,8 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -35,6 +37,9 @@ namespace {
 constexpr int KeyRole = Qt::UserRole;
 constexpr int DirRole = Qt::UserRole + 1;
 constexpr int EntryIdRole = Qt::UserRole + 2;
+constexpr int SizeRole = Qt::UserRole + 3;
+constexpr int CreatedRole = Qt::UserRole + 4;
+constexpr int ModifiedRole = Qt::UserRole + 5;
 const QString Forbidden = QStringLiteral("\\ / : * \" < > |");
 
 QString dayTimeText(double days)
@@ -325,8 +330,17 @@ void NetWorkDiskPage::fillRow(QTreeWidgetItem *item, const DiskEntry &e)
     item->setData(0, KeyRole, e.Key());
     item->setData(0, DirRole, e.isDir);
     item->setData(0, EntryIdRole, e.id);
-    item->setToolTip(0, entryHint(e));
-    item->setIcon(0, style()->standardIcon(e.isDir ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
+    // The hint is made when asked for (eventFilter): a listing of thousands of rows needs none of them.
+    item->setData(0, SizeRole, e.size);
+    item->setData(0, CreatedRole, e.createTime);
+    item->setData(0, ModifiedRole, e.modifyTime);
+    // Looked up once: the style's icon lookup costs more than the whole row.
+    static thread_local QIcon dirIcon, fileIcon;
+    if (dirIcon.isNull()) {
+        dirIcon = style()->standardIcon(QStyle::SP_DirIcon);
+        fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
+    }
+    item->setIcon(0, e.isDir ? dirIcon : fileIcon);
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
 }
 
@@ -778,6 +792,21 @@ void NetWorkDiskPage::DropLocalPaths(const QStringList &paths)
 bool NetWorkDiskPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_files->viewport()) {
+        if (event->type() == QEvent::ToolTip) {
+            auto *help = static_cast<QHelpEvent *>(event);
+            if (QTreeWidgetItem *item = m_files->itemAt(help->pos())) {
+                DiskEntry e;
+                e.isDir = item->data(0, DirRole).toBool();
+                e.name = item->text(0);
+                e.size = item->data(0, SizeRole).toLongLong();
+                e.createTime = item->data(0, CreatedRole).toDouble();
+                e.modifyTime = item->data(0, ModifiedRole).toDouble();
+                QToolTip::showText(help->globalPos(), entryHint(e), m_files->viewport());
+            } else {
+                QToolTip::hideText();
+            }
+            return true;
+        }
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto *e = static_cast<QDropEvent *>(event);
             if (e->mimeData()->hasUrls() && m_remote.Connected()) {
