@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -238,4 +239,40 @@ TEST_F(DiskPageLive, ADroppedLinkStopsTheQueueAndKeepsWhatExists)
     EXPECT_TRUE(zamtest::waitFor([&] { return QDir(tmp.path() + "/dl").entryList(QDir::Files) == QStringList{"big.bin"}; }))
         << QDir(tmp.path() + "/dl").entryList(QDir::Files).join(" ").toStdString();
     EXPECT_EQ(zamtest::readFile(tmp.path() + "/dl/big.bin"), "kept");
+}
+
+TEST_F(DiskPageLive, NewFolderRenameAndAFullDisk)
+{
+    cmd({{"op", "addfile"}, {"dir", 0}, {"name", "a.txt"}, {"size", 10}});
+    page->PageShown();
+    ASSERT_TRUE(zamtest::waitFor([&] { return page->StateText() == QString::fromUtf8("目录: 0  文件: 1"); }));
+
+    // Refused names send nothing; a good one makes the folder.
+    asks.inputs = {"bad/name", "新文件夹"};
+    page->NewDir();
+    EXPECT_EQ(notices.shown.value(0), QString::fromUtf8("错误: 目录名中不能出现下列任何字符之一\r\n\\ / : * \" < > |"));
+    page->NewDir();
+    ASSERT_TRUE(zamtest::waitFor([&] { return row(QString::fromUtf8("新文件夹")) != nullptr; }));
+    EXPECT_EQ(page->StateText(), QString::fromUtf8("目录: 1  文件: 1"));
+
+    asks.inputs = {"A.TXT ", "b.txt"};
+    ASSERT_TRUE(select({"a.txt"}));
+    page->RenameSelected(); // only the case differs from its own name: sent, as it is another name
+    ASSERT_TRUE(zamtest::waitFor([&] { return row("A.TXT") != nullptr; }));
+    ASSERT_TRUE(select({"A.TXT"}));
+    page->RenameSelected();
+    ASSERT_TRUE(zamtest::waitFor([&] { return row("b.txt") != nullptr; }));
+    EXPECT_EQ(remoteFiles(), QStringList{"b.txt:10"});
+
+    // A disk without room: everything is cancelled and the user told; what is there stays.
+    cmd({{"op", "config"}, {"quota_mib", 1}, {"used", 1048000}});
+    zamtest::writeFile(tmp.path() + "/big.bin", QByteArray(200000, 'b'));
+    zamtest::writeFile(tmp.path() + "/next.bin", QByteArray(10, 'n'));
+    asks.uploadChoice = {tmp.path() + "/big.bin", tmp.path() + "/next.bin"};
+    page->UploadChosen();
+    ASSERT_TRUE(zamtest::waitFor([&] { return notices.shown.size() == 2; }));
+    EXPECT_EQ(notices.shown.last(), QString::fromUtf8("提示: 抱歉！您的网络硬盘空间不足，任务已取消！"));
+    EXPECT_FALSE(page->Queues().Busy());
+    EXPECT_EQ(remoteFiles(), QStringList{"b.txt:10"});
+    EXPECT_TRUE(page->Button("spbNDUpload")->isEnabled());
 }
