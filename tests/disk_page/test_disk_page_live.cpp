@@ -17,7 +17,10 @@
 #include <QDir>
 #include <QLayout>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QMimeData>
+#include <QUrl>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -275,4 +278,28 @@ TEST_F(DiskPageLive, NewFolderRenameAndAFullDisk)
     EXPECT_FALSE(page->Queues().Busy());
     EXPECT_EQ(remoteFiles(), QStringList{"b.txt:10"});
     EXPECT_TRUE(page->Button("spbNDUpload")->isEnabled());
+}
+
+TEST_F(DiskPageLive, RowsDraggedToTheDesktopArriveWholeWhenDropped)
+{
+    const int id = cmd({{"op", "addfile"}, {"dir", 0}, {"name", "drag.bin"}, {"size", 90000}}).value("id").toInt();
+    cmd({{"op", "addfile"}, {"dir", 0}, {"name", "other.bin"}, {"size", 10}});
+    page->PageShown();
+    ASSERT_TRUE(zamtest::waitFor([&] { return page->StateText() == QString::fromUtf8("目录: 0  文件: 2"); }));
+    ASSERT_TRUE(select({"drag.bin"}));
+    std::unique_ptr<QMimeData> data(page->MakeDragData());
+    ASSERT_TRUE(data);
+    EXPECT_FALSE(page->Queues().Busy()); // nothing is fetched before the target asks
+    // The drop target asks for the addresses: the row is fetched first.
+    const QList<QUrl> urls = data->urls();
+    ASSERT_EQ(urls.size(), 1);
+    EXPECT_EQ(QFileInfo(urls.first().toLocalFile()).fileName(), "drag.bin");
+    EXPECT_EQ(md5Of(urls.first().toLocalFile()), cmd({{"op", "file"}, {"id", id}}).value("md5").toString().toLatin1());
+    EXPECT_FALSE(page->Queues().Busy());
+    // While a transfer runs, rows cannot be dragged.
+    asks.saveFolder = tmp.path();
+    cmd({{"op", "config"}, {"http_delay_ms", 50}});
+    page->OpenItem(row("drag.bin"));
+    EXPECT_EQ(page->MakeDragData(), nullptr);
+    page->CancelAllMissions();
 }

@@ -1,5 +1,6 @@
 #include "app/disk/NetWorkDiskPage.h"
 
+#include "app/disk/DiskDragData.h"
 #include "app/disk/DiskPageServices.h"
 #include "app/disk/DiskTexts.h"
 #include "app/services/UserNotices.h"
@@ -19,12 +20,15 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QDrag>
 #include <QToolButton>
 #include <QToolTip>
 #include <QHelpEvent>
@@ -85,6 +89,7 @@ NetWorkDiskPage::NetWorkDiskPage(IDiskRemote &remote, IDiskAsks &asks, IUserNoti
 
 NetWorkDiskPage::~NetWorkDiskPage()
 {
+    m_files->viewport()->removeEventFilter(this);
     m_queues->OnChanged = nullptr;
     m_queues->OnStateText = nullptr;
 }
@@ -789,9 +794,41 @@ void NetWorkDiskPage::DropLocalPaths(const QStringList &paths)
     m_queues->DropPaths(paths);
 }
 
+QMimeData *NetWorkDiskPage::MakeDragData()
+{
+    const QList<DiskEntry> entries = selectedEntries();
+    if (entries.isEmpty() || m_queues->Busy() || !m_remote.Connected())
+        return nullptr;
+    m_stage = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/zam-disk-drag-XXXXXX");
+    if (!m_stage->isValid())
+        return nullptr;
+    return new DiskDragData(*m_queues, entries, m_stage->path());
+}
+
 bool NetWorkDiskPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_files->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            m_pressed = e->button() == Qt::LeftButton && m_files->itemAt(e->position().toPoint());
+            m_pressPos = e->position().toPoint();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_pressed = false;
+        } else if (event->type() == QEvent::MouseMove && m_pressed) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if ((e->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+                m_pressed = false;
+                if (QMimeData *data = MakeDragData()) {
+                    QPointer<NetWorkDiskPage> self(this);
+                    auto *drag = new QDrag(this);
+                    drag->setMimeData(data);
+                    drag->exec(Qt::CopyAction);
+                    if (self)
+                        drag->deleteLater();
+                }
+                return true;
+            }
+        }
         if (event->type() == QEvent::ToolTip) {
             auto *help = static_cast<QHelpEvent *>(event);
             if (QTreeWidgetItem *item = m_files->itemAt(help->pos())) {
@@ -809,12 +846,16 @@ bool NetWorkDiskPage::eventFilter(QObject *watched, QEvent *event)
         }
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto *e = static_cast<QDropEvent *>(event);
-            if (e->mimeData()->hasUrls() && m_remote.Connected()) {
+            // Our own rows dragged back onto the list would fetch and send the same files again.
+            if (e->mimeData()->hasUrls() && m_remote.Connected() &&
+                !dynamic_cast<const DiskDragData *>(e->mimeData())) {
                 e->acceptProposedAction();
                 return true;
             }
         } else if (event->type() == QEvent::Drop) {
             auto *e = static_cast<QDropEvent *>(event);
+            if (dynamic_cast<const DiskDragData *>(e->mimeData()))
+                return true;
             QStringList paths;
             for (const QUrl &u : e->mimeData()->urls()) {
                 if (u.isLocalFile())

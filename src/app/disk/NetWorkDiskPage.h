@@ -7,11 +7,14 @@
 #include "app/disk/DiskQueues.h"
 #include "app/disk/DiskRemote.h"
 
+#include <QPoint>
 #include <QWidget>
 
 #include <memory>
 
 class QLabel;
+class QMimeData;
+class QTemporaryDir;
 class QLineEdit;
 class QMenu;
 class QSplitter;
@@ -70,6 +73,8 @@ public:
     void CancelSelectedMissions();
     void OpenItem(QTreeWidgetItem *item);
     void DropLocalPaths(const QStringList &paths);
+    // The selected rows as drag data for the desktop (null when idle rows cannot be dragged now); the caller owns it.
+    QMimeData *MakeDragData();
 
     QString StateText() const;
     QString SpaceText() const;
@@ -119,6 +124,10 @@ private:
     QLabel *m_space = nullptr;
     QMenu *m_fileMenu = nullptr;
     QMenu *m_missionMenu = nullptr;
+    QPoint m_pressPos;
+    bool m_pressed = false;
+    // The staging folder of the latest drag to the desktop; its files stay until the next drag or the page goes.
+    std::unique_ptr<QTemporaryDir> m_stage;
 };
 
 // The real dialogs of the page: the replace question, the error boxes, the input box and the file choosers.
