@@ -2,7 +2,7 @@
 answering bot, the pushes after login and the colleague who comes and goes). Options: port, users, login, password,
 interval (seconds between state changes), push_pause and push_gap (seconds from a login to the first push and
 between pushes), presence_period (seconds between a colleague's online and offline; 0
-keeps him away)."""
+keeps him away). Runs after the disk's seed, whose port the login answer names."""
 
 import os
 import sys
@@ -28,4 +28,8 @@ def seed(service, context):
                              timeout=60)
     if not answer.get("ok"):
         raise RuntimeError("the messaging fake refused the demo: %r" % answer)
+    # The demo's network disk, when it runs: the login answer names its port.
+    disk = context.get("disk", {})
+    if disk.get("port"):
+        service.command({"cmd": "login_reply", "fields": {"disk_port": int(disk["port"])}})
     return answer

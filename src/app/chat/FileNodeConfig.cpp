@@ -20,7 +20,8 @@ TFileNodeConfigResult failed(const QString &path, const QString &why)
 
 QString FileNodeConfigPath()
 {
-    return paths::assetRoot() + QStringLiteral("/XML/") + QLatin1String(FileNodeConfigFileName);
+    // A copy in the writable folder (the demo writes one) comes before the installed file.
+    return paths::readablePath(QStringLiteral("XML/") + QLatin1String(FileNodeConfigFileName));
 }
 
 TFileNodeConfigResult LoadFileNodeConfig(const QString &path)

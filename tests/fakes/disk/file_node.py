@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Loopback file node for offline-file uploads.
 
-Started and stopped as ../fake_service.py says (ready line {"ready": true, "port": N}; "quit" or the end of stdin
-ends it); JSON commands, one reply line each:
+Started and stopped as ../fake_service.py says (ready line {"ready": true, "port": N, "httpPort": H}; "quit" or the
+end of stdin ends it). The HTTP side hands out what the node holds, as a receiver fetches an offline file:
+GET /file/<md5>?<shown name>. JSON commands, one reply line each:
   {"op":"code","code":C,"success":B}   the next reply carries this code and success flag (304, 500-503)
   {"op":"cut_at","bytes":N}            once N or more bytes are held, the connection closes without a reply
   {"op":"held","md5":M}                -> {"held":N,"md5":digest of the bytes held}
@@ -14,6 +15,7 @@ count held (nothing written); a chunk at the offset held is appended; any other 
 A chunk whose CRC text does not match its data is answered with code 502.
 """
 import hashlib
+import http.server
 import json
 import os
 import socketserver
@@ -83,6 +85,30 @@ class Node(socketserver.BaseRequestHandler):
         return True
 
 
+class Download(http.server.BaseHTTPRequestHandler):
+    def log_message(self, fmt, *args):
+        pass
+
+    def do_GET(self):
+        parts = self.path.split("?", 1)[0].split("/")
+        if len(parts) != 3 or parts[1] != "file":
+            self.send_error(404)
+            return
+        with lock:
+            data = bytes(held.get(parts[2], b""))
+        if not data:
+            self.send_error(404)
+            return
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        try:
+            self.wfile.write(data)
+        except OSError:
+            pass
+
+
 class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
@@ -90,8 +116,11 @@ class Server(socketserver.ThreadingTCPServer):
 
 def main():
     srv = Server(("127.0.0.1", 0), Node)
+    web = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Download)
+    web.daemon_threads = True
     threading.Thread(target=srv.serve_forever, daemon=True).start()
-    fake_service.serve({"port": srv.server_address[1]}, command)
+    threading.Thread(target=web.serve_forever, daemon=True).start()
+    fake_service.serve({"port": srv.server_address[1], "httpPort": web.server_address[1]}, command)
 
 
 def command(c):
