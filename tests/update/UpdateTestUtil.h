@@ -26,7 +26,8 @@ inline QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A loopback server of tests/fakes (update_server.py or http_server.py); port 0 when it never came.
+// A loopback server of tests/fakes (update_server.py or http_server.py), started as every fake is (its ready line
+// names the port); port 0 when it never came.
 struct HttpFake
 {
     explicit HttpFake(const QString &script, const QStringList &args = {})
@@ -42,7 +43,7 @@ struct HttpFake
                 return line.contains('\n');
             },
             15000);
-        port = line.trimmed().toInt();
+        port = zamtest::readyPort(line.left(line.indexOf('\n')));
     }
     ~HttpFake()
     {
