@@ -164,6 +164,7 @@ bool AddressBookPage::Command(const QString &entry)
 void AddressBookPage::Start()
 {
     m_model.Clear();
+    m_model.OwnLogin = m_client.OwnLogin();
     m_requested.clear();
     m_exportFile.clear();
     rebuildTree();
@@ -173,6 +174,7 @@ void AddressBookPage::Start()
 void AddressBookPage::AddrBookGroupsReceived()
 {
     m_model.SetGroups(m_client.Groups());
+    m_model.OwnLogin = m_client.OwnLogin();
     m_requested.clear();
     rebuildTree();
     if (const AbGroup *top = m_model.TopGroup())
@@ -199,8 +201,13 @@ void AddressBookPage::AddrBookManageResult(int modal, int command, uint32_t retV
     if (!a.Matched)
         return;
     rebuildTree();
-    if (!a.ShowContactKey.isEmpty())
+    if (!a.ShowContactKey.isEmpty()) {
+        // A contact landed in a group never opened: open it, so the new contact is seen with the others.
+        if (const AbContact *c = m_model.Contact(a.ShowContactKey); c && m_model.Group(c->GroupId) &&
+                                                                    !m_model.Group(c->GroupId)->Loaded)
+            OpenGroup(c->GroupId);
         SelectContact(a.ShowContactKey);
+    }
     else if (!a.ShowGroupId.isEmpty())
         SelectGroup(a.ShowGroupId);
     if (!a.Succeeded)
