@@ -165,6 +165,9 @@ TEST_F(AddressBookOnline, TheDemoBookIsEditedThroughTheServer)
     // Import that file into the classmates' group.
     ASSERT_TRUE(page->SelectGroup(classmates));
     page->spbImportGroupUserClick();
+    ASSERT_TRUE(page->ImportGuide());
+    page->ImportGuide()->bmpBtImportFromAddrbookClick();
+    page->ImportGuide()->close();
     TImportAddrBookForm *w = page->ImportWindow();
     ASSERT_TRUE(w);
     w->btNextOrOkClick();

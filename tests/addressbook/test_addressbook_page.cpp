@@ -3,6 +3,8 @@
 
 #include "app/addressbook/AddressBookDialogs.h"
 #include "app/addressbook/AddressBookPage.h"
+#include "app/addressbook/GroupManagerForm.h"
+#include "app/addressbook/ImportGuideForm.h"
 #include "app/addressbook/ImportAddrBookForm.h"
 #include "base/Gbk.h"
 #include "controls/contacts/ContacterTreeView.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -247,6 +250,10 @@ TEST_F(AddressBookPageTest, ImportReadsMapsConfirmsAndSendsOnlyWhatWasConfirmed)
     open("4");
     ASSERT_TRUE(page->SelectGroup("4"));
     page->spbImportGroupUserClick();
+    ASSERT_TRUE(page->ImportGuide());
+    EXPECT_FALSE(page->ImportGuide()->bmpBtImoortFromVek->isVisible()); // no picker given
+    shoot(page->ImportGuide(), "import-guide");
+    page->ImportGuide()->bmpBtImportFromAddrbookClick();
     TImportAddrBookForm *w = page->ImportWindow();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->cmbGroup->currentText(), "我的通讯录\\朋友\\");
@@ -294,7 +301,7 @@ TEST_F(AddressBookPageTest, ImportPastTheLimitSendsNothing)
     out.write("BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n");
     out.close();
     ASSERT_TRUE(page->SelectGroup("4"));
-    page->spbImportGroupUserClick();
+    page->OpenImportWindow();
     TImportAddrBookForm *w = page->ImportWindow();
     w->btNextOrOkClick();
     w->SelectFile(file);
@@ -314,7 +321,7 @@ TEST_F(AddressBookPageTest, AMalformedFileIsRefusedWithItsReason)
               "................................");
     out.close();
     ASSERT_TRUE(page->SelectGroup("4"));
-    page->spbImportGroupUserClick();
+    page->OpenImportWindow();
     TImportAddrBookForm *w = page->ImportWindow();
     w->btNextOrOkClick();
     w->SelectFile(file);
@@ -350,9 +357,77 @@ TEST(AddressBookDialogs, ContactDialogTakesDigitsOnlyInThePhoneFields)
     form.EditMobile->clear();
     QTest::keyClicks(form.EditMobile, "13a+9");
     EXPECT_EQ(form.EditMobile->text(), "139");
+    // A number written with a dash stays editable.
+    form.editTel->setCursorPosition(form.editTel->text().size());
+    QTest::keyClick(form.editTel, Qt::Key_Backspace);
+    QTest::keyClicks(form.editTel, "x12");
+    EXPECT_EQ(form.editTel->text(), "010-12");
     shoot(&form, "contact");
     QString path;
     form.Read(c, path);
     EXPECT_EQ(c.Mobile, "139");
     EXPECT_EQ(path, "我的通讯录\\客户\\");
+}
+
+TEST_F(AddressBookPageTest, OrganisationUsersAreAddedInOneCommandWithoutThoseAlreadyThere)
+{
+    open("2");
+    int picked = 0;
+    page->PickOrganisationUsers = [&] {
+        ++picked;
+        return std::vector<AddressBookModel::KnownUser>{{"7", "张三"}, {"corp-wangwu", "王五", "1390"}};
+    };
+    ASSERT_TRUE(page->SelectGroup("1"));
+    page->ImportFromOrganisation();
+    EXPECT_EQ(notices.shown.last(), "提示: 默认组下面不允许添加联系人！");
+    EXPECT_EQ(picked, 0);
+    ASSERT_TRUE(page->SelectGroup("2"));
+    page->spbImportGroupUserClick();
+    EXPECT_TRUE(page->ImportGuide()->bmpBtImoortFromVek->isVisibleTo(page->ImportGuide()));
+    page->ImportGuide()->bmpBtImoortFromVekClick();
+    ASSERT_EQ(client.commands.size(), 1u);
+    EXPECT_EQ(client.commands[0].Text.section('\n', 1, 1), "wangwu");
+    answer(1);
+    EXPECT_TRUE(page->Tree()->FindEmployee("corp-wangwu"));
+    page->ImportGuide()->close();
+}
+
+TEST(AddressBookDialogs, GroupManagerRefusesReservedAndDuplicateNamesAndMovesGroups)
+{
+    FakeUserNotices notices;
+    FakeAddressBookPrompts prompts;
+    TGroupManagerForm form({{"同事", {"a"}}, {"家人", {"b", "c"}}, {"同学", {}}}, {"我的好友", "陌生人", ""}, prompts,
+                           notices);
+    EXPECT_FALSE(form.btOK->isEnabled());
+    EXPECT_FALSE(form.btDel->isEnabled());
+    prompts.inputs = {"  我的好友 "};
+    form.btAddClick();
+    EXPECT_EQ(notices.shown.last(), "提示: 指定的组已存在");
+    EXPECT_TRUE(form.btOK->isEnabled());
+    prompts.inputs = {"家人"};
+    form.btAddClick();
+    EXPECT_EQ(notices.shown.size(), 2);
+    prompts.inputs = {" 驴友 "};
+    form.btAddClick();
+    form.ListBox->setCurrentRow(0);
+    EXPECT_FALSE(form.btUp->isEnabled());
+    EXPECT_TRUE(form.btDown->isEnabled());
+    prompts.inputs = {"同事"}; // its own name: nothing
+    form.btRenameClick();
+    prompts.inputs = {"老同事"};
+    form.btRenameClick();
+    form.btDownClick();
+    EXPECT_EQ(form.ListBox->currentRow(), 1);
+    form.ListBox->setCurrentRow(3);
+    EXPECT_FALSE(form.btDown->isEnabled());
+    form.ListBox->setCurrentRow(2);
+    form.btDelClick();
+    shoot(&form, "group-manager");
+    const auto groups = form.Groups();
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].Name, "家人");
+    EXPECT_EQ(groups[0].Members, (QStringList{"b", "c"}));
+    EXPECT_EQ(groups[1].Name, "老同事");
+    EXPECT_EQ(groups[1].Members, QStringList{"a"});
+    EXPECT_EQ(groups[2].Name, "驴友");
 }

@@ -12,12 +12,29 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace zam::app {
 
 namespace {
+
+// Discards typed characters other than the digits (backspace, arrows and the like pass): the old phone numbers with
+// dashes stay editable, which a validator would not allow.
+class DigitKeysOnly : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const QString text = static_cast<QKeyEvent *>(event)->text();
+            if (!text.isEmpty() && text[0].isPrint() && !(text.size() == 1 && text[0].isDigit() && text[0] < QChar(128)))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QHBoxLayout *buttonRow(QDialog *d, QPushButton *&ok, QPushButton *&cancel)
 {
@@ -94,16 +111,16 @@ TAddrBookUserForm::TAddrBookUserForm(QWidget *parent)
     setFixedSize(428, 292);
     auto *l = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+    auto *digits = new DigitKeysOnly(this);
     EditName = new QLineEdit(this);
     EditName->setMaxLength(200);
     EditMobile = new QLineEdit(this);
     EditMobile->setMaxLength(20);
-    EditMobile->setValidator(digits);
+    EditMobile->installEventFilter(digits);
     cmbBranch = new QComboBox(this);
     editTel = new QLineEdit(this);
     editTel->setMaxLength(20);
-    editTel->setValidator(digits);
+    editTel->installEventFilter(digits);
     editEmail = new QLineEdit(this);
     editEmail->setMaxLength(500);
     memoRemark = new QPlainTextEdit(this);

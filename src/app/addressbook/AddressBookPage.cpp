@@ -2,6 +2,7 @@
 
 #include "app/addressbook/CsvContacts.h"
 #include "app/addressbook/ImportAddrBookForm.h"
+#include "app/addressbook/ImportGuideForm.h"
 #include "app/services/UserNotices.h"
 #include "base/Gbk.h"
 #include "controls/contacts/ContacterTreeView.h"
@@ -520,16 +521,54 @@ QString AddressBookPage::ImportContacters(const QString &groupId, const std::vec
 
 void AddressBookPage::spbImportGroupUserClick()
 {
-    const QString groupId = SelectedGroupId();
-    if (groupId.isEmpty()) {
+    if (SelectedGroupId().isEmpty()) {
         m_notices.Information(kHint, QStringLiteral("请在通讯录中选择组！"));
         return;
     }
+    // One start window, kept for later use.
+    if (!m_guide) {
+        m_guide = new TImportGuideFrom(this);
+        m_guide->OnImportFromVek = [this] { ImportFromOrganisation(); };
+        m_guide->OnImportFromAddrbook = [this] { OpenImportWindow(); };
+    }
+    m_guide->SetOrganisationImportAvailable(bool(PickOrganisationUsers));
+    m_guide->show();
+    m_guide->raise();
+    m_guide->activateWindow();
+}
+
+void AddressBookPage::ImportFromOrganisation()
+{
+    QPointer<AddressBookPage> self(this);
+    const QString groupId = SelectedGroupId();
+    if (groupId.isEmpty()) {
+        m_notices.Information(kHint, QStringLiteral("请先选择要导入的通讯录组！"));
+        return;
+    }
+    if (m_model.IsTopGroup(groupId)) {
+        m_notices.Information(kHint, QStringLiteral("默认组下面不允许添加联系人！"));
+        return;
+    }
+    if (!PickOrganisationUsers)
+        return;
+    const std::vector<AddressBookModel::KnownUser> users = PickOrganisationUsers();
+    if (!self || users.empty())
+        return;
+    // The selection may have moved while the picker was open; the group asked for stays the target.
+    m_model.ContactLimit = m_client.ContactLimit();
+    m_model.OwnLogin = m_client.OwnLogin();
+    send(m_model.AddMany(groupId, users));
+}
+
+void AddressBookPage::OpenImportWindow()
+{
+    const QString groupId = SelectedGroupId();
     if (!m_import) {
         m_import = new TImportAddrBookForm(m_notices, nullptr);
         m_import->setAttribute(Qt::WA_DeleteOnClose);
-        m_import->OnImport = [this](const QString &gid, const std::vector<TContacter> &records) {
-            return ImportContacters(gid, records);
+        m_import->OnImport = [self = QPointer<AddressBookPage>(this)](const QString &gid,
+                                                                       const std::vector<TContacter> &records) {
+            return self ? self->ImportContacters(gid, records) : QStringLiteral("通讯录已关闭");
         };
     }
     QList<QPair<QString, QString>> groups;

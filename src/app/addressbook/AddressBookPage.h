@@ -11,6 +11,8 @@
 #include "app/addressbook/AddressBookModel.h"
 #include "app/addressbook/AddressBookServices.h"
 #include "app/addressbook/Contacter.h"
+#include "app/addressbook/ImportAddrBookForm.h"
+#include "app/addressbook/ImportGuideForm.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -29,6 +31,7 @@ namespace zam::app {
 
 class IUserNotices;
 class TImportAddrBookForm;
+class TImportGuideFrom;
 class AddressBookTreeSource;
 
 class AddressBookPage : public QWidget
@@ -69,6 +72,12 @@ public:
     void spbImportGroupUserClick();
     // Organisation users picked elsewhere (login name, caption, phones, e-mail), added to the selected group.
     void ImportOrganisationUsers(const std::vector<AddressBookModel::KnownUser> &users);
+    // The start window's organisation entry: checks the group, asks PickOrganisationUsers, adds them.
+    void ImportFromOrganisation();
+    // The program's picker of organisation users (modal; empty when cancelled). Unset: the entry is not offered.
+    std::function<std::vector<AddressBookModel::KnownUser>()> PickOrganisationUsers;
+    // The start window's file entry: opens the import window for the selected group.
+    void OpenImportWindow();
 
     // Selection helpers (also for tests).
     QString SelectedGroupId() const;    // the selected group, else the group of the selected contact
@@ -78,7 +87,8 @@ public:
     // Opens a group as a click does: its contacts are fetched once.
     void OpenGroup(const QString &groupId);
 
-    // The open import window, if any.
+    // The open start window and import window, if any.
+    TImportGuideFrom *ImportGuide() const { return m_guide; }
     TImportAddrBookForm *ImportWindow() const { return m_import; }
     // Sends one new contact per record into the group; refused as a whole when the book would pass its limit.
     QString ImportContacters(const QString &groupId, const std::vector<TContacter> &records);
@@ -105,6 +115,7 @@ private:
     QStringList m_requested; // groups asked for, in order; each answer is the next one's
     QString m_exportFile, m_exportGroup;
     QPointer<TImportAddrBookForm> m_import;
+    QPointer<TImportGuideFrom> m_guide;
 };
 
 } // namespace zam::app
