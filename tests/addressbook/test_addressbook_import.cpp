@@ -78,10 +78,10 @@ TEST(AddressBookImport, CsvReadsTheSameInEveryEncoding)
 TEST(AddressBookImport, HeaderFieldsMapOntoTargets)
 {
     const std::vector<std::pair<QString, ImportTarget>> cases = {
-        {"姓名", ImportTarget::Name},         {"手机号码", ImportTarget::Mobile}, {"Mobile Phone", ImportTarget::Mobile},
-        {"e-mail", ImportTarget::Ignore},     {"Work EMAIL", ImportTarget::Email}, {"电子邮箱", ImportTarget::Email},
-        {"名", ImportTarget::Name},           {"", ImportTarget::Ignore},          {"生日", ImportTarget::Ignore},
-        {"Tel", ImportTarget::Tel},           {"REMARKS", ImportTarget::Remark},   {"  name ", ImportTarget::Name},
+        {"姓名", ImportTarget::Name},     {"手机号码", ImportTarget::Mobile},  {"Mobile Phone", ImportTarget::Mobile},
+        {"e-mail", ImportTarget::Ignore}, {"Work EMAIL", ImportTarget::Email}, {"电子邮箱", ImportTarget::Email},
+        {"名", ImportTarget::Name},       {"", ImportTarget::Ignore},          {"生日", ImportTarget::Ignore},
+        {"Tel", ImportTarget::Tel},       {"REMARKS", ImportTarget::Remark},   {"  name ", ImportTarget::Name},
     };
     for (const auto &[field, target] : cases) {
         SCOPED_TRACE(field.toStdString());

@@ -19,9 +19,9 @@ struct Book
         m.OwnLogin = QStringLiteral("demo");
         m.ContactLimit = 10;
         m.SetGroups(SampleGroups());
-        m.AddContacts({SampleContact("a-7", "张三", "2"), SampleContact("8", "李四", "2"),
-                       SampleContact("9", "王五", "3")},
-                      {"2", "3", "4"});
+        m.AddContacts(
+            {SampleContact("a-7", "张三", "2"), SampleContact("8", "李四", "2"), SampleContact("9", "王五", "3")},
+            {"2", "3", "4"});
     }
     AddressBookModel m;
     uint32_t ticks = 500;
@@ -144,9 +144,16 @@ TEST(AddressBookModel, RefusalsSayWhy)
              return m.Paste("2");
          },
          "已存在名称相同的组！"},
-        {"add many to the top group", [](auto &m) { return m.AddMany("1", {{"u1", "x"}}); },
+        {"add many to the top group",
+         [](auto &m) {
+             return m.AddMany("1", {{"u1", "x"}});
+         },
          "默认组下面不允许添加联系人！"},
-        {"add many all members already", [](auto &m) { return m.AddMany("2", {{"8", "李四"}}); }, ""},
+        {"add many all members already",
+         [](auto &m) {
+             return m.AddMany("2", {{"8", "李四"}});
+         },
+         ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -235,7 +242,11 @@ TEST(AddressBookModel, AnswersApplyOnlyWhatWasConfirmed)
          }},
         {"remark name", [](auto &m) { return m.SetRemarkName("8", "小李"); }, 1, "修改联系人备注失败",
          [](const AddressBookModel &m) { EXPECT_EQ(m.Contact("8")->Caption(), "小李"); }},
-        {"add many", [](auto &m) { return m.AddMany("4", {{"org-1", "钱七", "1391"}}); }, 1, "批量添加联系人失败",
+        {"add many",
+         [](auto &m) {
+             return m.AddMany("4", {{"org-1", "钱七", "1391"}});
+         },
+         1, "批量添加联系人失败",
          [](const AddressBookModel &m) {
              ASSERT_TRUE(m.Contact("org-1"));
              EXPECT_EQ(m.Contact("org-1")->Name, "钱七");

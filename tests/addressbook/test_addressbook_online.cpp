@@ -26,9 +26,7 @@ class AddressBookOnline : public LoginFixture
 protected:
     void start()
     {
-        ASSERT_TRUE(fake.command({{"cmd", "demo"}, {"users", 4}, {"online", 0}, {"interval", 0}})
-                        .value("ok")
-                        .toBool());
+        ASSERT_TRUE(fake.command({{"cmd", "demo"}, {"users", 4}, {"online", 0}, {"interval", 0}}).value("ok").toBool());
         makeClient();
         TZamtrelProtocolParts::Attach(*client);
         adapter = std::make_unique<AddressBookClientAdapter>(*client);

@@ -4,8 +4,8 @@
 #include "app/addressbook/AddressBookDialogs.h"
 #include "app/addressbook/AddressBookPage.h"
 #include "app/addressbook/GroupManagerForm.h"
-#include "app/addressbook/ImportGuideForm.h"
 #include "app/addressbook/ImportAddrBookForm.h"
+#include "app/addressbook/ImportGuideForm.h"
 #include "base/Gbk.h"
 #include "controls/contacts/ContacterTreeView.h"
 

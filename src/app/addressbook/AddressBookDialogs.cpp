@@ -8,11 +8,11 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace zam::app {
@@ -29,7 +29,8 @@ public:
     {
         if (event->type() == QEvent::KeyPress) {
             const QString text = static_cast<QKeyEvent *>(event)->text();
-            if (!text.isEmpty() && text[0].isPrint() && !(text.size() == 1 && text[0].isDigit() && text[0] < QChar(128)))
+            if (!text.isEmpty() && text[0].isPrint() &&
+                !(text.size() == 1 && text[0].isDigit() && text[0] < QChar(128)))
                 return true;
         }
         return QObject::eventFilter(watched, event);

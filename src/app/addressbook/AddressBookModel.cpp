@@ -276,10 +276,10 @@ AbOutcome AddressBookModel::NewContact(const QString &groupId, const AbContact &
     p.Fields = fields;
     p.Fields.GroupId = groupId;
     m_pendingContacts.insert(id, p);
-    return command(1, 1,
-                   {QString(), fields.Name, fields.Mobile, fields.Tel, fields.Email, fields.Remark, fields.RemarkName,
-                    groupId},
-                   id);
+    return command(
+        1, 1,
+        {QString(), fields.Name, fields.Mobile, fields.Tel, fields.Email, fields.Remark, fields.RemarkName, groupId},
+        id);
 }
 
 AbOutcome AddressBookModel::ChangeContact(const QString &key, const AbContact &edited)
@@ -296,10 +296,10 @@ AbOutcome AddressBookModel::ChangeContact(const QString &key, const AbContact &e
     p.Fields.Key = key;
     p.Fields.GroupId = c->GroupId; // the group of an existing contact changes by cut and paste only
     m_pendingContacts.insert(id, p);
-    return command(2, 1,
-                   {c->Id(), edited.Name, edited.Mobile, edited.Tel, edited.Email, edited.Remark, edited.RemarkName,
-                    c->GroupId},
-                   id);
+    return command(
+        2, 1,
+        {c->Id(), edited.Name, edited.Mobile, edited.Tel, edited.Email, edited.Remark, edited.RemarkName, c->GroupId},
+        id);
 }
 
 AbOutcome AddressBookModel::DeleteContact(const QString &key)
@@ -329,8 +329,7 @@ AbOutcome AddressBookModel::SetRemarkName(const QString &key, const QString &raw
     p.Fields = *c;
     p.Fields.RemarkName = remark;
     m_pendingContacts.insert(id, p);
-    return command(6, 1,
-                   {c->Id(), p.Fields.Caption(), c->Mobile, c->Tel, c->Email, c->Remark, remark, c->GroupId}, id);
+    return command(6, 1, {c->Id(), p.Fields.Caption(), c->Mobile, c->Tel, c->Email, c->Remark, remark, c->GroupId}, id);
 }
 
 AbOutcome AddressBookModel::AddMany(const QString &groupId, const std::vector<KnownUser> &users)
@@ -481,8 +480,12 @@ AbAnswer AddressBookModel::Answer(int modal, int op, uint32_t ret, uint32_t mess
         a.Matched = true;
         if (failed) {
             switch (p.Operation) {
-            case 5: a.FailureText = QStringLiteral("粘贴联系人失败"); break;
-            case 6: a.FailureText = QStringLiteral("修改联系人备注失败"); break;
+            case 5:
+                a.FailureText = QStringLiteral("粘贴联系人失败");
+                break;
+            case 6:
+                a.FailureText = QStringLiteral("修改联系人备注失败");
+                break;
             default: {
                 static const char *words[] = {"", "新建", "修改", "删除", "批量添加"};
                 a.FailureText = QString::fromUtf8(words[p.Operation]) + QStringLiteral("联系人失败");

@@ -55,10 +55,10 @@ struct AbOutcome
 // What an answer did, for the view to follow.
 struct AbAnswer
 {
-    bool Matched = false;  // a pending command had this message id
+    bool Matched = false; // a pending command had this message id
     bool Succeeded = false;
-    QString FailureText;   // shown when the server refused
-    QString ShowGroupId;   // a group to open and bring into view
+    QString FailureText; // shown when the server refused
+    QString ShowGroupId; // a group to open and bring into view
     QString ShowContactKey;
 };
 

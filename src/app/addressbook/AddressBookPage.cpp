@@ -134,8 +134,8 @@ void AddressBookPage::prepareMenu()
     for (const char *n : {"miUpdateGroupUser", "miDelGroupUser", "miSetRemark"})
         MenuEntry(QLatin1String(n))->setEnabled(contact);
     MenuEntry(QStringLiteral("miCut"))->setEnabled(group || contact);
-    MenuEntry(QStringLiteral("miPaste"))->setEnabled(!m_model.CutContactKey().isEmpty() ||
-                                                    !m_model.CutGroupId().isEmpty());
+    MenuEntry(QStringLiteral("miPaste"))
+        ->setEnabled(!m_model.CutContactKey().isEmpty() || !m_model.CutGroupId().isEmpty());
 }
 
 bool AddressBookPage::Command(const QString &entry)
@@ -204,12 +204,11 @@ void AddressBookPage::AddrBookManageResult(int modal, int command, uint32_t retV
     rebuildTree();
     if (!a.ShowContactKey.isEmpty()) {
         // A contact landed in a group never opened: open it, so the new contact is seen with the others.
-        if (const AbContact *c = m_model.Contact(a.ShowContactKey); c && m_model.Group(c->GroupId) &&
-                                                                    !m_model.Group(c->GroupId)->Loaded)
+        if (const AbContact *c = m_model.Contact(a.ShowContactKey);
+            c && m_model.Group(c->GroupId) && !m_model.Group(c->GroupId)->Loaded)
             OpenGroup(c->GroupId);
         SelectContact(a.ShowContactKey);
-    }
-    else if (!a.ShowGroupId.isEmpty())
+    } else if (!a.ShowGroupId.isEmpty())
         SelectGroup(a.ShowGroupId);
     if (!a.Succeeded)
         m_notices.Information(kHint, a.FailureText);
@@ -245,9 +244,8 @@ void AddressBookPage::rebuildTree()
         if (TZamtrelBranch *b = m_tree->BranchItems.Objects(i); b && b->Expanded)
             expanded.insert(b->BranchID);
     const QString selectedContact = SelectedContactKey();
-    const QString selectedGroup = selectedContact.isEmpty() && m_tree->GetSelectedBranch()
-                                      ? m_tree->GetSelectedBranch()->BranchID
-                                      : QString();
+    const QString selectedGroup =
+        selectedContact.isEmpty() && m_tree->GetSelectedBranch() ? m_tree->GetSelectedBranch()->BranchID : QString();
     m_tree->BeginUpdate();
     m_tree->Clear();
     for (const AbGroup &g : m_model.Groups())
@@ -567,7 +565,7 @@ void AddressBookPage::OpenImportWindow()
         m_import = new TImportAddrBookForm(m_notices, nullptr);
         m_import->setAttribute(Qt::WA_DeleteOnClose);
         m_import->OnImport = [self = QPointer<AddressBookPage>(this)](const QString &gid,
-                                                                       const std::vector<TContacter> &records) {
+                                                                      const std::vector<TContacter> &records) {
             return self ? self->ImportContacters(gid, records) : QStringLiteral("通讯录已关闭");
         };
     }

@@ -80,7 +80,7 @@ public:
     void OpenImportWindow();
 
     // Selection helpers (also for tests).
-    QString SelectedGroupId() const;    // the selected group, else the group of the selected contact
+    QString SelectedGroupId() const; // the selected group, else the group of the selected contact
     QString SelectedContactKey() const;
     bool SelectGroup(const QString &groupId);
     bool SelectContact(const QString &key);

@@ -51,8 +51,8 @@ public:
     // The chosen parent path + "\n" + the trimmed name, or empty when cancelled.
     virtual QString AddGroupDialog(const QString &caption, const QString &defaultPath, const QStringList &paths) = 0;
     // True on OK with a name; the contact gets the typed values and the group path chosen.
-    virtual bool ContactDialog(const QString &caption, AbContact &contact, QString &groupPath,
-                               const QStringList &paths, bool groupFixed) = 0;
+    virtual bool ContactDialog(const QString &caption, AbContact &contact, QString &groupPath, const QStringList &paths,
+                               bool groupFixed) = 0;
     virtual QString SaveFileName(const QString &title, const QString &defaultName, const QString &filter) = 0;
 };
 

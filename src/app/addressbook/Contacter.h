@@ -11,8 +11,8 @@ namespace zam::app {
 
 struct TContacter
 {
-    QString Name, Gender, NickName, Birthday, Mobile, Email, Company, Tel, Title, NamePrefix, Country,
-        StateOrProvince, Locality, Street, PostalCode, Comment;
+    QString Name, Gender, NickName, Birthday, Mobile, Email, Company, Tel, Title, NamePrefix, Country, StateOrProvince,
+        Locality, Street, PostalCode, Comment;
 };
 
 // What a reader hands back: the records, or why the source was refused (naming the line or record).

@@ -20,7 +20,7 @@ QString upperAscii(const QString &s)
 
 QStringList ImportTargetNames()
 {
-    return {QStringLiteral("姓名"), QStringLiteral("手机"), QStringLiteral("电话"),
+    return {QStringLiteral("姓名"),     QStringLiteral("手机"), QStringLiteral("电话"),
             QStringLiteral("电子邮件"), QStringLiteral("备注"), QStringLiteral("忽略")};
 }
 

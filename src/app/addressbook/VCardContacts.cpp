@@ -79,7 +79,8 @@ Property parseLine(const QString &line)
             p.Params << t;
     }
     p.Value = line.mid(colon + 1);
-    if (p.Params.contains(QLatin1String("ENCODING=QUOTED-PRINTABLE")) || p.Params.contains(QLatin1String("QUOTED-PRINTABLE")))
+    if (p.Params.contains(QLatin1String("ENCODING=QUOTED-PRINTABLE")) ||
+        p.Params.contains(QLatin1String("QUOTED-PRINTABLE")))
         p.Value = decodeQuotedPrintable(p.Value);
     return p;
 }
@@ -96,13 +97,15 @@ QStringList unfold(const QString &text, std::vector<int> &lineNumbers)
     bool softBreak = false;
     for (int i = 0; i < raw.size(); ++i) {
         const QString &l = raw[i];
-        if (!out.isEmpty() && (softBreak || (!l.isEmpty() && (l[0] == QLatin1Char(' ') || l[0] == QLatin1Char('\t'))))) {
+        if (!out.isEmpty() &&
+            (softBreak || (!l.isEmpty() && (l[0] == QLatin1Char(' ') || l[0] == QLatin1Char('\t'))))) {
             out.last() += softBreak ? l : l.mid(1);
         } else {
             out << l;
             lineNumbers.push_back(i + 1);
         }
-        softBreak = out.last().endsWith(QLatin1Char('=')) && out.last().toUpper().contains(QLatin1String("QUOTED-PRINTABLE"));
+        softBreak =
+            out.last().endsWith(QLatin1Char('=')) && out.last().toUpper().contains(QLatin1String("QUOTED-PRINTABLE"));
         if (softBreak)
             out.last().chop(1);
     }
@@ -125,7 +128,8 @@ ImportResult ContactersFromVCard(const QString &text)
         if (line.isEmpty())
             continue;
         const Property p = parseLine(line);
-        if (p.Name == QLatin1String("BEGIN") && p.Value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0) {
+        if (p.Name == QLatin1String("BEGIN") &&
+            p.Value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0) {
             if (inCard) {
                 r.Error = QStringLiteral("第%1个联系人（第%2行）没有以 END:VCARD 结束").arg(cardNo).arg(cardLine);
                 r.Contacters.clear();

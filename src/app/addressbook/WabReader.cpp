@@ -47,19 +47,32 @@ struct NamedId
 
 // The properties a contact carries that we name; the identifiers are the published MAPI ones.
 constexpr NamedId kNames[] = {
-    {0x0FFF, "ENTRYID"},           {0x0FFE, "OBJECT_TYPE"},
-    {0x3001, "DISPLAY_NAME"},      {0x3002, "ADDRTYPE"},
-    {0x3003, "EMAIL_ADDRESS"},     {0x3004, "COMMENT"},
-    {0x3A06, "GIVEN_NAME"},        {0x3A08, "BUSINESS_TELEPHONE_NUMBER"},
-    {0x3A09, "HOME_TELEPHONE_NUMBER"}, {0x3A11, "SURNAME"},
-    {0x3A16, "COMPANY_NAME"},      {0x3A17, "TITLE"},
-    {0x3A18, "DEPARTMENT_NAME"},   {0x3A1C, "MOBILE_TELEPHONE_NUMBER"},
-    {0x3A24, "BUSINESS_FAX_NUMBER"}, {0x3A26, "COUNTRY"},
-    {0x3A27, "LOCALITY"},          {0x3A28, "STATE_OR_PROVINCE"},
-    {0x3A29, "STREET_ADDRESS"},    {0x3A2A, "POSTAL_CODE"},
-    {0x3A42, "BIRTHDAY"},          {0x3A45, "DISPLAY_NAME_PREFIX"},
-    {0x3A4D, "GENDER"},            {0x3A4F, "NICKNAME"},
-    {0x3A51, "BUSINESS_HOME_PAGE"}, {0x3A50, "PERSONAL_HOME_PAGE"},
+    {0x0FFF, "ENTRYID"},
+    {0x0FFE, "OBJECT_TYPE"},
+    {0x3001, "DISPLAY_NAME"},
+    {0x3002, "ADDRTYPE"},
+    {0x3003, "EMAIL_ADDRESS"},
+    {0x3004, "COMMENT"},
+    {0x3A06, "GIVEN_NAME"},
+    {0x3A08, "BUSINESS_TELEPHONE_NUMBER"},
+    {0x3A09, "HOME_TELEPHONE_NUMBER"},
+    {0x3A11, "SURNAME"},
+    {0x3A16, "COMPANY_NAME"},
+    {0x3A17, "TITLE"},
+    {0x3A18, "DEPARTMENT_NAME"},
+    {0x3A1C, "MOBILE_TELEPHONE_NUMBER"},
+    {0x3A24, "BUSINESS_FAX_NUMBER"},
+    {0x3A26, "COUNTRY"},
+    {0x3A27, "LOCALITY"},
+    {0x3A28, "STATE_OR_PROVINCE"},
+    {0x3A29, "STREET_ADDRESS"},
+    {0x3A2A, "POSTAL_CODE"},
+    {0x3A42, "BIRTHDAY"},
+    {0x3A45, "DISPLAY_NAME_PREFIX"},
+    {0x3A4D, "GENDER"},
+    {0x3A4F, "NICKNAME"},
+    {0x3A51, "BUSINESS_HOME_PAGE"},
+    {0x3A50, "PERSONAL_HOME_PAGE"},
 };
 
 uint32_t u32At(const char *p)
@@ -146,7 +159,7 @@ QString TWinAddressBook::PropValueText(uint32_t tag, const char *data, uint32_t 
         if (!t.isValid())
             return {};
         return t.time() == QTime(0, 0) ? t.toString(QStringLiteral("yyyy-MM-dd"))
-                                      : t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                                       : t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     }
     case 0x0102:
         if (size == 4)
@@ -231,22 +244,53 @@ bool TWinAddressBook::LoadBytes(const QByteArray &bytes)
             case PidObjectType:
                 mailUser = text.toUInt() == kMailUser;
                 break;
-            case PidDisplayName: c.Name = text; break;
-            case PidGender: c.Gender = text == QLatin1String("1") ? QStringLiteral("女") : QStringLiteral("男"); break;
-            case PidNickname: c.NickName = text; break;
-            case PidBirthday: c.Birthday = text; break;
-            case PidMobile: c.Mobile = text; break;
-            case PidEmailAddress: c.Email = text; break;
-            case PidCompany: c.Company = text; break;
-            case PidTitle: c.Title = text; break;
-            case PidDisplayNamePrefix: c.NamePrefix = text; break;
-            case PidCountry: c.Country = text; break;
-            case PidStateOrProvince: c.StateOrProvince = text; break;
-            case PidLocality: c.Locality = text; break;
-            case PidStreet: c.Street = text; break;
-            case PidPostalCode: c.PostalCode = text; break;
-            case PidComment: c.Comment = text; break;
-            default: break;
+            case PidDisplayName:
+                c.Name = text;
+                break;
+            case PidGender:
+                c.Gender = text == QLatin1String("1") ? QStringLiteral("女") : QStringLiteral("男");
+                break;
+            case PidNickname:
+                c.NickName = text;
+                break;
+            case PidBirthday:
+                c.Birthday = text;
+                break;
+            case PidMobile:
+                c.Mobile = text;
+                break;
+            case PidEmailAddress:
+                c.Email = text;
+                break;
+            case PidCompany:
+                c.Company = text;
+                break;
+            case PidTitle:
+                c.Title = text;
+                break;
+            case PidDisplayNamePrefix:
+                c.NamePrefix = text;
+                break;
+            case PidCountry:
+                c.Country = text;
+                break;
+            case PidStateOrProvince:
+                c.StateOrProvince = text;
+                break;
+            case PidLocality:
+                c.Locality = text;
+                break;
+            case PidStreet:
+                c.Street = text;
+                break;
+            case PidPostalCode:
+                c.PostalCode = text;
+                break;
+            case PidComment:
+                c.Comment = text;
+                break;
+            default:
+                break;
             }
         }
         if (mailUser)
