@@ -6,6 +6,7 @@
 #include "login/LoginFixture.h"
 
 #include "app/addressbook/AddressBookClientAdapter.h"
+#include "app/addressbook/AddressBookDialogs.h"
 #include "app/addressbook/AddressBookPage.h"
 #include "app/addressbook/ImportAddrBookForm.h"
 #include "base/Gbk.h"
@@ -15,8 +16,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QTest>
+
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <cstdio>
 
 using namespace zam;
 using namespace zam::app;
@@ -24,23 +29,30 @@ using namespace zam::app;
 class AddressBookOnline : public LoginFixture
 {
 protected:
-    void start()
+    void start() { start(prompts, notices); }
+    void start(IAddressBookPrompts &usePrompts, IUserNotices &useNotices)
     {
         ASSERT_TRUE(fake.command({{"cmd", "demo"}, {"users", 4}, {"online", 0}, {"interval", 0}}).value("ok").toBool());
         makeClient();
         TZamtrelProtocolParts::Attach(*client);
         adapter = std::make_unique<AddressBookClientAdapter>(*client);
-        page = std::make_unique<AddressBookPage>(*adapter, prompts, notices);
+        page = std::make_unique<AddressBookPage>(*adapter, usePrompts, useNotices);
         page->resize(280, 460);
         // What the program's event bridge does.
         client->OnGettedAddrBookGroups = [this](QObject *) {
             page->AddrBookGroupsReceived();
             ++groupAnswers;
         };
-        client->OnGettedAddrBookUsers = [this](QObject *) { page->AddrBookUsersReceived(); };
+        client->OnGettedAddrBookUsers = [this](QObject *) {
+            page->AddrBookUsersReceived();
+            if (onUsers)
+                onUsers();
+        };
         client->OnManageAddrBookResult = [this](QObject *, int m, int c, uint32_t r, uint32_t id) {
             page->AddrBookManageResult(m, c, r, id);
             ++answers;
+            if (onAnswer)
+                onAnswer(m, c, r);
         };
         client->Login("demo", "demo", 1, {});
         ASSERT_TRUE(waitEvent("Result:")) << events.join(' ').toStdString() << fake.log().toStdString();
@@ -88,6 +100,8 @@ protected:
     zam::test::FakeUserNotices notices;
     std::unique_ptr<AddressBookPage> page;
     int groupAnswers = 0, answers = 0;
+    std::function<void(int, int, uint32_t)> onAnswer;
+    std::function<void()> onUsers;
 };
 
 TEST_F(AddressBookOnline, TheDemoBookIsEditedThroughTheServer)
@@ -184,4 +198,65 @@ TEST_F(AddressBookOnline, TheDemoBookIsEditedThroughTheServer)
     ASSERT_TRUE(openGroup(classmates));
     EXPECT_EQ(page->Model().ContactsOf(classmates).size(), 4u);
     EXPECT_EQ(page->Model().Path("102"), "我的通讯录\\朋友\\供应商\\");
+}
+
+namespace {
+
+// The program's boxes, for the window run under Xvfb.
+struct BoxNotices : IUserNotices
+{
+    void Information(const QString &title, const QString &text) override
+    {
+        QMessageBox::information(nullptr, title, text);
+    }
+    bool Confirm(const QString &title, const QString &text) override
+    {
+        return QMessageBox::question(nullptr, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
+               QMessageBox::Ok;
+    }
+};
+
+void say(const QString &line)
+{
+    fprintf(stdout, "%s\n", line.toUtf8().constData());
+    fflush(stdout);
+}
+
+} // namespace
+
+// The page as a window of its own with the real dialogs and boxes, for test_addressbook_xvfb, which starts this case
+// on a private X server and drives it by keys and clicks. It reports on standard output: READY, then per answer
+// "ANSWER modal command ok|failed row", row being the tree row of the selection, and per answer of contacts
+// "LOADED" with the ids of the groups whose contacts are here.
+TEST_F(AddressBookOnline, WindowForXvfb)
+{
+    if (qEnvironmentVariableIsEmpty("ZAM_AB_WINDOW"))
+        GTEST_SKIP() << "started by test_addressbook_xvfb";
+    BoxNotices boxes;
+    DialogAddressBookPrompts dialogs(boxes);
+    onAnswer = [this](int m, int c, uint32_t r) {
+        const TZamtrelNodeData *selected = page->Tree()->Selected();
+        say(QStringLiteral("ANSWER %1 %2 %3 %4")
+                .arg(m)
+                .arg(c)
+                .arg(r == 0xFFFFFFFFu ? "failed" : "ok")
+                .arg(selected ? page->Tree()->RowOf(selected) : -1));
+    };
+    onUsers = [this] {
+        QStringList loaded;
+        for (const AbGroup &g : page->Model().Groups())
+            if (g.Loaded)
+                loaded << g.Id;
+        say(QStringLiteral("LOADED ") + loaded.join(QLatin1Char(' ')));
+    };
+    start(dialogs, boxes);
+    page->setWindowTitle(QStringLiteral("通讯录窗口"));
+    page->move(10, 10);
+    page->resize(300, 520);
+    page->show();
+    ASSERT_TRUE(zamtest::waitFor([&] { return page->isVisible(); }, 5000));
+    QTest::qWait(300);
+    say(QStringLiteral("READY"));
+    const QString done = qEnvironmentVariable("ZAM_AB_WINDOW") + QStringLiteral("/done");
+    zamtest::waitFor([&] { return QFile::exists(done); }, 150000);
 }

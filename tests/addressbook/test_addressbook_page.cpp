@@ -431,3 +431,10 @@ TEST(AddressBookDialogs, GroupManagerRefusesReservedAndDuplicateNamesAndMovesGro
     EXPECT_EQ(groups[1].Members, QStringList{"a"});
     EXPECT_EQ(groups[2].Name, "驴友");
 }
+
+TEST_F(AddressBookPageTest, OnlyTheTopGroupIsOpenAtFirst)
+{
+    EXPECT_TRUE(page->Tree()->FindBranch("1")->Expanded);
+    EXPECT_FALSE(page->Tree()->FindBranch("2")->Expanded);
+    EXPECT_EQ(page->Tree()->ExpandedItemCount(), 3);
+}

@@ -12,12 +12,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -166,6 +168,26 @@ TImportAddrBookForm::TImportAddrBookForm(IUserNotices &notices, QWidget *parent)
     connect(btPrev, &QPushButton::clicked, this, &TImportAddrBookForm::btPrevClick);
     connect(btCancel, &QPushButton::clicked, this, &QWidget::close);
     connect(btSelFile, &QPushButton::clicked, this, &TImportAddrBookForm::btSelFileClick);
+    // Ctrl+O chooses the file from anywhere in the window.
+    auto *open = new QShortcut(QKeySequence::Open, this);
+    connect(open, &QShortcut::activated, this, [this] {
+        if (PageControl->currentIndex() == 1)
+            btSelFileClick();
+    });
+}
+
+void TImportAddrBookForm::keyPressEvent(QKeyEvent *event)
+{
+    // Enter presses the main button, as in a dialog; Escape closes.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && btNextOrOk->isEnabled()) {
+        btNextOrOk->click();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TImportAddrBookForm::SetGroups(const QList<QPair<QString, QString>> &groups, const QString &selectedPath)

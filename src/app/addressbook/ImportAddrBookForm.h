@@ -13,6 +13,7 @@
 #include <functional>
 
 class QButtonGroup;
+class QKeyEvent;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -58,6 +59,9 @@ public:
     TImpStringgrid *strGridEditMapping = nullptr;
     QProgressBar *ProgressBar = nullptr;
     QStackedWidget *PageControl = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     IUserNotices &m_notices;
