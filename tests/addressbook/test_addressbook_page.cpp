@@ -4,6 +4,7 @@
 #include "app/addressbook/AddressBookDialogs.h"
 #include "app/addressbook/AddressBookPage.h"
 #include "app/addressbook/GroupManagerForm.h"
+#include "app/addressbook/ImpStringgrid.h"
 #include "app/addressbook/ImportAddrBookForm.h"
 #include "app/addressbook/ImportGuideForm.h"
 #include "base/Gbk.h"
@@ -263,12 +264,12 @@ TEST_F(AddressBookPageTest, ImportReadsMapsConfirmsAndSendsOnlyWhatWasConfirmed)
     EXPECT_EQ(w->PageControl->currentIndex(), 1);
     EXPECT_EQ(w->btNextOrOk->text(), "开始导入");
     w->SelectFile(file);
-    ASSERT_EQ(w->strGridEditMapping->RowCount(), 5);
-    const auto mapping = w->strGridEditMapping->Mapping();
+    ASSERT_EQ(w->strGridEditMapping->rowCount(), 5);
+    const auto mapping = w->Mapping();
     EXPECT_EQ(mapping[1], ImportTarget::Name);
     EXPECT_EQ(mapping[2], ImportTarget::Mobile);
     EXPECT_EQ(mapping[3], ImportTarget::Ignore); // "E-mail" is not the English name
-    w->strGridEditMapping->SetTarget(3, ImportTarget::Email);
+    w->SetMappingTarget(3, ImportTarget::Email);
     shoot(w, "import-page1-mapping");
 
     notices.answer = false;
@@ -437,4 +438,72 @@ TEST_F(AddressBookPageTest, OnlyTheTopGroupIsOpenAtFirst)
     EXPECT_TRUE(page->Tree()->FindBranch("1")->Expanded);
     EXPECT_FALSE(page->Tree()->FindBranch("2")->Expanded);
     EXPECT_EQ(page->Tree()->ExpandedItemCount(), 3);
+}
+
+TEST(AddressBookGrid, ColumnsFollowTheColumnCount)
+{
+    TImpStringgrid grid;
+    EXPECT_EQ(grid.ColCount(), 5);
+    grid.Column(1).Title = "kept";
+    grid.SetColCount(2);
+    EXPECT_EQ(grid.columnCount(), 2);
+    EXPECT_EQ(grid.Column(1).Title, "kept");
+    grid.SetColCount(4);
+    EXPECT_EQ(grid.columnCount(), 4);
+    EXPECT_EQ(grid.Column(3).ButtonStyle, TImpColumnButtonStyle::cbsNone);
+    EXPECT_EQ(grid.Column(3).DropDownRows, 7u);
+}
+
+// Tab in the last cell adds one empty row each time; the rows stop fitting a 117-pixel grid at the seventh, told
+// once.
+TEST(AddressBookGrid, TabInTheLastCellAddsARowAndTellsOnceWhenRowsNoLongerFit)
+{
+    TImpStringgrid grid;
+    grid.SetColCount(2);
+    grid.resize(200, 117);
+    grid.setRowCount(6);
+    grid.SetCell(1, 5, "x");
+    int tooMuch = 0, added = 0;
+    grid.OnTooMuchrows = [&](QObject *) { ++tooMuch; };
+    grid.OnNewRow = [&](QObject *) { ++added; };
+    grid.setCurrentCell(5, 1);
+    QTest::keyClick(&grid, Qt::Key_Tab);
+    EXPECT_EQ(grid.rowCount(), 7);
+    EXPECT_EQ(tooMuch, 1);
+    EXPECT_EQ(grid.Cell(1, 6), "");
+    grid.setCurrentCell(6, 1);
+    QTest::keyClick(&grid, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(grid.rowCount(), 8);
+    EXPECT_EQ(tooMuch, 1);
+    EXPECT_EQ(added, 2);
+    grid.setCurrentCell(0, 0);
+    QTest::keyClick(&grid, Qt::Key_Tab);
+    EXPECT_EQ(grid.rowCount(), 8);
+    EXPECT_EQ(grid.currentColumn(), 1);
+}
+
+TEST(AddressBookGrid, ThePickListOpensAtMostDropDownRowsHighAndCanBeChangedByItsEvent)
+{
+    TImpStringgrid grid;
+    grid.SetColCount(2);
+    grid.setRowCount(1);
+    grid.Column(1).ButtonStyle = TImpColumnButtonStyle::cbsPicklist;
+    grid.Column(1).PickList = {"a", "b", "c"};
+    grid.OnPicklistDropdown = [](QObject *, int col, int row, QStringList &items) {
+        items << QStringLiteral("extra %1/%2").arg(col).arg(row);
+    };
+    grid.Column(1).DropDownRows = 2;
+    grid.show();
+    grid.setCurrentCell(0, 1);
+    grid.editItem(grid.item(0, 1) ? grid.item(0, 1) : (grid.SetCell(1, 0, ""), grid.item(0, 1)));
+    auto *box = grid.findChild<QComboBox *>();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->count(), 4);
+    EXPECT_EQ(box->itemText(3), "extra 1/0");
+    EXPECT_EQ(box->maxVisibleItems(), 2);
+    box->hidePopup();
+    box->setCurrentIndex(1);
+    emit box->activated(1);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.Cell(1, 0), "b");
 }

@@ -38,55 +38,17 @@ QString extensionOf(const QString &path)
 }
 } // namespace
 
-TImpStringgrid::TImpStringgrid(QWidget *parent)
-    : QWidget(parent)
-{
-    auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    m_table = new QTableWidget(0, 2, this);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("源字段"), QStringLiteral("目标字段")});
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(22);
-    m_table->horizontalHeader()->setDefaultSectionSize(150);
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    l->addWidget(m_table);
-}
-
-void TImpStringgrid::SetFields(const QStringList &sourceFields, const std::vector<ImportTarget> &targets)
-{
-    // A new file replaces the rows of the one before.
-    m_table->setRowCount(0);
-    m_table->setRowCount(int(sourceFields.size()));
-    for (int i = 0; i < sourceFields.size(); ++i) {
-        auto *item = new QTableWidgetItem(sourceFields[i]);
-        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-        m_table->setItem(i, 0, item);
-        auto *pick = new QComboBox(m_table);
-        pick->addItems(ImportTargetNames());
-        pick->setCurrentIndex(int(i < int(targets.size()) ? targets[size_t(i)] : ImportTarget::Ignore));
-        m_table->setCellWidget(i, 1, pick);
-    }
-}
-
-std::vector<ImportTarget> TImpStringgrid::Mapping() const
+std::vector<ImportTarget> TImportAddrBookForm::Mapping() const
 {
     std::vector<ImportTarget> out;
-    for (int i = 0; i < m_table->rowCount(); ++i) {
-        auto *pick = qobject_cast<QComboBox *>(m_table->cellWidget(i, 1));
-        out.push_back(pick ? ImportTarget(pick->currentIndex()) : ImportTarget::Ignore);
-    }
+    for (int i = 0; i < strGridEditMapping->rowCount(); ++i)
+        out.push_back(ImportTargetFromName(strGridEditMapping->Cell(1, i)));
     return out;
 }
 
-void TImpStringgrid::SetTarget(int row, ImportTarget target)
+void TImportAddrBookForm::SetMappingTarget(int row, ImportTarget target)
 {
-    if (auto *pick = qobject_cast<QComboBox *>(m_table->cellWidget(row, 1)))
-        pick->setCurrentIndex(int(target));
-}
-
-int TImpStringgrid::RowCount() const
-{
-    return m_table->rowCount();
+    strGridEditMapping->SetCell(1, row, ImportTargetName(target));
 }
 
 TImportAddrBookForm::TImportAddrBookForm(IUserNotices &notices, QWidget *parent)
@@ -133,6 +95,14 @@ TImportAddrBookForm::TImportAddrBookForm(IUserNotices &notices, QWidget *parent)
     l1->addLayout(fileRow);
     lblEditMapping = new QLabel(QStringLiteral("编辑字段映射:"), p1);
     strGridEditMapping = new TImpStringgrid(p1);
+    strGridEditMapping->SetColCount(2);
+    strGridEditMapping->Column(0).Title = QStringLiteral("源字段");
+    strGridEditMapping->Column(0).ReadOnly = true;
+    strGridEditMapping->Column(1).Title = QStringLiteral("目标字段");
+    strGridEditMapping->Column(1).ButtonStyle = TImpColumnButtonStyle::cbsPicklist;
+    strGridEditMapping->Column(1).PickList = ImportTargetNames();
+    strGridEditMapping->ApplyColumns();
+    strGridEditMapping->horizontalHeader()->setStretchLastSection(true);
     lblEditMapping->hide();
     strGridEditMapping->hide();
     l1->addWidget(lblEditMapping);
@@ -224,10 +194,13 @@ void TImportAddrBookForm::SelectFile(const QString &path)
         return;
     QByteArray bytes;
     if (!ReadContactFile(path, bytes, m_csvError) || !ParseCsv(DecodeContactFileText(bytes), m_csv, m_csvError)) {
-        strGridEditMapping->SetFields({}, {});
+        strGridEditMapping->SetFields({}, {}, {});
         return;
     }
-    strGridEditMapping->SetFields(m_csv.Header, MapHeader(m_csv.Header));
+    std::vector<int> targets;
+    for (const ImportTarget t : MapHeader(m_csv.Header))
+        targets.push_back(int(t));
+    strGridEditMapping->SetFields(m_csv.Header, targets, ImportTargetNames());
 }
 
 ImportResult TImportAddrBookForm::ReadSource()
@@ -248,7 +221,7 @@ ImportResult TImportAddrBookForm::ReadSource()
             r.Error = m_csvError;
             return r;
         }
-        return ContactersFromCsv(m_csv, strGridEditMapping->Mapping());
+        return ContactersFromCsv(m_csv, Mapping());
     }
     if (ext == QLatin1String("vcf")) {
         QByteArray bytes;
@@ -293,7 +266,7 @@ void TImportAddrBookForm::btNextOrOkClick()
     }
     // "开始导入"
     if (extensionOf(edFileDir->text()) == QLatin1String("csv") && rdFile->isChecked() && m_csvError.isEmpty()) {
-        const auto mapping = strGridEditMapping->Mapping();
+        const auto mapping = Mapping();
         if (std::find(mapping.begin(), mapping.end(), ImportTarget::Name) == mapping.end()) {
             m_notices.Information(kHint, QStringLiteral("必须为姓名指定导入源字段！"));
             return;

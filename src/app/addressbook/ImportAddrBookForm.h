@@ -7,6 +7,7 @@
 
 #include "app/addressbook/Contacter.h"
 #include "app/addressbook/CsvContacts.h"
+#include "app/addressbook/ImpStringgrid.h"
 
 #include <QWidget>
 
@@ -26,9 +27,6 @@ class QTableWidget;
 namespace zam::app {
 
 class IUserNotices;
-
-// The mapping grid: column 0 the source fields of the CSV header, column 1 the target chosen from a pick list.
-class TImpStringgrid;
 
 class TImportAddrBookForm : public QWidget
 {
@@ -50,6 +48,9 @@ public:
     void SelectFile(const QString &path);
     // Reads the chosen source as the import would.
     ImportResult ReadSource();
+    // The mapping grid's choices, one per source column, and a choice made as a user makes it.
+    std::vector<ImportTarget> Mapping() const;
+    void SetMappingTarget(int row, ImportTarget target);
 
     QRadioButton *rdAuto = nullptr, *rdFile = nullptr;
     QComboBox *cmbGroup = nullptr;
@@ -68,21 +69,6 @@ private:
     QList<QPair<QString, QString>> m_groups;
     CsvTable m_csv;
     QString m_csvError;
-};
-
-class TImpStringgrid : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit TImpStringgrid(QWidget *parent = nullptr);
-    void SetFields(const QStringList &sourceFields, const std::vector<ImportTarget> &targets);
-    std::vector<ImportTarget> Mapping() const;
-    void SetTarget(int row, ImportTarget target);
-    int RowCount() const;
-    QTableWidget *Table() const { return m_table; }
-
-private:
-    QTableWidget *m_table = nullptr;
 };
 
 } // namespace zam::app
