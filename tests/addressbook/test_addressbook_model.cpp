@@ -57,6 +57,13 @@ TEST(AddressBookModel, CommandsCarryTheirFieldsInOrder)
         {"delete group", [](auto &m) { return m.DeleteGroup("2"); }, 3, 0, "500\n2,3\n2\n1\ndemo"},
         {"new contact", [](auto &m) { return m.NewContact("4", fields("赵六")); }, 1, 1,
          "500\n\n赵六\n1390\n010\ne@x\nr\nrn\n4"},
+        {"line breaks inside fields travel as blanks",
+         [](auto &m) {
+             AbContact c = fields("赵\n六");
+             c.Remark = "第一行\r\n第二行";
+             return m.NewContact("4", c);
+         },
+         1, 1, "500\n\n赵 六\n1390\n010\ne@x\n第一行 第二行\nrn\n4"},
         {"change contact (id after the dash)", [](auto &m) { return m.ChangeContact("a-7", fields("张三丰")); }, 2, 1,
          "500\n7\n张三丰\n1390\n010\ne@x\nr\nrn\n2"},
         {"delete contact (key without dash)", [](auto &m) { return m.DeleteContact("8"); }, 3, 1,

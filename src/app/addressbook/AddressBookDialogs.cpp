@@ -1,6 +1,7 @@
 #include "app/addressbook/AddressBookDialogs.h"
 
 #include "app/services/UserNotices.h"
+#include "base/Gbk.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -99,7 +100,7 @@ void TAddGroupForm::btOKClick()
 
 QString TAddGroupForm::Result() const
 {
-    const QString name = EditName->text().trimmed();
+    const QString name = gbkCut(EditName->text().trimmed(), 500);
     if (result() != Accepted || name.isEmpty())
         return {};
     return cmbBranch->currentText() + QLatin1Char('\n') + name;
@@ -158,13 +159,14 @@ void TAddrBookUserForm::Setup(const QString &caption, const AbContact &c, const 
 
 void TAddrBookUserForm::Read(AbContact &c, QString &groupPath) const
 {
-    c.Name = EditName->text();
-    c.RemarkName = EditRemarkName->text();
-    c.Mobile = EditMobile->text();
-    c.Tel = editTel->text();
-    c.Email = editEmail->text();
+    // The limits count GBK bytes, as the server stores them.
+    c.Name = gbkCut(EditName->text(), 200);
+    c.RemarkName = gbkCut(EditRemarkName->text(), 200);
+    c.Mobile = gbkCut(EditMobile->text(), 20);
+    c.Tel = gbkCut(editTel->text(), 20);
+    c.Email = gbkCut(editEmail->text(), 500);
     // The remark is one line of the command's text: its line breaks become blanks.
-    c.Remark = memoRemark->toPlainText().left(500).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    c.Remark = gbkCut(memoRemark->toPlainText().replace(QLatin1Char('\n'), QLatin1Char(' ')), 500);
     groupPath = cmbBranch->currentText();
 }
 
@@ -173,7 +175,7 @@ bool DialogAddressBookPrompts::InputBox(const QString &caption, const QString &p
     bool ok = false;
     const QString answer = QInputDialog::getText(m_parent, caption, prompt, QLineEdit::Normal, value, &ok);
     if (ok)
-        value = answer.left(maxLength);
+        value = gbkCut(answer, maxLength);
     return ok;
 }
 

@@ -198,7 +198,16 @@ AbOutcome AddressBookModel::command(int op, int target, const QStringList &field
     c.Operation = op;
     c.Target = target;
     c.MessageId = id;
-    c.Text = (QStringList{QString::number(id)} + fields).join(QLatin1Char('\n'));
+    // Fields are lines of one text: a line break inside a field (a pasted name, a remark imported from a file) would
+    // shift every field after it, so it travels as a blank.
+    QStringList lines{QString::number(id)};
+    for (QString f : fields) {
+        f.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        f.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        f.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        lines << f;
+    }
+    c.Text = lines.join(QLatin1Char('\n'));
     o.Command = c;
     return o;
 }

@@ -197,7 +197,6 @@ void AddressBookPage::AddrBookUsersReceived()
 
 void AddressBookPage::AddrBookManageResult(int modal, int command, uint32_t retValue, uint32_t messageId)
 {
-    QPointer<AddressBookPage> self(this);
     const AbAnswer a = m_model.Answer(modal, command, retValue, messageId);
     if (!a.Matched)
         return;
