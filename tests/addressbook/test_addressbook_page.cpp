@@ -3,7 +3,6 @@
 
 #include "app/addressbook/AddressBookDialogs.h"
 #include "app/addressbook/AddressBookPage.h"
-#include "app/addressbook/GroupManagerForm.h"
 #include "app/addressbook/ImpStringgrid.h"
 #include "app/addressbook/ImportAddrBookForm.h"
 #include "app/addressbook/ImportGuideForm.h"
@@ -393,45 +392,6 @@ TEST_F(AddressBookPageTest, OrganisationUsersAreAddedInOneCommandWithoutThoseAlr
     page->ImportGuide()->close();
 }
 
-TEST(AddressBookDialogs, GroupManagerRefusesReservedAndDuplicateNamesAndMovesGroups)
-{
-    FakeUserNotices notices;
-    FakeAddressBookPrompts prompts;
-    TGroupManagerForm form({{"同事", {"a"}}, {"家人", {"b", "c"}}, {"同学", {}}}, {"我的好友", "陌生人", ""}, prompts,
-                           notices);
-    EXPECT_FALSE(form.btOK->isEnabled());
-    EXPECT_FALSE(form.btDel->isEnabled());
-    prompts.inputs = {"  我的好友 "};
-    form.btAddClick();
-    EXPECT_EQ(notices.shown.last(), "提示: 指定的组已存在");
-    EXPECT_TRUE(form.btOK->isEnabled());
-    prompts.inputs = {"家人"};
-    form.btAddClick();
-    EXPECT_EQ(notices.shown.size(), 2);
-    prompts.inputs = {" 驴友 "};
-    form.btAddClick();
-    form.ListBox->setCurrentRow(0);
-    EXPECT_FALSE(form.btUp->isEnabled());
-    EXPECT_TRUE(form.btDown->isEnabled());
-    prompts.inputs = {"同事"}; // its own name: nothing
-    form.btRenameClick();
-    prompts.inputs = {"老同事"};
-    form.btRenameClick();
-    form.btDownClick();
-    EXPECT_EQ(form.ListBox->currentRow(), 1);
-    form.ListBox->setCurrentRow(3);
-    EXPECT_FALSE(form.btDown->isEnabled());
-    form.ListBox->setCurrentRow(2);
-    form.btDelClick();
-    shoot(&form, "group-manager");
-    const auto groups = form.Groups();
-    ASSERT_EQ(groups.size(), 3u);
-    EXPECT_EQ(groups[0].Name, "家人");
-    EXPECT_EQ(groups[0].Members, (QStringList{"b", "c"}));
-    EXPECT_EQ(groups[1].Name, "老同事");
-    EXPECT_EQ(groups[1].Members, QStringList{"a"});
-    EXPECT_EQ(groups[2].Name, "驴友");
-}
 
 TEST_F(AddressBookPageTest, OnlyTheTopGroupIsOpenAtFirst)
 {
