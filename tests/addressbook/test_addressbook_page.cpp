@@ -1,5 +1,6 @@
 #include "FakeAddressBook.h"
 #include "common/FakeUserNotices.h"
+#include "common/TestUtil.h"
 
 #include "app/addressbook/AddressBookDialogs.h"
 #include "app/addressbook/AddressBookPage.h"
@@ -392,7 +393,6 @@ TEST_F(AddressBookPageTest, OrganisationUsersAreAddedInOneCommandWithoutThoseAlr
     page->ImportGuide()->close();
 }
 
-
 TEST_F(AddressBookPageTest, OnlyTheTopGroupIsOpenAtFirst)
 {
     EXPECT_TRUE(page->Tree()->FindBranch("1")->Expanded);
@@ -466,4 +466,13 @@ TEST(AddressBookGrid, ThePickListOpensAtMostDropDownRowsHighAndCanBeChangedByIts
     emit box->activated(1);
     QApplication::processEvents();
     EXPECT_EQ(grid.Cell(1, 0), "b");
+}
+
+TEST_F(AddressBookPageTest, ADoubleClickOnAContactOpensIt)
+{
+    open("2");
+    ASSERT_TRUE(page->Tree()->OnItemDoubleClick);
+    page->Tree()->OnItemDoubleClick(page->Tree()->FindEmployee("8"));
+    EXPECT_TRUE(zamtest::waitFor([&] { return prompts.asked.contains("查看/编辑联系人:fixed"); }, 5000));
+    EXPECT_EQ(page->SelectedContactKey(), "8");
 }

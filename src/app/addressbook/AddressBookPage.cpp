@@ -82,6 +82,11 @@ AddressBookPage::AddressBookPage(IAddressBookClient &client, IAddressBookPrompts
         if (b)
             OpenGroup(b->BranchID);
     };
+    // A double click on a contact opens it, as its menu entry does.
+    m_tree->OnItemDoubleClick = [this](TZamtrelEmployee *e) {
+        if (e && e->LoginName != PlaceholderKey && SelectContact(e->LoginName))
+            QMetaObject::invokeMethod(this, &AddressBookPage::miUpdateGroupUserClick, Qt::QueuedConnection);
+    };
     buildMenu();
 }
 
@@ -490,6 +495,20 @@ void AddressBookPage::ImportOrganisationUsers(const std::vector<AddressBookModel
     m_model.ContactLimit = m_client.ContactLimit();
     m_model.OwnLogin = m_client.OwnLogin();
     send(m_model.AddMany(SelectedGroupId(), users));
+}
+
+void AddressBookPage::AddAddrBookContact(const QString &name, const QString &mobile, const QString &tel,
+                                         const QString &email, const QString &remark, const QString &groupId)
+{
+    TContacter c;
+    c.Name = name;
+    c.Mobile = mobile;
+    c.Tel = tel;
+    c.Email = email;
+    c.Comment = remark;
+    const QString refusal = ImportContacters(groupId, {c});
+    if (!refusal.isEmpty())
+        m_notices.Information(kHint, refusal);
 }
 
 QString AddressBookPage::ImportContacters(const QString &groupId, const std::vector<TContacter> &records)

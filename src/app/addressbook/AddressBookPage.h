@@ -90,6 +90,9 @@ public:
     // The open start window and import window, if any.
     TImportGuideFrom *ImportGuide() const { return m_guide; }
     TImportAddrBookForm *ImportWindow() const { return m_import; }
+    // One new contact, as the import sends it (empty remark name).
+    void AddAddrBookContact(const QString &name, const QString &mobile, const QString &tel, const QString &email,
+                            const QString &remark, const QString &groupId);
     // Sends one new contact per record into the group; refused as a whole when the book would pass its limit.
     QString ImportContacters(const QString &groupId, const std::vector<TContacter> &records);
 
