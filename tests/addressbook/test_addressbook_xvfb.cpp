@@ -130,9 +130,11 @@ TEST(AddressBookXvfb, AGroupAContactAMoveAnExportAndAnImportByKeysAndClicks)
         QTest::qWait(300);
         screenshot(dpy).copy(0, 0, 700, 560).save(artifacts() + "/xvfb-" + name + ".png");
     };
+    // The menu of a row, then one of its entries by its key, once the menu is on the screen.
+    const QByteArray wmClass = windowClass(dpy, page);
     auto menu = [&](int i, KeySym entry) {
         click(dpy, row(i).x(), row(i).y(), 3);
-        QTest::qWait(300);
+        ASSERT_TRUE(waitFor([&] { return findPopupNear(dpy, wmClass, row(i), 10, 100) != 0; }, 10000)) << i;
         key(dpy, entry);
     };
 
