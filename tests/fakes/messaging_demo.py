@@ -28,6 +28,7 @@ import messaging_login
 import messaging_notices
 import messaging_org
 import messaging_presence
+import messaging_tabs
 from messaging_server import PayloadReader, PayloadWriter, command, log
 
 SURNAMES = [("王", "wang"), ("李", "li"), ("张", "zhang"), ("刘", "liu"), ("陈", "chen"), ("杨", "yang"),
@@ -228,6 +229,30 @@ def _change_states(server, online, interval, rng):
         messaging_presence.broadcast_state(server, user)
 
 
+def _address_book(server):
+    """The demo login's personal address book: a few groups under the top group and some contacts; the server
+    applies the client's changes to it."""
+    st = messaging_tabs._state(server)
+    st["apply"] = True
+    st["groups"] = [{"id": "100", "parent": "0", "name": "我的通讯录"},
+                    {"id": "101", "parent": "100", "name": "客户"},
+                    {"id": "102", "parent": "100", "name": "供应商"},
+                    {"id": "103", "parent": "101", "name": "重点客户"},
+                    {"id": "104", "parent": "100", "name": "朋友"}]
+    st["contacts"] = [
+        {"id": "2001", "name": "周海燕", "mobile": "13911110001", "group": "101", "tel": "010-62000001",
+         "email": "zhouhy@customer.example", "note": "华北区代理", "remark": ""},
+        {"id": "2002", "name": "陈建国", "mobile": "13911110002", "group": "101", "tel": "",
+         "email": "chenjg@customer.example", "note": "", "remark": "老陈"},
+        {"id": "2003", "name": "孙晓燕", "mobile": "13911110003", "group": "103", "tel": "021-55500003",
+         "email": "sunxy@vip.example", "note": "年度大客户", "remark": ""},
+        {"id": "2004", "name": "黄志强", "mobile": "13911110004", "group": "102", "tel": "0755-8800004",
+         "email": "huangzq@supply.example", "note": "", "remark": ""},
+        {"id": "2005", "name": "林静", "mobile": "13911110005", "group": "104", "tel": "", "email": "",
+         "note": "大学同学", "remark": "静静"},
+    ]
+
+
 @command("demo")
 def demo(server, c):
     rng = random.Random(c.get("seed", 7))
@@ -256,6 +281,7 @@ def demo(server, c):
     server.work_mode = 1
     # SMS and group SMS rights for the demo login (mobile SMS, SMS, team limit, backup).
     messaging_login._options(server)["permissions"] = [1, 1, 50, 1]
+    _address_book(server)
     first = colleagues[0] if colleagues else None
     threading.Thread(target=_after_login, args=(server, login, first, float(c.get("push_pause", 3)),
                                                 float(c.get("push_gap", 2))), daemon=True).start()
