@@ -11,7 +11,7 @@
 
 #include "app/chat/ChatWindows.h"
 #include "app/chat/TalkingForm.h"
-#include "app/shell/MainRecords.h"
+#include "app/services/MainRecords.h"
 #include "base/Gbk.h"
 #include "base/TickClock.h"
 #include "client/assembly/ProtocolParts.h"

@@ -6,7 +6,7 @@
 #include "app/chat/TalkingFormList.h"
 #include "app/chat/TeamRouting.h"
 #include "app/chat/WaitingFaces.h"
-#include "app/shell/NotReadList.h"
+#include "app/services/NotReadList.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -129,7 +129,11 @@ public:
     // The password box of a sign-for message; tests answer it.
     std::function<std::optional<QString>(QWidget *owner)> PasswordBox;
     std::function<void(const QString &login)> OpenSMS;
-    void ShowSMSForm(const QString &login) override { if (OpenSMS) OpenSMS(login); }
+    void ShowSMSForm(const QString &login) override
+    {
+        if (OpenSMS)
+            OpenSMS(login);
+    }
 
 private:
     void bindClientEvents();

@@ -9,6 +9,8 @@
 // ChatServices.h and DialogServices.h.
 
 #include "app/contacts/ContactActions.h"
+#include "app/services/MainRecords.h"
+#include "app/services/NotReadList.h"
 #include "app/settings/FaceSettings.h"
 #include "app/settings/HotKeySettings.h"
 #include "app/settings/NoticeSettings.h"
@@ -16,8 +18,6 @@
 #include "app/settings/WindowSettings.h"
 #include "app/shell/GroupSession.h"
 #include "app/shell/LoginServices.h"
-#include "app/shell/MainRecords.h"
-#include "app/shell/NotReadList.h"
 #include "app/shell/ShellLookups.h"
 #include "app/shell/ShellRequests.h"
 #include "app/shell/ShellServices.h"
