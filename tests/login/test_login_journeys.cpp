@@ -6,6 +6,7 @@
 
 #include "app/shell/LoginPanel.h"
 #include "app/shell/MainForm.h"
+#include "app/shell/SharedState.h"
 #include "app/shell/ShellClientAdapter.h"
 
 #include <QCheckBox>
@@ -52,7 +53,7 @@ protected:
                                    chats,
                                    dialogs,
                                    ui,
-                                   appFolders,
+                                   newState(),
                                    tmp.path(),
                                    QStringLiteral("Ostravo"),
                                    {QStringLiteral("Zamtrel")},
@@ -92,6 +93,15 @@ protected:
     }
 
     zam::app::SettingsFolders appFolders;
+    // The shared state of each window made, over the folders as they are then; the login's history lies in the user
+    // folder. Kept to the end of the test, after every window.
+    std::vector<std::unique_ptr<zam::app::TSharedState>> states;
+    zam::app::TSharedState &newState()
+    {
+        states.push_back(std::make_unique<zam::app::TSharedState>(
+            appFolders, [this](const QString &) { return appFolders.UserFolder; }));
+        return *states.back();
+    }
     FakeChats chats;
     FakeDialogs dialogs;
     FakeUi ui;

@@ -4,6 +4,8 @@
 
 #include "app/chat/ChatServices.h"
 #include "app/dialogs/DialogServices.h"
+#include "app/services/LoginHistory.h"
+#include "app/services/NotReadList.h"
 #include "app/settings/FaceSettings.h"
 #include "app/settings/NoticeSettings.h"
 #include "app/settings/WindowSettings.h"
@@ -176,10 +178,13 @@ struct FakeMain : IMainWindowOps, IShellServices
     const StyleOptions &Style() const override { return style; }
     const SafeOptions &Safety() const override { return safe; }
     const ReceiveFileOptions &ReceiveFile() const override { return receive; }
-    QString MainSkinName() const override { return QStringLiteral("Vista"); }
-    zam::TColor UIMainColor() const override { return 0; }
+    const HintAndSoundOptions &HintAndSound() const override { return hints; }
     InputConfigFile &Faces() override { return faces; }
     void SaveCustomFaces() override { ++faceSaves; }
+    std::optional<QRect> TalkingFormBounds() const override { return talkingFormBounds; }
+    void SetTalkingFormBounds(const QRect &frame) override { talkingFormBounds = frame; }
+    NotReadList &NotRead() override { return notRead; }
+    TLoginHistory &History() override { return history; }
 
     QWidget widget;
     int activations = 0;
@@ -187,8 +192,12 @@ struct FakeMain : IMainWindowOps, IShellServices
     StyleOptions style;
     SafeOptions safe;
     ReceiveFileOptions receive;
+    HintAndSoundOptions hints;
     InputConfigFile faces;
     int faceSaves = 0;
+    std::optional<QRect> talkingFormBounds;
+    NotReadList notRead;
+    TLoginHistory history;
 };
 
 } // namespace shelltest

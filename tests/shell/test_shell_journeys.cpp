@@ -10,6 +10,7 @@
 #include "app/shell/LoginPanel.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/OwnStateBar.h"
+#include "app/shell/SharedState.h"
 #include "app/shell/ShellClientAdapter.h"
 #include "app/shell/TrayIcon.h"
 #include "client/core/ZamtrelChatPart.h"
@@ -17,8 +18,8 @@
 #include "client/history/ZamtrelDBHistory.h"
 
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,7 +43,8 @@ class SsoFake
 public:
     explicit SsoFake(const QStringList &tickets)
     {
-        m_process.start(QStringLiteral(ZAM_PYTHON), QStringList{zamtest::sourceDir() + "/tests/fakes/sso_server.py"} + tickets);
+        m_process.start(QStringLiteral(ZAM_PYTHON),
+                        QStringList{zamtest::sourceDir() + "/tests/fakes/sso_server.py"} + tickets);
         if (m_process.waitForStarted() && m_process.waitForReadyRead(15000))
             m_port = m_process.readLine().trimmed().toInt();
     }
@@ -124,7 +126,7 @@ protected:
                                    chats,
                                    dialogs,
                                    ui,
-                                   appFolders,
+                                   newState(),
                                    tmp.path(),
                                    QStringLiteral("Ostravo"),
                                    std::move(args),
@@ -168,6 +170,15 @@ protected:
     QWidget *currentPage() const { return form->findChild<QStackedWidget *>("pnlMiddleClient")->currentWidget(); }
 
     zam::app::SettingsFolders appFolders;
+    // The shared state of each window made, over the folders as they are then; the login's history lies in the user
+    // folder. Kept to the end of the test, after every window.
+    std::vector<std::unique_ptr<zam::app::TSharedState>> states;
+    zam::app::TSharedState &newState()
+    {
+        states.push_back(std::make_unique<zam::app::TSharedState>(
+            appFolders, [this](const QString &) { return appFolders.UserFolder; }));
+        return *states.back();
+    }
     FakeChats chats;
     FakeDialogs dialogs;
     FakeUi ui;
@@ -470,10 +481,8 @@ TEST_F(ShellJourney, TheGroupServiceIsJoinedAtLoginAndAgainWhenItReturns)
     ASSERT_TRUE(GroupServer::missingReason().isEmpty()) << GroupServer::missingReason().toStdString();
     auto service = std::make_unique<GroupServer>();
     ASSERT_TRUE(service->isRunning()) << service->log().toStdString();
-    const QJsonArray groups{QJsonObject{{"id", "1000"},
-                                        {"name", "研发部"},
-                                        {"creator", "bob"},
-                                        {"users", QJsonArray{"alice", "bob"}}}};
+    const QJsonArray groups{
+        QJsonObject{{"id", "1000"}, {"name", "研发部"}, {"creator", "bob"}, {"users", QJsonArray{"alice", "bob"}}}};
     ASSERT_TRUE(service->seed(groups));
     // The installed group service file names it: the assets as they are, but a copy of their XML folder.
     const QString assets = zamtest::sourceDir() + "/assets";

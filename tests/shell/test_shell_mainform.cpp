@@ -34,7 +34,7 @@ protected:
                                    chats,
                                    dialogs,
                                    ui,
-                                   folders,
+                                   newState(),
                                    tmp.path(),
                                    QStringLiteral("Ostravo"),
                                    std::move(args),
@@ -134,7 +134,7 @@ struct OneColleague : IContactsClient
 TEST_F(MainWindow, TimersSleepAtStartAndTheCardTimersShowAndHideTheCard)
 {
     OneColleague contacts;
-    TMainForm::Environment env{client,      chats,      dialogs, ui, folders, tmp.path(), QStringLiteral("Ostravo"),
+    TMainForm::Environment env{client,      chats,      dialogs, ui, newState(), tmp.path(), QStringLiteral("Ostravo"),
                                {"Zamtrel"}, [](int) {}, nullptr};
     env.contacts = &contacts;
     auto form = std::make_unique<TMainForm>(env);
@@ -366,7 +366,7 @@ struct RecordingGrabber : IHotKeyGrabber
 TEST_F(MainWindow, UserFilesAreLoadedInOrderAtLoginAndABrokenOneIsReseeded)
 {
     RecordingGrabber grabber;
-    TMainForm::Environment env{client,    chats,       dialogs,    ui,      folders, tmp.path(),
+    TMainForm::Environment env{client,    chats,       dialogs,    ui,      newState(), tmp.path(),
                                "Ostravo", {"Zamtrel"}, [](int) {}, nullptr, &grabber};
     TMainForm form(env);
     client.logIn();
@@ -399,7 +399,7 @@ TEST_F(MainWindow, UserFilesAreLoadedInOrderAtLoginAndABrokenOneIsReseeded)
     QFile::remove(seeds.filePath(files::HintAndSoundConfig));
     QFile::remove(folders.User(files::HintAndSoundConfig));
     folders.SeedFolder = seeds.path();
-    TMainForm::Environment env2{client,    chats,       dialogs,    ui,      folders, tmp.path(),
+    TMainForm::Environment env2{client,    chats,       dialogs,    ui,      newState(), tmp.path(),
                                 "Ostravo", {"Zamtrel"}, [](int) {}, nullptr, nullptr};
     TMainForm second(env2);
     EXPECT_EQ(second.LoadUserSettings(user), QStringList({files::HintAndSoundConfig}));
@@ -409,14 +409,15 @@ TEST_F(MainWindow, UserFilesAreLoadedInOrderAtLoginAndABrokenOneIsReseeded)
 TEST_F(MainWindow, OptionSettersWriteTheirFiles)
 {
     auto form = make();
-    form->SetTalkingFormAlwaysOnTop(true); // before a login: kept, nothing written
+    TOptionsStore &options = lastOptions();
+    options.SetTalkingFormAlwaysOnTop(true); // before a login: kept, nothing written
     EXPECT_FALSE(QFile::exists(folders.User(files::StyleConfig)));
     form->LoadUserSettings(folders.UserFolder);
-    form->SetCtrlEnterSendMessage(true);
+    options.SetCtrlEnterSendMessage(true);
     EXPECT_TRUE(user(files::StyleConfig).contains("<CtrlEnterSendMessage Value=\"True\"/>"));
     EXPECT_TRUE(user(files::StyleConfig).contains("<TalkingFormAlwaysOnTop Value=\"False\"/>"))
         << "the login read the user's own value";
-    form->SetShowMainFormOnStart(false);
+    options.SetShowMainFormOnStart(false);
     EXPECT_TRUE(
         zamtest::readFile(folders.Machine(files::DefaultConfig)).contains("<ShowMainFormOnStart Value=\"False\"/>"));
 }

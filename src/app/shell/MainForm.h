@@ -6,11 +6,11 @@
 // question while chats are open) or QuitApplication (another process, without a question).
 //
 // The window reaches the client, the chat windows and the dialogs only through the interfaces in ShellServices.h,
-// ChatServices.h and DialogServices.h.
+// ChatServices.h and DialogServices.h; the options, the unread queue and the login's history store are the shared
+// state it is handed (SharedState.h), not its own.
 
 #include "app/contacts/ContactActions.h"
 #include "app/services/MainRecords.h"
-#include "app/services/NotReadList.h"
 #include "app/settings/FaceSettings.h"
 #include "app/settings/HotKeySettings.h"
 #include "app/settings/NoticeSettings.h"
@@ -18,6 +18,7 @@
 #include "app/settings/WindowSettings.h"
 #include "app/shell/GroupSession.h"
 #include "app/shell/LoginServices.h"
+#include "app/shell/SharedState.h"
 #include "app/shell/ShellLookups.h"
 #include "app/shell/ShellRequests.h"
 #include "app/shell/ShellServices.h"
@@ -62,7 +63,7 @@ class TNotifyAlertForm;
 class TWebGroupMainForm;
 class TViewStyleMenu;
 
-class TMainForm : public TZamtrelSkinForm, public IMainWindowOps, public IShellServices
+class TMainForm : public TZamtrelSkinForm, public IMainWindowOps
 {
     Q_OBJECT
 public:
@@ -72,7 +73,8 @@ public:
         IChatWindows &chats;
         IDialogs &dialogs;
         IUserNotices &notices;
-        SettingsFolders folders;
+        // The options, the unread queue and the login's history store.
+        TSharedState &state;
         QString programFolder;
         QString title;
         QStringList arguments;
@@ -124,7 +126,7 @@ public:
     // Set by the hidden form: ends the program once the window has been closed for good.
     std::function<void()> OnTerminate;
 
-    // Options of the machine-wide file, as loaded and cleaned up.
+    // Options of the machine-wide file, as loaded and cleaned up (the shared store's).
     DefaultOptions &Defaults() { return m_defaults; }
     const GroupServerOptions &GroupServer() const { return m_groupServer; }
     QString ActOpenMainFormCaption() const { return m_openCaption; }
@@ -139,14 +141,6 @@ public:
     const QStringList &OfflineAutoResponses() const { return m_offlineReplies; }
     const HotKeySlot &ReadMessageHotKey() const { return *m_readMessageKey; }
     const HotKeySlot &CopyScreenHotKey() const { return *m_copyScreenKey; }
-    // The option setters of the chat windows and dialogs: each stores its option and writes its file.
-    void SetShowMainFormOnStart(bool value);
-    // The last chat window's frame, for the next one to open at.
-    void SetTalkingFormBounds(const QRect &frame);
-    void SetTalkingFormAlwaysOnTop(bool value);
-    void SetCtrlEnterSendMessage(bool value);
-    void SetCopyScreenHideTalkForm(bool value);
-    void SetShowGroup(bool value);
 
     // The view menu (spbContacterViewStyle): its entries change, apply and save the view options; its check marks
     // follow them.
@@ -213,8 +207,8 @@ public:
                                        const QString &ATag, bool AAcceptted);
     // This window as the group client sees it.
     IWebGroupMainForm &WebGroupMainForm();
-    // The history store of the login (open between a successful login and the logout); null when it failed.
-    zam::TZamtrelDBHistory *DBHistory() const { return m_history.get(); }
+    // The history store of the login (open from a successful login on); null while none is open.
+    zam::TZamtrelDBHistory *DBHistory() const;
 
     // A grabbed hot key was pressed (1 read message, 2 screen capture); ignored while locked.
     void HotKeyPressed(int id);
@@ -224,14 +218,13 @@ public:
     QWidget *Window() override { return this; }
     bool Locked() const override { return m_locked; }
 
-    // IShellServices
-    const StyleOptions &Style() const override { return m_style; }
-    const SafeOptions &Safety() const override { return m_safe; }
-    const ReceiveFileOptions &ReceiveFile() const override { return m_receive; }
-    QString MainSkinName() const override { return SkinName(); }
-    TColor UIMainColor() const override { return TColor(m_defaults.UIMainColor); }
-    InputConfigFile &Faces() override { return m_faces; }
-    void SaveCustomFaces() override;
+    // The shared options as the window applies them.
+    const StyleOptions &Style() const { return m_style; }
+    const SafeOptions &Safety() const { return m_safe; }
+    const ReceiveFileOptions &ReceiveFile() const { return m_receive; }
+    QString MainSkinName() const { return SkinName(); }
+    TColor UIMainColor() const { return TColor(m_defaults.UIMainColor); }
+    InputConfigFile &Faces() { return m_faces; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -254,25 +247,25 @@ private:
     QStringList m_steps;
     QStringList m_failedSteps;
     std::map<QString, QTimer *> m_timers;
-    DefaultOptions m_defaults;
-    StyleOptions m_style;
-    SafeOptions m_safe;
-    ReceiveFileOptions m_receive;
-    GroupServerOptions m_groupServer;
-    InputConfigFile m_faces;
-    GroupOptions m_groups;
-    HintAndSoundOptions m_hints;
-    QStringList m_offlineReplies;
+    // The shared store's records, by the names the window has always used.
+    TOptionsStore &m_options;
+    DefaultOptions &m_defaults;
+    StyleOptions &m_style;
+    SafeOptions &m_safe;
+    ReceiveFileOptions &m_receive;
+    GroupServerOptions &m_groupServer;
+    InputConfigFile &m_faces;
+    GroupOptions &m_groups;
+    HintAndSoundOptions &m_hints;
+    QStringList &m_offlineReplies;
     std::unique_ptr<IHotKeyGrabber> m_noHotKeys;
     std::unique_ptr<HotKeySlot> m_readMessageKey;
     std::unique_ptr<HotKeySlot> m_copyScreenKey;
     NDMissionRegistry m_missions;
     void flashTrayIcon();
-    void saveStyle();
 
-    NotReadList m_notRead;
+    NotReadList &m_notRead;
     TrayFlasher m_flasher;
-    SettingsFolders m_userFolders;
     QString m_openCaption;
     int m_dockSide = 0;
     bool m_userHidden = false;
@@ -296,12 +289,10 @@ private:
     TGroupSession m_group;
     NoticeItems m_noticeItems;
     QStringList m_viewCaptions;
-    std::unique_ptr<zam::TZamtrelDBHistory> m_history;
     std::unique_ptr<TDownFile> m_downFile;
     void singleSignOnAtStart(const QString &ticket);
     void createTrayIcon();
     void createDownFile();
-    void createHistoryStore();
     void buildOwnStateBar(QVBoxLayout *layout);
     void buildLockPanel();
     void hookLoginButton();
@@ -319,7 +310,6 @@ private:
     TViewStyleMenu *m_viewMenu = nullptr;
     void buildViewMenu(QVBoxLayout *layout);
     void applyShowGroup(bool value);
-    void openHistoryStore();
     void saveColours();
     std::optional<QString> askText(const QString &caption, const QString &prompt, int maxLength, bool password);
 };

@@ -1,18 +1,18 @@
 #include "app/chat/ChatWindows.h"
 #include "app/contacts/ContactPages.h"
-#include "client/contacts/FriendsPart.h"
 #include "app/contacts/ContactsClientAdapter.h"
 #include "app/dialogs/NoDialogs.h"
-#include "app/dialogs/sms/SmsClientAdapter.h"
-#include "app/dialogs/sms/SmsWindows.h"
 #include "app/dialogs/history/HistoryManagerWindows.h"
 #include "app/dialogs/people/AddFriendForm.h"
 #include "app/dialogs/people/AddFriendRequestForm.h"
 #include "app/dialogs/people/PeopleClientAdapter.h"
 #include "app/dialogs/people/SearchForm.h"
 #include "app/dialogs/people/SeeInformationForm.h"
-#include "app/shell/QtUserNotices.h"
+#include "app/dialogs/sms/SmsClientAdapter.h"
+#include "app/dialogs/sms/SmsWindows.h"
 #include "app/shell/MainFormClientEvents.h"
+#include "app/shell/QtUserNotices.h"
+#include "app/shell/SharedState.h"
 #include "app/shell/ShellBus.h"
 #include "app/shell/ShellClientAdapter.h"
 #include "app/shell/ShellLogging.h"
@@ -24,6 +24,7 @@
 #include "base/Paths.h"
 #include "client/assembly/HeadImageStreams.h"
 #include "client/assembly/ProtocolParts.h"
+#include "client/contacts/FriendsPart.h"
 #include "client/core/ZamtrelClient.h"
 #include "client/group/Group.h"
 #include "client/history/ZamtrelDBHistory.h"
@@ -131,9 +132,11 @@ int ZamtrelMain(int argc, char **argv)
         client->Settings().SetLoginServerPort(server->port);
     }
     ShellClientAdapter shellClient(*client);
+    // The options, the unread queue and the login's history store, before every window that reads them.
+    TSharedState state(SettingsFolders::Installed());
     // The chat windows take the client's message events first; the contacts adapter chains after them and gives them
     // back before the windows go.
-    TChatWindows chats(*client);
+    TChatWindows chats(*client, state);
     ContactsClientAdapter contactsClient(*client);
     // The people windows stand behind these.
     struct CardDialogs : NoDialogs
@@ -168,35 +171,20 @@ int ZamtrelMain(int argc, char **argv)
         return teams ? sms::SmsClientAdapter::TeamsOf(*teams) : QList<sms::SmsTeam>{};
     });
     sms::FunctionNotices smsNotices([&notices](const QString &t, const QString &m) { notices.Information(t, m); });
-    sms::SmsHistoryAdapter smsHistory([&hiddenForm] {
-        TMainForm *main = hiddenForm ? hiddenForm->MainForm() : nullptr;
-        return main ? main->DBHistory() : nullptr;
-    });
+    sms::SmsHistoryAdapter smsHistory([&state] { return state.History().Store(); });
     sms::SmsWindows smsWindows(smsClient, smsNotices, &smsHistory);
     smsClient.Attach(smsWindows);
     dialogs.sms = &smsWindows;
     // SMS windows open where the last one closed, send with the chat windows' key and take the main window's colour.
-    const auto smsMain = [&hiddenForm] { return hiddenForm ? hiddenForm->MainForm() : nullptr; };
-    smsWindows.Hooks.StoredBounds = [smsMain] {
-        const FormBounds b = smsMain() ? smsMain()->Defaults().SMSForm : FormBounds{};
+    TOptionsStore &options = state.Options();
+    smsWindows.Hooks.StoredBounds = [&options] {
+        const FormBounds &b = options.Defaults.SMSForm;
         return QRect(b.Left, b.Top, b.Width, b.Height);
     };
-    smsWindows.Hooks.StoreBounds = [smsMain](const QRect &r) {
-        if (TMainForm *main = smsMain()) {
-            main->Defaults().SMSForm = {r.left(), r.top(), r.width(), r.height()};
-            try {
-                SaveDefaultConfig(SettingsFolders::Installed(), main->Defaults());
-            } catch (const std::exception &e) {
-                qCWarning(lcShell) << "SMS window bounds not saved:" << e.what();
-            }
-        }
-    };
-    smsWindows.Hooks.CtrlEnterSends = [smsMain] { return smsMain() && smsMain()->Style().CtrlEnterSendMessage; };
-    smsWindows.Hooks.SetCtrlEnterSends = [smsMain](bool on) {
-        if (TMainForm *main = smsMain())
-            main->SetCtrlEnterSendMessage(on);
-    };
-    smsWindows.Hooks.UIColor = [smsMain] { return smsMain() ? smsMain()->Defaults().UIMainColor : -1; };
+    smsWindows.Hooks.StoreBounds = [&options](const QRect &r) { options.SetSMSFormBounds(r); };
+    smsWindows.Hooks.CtrlEnterSends = [&options] { return options.Style.CtrlEnterSendMessage; };
+    smsWindows.Hooks.SetCtrlEnterSends = [&options](bool on) { options.SetCtrlEnterSendMessage(on); };
+    smsWindows.Hooks.UIColor = [&options] { return options.Defaults.UIMainColor; };
     // The chat window's SMS link: the contact's window when a number is known, else the free-number window.
     chats.OpenSMS = [&smsWindows, &smsClient](const QString &login) {
         const auto user = smsClient.User(login);
@@ -218,21 +206,13 @@ int ZamtrelMain(int argc, char **argv)
         peopleClient, notices,
         {[&addFriendForms](const QString &l, const QString &n) { addFriendForms.ShowAddFriendForm(l, n); }, showUser});
 
-    TMainForm::Environment env{shellClient,
-                               chats,
-                               dialogs,
-                               notices,
-                               SettingsFolders::Installed(),
-                               QCoreApplication::applicationDirPath(),
-                               title,
-                               args,
-                               [](int ms) { QThread::msleep(ulong(ms)); },
-                               startDetached,
-                               &hotKeys,
-                               &shellClient,
+    TMainForm::Environment env{shellClient,   chats,    dialogs,
+                               notices,       state,    QCoreApplication::applicationDirPath(),
+                               title,         args,     [](int ms) { QThread::msleep(ulong(ms)); },
+                               startDetached, &hotKeys, &shellClient,
                                &shellClient};
     env.contacts = &contactsClient;
-    contactsClient.RecentContactsProvider = [&chats] { return chats.RecentContacts(); };
+    contactsClient.RecentContactsProvider = [&state] { return state.History().RecentContacts(); };
     // A video call from a contact row: the chat window is open by then; the request goes through the media calls.
     env.contactHooks.startVideo = [&media, &notices](const QString &login) {
         try {
@@ -255,18 +235,11 @@ int ZamtrelMain(int argc, char **argv)
     };
     env.contactHooks.openUrl = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
     env.contactHooks.sleep = [](int ms) { QThread::msleep(ulong(ms)); };
-    // The message-history manager reads the main window's history file and the login's friends and teams.
+    // The message-history manager reads the login's history file and the login's friends and teams.
     THistoryManagerWindows history(HistoryManagerEnv{
         notices,
         [&contactsClient] { return contactsClient.OwnLoginName(); },
-        [&hiddenForm, &client] {
-            const TZamtrelDBHistory *h = hiddenForm ? hiddenForm->MainForm()->DBHistory() : nullptr;
-            if (h && h->IsOpen())
-                return h->FileName();
-            // The chat windows' file of the login, while the main window has none open.
-            return client->Logined() ? TZamtrelClientFolders::GetUserPath() + TZamtrelDBHistory::DefaultFileName
-                                     : QString();
-        },
+        [&state] { return state.History().FileName(); },
         [&contactsClient] { return contactsClient.UserLogins(); },
         [&contactsClient](const QString &login) -> std::optional<QString> {
             ContactUser u;
@@ -325,6 +298,9 @@ int ZamtrelMain(int argc, char **argv)
         return 1;
     }
     BindMainFormClientEvents(*client, *hidden.MainForm());
+    // What the chat windows queue as unread flashes the tray and the contact's rows of the main window.
+    QObject::connect(&chats, &TChatWindows::UnreadQueued, hidden.MainForm(), &TMainForm::StartTrayFlashing);
+    QObject::connect(&chats, &TChatWindows::FirstUnreadFrom, hidden.MainForm(), &TMainForm::FlashUnreadSender);
     // Team windows find their team in the group list of the login's group client, while there is one.
     chats.SetTeamSource([&hidden]() -> const TTeamList * {
         const TGroup *group = hidden.MainForm()->GroupSession().Client();
@@ -333,8 +309,6 @@ int ZamtrelMain(int argc, char **argv)
     dialogs.answerFriendRequest = [&addFriendRequestForms](const QString &login, const QString &note) {
         addFriendRequestForms.ShowAddFriendRequest(login, note);
     };
-    // One history store per login, the main window's, shared by the chat windows.
-    chats.SetHistorySource([&hidden] { return hidden.MainForm()->DBHistory(); });
     dialogs.showCard = [&seeInformationForms](const QString &login) { seeInformationForms.ShowUserInformation(login); };
     LoginListener identity;
     identity.result = [&hidden, &client](TZamtrelLoginResultType result, const QString &) {
@@ -369,7 +343,6 @@ int ZamtrelMain(int argc, char **argv)
     peopleClient.Detach();
     dialogs.answerFriendRequest = nullptr;
     chats.SetTeamSource(nullptr);
-    chats.SetHistorySource(nullptr);
     UnbindMainFormClientEvents(*client);
     client->OnGettedFriendList = nullptr;
     return rc;

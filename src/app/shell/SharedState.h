@@ -1,0 +1,42 @@
+#pragma once
+
+// The one owner of the program's shared state: the options store and the unread queue for the program's lifetime,
+// and the history store of each login. The assembly makes it before the windows and hands it to every reader; tests
+// make their own.
+
+#include "app/services/LoginHistory.h"
+#include "app/services/NotReadList.h"
+#include "app/settings/OptionsStore.h"
+#include "app/shell/ShellServices.h"
+
+namespace zam::app {
+
+class TSharedState : public IShellServices
+{
+public:
+    explicit TSharedState(SettingsFolders folders);
+    // historyFolderOf: where a login's history file lies (by default the login's own folder under the data root).
+    TSharedState(SettingsFolders folders, TLoginHistory::FolderOf historyFolderOf);
+
+    TOptionsStore &Options() { return m_options; }
+    const TOptionsStore &Options() const { return m_options; }
+
+    // IShellServices
+    const StyleOptions &Style() const override { return m_options.Style; }
+    const SafeOptions &Safety() const override { return m_options.Safe; }
+    const ReceiveFileOptions &ReceiveFile() const override { return m_options.ReceiveFile; }
+    const HintAndSoundOptions &HintAndSound() const override { return m_options.HintAndSound; }
+    InputConfigFile &Faces() override { return m_options.Faces; }
+    void SaveCustomFaces() override { m_options.SaveCustomFaces(); }
+    std::optional<QRect> TalkingFormBounds() const override;
+    void SetTalkingFormBounds(const QRect &frame) override { m_options.SetTalkingFormBounds(frame); }
+    NotReadList &NotRead() override { return m_notRead; }
+    TLoginHistory &History() override { return m_history; }
+
+private:
+    TOptionsStore m_options;
+    NotReadList m_notRead;
+    TLoginHistory m_history;
+};
+
+} // namespace zam::app
