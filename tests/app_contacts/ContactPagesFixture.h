@@ -12,15 +12,16 @@
 #include "app/settings/FaceSettings.h"
 #include "app/shell/MyInputBox.h"
 #include "app/shell/ShellServices.h"
-#include "controls/contacts/ContacterListView.h"
+#include "common/FakeUserNotices.h"
 #include "controls/buttons/ZamtrelUserCard.h"
+#include "controls/contacts/ContacterListView.h"
 #include "controls/contacts/ContacterTreeView.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -64,18 +65,6 @@ struct Dialogs : IDialogs
     void EnableSMSForms(bool) override {}
     void SetDialogsVisible(bool) override {}
     QStringList information;
-};
-
-struct Notices : IUserNotices
-{
-    void Information(const QString &title, const QString &text) override { shown << title + ": " + text; }
-    bool Confirm(const QString &title, const QString &text) override
-    {
-        asked << title + ": " + text;
-        return answer;
-    }
-    QStringList shown, asked;
-    bool answer = true;
 };
 
 inline bool waitUntil(const std::function<bool()> &done, int ms = 5000)
@@ -135,7 +124,7 @@ protected:
     FakeContactsClient client;
     Chats chats;
     Dialogs dialogs;
-    Notices notices;
+    zam::test::FakeUserNotices notices;
     std::unique_ptr<ContactPages> pages;
 };
 

@@ -18,6 +18,7 @@
 #include "base/Exception.h"
 #include "base/Gbk.h"
 #include "client/assembly/ProtocolParts.h"
+#include "common/FakeUserNotices.h"
 #include "controls/contacts/ContacterTreeView.h"
 #include "controls_contacts/FakeContacts.h"
 
@@ -46,13 +47,6 @@ using namespace zam::app;
 using namespace peopletest;
 
 namespace {
-
-struct Notices : IUserNotices
-{
-    void Information(const QString &title, const QString &text) override { shown << title + ": " + text; }
-    bool Confirm(const QString &, const QString &) override { return true; }
-    QStringList shown;
-};
 
 // Records each call; a call whose name is in failWith raises that text.
 struct RecordingPeople : IPeopleClient
@@ -86,7 +80,6 @@ struct RecordingPeople : IPeopleClient
     }
 };
 
-
 class PeopleWindows : public ::testing::Test
 {
 protected:
@@ -97,7 +90,7 @@ protected:
         flushDeletes();
     }
     RecordingPeople client;
-    Notices notices;
+    zam::test::FakeUserNotices notices;
     QStringList userWindows;
     TAddFriendForms send{client, notices, [this](const QString &l) { userWindows << l; }};
     TAddFriendRequestForms requests{client, notices, [this](const QString &l) { userWindows << l; }};
@@ -310,7 +303,7 @@ TEST_F(PeopleOnline, AnIncomingRequestIsAnsweredAndTheRequesterAddedBack)
     ContactsClientAdapter adapter(*client);
     adapter.Attach();
     NoChatWindows chats;
-    Notices notices;
+    zam::test::FakeUserNotices notices;
     PeopleClientAdapter people(*client);
     TAddFriendRequestForms requestForms(people, notices, {});
     TAddFriendForms sendForms(people, notices, {});
@@ -424,7 +417,7 @@ protected:
         flushDeletes();
     }
     InfoClient client;
-    Notices notices;
+    zam::test::FakeUserNotices notices;
     QStringList addFriend;
     std::optional<QString> typed;
     QStringList asked;
@@ -601,7 +594,7 @@ TEST(PeopleSearch, TheServerListIsOrderedByIdWithTheOwnMarked)
 TEST(PeopleSearch, SearchesPagesAndActsOnTheChosenRow)
 {
     SearchClient client;
-    Notices notices;
+    zam::test::FakeUserNotices notices;
     QStringList opened;
     auto *form = new TSearchForm(client, notices,
                                  {[&](const QString &l, const QString &n) { opened << "add " + l + "|" + n; },
@@ -686,7 +679,7 @@ TEST_F(PeopleOnline, TheSearchWindowFindsAUserOnTheServer)
     addUser(fake, "bob", "x", "Bob");
     makeClient();
     TZamtrelProtocolParts::Attach(*client);
-    Notices notices;
+    zam::test::FakeUserNotices notices;
     PeopleClientAdapter people(*client);
     QStringList before;
     client->OnReceivedServerList = [&](QObject *, const QString &t) { before << t; };

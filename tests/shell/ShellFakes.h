@@ -11,6 +11,7 @@
 #include "app/settings/WindowSettings.h"
 #include "app/shell/ShellRequests.h"
 #include "app/shell/ShellServices.h"
+#include "common/FakeUserNotices.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -154,20 +155,12 @@ struct FakeDialogs : IDialogs
     std::optional<bool> smsFormsEnabled;
 };
 
-struct FakeUi : IRequestUi, IUserNotices
+// The message boxes of the requests join the user notices' record: every box shown is in `shown`.
+struct FakeUi : IRequestUi, zam::test::FakeUserNotices
 {
-    void Message(QWidget *, const QString &title, const QString &text) override { messages << title + ": " + text; }
+    void Message(QWidget *, const QString &title, const QString &text) override { shown << title + ": " + text; }
     QString ChooseFile(QWidget *) override { return chosenFile; }
-    void Information(const QString &title, const QString &text) override { messages << title + ": " + text; }
-    bool Confirm(const QString &title, const QString &text) override
-    {
-        questions << title + ": " + text;
-        return answer;
-    }
-    QStringList messages;
-    QStringList questions;
     QString chosenFile;
-    bool answer = true;
 };
 
 struct FakeMain : IMainWindowOps, IShellServices

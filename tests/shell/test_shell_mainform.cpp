@@ -300,7 +300,7 @@ TEST_F(MainWindow, QuitAsksWhileChatsAreOpenAndCancelKeepsEverything)
     chats.count = 3;
     ui.answer = false;
     form->actQuit();
-    EXPECT_EQ(ui.questions, QStringList({"提示: 确实要退出吗，此操作将会关闭所有的对话窗口！"}));
+    EXPECT_EQ(ui.asked, QStringList({"提示: 确实要退出吗，此操作将会关闭所有的对话窗口！"}));
     EXPECT_EQ(chats.closeAllCalls, 0);
     EXPECT_EQ(client.logouts, 0);
     EXPECT_EQ(terminated, 0);
@@ -320,7 +320,7 @@ TEST_F(MainWindow, QuitWithoutChatsAsksNothing)
     auto form = make();
     client.logIn();
     form->actQuit();
-    EXPECT_TRUE(ui.questions.isEmpty());
+    EXPECT_TRUE(ui.asked.isEmpty());
     EXPECT_EQ(client.logouts, 1);
     EXPECT_EQ(terminated, 1);
 }
@@ -332,7 +332,7 @@ TEST_F(MainWindow, AChatWindowThatRefusesToCloseIsWaitedForAboutTenSeconds)
     chats.count = 1;
     chats.refuseToClose = true;
     form->QuitApplication();
-    EXPECT_TRUE(ui.questions.isEmpty()) << "the quit message asks nothing";
+    EXPECT_TRUE(ui.asked.isEmpty()) << "the quit message asks nothing";
     EXPECT_EQ(slept, 101 * 100);
     EXPECT_EQ(client.logouts, 1);
     EXPECT_EQ(terminated, 1);
@@ -475,7 +475,7 @@ TEST_F(MainWindow, ColourAndSkinChoicesAreAppliedAndSaved)
 
     const QString before = form->SkinName();
     form->SkinItemClick("NoSuchSkin");
-    EXPECT_EQ(ui.messages, QStringList{"错误: 加载界面时出错！"});
+    EXPECT_EQ(ui.shown, QStringList{"错误: 加载界面时出错！"});
     EXPECT_EQ(form->SkinName(), before) << "the previous skin comes back";
     form->SkinItemClick("Graphite");
     EXPECT_EQ(form->SkinName(), "Graphite");
