@@ -4,11 +4,11 @@
 // the contact pages' test files.
 #include "FakeContactsClient.h"
 
+#include "FakeContactDialogs.h"
 #include "app/chat/ChatServices.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/GroupManager.h"
 #include "app/contacts/UserCard.h"
-#include "app/dialogs/DialogServices.h"
 #include "app/settings/FaceSettings.h"
 #include "app/shell/MyInputBox.h"
 #include "app/shell/ShellServices.h"
@@ -55,16 +55,6 @@ struct Chats : IChatWindows
         return nullptr;
     }
     QStringList opened;
-};
-
-struct Dialogs : IDialogs
-{
-    void ShowOptions(int) override {}
-    void ShowUserInformation(const QString &login) override { information << login; }
-    void CloseAllSMSForms() override {}
-    void EnableSMSForms(bool) override {}
-    void SetDialogsVisible(bool) override {}
-    QStringList information;
 };
 
 inline bool waitUntil(const std::function<bool()> &done, int ms = 5000)
@@ -123,7 +113,7 @@ protected:
 
     FakeContactsClient client;
     Chats chats;
-    Dialogs dialogs;
+    zam::test::FakeContactDialogs dialogs;
     zam::test::FakeUserNotices notices;
     std::unique_ptr<ContactPages> pages;
 };

@@ -4,8 +4,8 @@
 #include "FakeContactsClient.h"
 
 #include "app/chat/NoChatWindows.h"
+#include "app/contacts/ContactDialogs.h"
 #include "app/contacts/ContactPages.h"
-#include "app/dialogs/NoDialogs.h"
 #include "app/shell/ShellServices.h"
 #include "common/FakeUserNotices.h"
 #include "controls/contacts/ContacterListView.h"
@@ -64,7 +64,7 @@ protected:
 
     FakeContactsClient client;
     NoChatWindows chats;
-    NoDialogs dialogs;
+    NoContactDialogs dialogs;
     zam::test::FakeUserNotices notices;
     QHash<QString, QString> creators{{"T1", "ME"}, {"T2", "bob"}, {"T3", "carol"}};
     QStringList teamChats, groupFrames;

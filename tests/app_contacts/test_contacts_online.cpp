@@ -3,10 +3,11 @@
 // frames of the server.
 #include "login/LoginFixture.h"
 
+#include "FakeContactDialogs.h"
 #include "app/chat/NoChatWindows.h"
+#include "app/contacts/ContactDialogs.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClientAdapter.h"
-#include "app/dialogs/NoDialogs.h"
 #include "app/shell/ShellServices.h"
 #include "base/Gbk.h"
 #include "client/assembly/ProtocolParts.h"
@@ -64,7 +65,7 @@ TEST_F(ContactsOnline, TheOrganisationOfAnEnterpriseServerIsShownAndFollowsState
     ContactsClientAdapter adapter(*client);
     adapter.Attach();
     NoChatWindows chats;
-    NoDialogs dialogs;
+    NoContactDialogs dialogs;
     zam::test::FakeUserNotices notices;
     ContactPages pages({adapter, chats, dialogs, notices, {}});
     int shown = -1;
@@ -123,7 +124,7 @@ TEST_F(ContactsOnline, TheMenuCommandsSendTheirFrames)
     ContactsClientAdapter adapter(*client);
     adapter.Attach();
     NoChatWindows chats;
-    NoDialogs dialogs;
+    NoContactDialogs dialogs;
     zam::test::FakeUserNotices notices;
     ContactActions::Hooks hooks;
     QString answer;
@@ -181,16 +182,6 @@ TEST_F(ContactsOnline, TheMenuCommandsSendTheirFrames)
     EXPECT_NE(found->FindItem("carol"), nullptr);
 }
 
-namespace {
-
-struct RequestDialogs : NoDialogs
-{
-    QStringList requests;
-    void ShowAddFriendRequest(const QString &login, const QString &note) override { requests << login + ":" + note; }
-};
-
-} // namespace
-
 TEST_F(ContactsOnline, FriendRequestsAndAnswersShowTheirNoticesAndAnAcceptedFriendJoinsTheTree)
 {
     addUser(fake, "bob", "x", "Bob");
@@ -199,7 +190,7 @@ TEST_F(ContactsOnline, FriendRequestsAndAnswersShowTheirNoticesAndAnAcceptedFrie
     ContactsClientAdapter adapter(*client);
     adapter.Attach();
     NoChatWindows chats;
-    RequestDialogs dialogs;
+    zam::test::FakeContactDialogs dialogs;
     zam::test::FakeUserNotices notices;
     ContactPages pages({adapter, chats, dialogs, notices, {}});
     QStringList lines, alerts;
@@ -269,7 +260,7 @@ TEST_F(ContactsOnline, QuittingAndDissolvingSelectedTeamsSendTheServersTeamComma
     ContactsClientAdapter adapter(*client);
     adapter.Attach();
     NoChatWindows chats;
-    NoDialogs dialogs;
+    NoContactDialogs dialogs;
     zam::test::FakeUserNotices notices;
     ContactPages pages({adapter, chats, dialogs, notices, {}});
     // Team records as the group service keeps them: the first was made by the user (letter case aside).

@@ -6,7 +6,6 @@
 #include "app/chat/NoChatWindows.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClientAdapter.h"
-#include "app/dialogs/NoDialogs.h"
 #include "app/dialogs/people/AddFriendForm.h"
 #include "app/dialogs/people/AddFriendRequestForm.h"
 #include "app/dialogs/people/PeopleClientAdapter.h"
@@ -15,6 +14,7 @@
 #include "app/dialogs/people/SelUserForm.h"
 #include "app/dialogs/people/SelUserSelection.h"
 #include "app/shell/ShellServices.h"
+#include "app_contacts/FakeContactDialogs.h"
 #include "base/Exception.h"
 #include "base/Gbk.h"
 #include "client/assembly/ProtocolParts.h"
@@ -286,14 +286,6 @@ QString s8(const QByteArray &payload, int &at)
     return text;
 }
 
-struct RequestDialogs : NoDialogs
-{
-    TAddFriendRequestForms *forms = nullptr;
-    void ShowAddFriendRequest(const QString &login, const QString &note) override
-    {
-        forms->ShowAddFriendRequest(login, note);
-    }
-};
 } // namespace
 
 TEST_F(PeopleOnline, AnIncomingRequestIsAnsweredAndTheRequesterAddedBack)
@@ -307,8 +299,10 @@ TEST_F(PeopleOnline, AnIncomingRequestIsAnsweredAndTheRequesterAddedBack)
     PeopleClientAdapter people(*client);
     TAddFriendRequestForms requestForms(people, notices, {});
     TAddFriendForms sendForms(people, notices, {});
-    RequestDialogs dialogs;
-    dialogs.forms = &requestForms;
+    zam::test::FakeContactDialogs dialogs;
+    dialogs.answerRequest = [&requestForms](const QString &login, const QString &note) {
+        requestForms.ShowAddFriendRequest(login, note);
+    };
     ContactActions::Hooks hooks;
     hooks.showAddFriend = [&](const QString &login, const QString &name) { sendForms.ShowAddFriendForm(login, name); };
     ContactPages pages({adapter, chats, dialogs, notices, hooks});

@@ -3,12 +3,12 @@
 // Fakes of the client, chat windows, dialogs, main window and user interface the shell talks to.
 
 #include "app/chat/ChatServices.h"
-#include "app/dialogs/DialogServices.h"
 #include "app/services/LoginHistory.h"
 #include "app/services/NotReadList.h"
 #include "app/settings/FaceSettings.h"
 #include "app/settings/NoticeSettings.h"
 #include "app/settings/WindowSettings.h"
+#include "app/shell/ShellDialogs.h"
 #include "app/shell/ShellRequests.h"
 #include "app/shell/ShellServices.h"
 #include "common/FakeUserNotices.h"
@@ -142,10 +142,9 @@ struct FakeChats : IChatWindows
     bool cancelFaceDialog = false;
 };
 
-struct FakeDialogs : IDialogs
+struct FakeDialogs : IShellDialogs
 {
     void ShowOptions(int) override {}
-    void ShowUserInformation(const QString &) override {}
     void CloseAllSMSForms() override {}
     void EnableSMSForms(bool on) override { smsFormsEnabled = on; }
     void ChangeColorOfSMSForms(int colour) override { smsFormsColour = colour; }

@@ -3,13 +3,13 @@
 
 #include "app/chat/ChatServices.h"
 #include "app/contacts/ContactPages.h"
-#include "app/dialogs/DialogServices.h"
 #include "app/settings/UserSettingsFile.h"
 #include "app/shell/EdgeDock.h"
 #include "app/shell/LockPanel.h"
 #include "app/shell/LoginPanel.h"
 #include "app/shell/NoLoginClient.h"
 #include "app/shell/OwnStateBar.h"
+#include "app/shell/ShellDialogs.h"
 #include "app/shell/ShellLogging.h"
 #include "app/shell/SingleSignOn.h"
 #include "app/shell/SkinColour.h"
@@ -377,7 +377,9 @@ void TMainForm::buildWorkArea()
     buildOwnStateBar(layout);
     buildViewMenu(layout);
     if (m_env.contacts) {
-        m_contacts = new ContactPages({*m_env.contacts, m_env.chats, m_env.dialogs, m_env.notices, m_env.contactHooks},
+        m_contacts = new ContactPages({*m_env.contacts, m_env.chats,
+                                       m_env.contactDialogs ? *m_env.contactDialogs : m_noContactDialogs, m_env.notices,
+                                       m_env.contactHooks},
                                       m_workArea);
         // The card over head pictures runs on the window's two card timers.
         m_contacts->Actions().UseTimers(*Timer(QStringLiteral("TimerForShowUserCard")),

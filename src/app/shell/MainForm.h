@@ -6,10 +6,11 @@
 // question while chats are open) or QuitApplication (another process, without a question).
 //
 // The window reaches the client, the chat windows and the dialogs only through the interfaces in ShellServices.h,
-// ChatServices.h and DialogServices.h; the options, the unread queue and the login's history store are the shared
+// ChatServices.h and ShellDialogs.h; the options, the unread queue and the login's history store are the shared
 // state it is handed (SharedState.h), not its own.
 
 #include "app/contacts/ContactActions.h"
+#include "app/contacts/ContactDialogs.h"
 #include "app/services/MainRecords.h"
 #include "app/settings/FaceSettings.h"
 #include "app/settings/HotKeySettings.h"
@@ -47,7 +48,7 @@ class IWebGroupMainForm;
 namespace zam::app {
 
 class IChatWindows;
-class IDialogs;
+class IShellDialogs;
 class TLoginPanel;
 class ContactPages;
 class IContactsClient;
@@ -71,7 +72,7 @@ public:
     {
         IShellClient &client;
         IChatWindows &chats;
-        IDialogs &dialogs;
+        IShellDialogs &dialogs;
         IUserNotices &notices;
         // The options, the unread queue and the login's history store.
         TSharedState &state;
@@ -98,6 +99,8 @@ public:
             askText;
         // The contacts and organisation of the client; none: the work area shows no contact pages.
         IContactsClient *contacts = nullptr;
+        // The dialogs the contact rows open; none: they open nothing.
+        IContactDialogs *contactDialogs = nullptr;
         // What the contact rows reach beyond the client: calls, web pages, the history.
         ContactActions::Hooks contactHooks;
         // The message-history manager; none: no history button.
@@ -275,6 +278,7 @@ private:
     int m_loginState = 1;
     QLabel *m_logo = nullptr;
     std::unique_ptr<ILoginClient> m_noLogin;
+    NoContactDialogs m_noContactDialogs;
     ILoginClient *m_login = nullptr;
     int m_loginListener = 0;
     QStackedWidget *m_pages = nullptr;

@@ -2,12 +2,12 @@
 // (history store, download job, group service client).
 #include "app/chat/ChatServices.h"
 #include "app/contacts/ContactPages.h"
-#include "app/dialogs/DialogServices.h"
 #include "app/shell/EdgeDock.h"
 #include "app/shell/LockPanel.h"
 #include "app/shell/LoginPanel.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/OwnStateBar.h"
+#include "app/shell/ShellDialogs.h"
 #include "app/shell/ShellLogging.h"
 #include "app/shell/SingleSignOn.h"
 #include "app/shell/SkinColour.h"

@@ -1,7 +1,6 @@
 #include "app/chat/ChatWindows.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClientAdapter.h"
-#include "app/dialogs/NoDialogs.h"
 #include "app/dialogs/history/HistoryManagerWindows.h"
 #include "app/dialogs/people/AddFriendForm.h"
 #include "app/dialogs/people/AddFriendRequestForm.h"
@@ -15,6 +14,7 @@
 #include "app/shell/SharedState.h"
 #include "app/shell/ShellBus.h"
 #include "app/shell/ShellClientAdapter.h"
+#include "app/shell/ShellDialogs.h"
 #include "app/shell/ShellLogging.h"
 #include "app/shell/ShellMedia.h"
 #include "app/shell/SingleSignOn.h"
@@ -138,15 +138,18 @@ int ZamtrelMain(int argc, char **argv)
     // back before the windows go.
     TChatWindows chats(*client, state);
     ContactsClientAdapter contactsClient(*client);
-    // The people windows stand behind these.
-    struct CardDialogs : NoDialogs
+    // The dialogs the main window and the contact rows open: the SMS and people windows stand behind them; the
+    // options dialog is not built yet.
+    struct AppDialogs : NoShellDialogs, IContactDialogs
     {
         std::function<void(const QString &)> showCard;
         std::function<void(const QString &, const QString &)> answerFriendRequest;
         sms::SmsWindows *sms = nullptr;
+        // IShellDialogs
         void CloseAllSMSForms() override { sms->CloseAllSMSForms(); }
         void EnableSMSForms(bool on) override { sms->EnableSMSForms(on); }
         void ChangeColorOfSMSForms(int colour) override { sms->ChangeColorOfSMSForms(colour); }
+        // IContactDialogs
         void ShowUserInformation(const QString &login) override
         {
             if (showCard)
@@ -212,6 +215,7 @@ int ZamtrelMain(int argc, char **argv)
                                startDetached, &hotKeys, &shellClient,
                                &shellClient};
     env.contacts = &contactsClient;
+    env.contactDialogs = &dialogs;
     contactsClient.RecentContactsProvider = [&state] { return state.History().RecentContacts(); };
     // A video call from a contact row: the chat window is open by then; the request goes through the media calls.
     env.contactHooks.startVideo = [&media, &notices](const QString &login) {
