@@ -173,9 +173,8 @@ int ZamtrelMain(int argc, char **argv)
         const TTeamList *teams = groupTeams();
         return teams ? sms::SmsClientAdapter::TeamsOf(*teams) : QList<sms::SmsTeam>{};
     });
-    sms::FunctionNotices smsNotices([&notices](const QString &t, const QString &m) { notices.Information(t, m); });
     sms::SmsHistoryAdapter smsHistory([&state] { return state.History().Store(); });
-    sms::SmsWindows smsWindows(smsClient, smsNotices, &smsHistory);
+    sms::SmsWindows smsWindows(smsClient, notices, &smsHistory);
     smsClient.Attach(smsWindows);
     dialogs.sms = &smsWindows;
     // SMS windows open where the last one closed, send with the chat windows' key and take the main window's colour.
