@@ -84,6 +84,7 @@ TMainForm::TMainForm(Environment env, QWidget *parent)
     , m_hints(m_options.HintAndSound)
     , m_offlineReplies(m_options.OfflineAutoResponses)
     , m_notRead(m_env.state.NotRead())
+    , m_group(m_env.state.GroupSession())
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     // The choice to show the own groups may come from any window; the views and the menu follow it here.
@@ -107,6 +108,8 @@ TMainForm::~TMainForm()
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "logout at the end failed:" << e.what();
     }
+    // The group client answers to this window's group handlers: it goes with the window.
+    m_group.Free();
 }
 
 void TMainForm::createTimers()

@@ -192,7 +192,7 @@ public:
     void ApplyLanguage(const QString &languageFile) override;
     const QStringList &ViewCaptions() const { return m_viewCaptions; }
     std::function<void(const QStringList &oldCaptions, const QStringList &newCaptions)> OnViewCaptionsChanged;
-    // The group service client of the login; unsubscribed and freed at logout and quit.
+    // The group service client of the login (the shared state's); unsubscribed and freed at logout and quit.
     TGroupSession &GroupSession() { return m_group; }
     void SendWebGroupUnsubscribe();
     void SendWebGroupSubscribe();
@@ -290,7 +290,8 @@ private:
     TTrayIcon *m_trayIcon = nullptr;
     TColourMenu *m_colourMenu = nullptr;
     TSingleSignOn *m_sso = nullptr;
-    TGroupSession m_group;
+    // The login's group service client, the shared state's.
+    TGroupSession &m_group;
     NoticeItems m_noticeItems;
     QStringList m_viewCaptions;
     std::unique_ptr<TDownFile> m_downFile;

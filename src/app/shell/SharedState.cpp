@@ -1,5 +1,7 @@
 #include "app/shell/SharedState.h"
 
+#include "client/group/Group.h"
+
 namespace zam::app {
 
 TSharedState::TSharedState(SettingsFolders folders)
@@ -11,6 +13,12 @@ TSharedState::TSharedState(SettingsFolders folders, TLoginHistory::FolderOf hist
     : m_options(std::move(folders))
     , m_history(std::move(historyFolderOf))
 {
+}
+
+const TTeamList *TSharedState::Teams() const
+{
+    const TGroup *group = m_group.Client();
+    return group ? &group->GetTeamList() : nullptr;
 }
 
 std::optional<QRect> TSharedState::TalkingFormBounds() const

@@ -1,13 +1,16 @@
 #pragma once
 
 // The one owner of the program's shared state: the options store and the unread queue for the program's lifetime,
-// and the history store of each login. The assembly makes it before the windows and hands it to every reader; tests
-// make their own.
+// and the history store and the group service client of each login. The assembly makes it before the windows and hands
+// it to every reader; tests make their own.
 
 #include "app/services/LoginHistory.h"
 #include "app/services/NotReadList.h"
 #include "app/settings/OptionsStore.h"
+#include "app/shell/GroupSession.h"
 #include "app/shell/ShellServices.h"
+
+class TTeamList;
 
 namespace zam::app {
 
@@ -20,6 +23,10 @@ public:
 
     TOptionsStore &Options() { return m_options; }
     const TOptionsStore &Options() const { return m_options; }
+    // The group service client of the login; the main window makes it at login and frees it at logout and quit.
+    TGroupSession &GroupSession() { return m_group; }
+    // The teams of the login's group service; null while there is no client.
+    const TTeamList *Teams() const;
 
     // IShellServices
     const StyleOptions &Style() const override { return m_options.Style; }
@@ -37,6 +44,7 @@ private:
     TOptionsStore m_options;
     NotReadList m_notRead;
     TLoginHistory m_history;
+    TGroupSession m_group;
 };
 
 } // namespace zam::app

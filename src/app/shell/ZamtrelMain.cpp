@@ -163,12 +163,7 @@ int ZamtrelMain(int argc, char **argv)
     } dialogs;
     QtUserNotices notices;
     // SMS windows over the client; the picker's and the team window's teams come from the login's group service.
-    TTrueHiddenMainForm *hiddenForm = nullptr;
-    const auto groupTeams = [&hiddenForm]() -> const TTeamList * {
-        TMainForm *main = hiddenForm ? hiddenForm->MainForm() : nullptr;
-        const TGroup *group = main ? main->GroupSession().Client() : nullptr;
-        return group ? &group->GetTeamList() : nullptr;
-    };
+    const auto groupTeams = [&state] { return state.Teams(); };
     sms::SmsClientAdapter smsClient(*client, [groupTeams] {
         const TTeamList *teams = groupTeams();
         return teams ? sms::SmsClientAdapter::TeamsOf(*teams) : QList<sms::SmsTeam>{};
@@ -239,24 +234,24 @@ int ZamtrelMain(int argc, char **argv)
     env.contactHooks.openUrl = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
     env.contactHooks.sleep = [](int ms) { QThread::msleep(ulong(ms)); };
     // The message-history manager reads the login's history file and the login's friends and teams.
-    THistoryManagerWindows history(HistoryManagerEnv{
-        notices,
-        [&contactsClient] { return contactsClient.OwnLoginName(); },
-        [&state] { return state.History().FileName(); },
-        [&contactsClient] { return contactsClient.UserLogins(); },
-        [&contactsClient](const QString &login) -> std::optional<QString> {
-            ContactUser u;
-            return contactsClient.FindUser(login, u) ? std::optional<QString>(u.Caption) : std::nullopt;
-        },
-        [&hiddenForm] {
-            QList<HistoryTeam> teams;
-            const TGroup *group = hiddenForm ? hiddenForm->MainForm()->GroupSession().Client() : nullptr;
-            if (group)
-                for (const auto &t : group->GetTeamList().Items())
-                    teams.append({t->ID, t->Name});
-            return teams;
-        },
-        {}});
+    THistoryManagerWindows history(HistoryManagerEnv{notices,
+                                                     [&contactsClient] { return contactsClient.OwnLoginName(); },
+                                                     [&state] { return state.History().FileName(); },
+                                                     [&contactsClient] { return contactsClient.UserLogins(); },
+                                                     [&contactsClient](const QString &login) -> std::optional<QString> {
+                                                         ContactUser u;
+                                                         return contactsClient.FindUser(login, u)
+                                                                    ? std::optional<QString>(u.Caption)
+                                                                    : std::nullopt;
+                                                     },
+                                                     [&state] {
+                                                         QList<HistoryTeam> teams;
+                                                         if (const TTeamList *list = state.Teams())
+                                                             for (const auto &t : list->Items())
+                                                                 teams.append({t->ID, t->Name});
+                                                         return teams;
+                                                     },
+                                                     {}});
     env.contactHooks.showHistory = [&history](const QString &login) { history.ShowUserHistory(login); };
     env.contactHooks.showTeamHistory = [&history](const QString &teamId) { history.ShowTeamHistory(teamId); };
     smsWindows.Hooks.ShowHistory = [&history](const QString &id) { history.ShowUserHistory(id); };
@@ -276,7 +271,6 @@ int ZamtrelMain(int argc, char **argv)
     }
     TTrueHiddenMainForm hidden(env, notices, QDBusConnection::sessionBus(),
                                paths::dataPath(QStringLiteral("UserCache.ini")));
-    hiddenForm = &hidden;
     const auto moreUsersShown = [&hidden] {
         const ContactPages *c = hidden.MainForm()->Contacts();
         return c && c->GetSelectedPageKey().compare(ViewKeys::MoreUser, Qt::CaseInsensitive) == 0;
@@ -305,10 +299,7 @@ int ZamtrelMain(int argc, char **argv)
     QObject::connect(&chats, &TChatWindows::UnreadQueued, hidden.MainForm(), &TMainForm::StartTrayFlashing);
     QObject::connect(&chats, &TChatWindows::FirstUnreadFrom, hidden.MainForm(), &TMainForm::FlashUnreadSender);
     // Team windows find their team in the group list of the login's group client, while there is one.
-    chats.SetTeamSource([&hidden]() -> const TTeamList * {
-        const TGroup *group = hidden.MainForm()->GroupSession().Client();
-        return group ? &group->GetTeamList() : nullptr;
-    });
+    chats.SetTeamSource(groupTeams);
     dialogs.answerFriendRequest = [&addFriendRequestForms](const QString &login, const QString &note) {
         addFriendRequestForms.ShowAddFriendRequest(login, note);
     };
