@@ -164,6 +164,8 @@ int ZamtrelMain(int argc, char **argv)
     QtUserNotices notices;
     // SMS windows over the client; the picker's and the team window's teams come from the login's group service.
     const auto groupTeams = [&state] { return state.Teams(); };
+    // Team windows find their team in the group list of the login's group client, while there is one.
+    chats.SetTeamSource(groupTeams);
     sms::SmsClientAdapter smsClient(*client, [groupTeams] {
         const TTeamList *teams = groupTeams();
         return teams ? sms::SmsClientAdapter::TeamsOf(*teams) : QList<sms::SmsTeam>{};
@@ -298,8 +300,6 @@ int ZamtrelMain(int argc, char **argv)
     // What the chat windows queue as unread flashes the tray and the contact's rows of the main window.
     QObject::connect(&chats, &TChatWindows::UnreadQueued, hidden.MainForm(), &TMainForm::StartTrayFlashing);
     QObject::connect(&chats, &TChatWindows::FirstUnreadFrom, hidden.MainForm(), &TMainForm::FlashUnreadSender);
-    // Team windows find their team in the group list of the login's group client, while there is one.
-    chats.SetTeamSource(groupTeams);
     dialogs.answerFriendRequest = [&addFriendRequestForms](const QString &login, const QString &note) {
         addFriendRequestForms.ShowAddFriendRequest(login, note);
     };
