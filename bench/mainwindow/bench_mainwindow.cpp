@@ -17,7 +17,7 @@
 #include "app/chat/NoChatWindows.h"
 #include "app/contacts/ContactFilter.h"
 #include "app/contacts/ContactPages.h"
-#include "app/dialogs/NoDialogs.h"
+#include "app/contacts/ContactDialogs.h"
 #include "app/shell/ShellServices.h"
 #include "base/TextUtils.h"
 #include "controls/contacts/ContacterListView.h"
@@ -82,7 +82,7 @@ struct NoNotices : IUserNotices
 };
 
 NoChatWindows g_chats;
-NoDialogs g_dialogs;
+NoContactDialogs g_dialogs;
 NoNotices g_notices;
 
 FakeContactsClient &organisation(int people)

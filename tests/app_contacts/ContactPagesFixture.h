@@ -4,23 +4,24 @@
 // the contact pages' test files.
 #include "FakeContactsClient.h"
 
+#include "FakeContactDialogs.h"
 #include "app/chat/ChatServices.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/GroupManager.h"
 #include "app/contacts/UserCard.h"
-#include "app/dialogs/DialogServices.h"
 #include "app/settings/FaceSettings.h"
 #include "app/shell/MyInputBox.h"
 #include "app/shell/ShellServices.h"
-#include "controls/contacts/ContacterListView.h"
+#include "common/FakeUserNotices.h"
 #include "controls/buttons/ZamtrelUserCard.h"
+#include "controls/contacts/ContacterListView.h"
 #include "controls/contacts/ContacterTreeView.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -54,28 +55,6 @@ struct Chats : IChatWindows
         return nullptr;
     }
     QStringList opened;
-};
-
-struct Dialogs : IDialogs
-{
-    void ShowOptions(int) override {}
-    void ShowUserInformation(const QString &login) override { information << login; }
-    void CloseAllSMSForms() override {}
-    void EnableSMSForms(bool) override {}
-    void SetDialogsVisible(bool) override {}
-    QStringList information;
-};
-
-struct Notices : IUserNotices
-{
-    void Information(const QString &title, const QString &text) override { shown << title + ": " + text; }
-    bool Confirm(const QString &title, const QString &text) override
-    {
-        asked << title + ": " + text;
-        return answer;
-    }
-    QStringList shown, asked;
-    bool answer = true;
 };
 
 inline bool waitUntil(const std::function<bool()> &done, int ms = 5000)
@@ -134,8 +113,8 @@ protected:
 
     FakeContactsClient client;
     Chats chats;
-    Dialogs dialogs;
-    Notices notices;
+    zam::test::FakeContactDialogs dialogs;
+    zam::test::FakeUserNotices notices;
     std::unique_ptr<ContactPages> pages;
 };
 

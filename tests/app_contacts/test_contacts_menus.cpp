@@ -4,9 +4,10 @@
 #include "FakeContactsClient.h"
 
 #include "app/chat/NoChatWindows.h"
+#include "app/contacts/ContactDialogs.h"
 #include "app/contacts/ContactPages.h"
-#include "app/dialogs/NoDialogs.h"
 #include "app/shell/ShellServices.h"
+#include "common/FakeUserNotices.h"
 #include "controls/contacts/ContacterListView.h"
 #include "controls/contacts/ContacterTreeView.h"
 
@@ -21,18 +22,6 @@ using namespace zam::app;
 using contactstest::FakeContactsClient;
 
 namespace {
-
-struct Notices : IUserNotices
-{
-    void Information(const QString &title, const QString &text) override { shown << title + ": " + text; }
-    bool Confirm(const QString &title, const QString &text) override
-    {
-        asked << title + ": " + text;
-        return answer;
-    }
-    QStringList shown, asked;
-    bool answer = true;
-};
 
 // The entries a person sees, in menu order, with "-" for a separator and "(off)" after a greyed one.
 QStringList shownEntries(const QMenu &menu)
@@ -75,8 +64,8 @@ protected:
 
     FakeContactsClient client;
     NoChatWindows chats;
-    NoDialogs dialogs;
-    Notices notices;
+    NoContactDialogs dialogs;
+    zam::test::FakeUserNotices notices;
     QHash<QString, QString> creators{{"T1", "ME"}, {"T2", "bob"}, {"T3", "carol"}};
     QStringList teamChats, groupFrames;
     std::unique_ptr<ContactPages> pages;
@@ -209,10 +198,9 @@ TEST_F(ContactMenus, TheAddressBookMenuFollowsTheTreeAndItsCut)
     tree->AddBranch("1");
     tree->AddBranch("7");
     TZamtrelEmployee *contact = tree->AddEmployee("12-34", "7");
-    const QStringList all{"新建组(&N)...",        "修改组(&U)...",         "删除组(&D)",   "-",
-                          "导入联系人(&I)...",    "导出联系人(&E)...",     "新增联系人(&A)...",
-                          "查看/编辑联系人(&V)...", "删除联系人(&R)",        "剪切(&X)",     "粘贴(&P)",
-                          "修改备注名称(&M)..."};
+    const QStringList all{"新建组(&N)...",     "修改组(&U)...",     "删除组(&D)",        "-",
+                          "导入联系人(&I)...", "导出联系人(&E)...", "新增联系人(&A)...", "查看/编辑联系人(&V)...",
+                          "删除联系人(&R)",    "剪切(&X)",          "粘贴(&P)",          "修改备注名称(&M)..."};
     const auto greyed = [&](const QStringList &off) {
         QStringList out;
         for (const QString &e : all)

@@ -3,14 +3,16 @@
 // frames of the server.
 #include "login/LoginFixture.h"
 
+#include "FakeContactDialogs.h"
 #include "app/chat/NoChatWindows.h"
+#include "app/contacts/ContactDialogs.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClientAdapter.h"
-#include "app/dialogs/NoDialogs.h"
 #include "app/shell/ShellServices.h"
 #include "base/Gbk.h"
 #include "client/assembly/ProtocolParts.h"
 #include "client/core/ChatMessages.h"
+#include "common/FakeUserNotices.h"
 #include "controls/contacts/ContacterListView.h"
 #include "controls/contacts/ContacterTreeView.h"
 
@@ -23,13 +25,6 @@ using namespace zam;
 using namespace zam::app;
 
 namespace {
-
-struct Notices : IUserNotices
-{
-    void Information(const QString &title, const QString &text) override { shown << title + ": " + text; }
-    bool Confirm(const QString &, const QString &) override { return true; }
-    QStringList shown;
-};
 
 // The one-byte-length GBK text at the start of a payload, and what follows.
 QString s8(const QByteArray &payload, int &at)
@@ -70,8 +65,8 @@ TEST_F(ContactsOnline, TheOrganisationOfAnEnterpriseServerIsShownAndFollowsState
     ContactsClientAdapter adapter(*client);
     adapter.Attach();
     NoChatWindows chats;
-    NoDialogs dialogs;
-    Notices notices;
+    NoContactDialogs dialogs;
+    zam::test::FakeUserNotices notices;
     ContactPages pages({adapter, chats, dialogs, notices, {}});
     int shown = -1;
     pages.OnOrganisationShown = [&](int n) { shown = n; };
@@ -129,8 +124,8 @@ TEST_F(ContactsOnline, TheMenuCommandsSendTheirFrames)
     ContactsClientAdapter adapter(*client);
     adapter.Attach();
     NoChatWindows chats;
-    NoDialogs dialogs;
-    Notices notices;
+    NoContactDialogs dialogs;
+    zam::test::FakeUserNotices notices;
     ContactActions::Hooks hooks;
     QString answer;
     hooks.askText = [&](const QString &, const QString &, const QString &, int) -> std::optional<QString> {
@@ -187,16 +182,6 @@ TEST_F(ContactsOnline, TheMenuCommandsSendTheirFrames)
     EXPECT_NE(found->FindItem("carol"), nullptr);
 }
 
-namespace {
-
-struct RequestDialogs : NoDialogs
-{
-    QStringList requests;
-    void ShowAddFriendRequest(const QString &login, const QString &note) override { requests << login + ":" + note; }
-};
-
-} // namespace
-
 TEST_F(ContactsOnline, FriendRequestsAndAnswersShowTheirNoticesAndAnAcceptedFriendJoinsTheTree)
 {
     addUser(fake, "bob", "x", "Bob");
@@ -205,8 +190,8 @@ TEST_F(ContactsOnline, FriendRequestsAndAnswersShowTheirNoticesAndAnAcceptedFrie
     ContactsClientAdapter adapter(*client);
     adapter.Attach();
     NoChatWindows chats;
-    RequestDialogs dialogs;
-    Notices notices;
+    zam::test::FakeContactDialogs dialogs;
+    zam::test::FakeUserNotices notices;
     ContactPages pages({adapter, chats, dialogs, notices, {}});
     QStringList lines, alerts;
     pages.OnNoticeLine = [&](const QString &t) { lines << t; };
@@ -216,13 +201,8 @@ TEST_F(ContactsOnline, FriendRequestsAndAnswersShowTheirNoticesAndAnAcceptedFrie
     loginAlice();
     ASSERT_TRUE(zamtest::waitFor([&] { return shown >= 0; }, 15000)) << fake.log().toStdString();
     TZamtrelContacterTreeView *friendsTree = pages.ContacterTreeViews().Find(ViewKeys::Friends);
-    const int session = fake.command({{"cmd", "sessions"}})
-                            .value("sessions")
-                            .toArray()
-                            .first()
-                            .toObject()
-                            .value("id")
-                            .toInt();
+    const int session =
+        fake.command({{"cmd", "sessions"}}).value("sessions").toArray().first().toObject().value("id").toInt();
     auto push = [&](int code, const QByteArray &payload) {
         fake.command(
             {{"cmd", "send"}, {"session", session}, {"code", code}, {"payload", QString::fromLatin1(payload.toHex())}});
@@ -251,7 +231,8 @@ TEST_F(ContactsOnline, FriendRequestsAndAnswersShowTheirNoticesAndAnAcceptedFrie
     const struct
     {
         const char *reason, *alert;
-    } refusals[] = {{"", "frank 拒绝了您添加好友的请求\r\n理由：无"}, {"不认识", "frank 拒绝了您添加好友的请求\r\n理由：不认识"}};
+    } refusals[] = {{"", "frank 拒绝了您添加好友的请求\r\n理由：无"},
+                    {"不认识", "frank 拒绝了您添加好友的请求\r\n理由：不认识"}};
     for (const auto &r : refusals) {
         const qsizetype before = alerts.size();
         push(16, text("frank") + QByteArray(1, 0) + text(QString::fromUtf8(r.reason)));
@@ -279,8 +260,8 @@ TEST_F(ContactsOnline, QuittingAndDissolvingSelectedTeamsSendTheServersTeamComma
     ContactsClientAdapter adapter(*client);
     adapter.Attach();
     NoChatWindows chats;
-    NoDialogs dialogs;
-    Notices notices;
+    NoContactDialogs dialogs;
+    zam::test::FakeUserNotices notices;
     ContactPages pages({adapter, chats, dialogs, notices, {}});
     // Team records as the group service keeps them: the first was made by the user (letter case aside).
     const QHash<QString, QString> creators{{"T-own", "ALICE"}, {"T-bob", "bob"}, {"T-carol", "carol"}};

@@ -5,7 +5,6 @@
 #include "app/chat/NoChatWindows.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClientAdapter.h"
-#include "app/dialogs/NoDialogs.h"
 #include "app/dialogs/people/AddFriendForm.h"
 #include "app/dialogs/people/AddFriendRequestForm.h"
 #include "app/dialogs/people/PeopleClientAdapter.h"

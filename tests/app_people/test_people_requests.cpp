@@ -6,7 +6,6 @@
 #include "app/chat/NoChatWindows.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClientAdapter.h"
-#include "app/dialogs/NoDialogs.h"
 #include "app/dialogs/people/AddFriendForm.h"
 #include "app/dialogs/people/AddFriendRequestForm.h"
 #include "app/dialogs/people/PeopleClientAdapter.h"
@@ -15,9 +14,11 @@
 #include "app/dialogs/people/SelUserForm.h"
 #include "app/dialogs/people/SelUserSelection.h"
 #include "app/shell/ShellServices.h"
+#include "app_contacts/FakeContactDialogs.h"
 #include "base/Exception.h"
 #include "base/Gbk.h"
 #include "client/assembly/ProtocolParts.h"
+#include "common/FakeUserNotices.h"
 #include "controls/contacts/ContacterTreeView.h"
 #include "controls_contacts/FakeContacts.h"
 
@@ -46,13 +47,6 @@ using namespace zam::app;
 using namespace peopletest;
 
 namespace {
-
-struct Notices : IUserNotices
-{
-    void Information(const QString &title, const QString &text) override { shown << title + ": " + text; }
-    bool Confirm(const QString &, const QString &) override { return true; }
-    QStringList shown;
-};
 
 // Records each call; a call whose name is in failWith raises that text.
 struct RecordingPeople : IPeopleClient
@@ -86,7 +80,6 @@ struct RecordingPeople : IPeopleClient
     }
 };
 
-
 class PeopleWindows : public ::testing::Test
 {
 protected:
@@ -97,7 +90,7 @@ protected:
         flushDeletes();
     }
     RecordingPeople client;
-    Notices notices;
+    zam::test::FakeUserNotices notices;
     QStringList userWindows;
     TAddFriendForms send{client, notices, [this](const QString &l) { userWindows << l; }};
     TAddFriendRequestForms requests{client, notices, [this](const QString &l) { userWindows << l; }};
@@ -293,14 +286,6 @@ QString s8(const QByteArray &payload, int &at)
     return text;
 }
 
-struct RequestDialogs : NoDialogs
-{
-    TAddFriendRequestForms *forms = nullptr;
-    void ShowAddFriendRequest(const QString &login, const QString &note) override
-    {
-        forms->ShowAddFriendRequest(login, note);
-    }
-};
 } // namespace
 
 TEST_F(PeopleOnline, AnIncomingRequestIsAnsweredAndTheRequesterAddedBack)
@@ -310,12 +295,14 @@ TEST_F(PeopleOnline, AnIncomingRequestIsAnsweredAndTheRequesterAddedBack)
     ContactsClientAdapter adapter(*client);
     adapter.Attach();
     NoChatWindows chats;
-    Notices notices;
+    zam::test::FakeUserNotices notices;
     PeopleClientAdapter people(*client);
     TAddFriendRequestForms requestForms(people, notices, {});
     TAddFriendForms sendForms(people, notices, {});
-    RequestDialogs dialogs;
-    dialogs.forms = &requestForms;
+    zam::test::FakeContactDialogs dialogs;
+    dialogs.answerRequest = [&requestForms](const QString &login, const QString &note) {
+        requestForms.ShowAddFriendRequest(login, note);
+    };
     ContactActions::Hooks hooks;
     hooks.showAddFriend = [&](const QString &login, const QString &name) { sendForms.ShowAddFriendForm(login, name); };
     ContactPages pages({adapter, chats, dialogs, notices, hooks});
@@ -424,7 +411,7 @@ protected:
         flushDeletes();
     }
     InfoClient client;
-    Notices notices;
+    zam::test::FakeUserNotices notices;
     QStringList addFriend;
     std::optional<QString> typed;
     QStringList asked;
@@ -601,7 +588,7 @@ TEST(PeopleSearch, TheServerListIsOrderedByIdWithTheOwnMarked)
 TEST(PeopleSearch, SearchesPagesAndActsOnTheChosenRow)
 {
     SearchClient client;
-    Notices notices;
+    zam::test::FakeUserNotices notices;
     QStringList opened;
     auto *form = new TSearchForm(client, notices,
                                  {[&](const QString &l, const QString &n) { opened << "add " + l + "|" + n; },
@@ -686,7 +673,7 @@ TEST_F(PeopleOnline, TheSearchWindowFindsAUserOnTheServer)
     addUser(fake, "bob", "x", "Bob");
     makeClient();
     TZamtrelProtocolParts::Attach(*client);
-    Notices notices;
+    zam::test::FakeUserNotices notices;
     PeopleClientAdapter people(*client);
     QStringList before;
     client->OnReceivedServerList = [&](QObject *, const QString &t) { before << t; };

@@ -11,7 +11,8 @@
 
 #include "app/chat/ChatWindows.h"
 #include "app/chat/TalkingForm.h"
-#include "app/shell/MainRecords.h"
+#include "app/services/MainRecords.h"
+#include "app/shell/SharedState.h"
 #include "base/Gbk.h"
 #include "base/TickClock.h"
 #include "client/assembly/ProtocolParts.h"
@@ -87,6 +88,7 @@ protected:
     void TearDown() override
     {
         chats.reset();
+        state.reset();
         client.reset();
         setTickClock(std::make_shared<SystemTickClock>());
         SettingsFixture::TearDown();
@@ -104,12 +106,19 @@ protected:
         client = std::make_unique<TZamtrelClient>(std::move(settings), false);
         TZamtrelProtocolParts::Attach(*client);
         TZamtrelTransferParts::Attach(*client);
-        chats = std::make_unique<TChatWindows>(*client);
+        state = historyFolder ? std::make_unique<TSharedState>(SettingsFolders::Installed(), historyFolder)
+                              : std::make_unique<TSharedState>(SettingsFolders::Installed());
+        // The user's options as the shipped seed gives them: messages are kept in the history.
+        state->Options().Safe.AutoSaveMessage = true;
+        state->Options().Safe.ShowHistoryInNewWindow = true;
+        chats = std::make_unique<TChatWindows>(*client, *state);
         int friendLists = 0;
         client->OnGettedFriendList = [&friendLists](QObject *) { ++friendLists; };
         client->Login("alice", "pw", 1, {});
         ASSERT_TRUE(waitFor([&] { return friendLists > 0; }, 20000)) << fake.log().toStdString();
         client->OnGettedFriendList = nullptr;
+        // What the main window does when the login succeeds.
+        ASSERT_TRUE(state->History().Open("alice"));
     }
 
     // Moves protocol time on while the main thread serves the client's housekeeping thread.
@@ -200,6 +209,9 @@ protected:
     FakeServer fake;
     std::shared_ptr<ManualTickClock> clock;
     std::unique_ptr<TZamtrelClient> client;
+    // Where the login's history lies; none: the login's own folder.
+    TLoginHistory::FolderOf historyFolder;
+    std::unique_ptr<TSharedState> state;
     std::unique_ptr<TChatWindows> chats;
 };
 
@@ -464,17 +476,17 @@ TEST_F(ChatWindowsOverClient, AFileDroppedOnTheChatViewIsOffered)
 // Handed the login's store, the chat windows write into it and open no store of their own.
 TEST_F(ChatWindowsOverClient, TheChatWindowsUseTheHistoryStoreTheyAreHanded)
 {
+    const QString elsewhere = TZamtrelClientFolders::GetUserPath() + "Shared";
+    historyFolder = [elsewhere](const QString &) { return elsewhere; };
     login();
-    TZamtrelDBHistory shared;
-    shared.SetUserID("alice");
-    shared.Open(TZamtrelClientFolders::GetUserPath() + "Shared.DAT");
-    chats->SetHistorySource([&shared] { return &shared; });
+    TZamtrelDBHistory *shared = state->History().Store();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_TRUE(shared->FileName().startsWith(elsewhere));
     botSays("共用一个");
     ASSERT_TRUE(waitFor([&] { return chats->QueuedCount("xiaozhu") == 1; }, 15000));
     QStringList rows;
-    for (const auto &row : shared.SearchMessages("-1", "alice", "xiaozhu", false, QString()))
+    for (const auto &row : shared->SearchMessages("-1", "alice", "xiaozhu", false, QString()))
         rows << row.Message;
     EXPECT_EQ(rows, QStringList{"共用一个"});
     EXPECT_TRUE(historyWith("xiaozhu").isEmpty()) << "nothing went into a second store";
-    chats->SetHistorySource(nullptr);
 }

@@ -1,7 +1,7 @@
 // Team messages: to the open team window, or queued under the team's key with one notice for the first message only;
 // team-share notices are shown but never stored.
 #include "app/chat/TeamRouting.h"
-#include "app/shell/MainRecords.h"
+#include "app/services/MainRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/chat/UnreadBox.h"
 #include "app/chat/UnreadBoxModel.h"
-#include "app/shell/MainRecords.h"
+#include "app/services/MainRecords.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -56,14 +56,20 @@ TEST(HistoryEndToEnd, TheMainWindowOpensTheManagerAndItSearches)
         seed.AddMessage("-1", "demo", "lina", t.addSecs(120), "", "see you", false);
     }
     zamtest::DemoProgram program;
-    const QString failed = program.startAndLogIn(x.display, data.path(), demo.port,
-                                                 "zamtrel.shell.info=true;zamtrel.history.info=true");
+    const QString failed =
+        program.startAndLogIn(x.display, data.path(), demo.port, "zamtrel.shell.info=true;zamtrel.history.info=true");
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     Display *dpy = program.dpy;
     const Window main = program.main;
     QByteArray &log = program.log;
     const auto logged = [&](const QByteArray &what) { return program.logged(what); };
     ASSERT_TRUE(zamtest::waitFor([&] { return logged("organisation shown:"); }, 30000)) << log.toStdString();
+    // The login's one history store opened in the login's own folder: once for every window that reads it.
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("history store of \"demo\" open:"); }, 15000))
+        << log.toStdString();
+    EXPECT_EQ(log.count("history store of \"demo\" open:"), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QString(data.path() + "/data/Users/demo/MessageHistory.DAT").toUtf8()))
+        << log.toStdString();
     QTest::qWait(500);
 
     XSetInputFocus(dpy, main, RevertToParent, CurrentTime);
@@ -87,5 +93,4 @@ TEST(HistoryEndToEnd, TheMainWindowOpensTheManagerAndItSearches)
     const bool searched = zamtest::waitFor([&] { return logged("history search found 2"); }, 15000);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-02-searched.png"));
     ASSERT_TRUE(searched) << log.toStdString();
-
 }

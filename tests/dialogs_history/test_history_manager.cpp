@@ -5,6 +5,7 @@
 #include "app/dialogs/history/MessagesManagerForm.h"
 #include "app/shell/ShellServices.h"
 #include "client/history/ZamtrelDBHistory.h"
+#include "common/FakeUserNotices.h"
 #include "common/TestUtil.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -30,19 +31,6 @@ using namespace zam;
 using namespace zam::app;
 
 namespace {
-
-struct RecordingNotices : IUserNotices
-{
-    QStringList infos;
-    QStringList questions;
-    bool answer = true;
-    void Information(const QString &title, const QString &text) override { infos << title + "|" + text; }
-    bool Confirm(const QString &title, const QString &text) override
-    {
-        questions << title + "|" + text;
-        return answer;
-    }
-};
 
 class HistoryManagerTest : public ::testing::Test
 {
@@ -128,7 +116,7 @@ protected:
     QTemporaryDir dir;
     QString path;
     TZamtrelDBHistory store;
-    RecordingNotices notices;
+    zam::test::FakeUserNotices notices;
     QString chosenFile;
 };
 
@@ -231,7 +219,7 @@ TEST_F(HistoryManagerTest, SearchFindsByKeywordRangeAndDate)
     auto *range = form->findChild<QComboBox *>("cbSearchRange");
 
     form->Search();
-    EXPECT_EQ(notices.infos, QStringList{"提示|请输入关键字"});
+    EXPECT_EQ(notices.shown, QStringList{"提示: 请输入关键字"});
 
     struct Case
     {
@@ -261,7 +249,7 @@ TEST_F(HistoryManagerTest, SearchFindsByKeywordRangeAndDate)
         EXPECT_EQ(form->Senders()->currentItem()->text(0), "查找结果") << c.keyword.toStdString();
         EXPECT_EQ(column(*form, 3), c.contents) << c.keyword.toStdString() << " " << c.range.toStdString();
     }
-    EXPECT_EQ(notices.infos.size(), 1);
+    EXPECT_EQ(notices.shown.size(), 1);
 }
 
 TEST_F(HistoryManagerTest, DeletingAsksFirstAndDeletesTheSelectionInOneTransaction)
@@ -280,7 +268,7 @@ TEST_F(HistoryManagerTest, DeletingAsksFirstAndDeletesTheSelectionInOneTransacti
     selectRows({0, 2});
     form->DeleteSelectedRows();
     settle(*form);
-    EXPECT_EQ(notices.questions, QStringList{"确认删除|确定要删除选中的消息记录吗？"});
+    EXPECT_EQ(notices.asked, QStringList{"确认删除: 确定要删除选中的消息记录吗？"});
     EXPECT_EQ(storedCount(), 45);
 
     // A refusal on the last of the rows undoes the others: all or nothing.
@@ -294,8 +282,8 @@ TEST_F(HistoryManagerTest, DeletingAsksFirstAndDeletesTheSelectionInOneTransacti
     selectRows({0, 2, 4});
     form->DeleteSelectedRows();
     settle(*form);
-    ASSERT_FALSE(notices.infos.isEmpty());
-    EXPECT_TRUE(notices.infos.last().startsWith("错误|删除消息记录失败：")) << notices.infos.last().toStdString();
+    ASSERT_FALSE(notices.shown.isEmpty());
+    EXPECT_TRUE(notices.shown.last().startsWith("错误: 删除消息记录失败：")) << notices.shown.last().toStdString();
     EXPECT_EQ(storedCount(), 45);
     EXPECT_EQ(form->Contents()->topLevelItemCount(), 5);
 
@@ -344,17 +332,17 @@ TEST_F(HistoryManagerTest, AnExportImportsBackOnceAndABrokenFileIsRefused)
     chosenFile = dir.filePath("exports/history.DAT");
     form->Export();
     settle(*form);
-    EXPECT_TRUE(notices.infos.last().startsWith("提示|消息记录已导出至")) << notices.infos.last().toStdString();
+    EXPECT_TRUE(notices.shown.last().startsWith("提示: 消息记录已导出至")) << notices.shown.last().toStdString();
 
     store.DeleteUserHistory("bob");
     store.DeleteAllSystemMessages();
     form->Import();
     settle(*form);
-    EXPECT_EQ(notices.infos.last(), "提示|导入完成，新增 46 条消息记录。");
+    EXPECT_EQ(notices.shown.last(), "提示: 导入完成，新增 46 条消息记录。");
     EXPECT_EQ(storedCount(), 45);
     form->Import();
     settle(*form);
-    EXPECT_EQ(notices.infos.last(), "提示|导入完成，新增 0 条消息记录。");
+    EXPECT_EQ(notices.shown.last(), "提示: 导入完成，新增 0 条消息记录。");
 
     struct Broken
     {
@@ -367,7 +355,7 @@ TEST_F(HistoryManagerTest, AnExportImportsBackOnceAndABrokenFileIsRefused)
         ASSERT_TRUE(zamtest::writeFile(chosenFile, b.bytes));
         form->Import();
         settle(*form);
-        EXPECT_TRUE(notices.infos.last().startsWith("错误|导入消息记录失败：")) << notices.infos.last().toStdString();
+        EXPECT_TRUE(notices.shown.last().startsWith("错误: 导入消息记录失败：")) << notices.shown.last().toStdString();
     }
     // A database of another program is not ours either.
     chosenFile = dir.filePath("other.db");
@@ -378,7 +366,7 @@ TEST_F(HistoryManagerTest, AnExportImportsBackOnceAndABrokenFileIsRefused)
     }
     form->Import();
     settle(*form);
-    EXPECT_TRUE(notices.infos.last().startsWith("错误|导入消息记录失败：")) << notices.infos.last().toStdString();
+    EXPECT_TRUE(notices.shown.last().startsWith("错误: 导入消息记录失败：")) << notices.shown.last().toStdString();
     EXPECT_EQ(storedCount(), 45);
 }
 

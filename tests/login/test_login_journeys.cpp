@@ -6,6 +6,7 @@
 
 #include "app/shell/LoginPanel.h"
 #include "app/shell/MainForm.h"
+#include "app/shell/SharedState.h"
 #include "app/shell/ShellClientAdapter.h"
 
 #include <QCheckBox>
@@ -52,7 +53,7 @@ protected:
                                    chats,
                                    dialogs,
                                    ui,
-                                   appFolders,
+                                   newState(),
                                    tmp.path(),
                                    QStringLiteral("Ostravo"),
                                    {QStringLiteral("Zamtrel")},
@@ -88,10 +89,19 @@ protected:
     }
     bool waitMessage()
     {
-        return waitFor([&] { return !ui.messages.isEmpty(); });
+        return waitFor([&] { return !ui.shown.isEmpty(); });
     }
 
     zam::app::SettingsFolders appFolders;
+    // The shared state of each window made, over the folders as they are then; the login's history lies in the user
+    // folder. Kept to the end of the test, after every window.
+    std::vector<std::unique_ptr<zam::app::TSharedState>> states;
+    zam::app::TSharedState &newState()
+    {
+        states.push_back(std::make_unique<zam::app::TSharedState>(
+            appFolders, [this](const QString &) { return appFolders.UserFolder; }));
+        return *states.back();
+    }
     FakeChats chats;
     FakeDialogs dialogs;
     FakeUi ui;
@@ -105,8 +115,8 @@ TEST_F(LoginJourney, RightPasswordShowsTheWorkAreaAndLogoutTheLoginPanel)
     EXPECT_FALSE(form->WorkAreaShown());
     type("alice", "pw-alice");
     clickLogin();
-    ASSERT_TRUE(waitLoggedIn()) << ui.messages.join('\n').toStdString() << fake.log().toStdString();
-    EXPECT_TRUE(ui.messages.isEmpty());
+    ASSERT_TRUE(waitLoggedIn()) << ui.shown.join('\n').toStdString() << fake.log().toStdString();
+    EXPECT_TRUE(ui.shown.isEmpty());
     EXPECT_EQ(lastLogin(fake).value("login").toString(), "alice");
     EXPECT_FALSE(find<QToolButton>("spbDisplayName")->text().isEmpty());
 
@@ -114,7 +124,7 @@ TEST_F(LoginJourney, RightPasswordShowsTheWorkAreaAndLogoutTheLoginPanel)
     chats.count = 1;
     ui.answer = false;
     form->actLogout();
-    EXPECT_EQ(ui.questions, QStringList{"提示: 确实要注销吗，此操作将会关闭所有的对话窗口！"});
+    EXPECT_EQ(ui.asked, QStringList{"提示: 确实要注销吗，此操作将会关闭所有的对话窗口！"});
     EXPECT_TRUE(client->Logined());
     ui.answer = true;
     form->actLogout();
@@ -131,7 +141,7 @@ TEST_F(LoginJourney, EmptyFieldsAreAskedForWithoutALogin)
     clickLogin();
     type("alice", "");
     clickLogin();
-    EXPECT_EQ(ui.messages, QStringList({"提示: 请输入用户名！", "提示: 请输入密码！"}));
+    EXPECT_EQ(ui.shown, QStringList({"提示: 请输入用户名！", "提示: 请输入密码！"}));
     EXPECT_TRUE(lastLogin(fake).isEmpty());
 }
 
@@ -157,17 +167,17 @@ TEST_F(LoginJourney, EachRefusalShowsItsText)
         LoginListener count;
         count.result = [&](TZamtrelLoginResultType, const QString &) { ++results; };
         const int key = adapter->AddListener(count);
-        ui.messages.clear();
+        ui.shown.clear();
         type("alice", "pw-alice");
         clickLogin();
-        ASSERT_TRUE(waitFor([&] { return results > 0 && !client->LoggingIn; })) << ui.messages.join('\n').toStdString();
+        ASSERT_TRUE(waitFor([&] { return results > 0 && !client->LoggingIn; })) << ui.shown.join('\n').toStdString();
         adapter->RemoveListener(key);
         if (r.message) {
             ASSERT_TRUE(waitMessage());
-            EXPECT_EQ(ui.messages, QStringList{QString::fromUtf8(r.message)});
+            EXPECT_EQ(ui.shown, QStringList{QString::fromUtf8(r.message)});
         } else {
             QCoreApplication::processEvents();
-            EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
+            EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join('\n').toStdString();
         }
         EXPECT_FALSE(form->WorkAreaShown());
         EXPECT_TRUE(nameBox()->isVisibleTo(form.get()));
@@ -180,7 +190,7 @@ TEST_F(LoginJourney, WrongPasswordIsRefused)
     type("alice", "wrong");
     clickLogin();
     ASSERT_TRUE(waitMessage());
-    EXPECT_EQ(ui.messages, QStringList{"登录失败: 用户名或密码错误"});
+    EXPECT_EQ(ui.shown, QStringList{"登录失败: 用户名或密码错误"});
     EXPECT_FALSE(form->WorkAreaShown());
 }
 
@@ -192,7 +202,7 @@ TEST_F(LoginJourney, ARedirectLogsInOnTheNamedServer)
     start();
     type("alice", "pw-alice");
     clickLogin();
-    ASSERT_TRUE(waitLoggedIn()) << ui.messages.join('\n').toStdString();
+    ASSERT_TRUE(waitLoggedIn()) << ui.shown.join('\n').toStdString();
     EXPECT_EQ(client->ServerPort(), second.port());
     EXPECT_EQ(lastLogin(second).value("login").toString(), "alice");
 }
@@ -212,7 +222,7 @@ TEST_F(LoginJourney, ASavedPasswordIsOnlyAPlaceholderAndAutomaticLoginUsesIt)
     start();
     EXPECT_EQ(passwordBox()->text(), "保存的密码");
     EXPECT_FALSE(passwordBox()->isEnabled());
-    ASSERT_TRUE(waitLoggedIn()) << "automatic login at start" << ui.messages.join('\n').toStdString();
+    ASSERT_TRUE(waitLoggedIn()) << "automatic login at start" << ui.shown.join('\n').toStdString();
     form->actLogout();
     ASSERT_TRUE(waitFor([&] { return !client->Logined(); }));
     EXPECT_EQ(passwordBox()->text(), "保存的密码");
@@ -221,7 +231,7 @@ TEST_F(LoginJourney, ASavedPasswordIsOnlyAPlaceholderAndAutomaticLoginUsesIt)
 
     // The login button with the placeholder logs in with the stored password.
     clickLogin();
-    ASSERT_TRUE(waitLoggedIn()) << ui.messages.join('\n').toStdString();
+    ASSERT_TRUE(waitLoggedIn()) << ui.shown.join('\n').toStdString();
     EXPECT_EQ(lastLogin(fake).value("login").toString(), "alice");
 }
 
@@ -241,7 +251,7 @@ TEST_F(LoginJourney, ARefusedSavedPasswordIsForgottenAndTheUserIsTold)
     ASSERT_EQ(passwordBox()->text(), "保存的密码");
     clickLogin();
     ASSERT_TRUE(waitMessage());
-    EXPECT_EQ(ui.messages, QStringList{"登录失败: 用户名或密码错误\n保存的密码已被清除，请重新输入密码。"});
+    EXPECT_EQ(ui.shown, QStringList{"登录失败: 用户名或密码错误\n保存的密码已被清除，请重新输入密码。"});
     EXPECT_FALSE(client->Settings().HasSavedPassword());
     EXPECT_EQ(passwordBox()->text(), "");
     EXPECT_TRUE(passwordBox()->isEnabled());

@@ -1,16 +1,24 @@
 #pragma once
 
 #include "app/settings/SettingsFolders.h"
+#include "app/shell/SharedState.h"
 #include "common/TestUtil.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 // Settings folders over a temporary machine and user folder, with the shipped seeds.
 class SettingsFixture : public ::testing::Test
 {
+public:
+    // The options store of the window made last.
+    zam::app::TOptionsStore &lastOptions() { return states.back()->Options(); }
+
 protected:
     void SetUp() override
     {
@@ -29,6 +37,16 @@ protected:
         ASSERT_TRUE(zamtest::writeFile(folders.User(name), bytes));
     }
 
+    // The shared state of a window made now, over the folders as they are then; the login's history lies in the user
+    // folder. Each is kept to the end of the test, after every window.
+    zam::app::TSharedState &newState()
+    {
+        states.push_back(
+            std::make_unique<zam::app::TSharedState>(folders, [this](const QString &) { return folders.UserFolder; }));
+        return *states.back();
+    }
+
     QTemporaryDir tmp;
     zam::app::SettingsFolders folders;
+    std::vector<std::unique_ptr<zam::app::TSharedState>> states;
 };

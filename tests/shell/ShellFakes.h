@@ -3,12 +3,15 @@
 // Fakes of the client, chat windows, dialogs, main window and user interface the shell talks to.
 
 #include "app/chat/ChatServices.h"
-#include "app/dialogs/DialogServices.h"
+#include "app/services/LoginHistory.h"
+#include "app/services/NotReadList.h"
 #include "app/settings/FaceSettings.h"
 #include "app/settings/NoticeSettings.h"
 #include "app/settings/WindowSettings.h"
+#include "app/shell/ShellDialogs.h"
 #include "app/shell/ShellRequests.h"
 #include "app/shell/ShellServices.h"
+#include "common/FakeUserNotices.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -139,10 +142,9 @@ struct FakeChats : IChatWindows
     bool cancelFaceDialog = false;
 };
 
-struct FakeDialogs : IDialogs
+struct FakeDialogs : IShellDialogs
 {
     void ShowOptions(int) override {}
-    void ShowUserInformation(const QString &) override {}
     void CloseAllSMSForms() override {}
     void EnableSMSForms(bool on) override { smsFormsEnabled = on; }
     void ChangeColorOfSMSForms(int colour) override { smsFormsColour = colour; }
@@ -152,20 +154,12 @@ struct FakeDialogs : IDialogs
     std::optional<bool> smsFormsEnabled;
 };
 
-struct FakeUi : IRequestUi, IUserNotices
+// The message boxes of the requests join the user notices' record: every box shown is in `shown`.
+struct FakeUi : IRequestUi, zam::test::FakeUserNotices
 {
-    void Message(QWidget *, const QString &title, const QString &text) override { messages << title + ": " + text; }
+    void Message(QWidget *, const QString &title, const QString &text) override { shown << title + ": " + text; }
     QString ChooseFile(QWidget *) override { return chosenFile; }
-    void Information(const QString &title, const QString &text) override { messages << title + ": " + text; }
-    bool Confirm(const QString &title, const QString &text) override
-    {
-        questions << title + ": " + text;
-        return answer;
-    }
-    QStringList messages;
-    QStringList questions;
     QString chosenFile;
-    bool answer = true;
 };
 
 struct FakeMain : IMainWindowOps, IShellServices
@@ -176,10 +170,13 @@ struct FakeMain : IMainWindowOps, IShellServices
     const StyleOptions &Style() const override { return style; }
     const SafeOptions &Safety() const override { return safe; }
     const ReceiveFileOptions &ReceiveFile() const override { return receive; }
-    QString MainSkinName() const override { return QStringLiteral("Vista"); }
-    zam::TColor UIMainColor() const override { return 0; }
+    const HintAndSoundOptions &HintAndSound() const override { return hints; }
     InputConfigFile &Faces() override { return faces; }
     void SaveCustomFaces() override { ++faceSaves; }
+    std::optional<QRect> TalkingFormBounds() const override { return talkingFormBounds; }
+    void SetTalkingFormBounds(const QRect &frame) override { talkingFormBounds = frame; }
+    NotReadList &NotRead() override { return notRead; }
+    TLoginHistory &History() override { return history; }
 
     QWidget widget;
     int activations = 0;
@@ -187,8 +184,12 @@ struct FakeMain : IMainWindowOps, IShellServices
     StyleOptions style;
     SafeOptions safe;
     ReceiveFileOptions receive;
+    HintAndSoundOptions hints;
     InputConfigFile faces;
     int faceSaves = 0;
+    std::optional<QRect> talkingFormBounds;
+    NotReadList notRead;
+    TLoginHistory history;
 };
 
 } // namespace shelltest

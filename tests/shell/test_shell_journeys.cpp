@@ -6,19 +6,23 @@
 #include "ShellFakes.h"
 #include "login/LoginFixture.h"
 
+#include "app/chat/ChatWindows.h"
+#include "app/chat/PersonalRouting.h"
 #include "app/shell/LockPanel.h"
 #include "app/shell/LoginPanel.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/OwnStateBar.h"
+#include "app/shell/SharedState.h"
 #include "app/shell/ShellClientAdapter.h"
 #include "app/shell/TrayIcon.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/group/Group.h"
 #include "client/history/ZamtrelDBHistory.h"
+#include "client/settings/ClientFolders.h"
 
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -120,6 +124,7 @@ protected:
     void TearDown() override
     {
         form.reset();
+        realChats.reset();
         adapter.reset();
         LoginFixture::TearDown();
     }
@@ -134,7 +139,7 @@ protected:
                                    chats,
                                    dialogs,
                                    ui,
-                                   appFolders,
+                                   newState(),
                                    tmp.path(),
                                    QStringLiteral("Ostravo"),
                                    std::move(args),
@@ -172,16 +177,26 @@ protected:
         form->findChild<QLineEdit *>("edPassword")->setText("pw-alice");
         form->LoginPanel()->ClickLogin();
         ASSERT_TRUE(waitFor([&] { return form->WorkAreaShown() && client->ChatPart().Core.Users.GetCurrentUser(); }))
-            << ui.messages.join('\n').toStdString();
+            << ui.shown.join('\n').toStdString();
     }
 
     QWidget *currentPage() const { return form->findChild<QStackedWidget *>("pnlMiddleClient")->currentWidget(); }
 
     zam::app::SettingsFolders appFolders;
+    // The shared state of each window made, over the folders as they are then; the login's history lies in the user
+    // folder. Kept to the end of the test, after every window.
+    std::vector<std::unique_ptr<zam::app::TSharedState>> states;
+    zam::app::TSharedState &newState()
+    {
+        states.push_back(std::make_unique<zam::app::TSharedState>(
+            appFolders, [this](const QString &) { return appFolders.UserFolder; }));
+        return *states.back();
+    }
     FakeChats chats;
     FakeDialogs dialogs;
     FakeUi ui;
     std::unique_ptr<ShellClientAdapter> adapter;
+    std::unique_ptr<zam::app::TChatWindows> realChats;
     std::unique_ptr<TMainForm> form;
     QStringList handOvers;
     QStringList started;
@@ -198,7 +213,7 @@ TEST_F(ShellJourney, SingleSignOnLogsInWithTheNameTheServerGives)
     ASSERT_GT(sso.port(), 0);
     start({"Zamtrel", "vomk://sso", ticketArgument(ticket)}, sso.port());
     ASSERT_TRUE(waitFor([&] { return form->WorkAreaShown(); }))
-        << ui.messages.join('\n').toStdString() << handOvers.join(',').toStdString() << fake.log().toStdString();
+        << ui.shown.join('\n').toStdString() << handOvers.join(',').toStdString() << fake.log().toStdString();
     EXPECT_EQ(lastLogin(fake).value("login").toString(), "alice");
     EXPECT_EQ(handOvers, QStringList{"alice"});
     const QList<QJsonObject> requests = sso.requests();
@@ -207,7 +222,7 @@ TEST_F(ShellJourney, SingleSignOnLogsInWithTheNameTheServerGives)
     EXPECT_EQ(requests[0].value("ca").toString(), QString::fromUtf8(ticket)) << "the ticket arrives whole";
     EXPECT_EQ(requests[0].value("content_type").toString(), "application/x-www-form-urlencoded");
     EXPECT_EQ(requests[0].value("body").toString(), "");
-    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_TRUE(ui.shown.isEmpty());
     EXPECT_EQ(form->Notices().Items().size(), 1);
     EXPECT_EQ(form->Notices().Items().first().text, "登录至服务器");
     ASSERT_NE(form->DBHistory(), nullptr);
@@ -245,7 +260,7 @@ TEST_F(ShellJourney, BrokenSingleSignOnsEndInTheLoginPanelWithoutAMessage)
     spin(500);
     EXPECT_TRUE(handOvers.isEmpty()) << "an empty name matches no instance";
     EXPECT_TRUE(lastLogin(fake).isEmpty());
-    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
+    EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join('\n').toStdString();
     EXPECT_FALSE(form->WorkAreaShown());
     EXPECT_TRUE(form->findChild<QLineEdit *>("edLoginName")->isVisibleTo(form.get()));
 }
@@ -254,7 +269,7 @@ TEST_F(ShellJourney, ResultsOneAndSevenAndAForcedLogout)
 {
     fake.command({{"cmd", "login_reply"}, {"result", 1}});
     logIn();
-    EXPECT_TRUE(ui.messages.isEmpty()) << "a newer version exists: logged in all the same";
+    EXPECT_TRUE(ui.shown.isEmpty()) << "a newer version exists: logged in all the same";
 
     int onGroup = 0;
     form->GroupSession().SetSenderForTest([&](const QString &frame) {
@@ -265,12 +280,12 @@ TEST_F(ShellJourney, ResultsOneAndSevenAndAForcedLogout)
     const QJsonArray sessions = fake.command({{"cmd", "sessions"}}).value("sessions").toArray();
     fake.command(
         {{"cmd", "drop"}, {"session", sessions.last().toObject().value("id")}, {"reason", "管理员已将您踢下线"}});
-    ASSERT_TRUE(waitFor([&] { return !ui.messages.isEmpty(); }));
-    EXPECT_EQ(ui.messages.first(), "你已被强制下线: 管理员已将您踢下线");
+    ASSERT_TRUE(waitFor([&] { return !ui.shown.isEmpty(); }));
+    EXPECT_EQ(ui.shown.first(), "你已被强制下线: 管理员已将您踢下线");
     EXPECT_EQ(onGroup, 1) << "the group service is told and let go";
     EXPECT_FALSE(form->GroupSession().Exists());
 
-    ui.messages.clear();
+    ui.shown.clear();
     fake.command({{"cmd", "login_reply"}, {"result", 7}});
     start();
     form->findChild<QLineEdit *>("edLoginName")->setText("alice");
@@ -285,7 +300,7 @@ TEST_F(ShellJourney, ResultsOneAndSevenAndAForcedLogout)
     EXPECT_EQ(results, 1);
     EXPECT_FALSE(form->WorkAreaShown());
     spin(200);
-    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
+    EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join('\n').toStdString();
 }
 
 TEST_F(ShellJourney, AReconnectIsShownOnTheLoginPanel)
@@ -373,10 +388,10 @@ TEST_F(ShellJourney, LockedOnlyTheExactPasswordUnlocks)
             << "PW-ALICE"
             << "pw-alice ";
     form->btn_unlockClick();
-    EXPECT_TRUE(ui.messages.isEmpty()) << "a blank answer says nothing";
+    EXPECT_TRUE(ui.shown.isEmpty()) << "a blank answer says nothing";
     form->btn_unlockClick();
     form->btn_unlockClick();
-    EXPECT_EQ(ui.messages, QStringList({"提示: 您输入的密码有误!", "提示: 您输入的密码有误!"}));
+    EXPECT_EQ(ui.shown, QStringList({"提示: 您输入的密码有误!", "提示: 您输入的密码有误!"}));
     EXPECT_TRUE(form->Locked());
     EXPECT_EQ(asked.last(), "解锁|请输入密码以解除锁定|32|true");
 
@@ -452,7 +467,7 @@ TEST_F(ShellJourney, UpdateProgramsAtLoginResults)
     form->findChild<QLineEdit *>("edPassword")->setText("pw-alice");
     form->LoginPanel()->ClickLogin();
     ASSERT_TRUE(waitFor([&] { return started.contains("Update "); })) << started.join(',').toStdString();
-    EXPECT_TRUE(ui.messages.isEmpty()) << "no box for a version that must be updated";
+    EXPECT_TRUE(ui.shown.isEmpty()) << "no box for a version that must be updated";
 }
 
 TEST_F(ShellJourney, ALostConnectionBehindTheLockKeepsTheLockPanel)
@@ -480,10 +495,8 @@ TEST_F(ShellJourney, TheGroupServiceIsJoinedAtLoginAndAgainWhenItReturns)
     ASSERT_TRUE(GroupServer::missingReason().isEmpty()) << GroupServer::missingReason().toStdString();
     auto service = std::make_unique<GroupServer>();
     ASSERT_TRUE(service->isRunning()) << service->log().toStdString();
-    const QJsonArray groups{QJsonObject{{"id", "1000"},
-                                        {"name", "研发部"},
-                                        {"creator", "bob"},
-                                        {"users", QJsonArray{"alice", "bob"}}}};
+    const QJsonArray groups{
+        QJsonObject{{"id", "1000"}, {"name", "研发部"}, {"creator", "bob"}, {"users", QJsonArray{"alice", "bob"}}}};
     ASSERT_TRUE(service->seed(groups));
     // The installed group service file names it: the assets as they are, but a copy of their XML folder.
     const QString assets = zamtest::sourceDir() + "/assets";
@@ -532,4 +545,67 @@ TEST_F(ShellJourney, TheGroupServiceIsJoinedAtLoginAndAgainWhenItReturns)
     // Logging out lets the client go.
     form->actLogout();
     EXPECT_FALSE(form->GroupSession().Exists());
+}
+
+// The shared state as the program makes it: the login's history store opens when the login succeeds, in the login's
+// own folder under the data root (the program's folders name no user folder), and the main window and the chat windows
+// read that one store and the one unread queue.
+TEST_F(ShellJourney, TheMainWindowAndTheChatWindowsShareTheLoginsHistoryStoreAndUnreadQueue)
+{
+    states.push_back(std::make_unique<zam::app::TSharedState>(zam::app::SettingsFolders::Installed()));
+    zam::app::TSharedState &state = *states.back();
+    makeClient();
+    adapter = std::make_unique<ShellClientAdapter>(*client);
+    realChats = std::make_unique<zam::app::TChatWindows>(*client, state);
+    TMainForm::Environment env{*adapter,
+                               *realChats,
+                               dialogs,
+                               ui,
+                               state,
+                               tmp.path(),
+                               QStringLiteral("Ostravo"),
+                               {QStringLiteral("Zamtrel")},
+                               [](int) {},
+                               nullptr,
+                               nullptr,
+                               adapter.get(),
+                               adapter.get()};
+    form = std::make_unique<TMainForm>(env);
+    EXPECT_EQ(form->DBHistory(), nullptr) << "no store before a login";
+
+    form->findChild<QLineEdit *>("edLoginName")->setText("alice");
+    form->findChild<QLineEdit *>("edPassword")->setText("pw-alice");
+    form->LoginPanel()->ClickLogin();
+    ASSERT_TRUE(waitFor([&] { return form->WorkAreaShown(); })) << ui.shown.join('\n').toStdString();
+    zam::TZamtrelDBHistory *history = form->DBHistory();
+    ASSERT_NE(history, nullptr) << "the history store opens after the login";
+    EXPECT_EQ(history->FileName(), TZamtrelClientFolders::GetUserPath() + zam::TZamtrelDBHistory::DefaultFileName);
+    EXPECT_EQ(history->UserID(), "alice");
+
+    // What the chat windows write, the main window's store holds, and the reverse.
+    realChats->RecordTransfer(client.get(), "bob", QStringLiteral("文件已收到"));
+    QStringList rows;
+    for (const auto &row : history->SearchMessages("-1", "alice", "bob", false, QString()))
+        rows << row.Message;
+    EXPECT_EQ(rows, QStringList{QStringLiteral("文件已收到")});
+    history->AddMessage("-1", "carol", "alice", QDateTime::currentDateTime(), QString(), "hi", false);
+    EXPECT_TRUE(realChats->RecentContacts().contains("carol")) << realChats->RecentContacts().join(',').toStdString();
+
+    // A message the chat windows queue is the main window's unread entry, and what the main window's unread box
+    // takes is gone for the chat windows too.
+    form->NotRead().Add(
+        "bob", std::make_shared<TNotReadMessage>(TNotReadMessage{TZamtrelMessage("bob", "alice", "", "在吗", false)}));
+    EXPECT_EQ(realChats->QueuedCount("bob"), 1);
+    ASSERT_EQ(realChats->TakeQueued("bob").size(), 1u);
+    EXPECT_TRUE(form->NotRead().IsEmpty());
+
+    // The next login opens its own store in place of the last one.
+    form->actLogout();
+    ASSERT_TRUE(waitFor([&] { return !form->WorkAreaShown(); }));
+    form->findChild<QLineEdit *>("edLoginName")->setText("alice");
+    form->findChild<QLineEdit *>("edPassword")->setText("pw-alice");
+    form->LoginPanel()->ClickLogin();
+    ASSERT_TRUE(waitFor([&] { return form->WorkAreaShown() && form->DBHistory(); }));
+    EXPECT_EQ(form->DBHistory(), state.History().Store());
+    EXPECT_EQ(realChats->RecentHistory("-1", "bob", "alice", 10).size(), 1) << "the same file again";
 }

@@ -34,7 +34,7 @@ protected:
                                    chats,
                                    dialogs,
                                    ui,
-                                   folders,
+                                   newState(),
                                    tmp.path(),
                                    QStringLiteral("Ostravo"),
                                    std::move(args),
@@ -134,7 +134,7 @@ struct OneColleague : IContactsClient
 TEST_F(MainWindow, TimersSleepAtStartAndTheCardTimersShowAndHideTheCard)
 {
     OneColleague contacts;
-    TMainForm::Environment env{client,      chats,      dialogs, ui, folders, tmp.path(), QStringLiteral("Ostravo"),
+    TMainForm::Environment env{client,      chats,      dialogs, ui, newState(), tmp.path(), QStringLiteral("Ostravo"),
                                {"Zamtrel"}, [](int) {}, nullptr};
     env.contacts = &contacts;
     auto form = std::make_unique<TMainForm>(env);
@@ -300,7 +300,7 @@ TEST_F(MainWindow, QuitAsksWhileChatsAreOpenAndCancelKeepsEverything)
     chats.count = 3;
     ui.answer = false;
     form->actQuit();
-    EXPECT_EQ(ui.questions, QStringList({"提示: 确实要退出吗，此操作将会关闭所有的对话窗口！"}));
+    EXPECT_EQ(ui.asked, QStringList({"提示: 确实要退出吗，此操作将会关闭所有的对话窗口！"}));
     EXPECT_EQ(chats.closeAllCalls, 0);
     EXPECT_EQ(client.logouts, 0);
     EXPECT_EQ(terminated, 0);
@@ -320,7 +320,7 @@ TEST_F(MainWindow, QuitWithoutChatsAsksNothing)
     auto form = make();
     client.logIn();
     form->actQuit();
-    EXPECT_TRUE(ui.questions.isEmpty());
+    EXPECT_TRUE(ui.asked.isEmpty());
     EXPECT_EQ(client.logouts, 1);
     EXPECT_EQ(terminated, 1);
 }
@@ -332,7 +332,7 @@ TEST_F(MainWindow, AChatWindowThatRefusesToCloseIsWaitedForAboutTenSeconds)
     chats.count = 1;
     chats.refuseToClose = true;
     form->QuitApplication();
-    EXPECT_TRUE(ui.questions.isEmpty()) << "the quit message asks nothing";
+    EXPECT_TRUE(ui.asked.isEmpty()) << "the quit message asks nothing";
     EXPECT_EQ(slept, 101 * 100);
     EXPECT_EQ(client.logouts, 1);
     EXPECT_EQ(terminated, 1);
@@ -366,7 +366,7 @@ struct RecordingGrabber : IHotKeyGrabber
 TEST_F(MainWindow, UserFilesAreLoadedInOrderAtLoginAndABrokenOneIsReseeded)
 {
     RecordingGrabber grabber;
-    TMainForm::Environment env{client,    chats,       dialogs,    ui,      folders, tmp.path(),
+    TMainForm::Environment env{client,    chats,       dialogs,    ui,      newState(), tmp.path(),
                                "Ostravo", {"Zamtrel"}, [](int) {}, nullptr, &grabber};
     TMainForm form(env);
     client.logIn();
@@ -399,7 +399,7 @@ TEST_F(MainWindow, UserFilesAreLoadedInOrderAtLoginAndABrokenOneIsReseeded)
     QFile::remove(seeds.filePath(files::HintAndSoundConfig));
     QFile::remove(folders.User(files::HintAndSoundConfig));
     folders.SeedFolder = seeds.path();
-    TMainForm::Environment env2{client,    chats,       dialogs,    ui,      folders, tmp.path(),
+    TMainForm::Environment env2{client,    chats,       dialogs,    ui,      newState(), tmp.path(),
                                 "Ostravo", {"Zamtrel"}, [](int) {}, nullptr, nullptr};
     TMainForm second(env2);
     EXPECT_EQ(second.LoadUserSettings(user), QStringList({files::HintAndSoundConfig}));
@@ -409,14 +409,15 @@ TEST_F(MainWindow, UserFilesAreLoadedInOrderAtLoginAndABrokenOneIsReseeded)
 TEST_F(MainWindow, OptionSettersWriteTheirFiles)
 {
     auto form = make();
-    form->SetTalkingFormAlwaysOnTop(true); // before a login: kept, nothing written
+    TOptionsStore &options = lastOptions();
+    options.SetTalkingFormAlwaysOnTop(true); // before a login: kept, nothing written
     EXPECT_FALSE(QFile::exists(folders.User(files::StyleConfig)));
     form->LoadUserSettings(folders.UserFolder);
-    form->SetCtrlEnterSendMessage(true);
+    options.SetCtrlEnterSendMessage(true);
     EXPECT_TRUE(user(files::StyleConfig).contains("<CtrlEnterSendMessage Value=\"True\"/>"));
     EXPECT_TRUE(user(files::StyleConfig).contains("<TalkingFormAlwaysOnTop Value=\"False\"/>"))
         << "the login read the user's own value";
-    form->SetShowMainFormOnStart(false);
+    options.SetShowMainFormOnStart(false);
     EXPECT_TRUE(
         zamtest::readFile(folders.Machine(files::DefaultConfig)).contains("<ShowMainFormOnStart Value=\"False\"/>"));
 }
@@ -474,7 +475,7 @@ TEST_F(MainWindow, ColourAndSkinChoicesAreAppliedAndSaved)
 
     const QString before = form->SkinName();
     form->SkinItemClick("NoSuchSkin");
-    EXPECT_EQ(ui.messages, QStringList{"错误: 加载界面时出错！"});
+    EXPECT_EQ(ui.shown, QStringList{"错误: 加载界面时出错！"});
     EXPECT_EQ(form->SkinName(), before) << "the previous skin comes back";
     form->SkinItemClick("Graphite");
     EXPECT_EQ(form->SkinName(), "Graphite");

@@ -64,9 +64,9 @@ TEST(RequestSafety, CacheKeysLoseWhatWouldBreakTheIniFile)
 TEST_F(Requests, AddFaceNeedsALoginAndAPicture)
 {
     EXPECT_FALSE(requests.AddFaceFromFile(tmp.filePath("missing.png"), true));
-    EXPECT_TRUE(ui.messages.isEmpty()) << "a missing file is ignored silently";
+    EXPECT_TRUE(ui.shown.isEmpty()) << "a missing file is ignored silently";
     EXPECT_FALSE(requests.AddFaceFromFile(picture, true));
-    EXPECT_EQ(ui.messages, QStringList({"提示: 您还未登录，请先登录至服务器!"}));
+    EXPECT_EQ(ui.shown, QStringList({"提示: 您还未登录，请先登录至服务器!"}));
     EXPECT_EQ(main.activations, 0);
 
     client.logIn();
@@ -77,7 +77,7 @@ TEST_F(Requests, AddFaceNeedsALoginAndAPicture)
     ASSERT_EQ(main.faces.FaceList.size(), 1u);
     EXPECT_EQ(main.faces.FaceCategories, QStringList({"未分组表情"}));
     EXPECT_EQ(main.faceSaves, 1);
-    EXPECT_EQ(ui.messages.last(), "提示: 表情添加成功");
+    EXPECT_EQ(ui.shown.last(), "提示: 表情添加成功");
 
     chats.cancelFaceDialog = true;
     EXPECT_TRUE(requests.AddFaceFromFile(picture, true));
@@ -118,7 +118,7 @@ TEST_F(Requests, TeamPageOfferGoesToThePageAsJson)
     EXPECT_EQ(args[1].toString(), chosen);
     EXPECT_EQ(args[2].toInt(), 5);
     requests.OfferFileToTeam("x,7,alice");
-    EXPECT_EQ(ui.messages.last(), "错误: 无法上传文件，您已不是此群的成员！");
+    EXPECT_EQ(ui.shown.last(), "错误: 无法上传文件，您已不是此群的成员！");
     ui.chosenFile.clear();
     requests.OfferFileToTeam("x,42,alice");
     EXPECT_EQ(team.calls.size(), 1) << "cancelled";
@@ -138,21 +138,21 @@ TEST_F(Requests, StopAndStartTeamUploads)
     EXPECT_EQ(team.uploads, QStringList({"x,42,alice|42|" + file}));
     requests.StartTeamUpload("x,42,alice\n/dev/zero");
     EXPECT_EQ(team.uploads.size(), 1) << "only regular files";
-    EXPECT_TRUE(ui.messages.last().startsWith("上传文件时出错: "));
+    EXPECT_TRUE(ui.shown.last().startsWith("上传文件时出错: "));
     team.failUpload = true;
     requests.StartTeamUpload("x,42,alice\n" + file);
-    EXPECT_EQ(ui.messages.last(), "上传文件时出错: 磁盘已满");
+    EXPECT_EQ(ui.shown.last(), "上传文件时出错: 磁盘已满");
     requests.StartTeamUpload("x,43,alice\n" + file);
-    EXPECT_EQ(ui.messages.size(), 2) << "no team window: nothing";
+    EXPECT_EQ(ui.shown.size(), 2) << "no team window: nothing";
 }
 
 TEST_F(Requests, OpenChat)
 {
     requests.OpenChat("bob");
-    EXPECT_EQ(ui.messages.last(), "错误: 您还未登录,请先登录至服务器!");
+    EXPECT_EQ(ui.shown.last(), "错误: 您还未登录,请先登录至服务器!");
     client.logIn();
     requests.OpenChat(" Alice ");
-    EXPECT_EQ(ui.messages.last(), "错误: 对不起，不可以和自己对话!");
+    EXPECT_EQ(ui.shown.last(), "错误: 对不起，不可以和自己对话!");
     requests.OpenChat(" bob ");
     EXPECT_EQ(chats.opened, QStringList({"bob"}));
     EXPECT_EQ(client.strangerRequests, QStringList({" bob "}));

@@ -2,10 +2,13 @@
 // kept aside and reseeded, and byte-for-byte round trips.
 #include "SettingsFixture.h"
 
+#include "app/services/LoginHistory.h"
 #include "app/settings/HotKeySettings.h"
 #include "app/settings/NoticeSettings.h"
+#include "app/settings/OptionsStore.h"
 #include "app/settings/UserSettingsFile.h"
 #include "app/settings/WindowSettings.h"
+#include "client/history/ZamtrelDBHistory.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -335,4 +338,44 @@ TEST(WindowBounds, DockingAtTheScreenEdges)
         EXPECT_EQ(d.DockSide, c.side);
         EXPECT_EQ(d.Geometry, c.out);
     }
+}
+
+// The login's history store: opened in the login's folder for that login, seeded when missing, one at a time; a login
+// without a folder gets none and every reader sees none.
+TEST_F(UserFiles, TheLoginsHistoryStoreOpensPerLoginInTheLoginsFolder)
+{
+    TLoginHistory history(
+        [this](const QString &login) { return login == "nobody" ? QString() : tmp.path() + "/Users/" + login + "/"; });
+    EXPECT_EQ(history.Store(), nullptr);
+    EXPECT_TRUE(history.FileName().isEmpty());
+
+    ASSERT_TRUE(history.Open("alice"));
+    ASSERT_NE(history.Store(), nullptr);
+    EXPECT_EQ(history.FileName(), tmp.path() + "/Users/alice/MessageHistory.DAT");
+    EXPECT_EQ(history.Store()->UserID(), "alice");
+    history.Store()->AddMessage("-1", "bob", "alice", QDateTime::currentDateTime(), QString(), "hi", false);
+    EXPECT_TRUE(history.RecentContacts().contains("bob"));
+
+    ASSERT_TRUE(history.Open("carol"));
+    EXPECT_EQ(history.FileName(), tmp.path() + "/Users/carol/MessageHistory.DAT");
+    EXPECT_FALSE(history.RecentContacts().contains("bob")) << "carol's store holds nothing of alice's";
+
+    EXPECT_FALSE(history.Open("nobody"));
+    EXPECT_EQ(history.Store(), nullptr) << "the last login's store is closed all the same";
+    EXPECT_TRUE(history.RecentContacts().isEmpty());
+    EXPECT_FALSE(history.Open(QString()));
+}
+
+// The SMS windows' frame is a machine-wide option: the store keeps it and writes it where the next start reads it.
+TEST_F(UserFiles, TheOptionsStoreWritesTheSMSWindowsFrameToTheMachineFile)
+{
+    TOptionsStore options(folders);
+    options.Defaults = LoadDefaultConfig(folders);
+    options.SetSMSFormBounds(QRect(10, 20, 300, 400));
+    const DefaultOptions read = LoadDefaultConfig(folders);
+    EXPECT_EQ(read.SMSForm.Left, 10);
+    EXPECT_EQ(read.SMSForm.Top, 20);
+    EXPECT_EQ(read.SMSForm.Width, 300);
+    EXPECT_EQ(read.SMSForm.Height, 400);
+    EXPECT_TRUE(options.UserFolders().UserFolder.isEmpty()) << "no login's folder before the first login";
 }

@@ -25,8 +25,16 @@ class JoinTeamResponse : public SettingsFixture
 protected:
     std::unique_ptr<TMainForm> make()
     {
-        TMainForm::Environment env{client, chats, dialogs, ui, folders, tmp.path(), QStringLiteral("Ostravo"),
-                                   {"Zamtrel"}, [](int) {}, [](const QString &, const QStringList &) { return true; }};
+        TMainForm::Environment env{client,
+                                   chats,
+                                   dialogs,
+                                   ui,
+                                   newState(),
+                                   tmp.path(),
+                                   QStringLiteral("Ostravo"),
+                                   {"Zamtrel"},
+                                   [](int) {},
+                                   [](const QString &, const QStringList &) { return true; }};
         return std::make_unique<TMainForm>(env);
     }
 
@@ -79,9 +87,9 @@ TEST_F(JoinTeamResponse, NoticeLineAndAlertByOutcome)
         const QList<TNotifyAlertForm *> shown = TNotifyAlertForm::AlertForms();
         qDeleteAll(shown);
         if (c.viaGroupService)
-            group.SocketMessage(zam::socketio::eventPacket(
-                "group.member.apply.response",
-                {{"groupid", c.team}, {"ret", c.accepted ? "0" : "1"}, {"msg", c.reason}}));
+            group.SocketMessage(
+                zam::socketio::eventPacket("group.member.apply.response",
+                                           {{"groupid", c.team}, {"ret", c.accepted ? "0" : "1"}, {"msg", c.reason}}));
         else
             protocolClient.OnJoinTeamResponse(&protocolClient, c.team, c.login, c.reason, c.accepted);
         ASSERT_EQ(form->Notices().Items().size(), 1) << c.what;

@@ -65,8 +65,9 @@ protected:
     // A window as the program makes it, logged in and with the user's files loaded.
     std::unique_ptr<TMainForm> start()
     {
-        TMainForm::Environment env{client, chats, dialogs, ui, folders, tmp.path(), QStringLiteral("Ostravo"),
-                                   {"Zamtrel"}, [](int) {}, nullptr};
+        TMainForm::Environment env{
+            client,      chats,      dialogs, ui, newState(), tmp.path(), QStringLiteral("Ostravo"),
+            {"Zamtrel"}, [](int) {}, nullptr};
         env.contacts = &contacts;
         auto form = std::make_unique<TMainForm>(env);
         client.logIn();
@@ -102,7 +103,7 @@ TEST_F(ViewMenu, ChoicesAreReadBackAfterARestart)
              entry->trigger();
          },
          [](const TMainForm &f) { return f.Groups().ShowGroup; }, seedMarks + QStringList{"actShowGroup"}},
-        {"show groups through the setter", [](TMainForm &f, ViewMenu &) { f.SetShowGroup(true); },
+        {"show groups through the setter", [](TMainForm &, ViewMenu &t) { t.lastOptions().SetShowGroup(true); },
          [](const TMainForm &f) { return f.Groups().ShowGroup; }, seedMarks + QStringList{"actShowGroup"}},
         {"no tree, big pictures",
          [](TMainForm &f, ViewMenu &) {
@@ -111,10 +112,12 @@ TEST_F(ViewMenu, ChoicesAreReadBackAfterARestart)
          },
          [](const TMainForm &f) { return !f.Style().ShowTree && f.Style().LVStyle == 0; },
          {"actShowBigHeadImage", "actShowDisplayName"}},
-        {"no pictures", [](TMainForm &f, ViewMenu &) { triggerView(f, "actShowNormalHeadImage"); },
+        {"no pictures",
+         [](TMainForm &f, ViewMenu &) { triggerView(f, "actShowNormalHeadImage"); },
          [](const TMainForm &f) { return f.Style().LVStyle == 3; },
          {"actShowDisplayName", "actShowNormalHeadImage", "actShowTree"}},
-        {"name and login", [](TMainForm &f, ViewMenu &) { triggerView(f, "actShowAllName"); },
+        {"name and login",
+         [](TMainForm &f, ViewMenu &) { triggerView(f, "actShowAllName"); },
          [](const TMainForm &f) { return f.Style().LVCaptionStyle == 2; },
          {"actShowAllName", "actShowSmallHeadImage", "actShowTree"}},
     };
@@ -181,10 +184,10 @@ TEST_F(ViewMenu, MarksFollowTheOptionsAndTheTreeLimitsThePictureSizes)
 
 TEST_F(ViewMenu, AChoiceBeforeTheFirstLoginWaitsForTheUserFile)
 {
-    TMainForm::Environment env{client, chats, dialogs, ui, folders, tmp.path(), QStringLiteral("Ostravo"),
+    TMainForm::Environment env{client,      chats,      dialogs, ui, newState(), tmp.path(), QStringLiteral("Ostravo"),
                                {"Zamtrel"}, [](int) {}, nullptr};
     TMainForm form(env);
-    form.SetShowGroup(true);
+    lastOptions().SetShowGroup(true);
     EXPECT_FALSE(QFile::exists(folders.User(files::GroupConfig))) << "no user file before a login";
     EXPECT_TRUE(form.ViewMenu()->Action("actShowGroup")->isChecked());
 }

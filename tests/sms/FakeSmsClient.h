@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/dialogs/sms/SmsServices.h"
+#include "common/FakeUserNotices.h"
 
 #include <QList>
 #include <QMap>
@@ -9,8 +10,9 @@
 #include <functional>
 #include <stdexcept>
 
-// The SMS windows' client, with every request written down.
-class FakeSmsClient : public zam::app::sms::ISmsClient, public zam::app::sms::ISmsNotices,
+// The SMS windows' client, with every request written down; its message boxes are recorded in `shown`.
+class FakeSmsClient : public zam::app::sms::ISmsClient,
+                      public zam::test::FakeUserNotices,
                       public zam::app::sms::ISmsHistory
 {
 public:
@@ -27,7 +29,6 @@ public:
     zam::app::sms::SmsAllowance allowance{true, true, true, 1, 3, 97};
     QList<Sent> sent;
     int quotaRequests = 0;
-    QStringList boxes;
     QStringList history;
     QList<zam::app::sms::SmsTeam> teams;
     bool failSends = false;
@@ -89,7 +90,6 @@ public:
     QStringList searches;
     std::function<void(const QList<zam::app::sms::SmsContact> &)> searchAnswer;
 
-    void Information(const QString &title, const QString &text) override { boxes << title + ":" + text; }
     void AddSMSMessage(const QString &sender, const QString &receiver, int kind, const QString &text,
                        const QDateTime &) override
     {

@@ -6,6 +6,7 @@
 #include "client/history/ZamtrelDBHistory.h"
 #include "client/protocol/CommandCodes.h"
 #include "client/protocol/MessageFrame.h"
+#include "common/FakeUserNotices.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,13 +18,6 @@ using namespace zam::app::sms;
 using zamtest::waitFor;
 
 namespace {
-
-class Boxes : public ISmsNotices
-{
-public:
-    void Information(const QString &title, const QString &text) override { shown << title + ":" + text; }
-    QStringList shown;
-};
 
 class SmsAgainstTheFake : public LoginFixture
 {
@@ -52,7 +46,7 @@ protected:
         LoginFixture::TearDown();
     }
 
-    Boxes boxes;
+    zam::test::FakeUserNotices boxes;
     std::unique_ptr<SmsClientAdapter> adapter;
     std::unique_ptr<SmsWindows> windows;
 };
@@ -70,7 +64,7 @@ TEST_F(SmsAgainstTheFake, SendsCheckedNumbersAndShowsResultsAndQuota)
     form->Mobiles()->setText("13800000002,123,13800000003,13800000004");
     form->Input()->setPlainText(QStringLiteral("你好 bob"));
     form->Send();
-    EXPECT_EQ(boxes.shown, QStringList({QStringLiteral("提示:手机号码不正确！")}));
+    EXPECT_EQ(boxes.shown, QStringList({QStringLiteral("提示: 手机号码不正确！")}));
     // Three good numbers, a quota of two: the third is refused by the server on its own row.
     auto rowState = [&](int row) {
         QTreeWidgetItem *item = form->View()->topLevelItem(row);

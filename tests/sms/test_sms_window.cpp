@@ -7,18 +7,18 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QMenuBar>
-#include <QPrinter>
-#include <QTemporaryDir>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -93,7 +93,7 @@ TEST_F(SmsWindow, InputIsCutAt900Bytes)
     auto f = makeForm();
     type(*f, QStringLiteral("汉").repeated(451));
     EXPECT_EQ(f->Input()->toPlainText(), QStringLiteral("汉").repeated(450));
-    EXPECT_EQ(client.boxes, QStringList({QStringLiteral("提示:对不起，您输入的消息太长")}));
+    EXPECT_EQ(client.shown, QStringList({QStringLiteral("提示: 对不起，您输入的消息太长")}));
 }
 
 TEST_F(SmsWindow, RefusalsLeaveNothingSent)
@@ -107,29 +107,29 @@ TEST_F(SmsWindow, RefusalsLeaveNothingSent)
              f.ScheduleBox()->setChecked(true);
              f.SchedulePicker()->setDateTime(QDateTime::currentDateTime().addSecs(-3600));
          },
-         QStringLiteral("提示:定时发送时间不能小于当前时间！")},
-        {[&](SMSForm &) { client.allowance.CanSendSMS = false; }, QStringLiteral("提示:您没有发送手机短信的权限！")},
-        {[&](SMSForm &) {}, QStringLiteral("提示:请输入手机号码！")},
+         QStringLiteral("提示: 定时发送时间不能小于当前时间！")},
+        {[&](SMSForm &) { client.allowance.CanSendSMS = false; }, QStringLiteral("提示: 您没有发送手机短信的权限！")},
+        {[&](SMSForm &) {}, QStringLiteral("提示: 请输入手机号码！")},
         {[&](SMSForm &f) {
              f.Mobiles()->setText("13800000002,13800000003");
              client.allowance.CanSendGroupSMS = false;
          },
-         QStringLiteral("提示:您没有群发手机短信的权限！")},
+         QStringLiteral("提示: 您没有群发手机短信的权限！")},
         {[&](SMSForm &f) {
              f.Mobiles()->setText("13800000002");
              f.Input()->clear();
          },
-         QStringLiteral("提示:对不起，不能发送空消息")},
+         QStringLiteral("提示: 对不起，不能发送空消息")},
     };
     for (const Case &c : cases) {
         client.allowance = SmsAllowance{true, true, true, 1, 0, 10};
-        client.boxes.clear();
+        client.shown.clear();
         auto f = makeForm();
         type(*f, "hello");
         c.prepare(*f);
         f->Send();
         f->Queue().Pump();
-        EXPECT_EQ(client.boxes, QStringList({c.box}));
+        EXPECT_EQ(client.shown, QStringList({c.box}));
         EXPECT_TRUE(client.sent.isEmpty()) << c.box.toStdString();
     }
 }
@@ -141,7 +141,7 @@ TEST_F(SmsWindow, FreeNumbersCheckEveryNumberFirstAndSendTheRestSpaced)
     type(*f, "hi");
     f->Send();
     // The wrong number is shown on its row; the box comes once; the good ones are queued.
-    EXPECT_EQ(client.boxes, QStringList({QStringLiteral("提示:手机号码不正确！")}));
+    EXPECT_EQ(client.shown, QStringList({QStringLiteral("提示: 手机号码不正确！")}));
     EXPECT_EQ(f->Queue().Pump(), 1);
     EXPECT_EQ(f->Queue().Pump(), 0);
     now += 200;
@@ -240,7 +240,7 @@ TEST_F(SmsWindow, PickerChoosesAndAnEmptyPickGoesBackToNumbers)
     EXPECT_TRUE(f->Mobiles()->isVisibleTo(f.get()));
     client.allowance.CanSendGroupSMS = false;
     f->PickRecipients();
-    EXPECT_EQ(client.boxes.last(), QStringLiteral("提示:您没有群发手机短信的权限！"));
+    EXPECT_EQ(client.shown.last(), QStringLiteral("提示: 您没有群发手机短信的权限！"));
 }
 
 TEST_F(SmsWindow, PickerTicksChosenNumbersOnceAcrossSources)
@@ -329,8 +329,8 @@ TEST_F(SmsWindow, QuotaResultsAndWindowList)
     EXPECT_EQ(a->View()->topLevelItem(0)->text(1), "Bob -> Alice");
     windows.ReceivedSMS("13700000000", QStringLiteral("陌生"), QDateTime::currentDateTime());
     EXPECT_EQ(free->View()->topLevelItem(1)->text(1), "13700000000 -> Alice");
-    EXPECT_EQ(client.history.mid(1), QStringList({QStringLiteral("bob>alice:-2:收到"),
-                                                  QStringLiteral("13700000000>alice:-3:陌生")}));
+    EXPECT_EQ(client.history.mid(1),
+              QStringList({QStringLiteral("bob>alice:-2:收到"), QStringLiteral("13700000000>alice:-3:陌生")}));
     delete a;
     windows.SMSResult(client.sent[0].id, 5);
     EXPECT_EQ(windows.Forms().size(), 2);
@@ -374,10 +374,10 @@ TEST_F(SmsWindow, TheViewIsSavedEscapedAsPageOrTextAndPrinted)
     // Cancelled: nothing written, nothing said.
     target.clear();
     f->findChild<QAction *>("actSaveAsTextFile")->trigger();
-    EXPECT_TRUE(client.boxes.isEmpty());
+    EXPECT_TRUE(client.shown.isEmpty());
     EXPECT_FALSE(f->SaveView(dir.filePath("no/such/folder/view.txt"), false));
-    ASSERT_EQ(client.boxes.size(), 1);
-    EXPECT_TRUE(client.boxes[0].startsWith(QStringLiteral("提示:无法保存文件")));
+    ASSERT_EQ(client.shown.size(), 1);
+    EXPECT_TRUE(client.shown[0].startsWith(QStringLiteral("提示: 无法保存文件")));
 
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -459,7 +459,7 @@ TEST_F(SmsWindow, BoundsColourAndTheRecordsPage)
     EXPECT_GT(bg.hslSaturation(), 0);
 
     f->ManageButton()->click();
-    ASSERT_EQ(client.boxes.size(), 1);
+    ASSERT_EQ(client.shown.size(), 1);
     EXPECT_TRUE(opened.isEmpty());
     client.manageUrl = "http://web.example/Login.aspx?LoginName=YWxpY2U%3D";
     f->ManageButton()->click();

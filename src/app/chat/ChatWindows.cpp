@@ -4,11 +4,11 @@
 #include "app/chat/ComposeRules.h"
 #include "app/chat/TalkingForm.h"
 #include "app/chat/UnreadBox.h"
+#include "app/services/LoginHistory.h"
+#include "app/services/MainRecords.h"
 #include "app/settings/NoticeSettings.h"
 #include "app/settings/WindowSettings.h"
 #include "app/shell/FaceRequests.h"
-#include "app/shell/MainForm.h"
-#include "app/shell/MainRecords.h"
 #include "app/shell/MyInputBox.h"
 #include "base/Digests.h"
 #include "client/assembly/ProtocolParts.h"
@@ -66,8 +66,9 @@ TTalkingForm *formOf(ITalkingWindow *w)
 
 } // namespace
 
-TChatWindows::TChatWindows(TZamtrelClient &client)
+TChatWindows::TChatWindows(TZamtrelClient &client, IShellServices &shell)
     : m_client(client)
+    , m_shell(shell)
 {
     TTalkingFormList::Hooks hooks;
     hooks.Create = [this](const TOpenRequest &request) -> std::unique_ptr<ITalkingWindow> {
@@ -234,21 +235,6 @@ bool TChatWindows::activateForOffers() const
     return ActivatesForOffer(users.AutoStateActive, users.CurrentLoginState(), users.CurrentLeaveMessage());
 }
 
-TMainForm *TChatWindows::mainForm() const
-{
-    // The main window is made after us (it is handed this object); it is found once it exists.
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *form = qobject_cast<TMainForm *>(w))
-            return form;
-    return nullptr;
-}
-
-NotReadList &TChatWindows::queue()
-{
-    TMainForm *form = mainForm();
-    return form ? form->NotRead() : m_ownQueue;
-}
-
 TNotReadMessageBoxForm &TChatWindows::UnreadBox()
 {
     if (!m_unreadBox) {
@@ -304,13 +290,9 @@ void TChatWindows::routePersonal(const TZamtrelMessage &message, bool failed)
             if (MessageSound)
                 MessageSound();
         };
-        hooks.StartItemFlash = [this](const QString &peer) {
-            if (TMainForm *form = mainForm())
-                form->FlashUnreadSender(peer);
-        };
+        hooks.StartItemFlash = [this](const QString &peer) { emit FirstUnreadFrom(peer); };
         hooks.Queued = [this] {
-            if (TMainForm *form = mainForm())
-                form->StartTrayFlashing();
+            emit UnreadQueued();
             qCInfo(lcChat) << "unread queued; tray flashing";
             if (MessageSound)
                 MessageSound();
@@ -335,8 +317,7 @@ void TChatWindows::routeTeam(const TZamtrelTeamMessage &message, bool failed)
         hooks.Notify = [](ITeamRoutedWindow &w) { QApplication::alert(static_cast<TTalkingForm &>(w).window()); };
         hooks.FirstQueued = [](const QString &teamId) { qCInfo(lcChat) << "first unread message of team" << teamId; };
         hooks.Queued = [this] {
-            if (TMainForm *form = mainForm())
-                form->StartTrayFlashing();
+            emit UnreadQueued();
             queueChanged();
         };
         m_team = std::make_unique<TTeamRouter>(queue(), std::move(hooks));
@@ -361,22 +342,8 @@ qint64 TChatWindows::store(const QString &teamId, const QString &sender, const Q
 
 zam::TZamtrelDBHistory *TChatWindows::history()
 {
-    // The main window's store of this login: every reader sees the same rows and the file is opened once.
-    if (m_historySource) {
-        zam::TZamtrelDBHistory *shared = m_historySource();
-        return shared && shared->IsOpen() ? shared : nullptr;
-    }
-    const QString own = m_client.OwnLoginName;
-    if (own.isEmpty() || !m_client.Logined())
-        return nullptr;
-    if (!m_history || m_historyUser != own) {
-        auto h = std::make_unique<zam::TZamtrelDBHistory>();
-        h->SetUserID(own);
-        h->Open(TZamtrelClientFolders::GetUserPath() + zam::TZamtrelDBHistory::DefaultFileName);
-        m_history = std::move(h);
-        m_historyUser = own;
-    }
-    return m_history.get();
+    // The login's one store: every reader sees the same rows and the file is opened once.
+    return m_shell.History().Store();
 }
 
 bool TChatWindows::ShowTalkingForm(const QString &loginName, bool activate)
@@ -479,15 +446,13 @@ qint64 TChatWindows::NowMs() const
 TChatOptions TChatWindows::Options() const
 {
     TChatOptions o;
-    if (TMainForm *form = mainForm()) {
-        o.AllowUrl = form->Safety().AllowURL;
-        o.AutoSaveMessage = form->Safety().AutoSaveMessage;
-        o.ShowHistoryInNewWindow = form->Safety().ShowHistoryInNewWindow;
-        o.CtrlEnterSends = form->Style().CtrlEnterSendMessage;
-        o.AlwaysOnTop = form->Style().TalkingFormAlwaysOnTop;
-        o.ShowGIF = form->Style().ShowGIFInTalkingForm;
-        o.InputFont = form->Faces().InputFont;
-    }
+    o.AllowUrl = m_shell.Safety().AllowURL;
+    o.AutoSaveMessage = m_shell.Safety().AutoSaveMessage;
+    o.ShowHistoryInNewWindow = m_shell.Safety().ShowHistoryInNewWindow;
+    o.CtrlEnterSends = m_shell.Style().CtrlEnterSendMessage;
+    o.AlwaysOnTop = m_shell.Style().TalkingFormAlwaysOnTop;
+    o.ShowGIF = m_shell.Style().ShowGIFInTalkingForm;
+    o.InputFont = m_shell.Faces().InputFont;
     return o;
 }
 
@@ -496,10 +461,7 @@ const TFaceSource &TChatWindows::Faces() const
     m_faceSource.DefaultFaces = StandardFaces();
     if (!m_faceSource.FaceListFile) {
         m_faceSource.FaceListFile = [this](const QString &md5) -> QString {
-            TMainForm *form = mainForm();
-            if (!form)
-                return {};
-            for (const auto &face : form->Faces().FaceList)
+            for (const auto &face : m_shell.Faces().FaceList)
                 if (face->MD5Code.compare(md5, Qt::CaseInsensitive) == 0)
                     return face->FileName;
             return {};
@@ -514,10 +476,7 @@ const TFaceSource &TChatWindows::Faces() const
 QList<TDefaultFace> TChatWindows::StandardFaces() const
 {
     QList<TDefaultFace> out;
-    TMainForm *form = mainForm();
-    if (!form)
-        return out;
-    const InputConfigFile &faces = form->Faces();
+    const InputConfigFile &faces = m_shell.Faces();
     for (int i = 0; i < faces.DefaultFaceCount && i < int(faces.FaceList.size()); ++i)
         out << TDefaultFace{faces.FaceList[size_t(i)]->ShortCut, faces.FaceList[size_t(i)]->FileName};
     return out;
@@ -525,10 +484,7 @@ QList<TDefaultFace> TChatWindows::StandardFaces() const
 
 std::optional<TInputFace> TChatWindows::InputFace(int index) const
 {
-    TMainForm *form = mainForm();
-    if (!form)
-        return std::nullopt;
-    const InputConfigFile &faces = form->Faces();
+    const InputConfigFile &faces = m_shell.Faces();
     const int at = index < 10000 ? index : faces.DefaultFaceCount + index - 10000;
     if (at < 0 || at >= int(faces.FaceList.size()) || (index < 10000 && index >= faces.DefaultFaceCount))
         return std::nullopt;
@@ -687,14 +643,12 @@ TZamtrelTransferParts *TChatWindows::Transfers(const void *)
 
 QString TChatWindows::DownloadFolder() const
 {
-    TMainForm *form = mainForm();
-    return form ? form->ReceiveFile().RecvFileDir : QString();
+    return m_shell.ReceiveFile().RecvFileDir;
 }
 
 int TChatWindows::RecvFileSafeLevel() const
 {
-    TMainForm *form = mainForm();
-    return form ? form->Safety().RecvFileSafeLevel : 1;
+    return m_shell.Safety().RecvFileSafeLevel;
 }
 
 void TChatWindows::RecordTransfer(const void *, const QString &login, const QString &text)
@@ -720,14 +674,7 @@ QList<TMessageSearchResult> TChatWindows::RecentHistory(const QString &teamId, c
 
 QStringList TChatWindows::RecentContacts()
 {
-    // The latest contacts are a convenience: a history that cannot be read leaves the list empty.
-    try {
-        zam::TZamtrelDBHistory *h = history();
-        return h ? h->GetRecentContacts(m_client.OwnLoginName) : QStringList();
-    } catch (const std::exception &e) {
-        qCWarning(lcChat) << "recent contacts not read:" << e.what();
-        return {};
-    }
+    return m_shell.History().RecentContacts();
 }
 
 int TChatWindows::QueuedCount(const QString &key) const
@@ -782,19 +729,12 @@ void TChatWindows::Closing(TTalkingForm &form)
 
 std::optional<QRect> TChatWindows::SavedWindowRect() const
 {
-    TMainForm *main = mainForm();
-    if (!main)
-        return std::nullopt;
-    const FormBounds &b = main->Defaults().TalkingForm;
-    if (b.Width <= 0 || b.Height <= 0)
-        return std::nullopt;
-    return QRect(b.Left, b.Top, b.Width, b.Height);
+    return m_shell.TalkingFormBounds();
 }
 
 void TChatWindows::SaveWindowRect(const QRect &frame)
 {
-    if (TMainForm *main = mainForm())
-        main->SetTalkingFormBounds(frame);
+    m_shell.SetTalkingFormBounds(frame);
 }
 
 } // namespace zam::app

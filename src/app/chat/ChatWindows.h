@@ -6,7 +6,8 @@
 #include "app/chat/TalkingFormList.h"
 #include "app/chat/TeamRouting.h"
 #include "app/chat/WaitingFaces.h"
-#include "app/shell/NotReadList.h"
+#include "app/services/NotReadList.h"
+#include "app/shell/ShellServices.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -28,10 +29,10 @@ class TZamtrelDBHistory;
 
 // The chat windows of the program over the real protocol client: the window list and its opening rules, the
 // routing of one-to-one and team messages to a window or the unread queue (with the tray and the unread box), the
-// history of the logged-in user, and the services the windows use. The shell holds it as IChatWindows.
+// history of the logged-in user, and the services the windows use. The shell holds it as IChatWindows. The options,
+// the unread queue and the login's history store are the program's shared state, handed in as IShellServices.
 namespace zam::app {
 
-class TMainForm;
 class TTalkingForm;
 class TNotReadMessageBoxForm;
 
@@ -39,7 +40,7 @@ class TChatWindows : public QObject, public IChatWindows, public ITalkingFormHos
 {
     Q_OBJECT
 public:
-    explicit TChatWindows(TZamtrelClient &client);
+    TChatWindows(TZamtrelClient &client, IShellServices &shell);
     ~TChatWindows() override;
 
     // IChatWindows
@@ -116,9 +117,6 @@ public:
     // Where team windows find their team: the group list of the login's group client, filled in by the shell. A
     // source that gives null (no group client) leaves every team unknown.
     void SetTeamSource(std::function<const TTeamList *()> source) { m_teams = std::move(source); }
-    // The login's history store, owned by the main window and shared with it: one store per login. Without a source
-    // (tests without a main window) the chat windows keep one of their own.
-    void SetHistorySource(std::function<zam::TZamtrelDBHistory *()> source) { m_historySource = std::move(source); }
     // New basic or extended information of a user: the windows show it (caption, side panel, destination line).
     void UpdateUserInTalkingForms(const QString &login);
     // The placeholders of face pictures on their way, in every chat window.
@@ -129,12 +127,21 @@ public:
     // The password box of a sign-for message; tests answer it.
     std::function<std::optional<QString>(QWidget *owner)> PasswordBox;
     std::function<void(const QString &login)> OpenSMS;
-    void ShowSMSForm(const QString &login) override { if (OpenSMS) OpenSMS(login); }
+    void ShowSMSForm(const QString &login) override
+    {
+        if (OpenSMS)
+            OpenSMS(login);
+    }
+
+signals:
+    // Something was queued as unread: the tray flashes.
+    void UnreadQueued();
+    // A contact's first unread message: the contact's rows flash.
+    void FirstUnreadFrom(const QString &login);
 
 private:
     void bindClientEvents();
-    TMainForm *mainForm() const;
-    NotReadList &queue();
+    NotReadList &queue() { return m_shell.NotRead(); }
     void queueChanged();
     void routePersonal(const TZamtrelMessage &message, bool failed);
     void routeTeam(const TZamtrelTeamMessage &message, bool failed);
@@ -154,17 +161,14 @@ private:
     const TZamtrelTeamNew *findTeam(const QString &teamId) const;
 
     TZamtrelClient &m_client;
+    IShellServices &m_shell;
     std::unique_ptr<TTalkingFormList> m_list;
     std::unique_ptr<TPersonalRouter> m_personal;
     std::unique_ptr<TTeamRouter> m_team;
-    NotReadList m_ownQueue; // used only when there is no main window
-    std::unique_ptr<zam::TZamtrelDBHistory> m_history;
-    QString m_historyUser;
     mutable TFaceSource m_faceSource;
     TNotReadMessageBoxForm *m_unreadBox = nullptr;
     QTimer *m_refresh = nullptr;
     std::function<const TTeamList *()> m_teams;
-    std::function<zam::TZamtrelDBHistory *()> m_historySource;
     TWaitingFaces m_waitingFaces;
     std::function<void(QObject *, TZamtrelUser *)> m_prevUserInfo;
 };

@@ -6,11 +6,10 @@
 #include "app/chat/ComposeRules.h"
 #include "app/chat/TalkingForm.h"
 #include "app/chat/UnreadBox.h"
+#include "app/services/MainRecords.h"
 #include "app/settings/NoticeSettings.h"
 #include "app/settings/WindowSettings.h"
 #include "app/shell/FaceRequests.h"
-#include "app/shell/MainForm.h"
-#include "app/shell/MainRecords.h"
 #include "app/shell/MyInputBox.h"
 #include "base/Digests.h"
 #include "client/assembly/ProtocolParts.h"
@@ -48,10 +47,9 @@ namespace zam::app {
 
 void TChatWindows::playMessageSound()
 {
-    TMainForm *form = mainForm();
-    if (!form || !form->HintAndSound().PlaySoundOnGetMessage)
+    if (!m_shell.HintAndSound().PlaySoundOnGetMessage)
         return;
-    const QString file = form->HintAndSound().MessageSoundFile;
+    const QString file = m_shell.HintAndSound().MessageSoundFile;
     if (!file.isEmpty())
         PlaySoundFile(file);
 }
@@ -79,7 +77,7 @@ void TChatWindows::UpdateUserInTalkingForms(const QString &login)
 
 void TChatWindows::shakeArrived(const QString &login)
 {
-    if (TMainForm *form = mainForm(); form && !form->HintAndSound().ShowShakeWindow)
+    if (!m_shell.HintAndSound().ShowShakeWindow)
         return;
     // A shake always opens and activates the window.
     TTalkingForm *form = FindForm(login);
@@ -99,9 +97,7 @@ void TChatWindows::shakeArrived(const QString &login)
 void TChatWindows::bindFaceEvents()
 {
     const auto requestedFile = [this](const QString &md5) -> std::optional<QString> {
-        static const InputConfigFile noFaces;
-        TMainForm *form = mainForm();
-        return FindRequestedFaceFile(form ? form->Faces() : noFaces, {}, md5, [](const QString &code) {
+        return FindRequestedFaceFile(m_shell.Faces(), {}, md5, [](const QString &code) {
             const QString received = FindFaceFile(TZamtrelClientFolders::GetReceivedFacesPath(), code);
             return received.isEmpty() ? FindFaceFile(TZamtrelClientFolders::GetMyFacesPath(), code) : received;
         });

@@ -1,6 +1,6 @@
 #include "app/chat/NoChatWindows.h"
 
-#include "app/shell/MainRecords.h"
+#include "app/services/MainRecords.h"
 #include "app/shell/ShellLogging.h"
 
 namespace zam::app {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/NotReadList.h"
+#include "app/services/NotReadList.h"
 #include "client/core/ChatMessages.h"
 
 #include <QString>

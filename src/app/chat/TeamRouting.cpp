@@ -1,7 +1,7 @@
 #include "app/chat/TeamRouting.h"
 
 #include "app/chat/MessageBlocks.h"
-#include "app/shell/MainRecords.h"
+#include "app/services/MainRecords.h"
 
 namespace zam::app {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/NotReadList.h"
+#include "app/services/NotReadList.h"
 #include "client/messages/TeamRecords.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/chat/UnreadBoxModel.h"
 
-#include "app/shell/MainRecords.h"
+#include "app/services/MainRecords.h"
 
 namespace zam::app {
 

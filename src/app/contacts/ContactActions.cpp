@@ -1,9 +1,9 @@
 #include "app/contacts/ContactActions.h"
 
 #include "app/chat/ChatServices.h"
+#include "app/contacts/ContactDialogs.h"
 #include "app/contacts/ContactsLogging.h"
 #include "app/contacts/UserCard.h"
-#include "app/dialogs/DialogServices.h"
 #include "app/shell/MyInputBox.h"
 #include "app/shell/ShellServices.h"
 
@@ -32,8 +32,8 @@ QString NoWebMailText()
     return QStringLiteral("未配置网络邮件服务，无法写邮件。");
 }
 
-ContactActions::ContactActions(IContactsClient &client, IChatWindows &chats, IDialogs &dialogs, IUserNotices &notices,
-                               QWidget *mainWindow, Hooks hooks)
+ContactActions::ContactActions(IContactsClient &client, IChatWindows &chats, IContactDialogs &dialogs,
+                               IUserNotices &notices, QWidget *mainWindow, Hooks hooks)
     : QObject(mainWindow)
     , m_client(client)
     , m_chats(chats)

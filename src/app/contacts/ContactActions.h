@@ -14,7 +14,7 @@
 namespace zam::app {
 
 class IChatWindows;
-class IDialogs;
+class IContactDialogs;
 class IUserNotices;
 class TUserCardForm;
 
@@ -47,7 +47,7 @@ public:
             askText;
     };
 
-    ContactActions(IContactsClient &client, IChatWindows &chats, IDialogs &dialogs, IUserNotices &notices,
+    ContactActions(IContactsClient &client, IChatWindows &chats, IContactDialogs &dialogs, IUserNotices &notices,
                    QWidget *mainWindow, Hooks hooks = {});
     ~ContactActions() override;
 
@@ -109,7 +109,7 @@ private:
 
     IContactsClient &m_client;
     IChatWindows &m_chats;
-    IDialogs &m_dialogs;
+    IContactDialogs &m_dialogs;
     IUserNotices &m_notices;
     QPointer<QWidget> m_main;
     Hooks m_hooks;

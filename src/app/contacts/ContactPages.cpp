@@ -1,7 +1,7 @@
 #include "app/contacts/ContactPages.h"
 
+#include "app/contacts/ContactDialogs.h"
 #include "app/contacts/GroupManager.h"
-#include "app/dialogs/DialogServices.h"
 
 #include "app/contacts/ContactsLogging.h"
 #include "app/contacts/OnlineNotices.h"
@@ -13,8 +13,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -533,8 +533,7 @@ void ContactPages::resizeEvent(QResizeEvent *e)
 
 bool ContactPages::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_filter && event->type() == QEvent::KeyPress && m_filterActive &&
-        m_searchView->Items.Count() > 0) {
+    if (watched == m_filter && event->type() == QEvent::KeyPress && m_filterActive && m_searchView->Items.Count() > 0) {
         // From the filter to a chat by keyboard: Down goes into the results, Enter opens the first one.
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Down) {

@@ -33,7 +33,7 @@ public:
     {
         IContactsClient &client;
         IChatWindows &chats;
-        IDialogs &dialogs;
+        IContactDialogs &dialogs;
         IUserNotices &notices;
         ContactActions::Hooks hooks;
     };

@@ -2,8 +2,8 @@
 // blacklist, latest contacts, unread senders, the user list and user changes, logging out.
 #include "app/contacts/ContactPages.h"
 
+#include "app/contacts/ContactDialogs.h"
 #include "app/contacts/GroupManager.h"
-#include "app/dialogs/DialogServices.h"
 
 #include "app/contacts/ContactsLogging.h"
 #include "app/contacts/OnlineNotices.h"
@@ -15,8 +15,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>

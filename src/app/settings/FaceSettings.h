@@ -4,8 +4,8 @@
 // holds the default faces every user has; the user copy the user's own faces. WebPanels.XML: the user's web panels,
 // their texts enciphered with a key made from the login name.
 
+#include "app/services/MainRecords.h"
 #include "app/settings/SettingsFolders.h"
-#include "app/shell/MainRecords.h"
 
 #include <QString>
 #include <QStringList>

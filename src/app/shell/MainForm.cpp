@@ -3,22 +3,22 @@
 
 #include "app/chat/ChatServices.h"
 #include "app/contacts/ContactPages.h"
-#include "app/dialogs/DialogServices.h"
 #include "app/settings/UserSettingsFile.h"
 #include "app/shell/EdgeDock.h"
 #include "app/shell/LockPanel.h"
 #include "app/shell/LoginPanel.h"
 #include "app/shell/NoLoginClient.h"
 #include "app/shell/OwnStateBar.h"
+#include "app/shell/ShellDialogs.h"
 #include "app/shell/ShellLogging.h"
 #include "app/shell/SingleSignOn.h"
 #include "app/shell/SkinColour.h"
 #include "app/shell/TrayIcon.h"
 #include "base/Paths.h"
-#include "controls/util/DesktopUtils.h"
 #include "client/download/DownFile.h"
 #include "client/group/Group.h"
 #include "client/history/ZamtrelDBHistory.h"
+#include "controls/util/DesktopUtils.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -73,8 +73,22 @@ void TMainForm::SetFailingStepForTest(const QString &name)
 TMainForm::TMainForm(Environment env, QWidget *parent)
     : TZamtrelSkinForm(parent)
     , m_env(std::move(env))
+    , m_options(m_env.state.Options())
+    , m_defaults(m_options.Defaults)
+    , m_style(m_options.Style)
+    , m_safe(m_options.Safe)
+    , m_receive(m_options.ReceiveFile)
+    , m_groupServer(m_options.GroupServer)
+    , m_faces(m_options.Faces)
+    , m_groups(m_options.Groups)
+    , m_hints(m_options.HintAndSound)
+    , m_offlineReplies(m_options.OfflineAutoResponses)
+    , m_notRead(m_env.state.NotRead())
+    , m_group(m_env.state.GroupSession())
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The choice to show the own groups may come from any window; the views and the menu follow it here.
+    connect(&m_options, &TOptionsStore::ShowGroupChanged, this, &TMainForm::applyShowGroup);
     if (!m_env.login) {
         m_noLogin = std::make_unique<NoLoginClient>();
         m_env.login = m_noLogin.get();
@@ -94,6 +108,8 @@ TMainForm::~TMainForm()
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "logout at the end failed:" << e.what();
     }
+    // The group client answers to this window's group handlers: it goes with the window.
+    m_group.Free();
 }
 
 void TMainForm::createTimers()
@@ -147,8 +163,9 @@ void TMainForm::flashTrayIcon()
     }
     const QString file = QFileInfo(frame.picture).isAbsolute() ? frame.picture : assetFile(frame.picture);
     const QPixmap picture(file);
-    m_trayIcon->SetIcon(picture.isNull() ? StateIcon(1)
-                                         : QIcon(picture.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    m_trayIcon->SetIcon(picture.isNull()
+                            ? StateIcon(1)
+                            : QIcon(picture.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
 QTimer *TMainForm::Timer(const QString &name) const
@@ -194,7 +211,7 @@ void TMainForm::runCreationSteps()
             m_logo->setPixmap(QPixmap(logo));
     });
     step(QStringLiteral("group service configuration"),
-         [this] { m_groupServer = LoadGroupServerConfig(m_env.folders); });
+         [this] { m_groupServer = LoadGroupServerConfig(m_options.Folders()); });
     step(QStringLiteral("download job"), [this] { createDownFile(); });
     step(QStringLiteral("update check"), [this] {
         const QString online = m_env.programFolder + QStringLiteral("/Online");
@@ -223,7 +240,8 @@ void TMainForm::runCreationSteps()
         m_notRead = NotReadList();
         m_missions.FreeAllNDMissions();
     });
-    step(QStringLiteral("history store"), [this] { createHistoryStore(); });
+    // The login's history store is the shared state's and opens with each login; before one there is none.
+    step(QStringLiteral("history store"), [this] { m_env.state.History().Close(); });
     step(QStringLiteral("login defaults"), [this] { m_loginState = 1; });
     step(QStringLiteral("language"), [this] {
         const QString language = assetFile(QStringLiteral("Languages/简体中文.ini"));
@@ -260,7 +278,7 @@ void TMainForm::runCreationSteps()
 void TMainForm::loadDefaultConfig()
 {
     const QString previousSkin = SkinName();
-    m_defaults = LoadDefaultConfig(m_env.folders);
+    m_defaults = LoadDefaultConfig(m_options.Folders());
     if (m_defaults.SkinName) {
         try {
             SetSkin(*m_defaults.SkinName);
@@ -325,8 +343,7 @@ void TMainForm::buildLoginPanel()
         Timer(QStringLiteral("TimerForCheckLogoutTimeout"))->start();
         Timer(QStringLiteral("TimerForGetBranchOnlineStates"))->stop();
         // The store stays closed until the next login.
-        if (m_history)
-            m_history->Close();
+        m_env.state.History().Close();
     };
     listener.reconnectCountdown = [this](int seconds) {
         Timer(QStringLiteral("TimerForLogining"))->stop();
@@ -363,7 +380,9 @@ void TMainForm::buildWorkArea()
     buildOwnStateBar(layout);
     buildViewMenu(layout);
     if (m_env.contacts) {
-        m_contacts = new ContactPages({*m_env.contacts, m_env.chats, m_env.dialogs, m_env.notices, m_env.contactHooks},
+        m_contacts = new ContactPages({*m_env.contacts, m_env.chats,
+                                       m_env.contactDialogs ? *m_env.contactDialogs : m_noContactDialogs, m_env.notices,
+                                       m_env.contactHooks},
                                       m_workArea);
         // The card over head pictures runs on the window's two card timers.
         m_contacts->Actions().UseTimers(*Timer(QStringLiteral("TimerForShowUserCard")),
@@ -371,7 +390,7 @@ void TMainForm::buildWorkArea()
         m_contacts->GroupsProvider = [this] { return m_groups; };
         m_contacts->NoticeOptionsProvider = [this] { return m_hints; };
         m_contacts->PlaySound = [](const QString &file) { PlaySoundFile(file); };
-        m_contacts->OnShowGroupToggled = [this](bool on) { applyShowGroup(on); };
+        m_contacts->OnShowGroupToggled = [this](bool on) { m_options.SetShowGroup(on); };
         // A team row's record comes from the group service of the login.
         m_contacts->TeamCreatorOf = [this](const QString &teamId) {
             const TGroup *group = m_group.Client();
@@ -386,8 +405,9 @@ void TMainForm::buildWorkArea()
             m_groups = groups;
             try {
                 SaveGroupConfig(
-                    m_userFolders, m_groups, [this](const QString &login) { return m_env.client.IsFriend(login); },
-                    m_env.client.OwnLoginName(), m_env.client.EnterpriseMode());
+                    m_options.UserFolders(), m_groups,
+                    [this](const QString &login) { return m_env.client.IsFriend(login); }, m_env.client.OwnLoginName(),
+                    m_env.client.EnterpriseMode());
             } catch (const std::exception &e) {
                 qCWarning(lcShell) << "groups not saved:" << e.what();
             }
@@ -508,7 +528,7 @@ void TMainForm::storeGeometry()
     const QRect g = geometry();
     m_defaults.MainForm = {g.left(), g.top(), g.width(), g.height()};
     try {
-        SaveDefaultConfig(m_env.folders, m_defaults);
+        m_options.SaveDefaults();
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "window settings not saved:" << e.what();
     }
@@ -577,11 +597,6 @@ void TMainForm::QuitApplication()
     if (m_env.client.Connected())
         m_env.client.Logout();
     finalClose();
-}
-
-void TMainForm::SaveCustomFaces()
-{
-    m_faces.SaveCustomFaces(m_env.folders);
 }
 
 } // namespace zam::app

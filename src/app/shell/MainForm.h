@@ -6,9 +6,12 @@
 // question while chats are open) or QuitApplication (another process, without a question).
 //
 // The window reaches the client, the chat windows and the dialogs only through the interfaces in ShellServices.h,
-// ChatServices.h and DialogServices.h.
+// ChatServices.h and ShellDialogs.h; the options, the unread queue and the login's history store are the shared
+// state it is handed (SharedState.h), not its own.
 
 #include "app/contacts/ContactActions.h"
+#include "app/contacts/ContactDialogs.h"
+#include "app/services/MainRecords.h"
 #include "app/settings/FaceSettings.h"
 #include "app/settings/HotKeySettings.h"
 #include "app/settings/NoticeSettings.h"
@@ -16,8 +19,7 @@
 #include "app/settings/WindowSettings.h"
 #include "app/shell/GroupSession.h"
 #include "app/shell/LoginServices.h"
-#include "app/shell/MainRecords.h"
-#include "app/shell/NotReadList.h"
+#include "app/shell/SharedState.h"
 #include "app/shell/ShellLookups.h"
 #include "app/shell/ShellRequests.h"
 #include "app/shell/ShellServices.h"
@@ -46,7 +48,7 @@ class IWebGroupMainForm;
 namespace zam::app {
 
 class IChatWindows;
-class IDialogs;
+class IShellDialogs;
 class TLoginPanel;
 class ContactPages;
 class IContactsClient;
@@ -62,7 +64,7 @@ class TNotifyAlertForm;
 class TWebGroupMainForm;
 class TViewStyleMenu;
 
-class TMainForm : public TZamtrelSkinForm, public IMainWindowOps, public IShellServices
+class TMainForm : public TZamtrelSkinForm, public IMainWindowOps
 {
     Q_OBJECT
 public:
@@ -70,9 +72,10 @@ public:
     {
         IShellClient &client;
         IChatWindows &chats;
-        IDialogs &dialogs;
+        IShellDialogs &dialogs;
         IUserNotices &notices;
-        SettingsFolders folders;
+        // The options, the unread queue and the login's history store.
+        TSharedState &state;
         QString programFolder;
         QString title;
         QStringList arguments;
@@ -96,6 +99,8 @@ public:
             askText;
         // The contacts and organisation of the client; none: the work area shows no contact pages.
         IContactsClient *contacts = nullptr;
+        // The dialogs the contact rows open; none: they open nothing.
+        IContactDialogs *contactDialogs = nullptr;
         // What the contact rows reach beyond the client: calls, web pages, the history.
         ContactActions::Hooks contactHooks;
         // The message-history manager; none: no history button.
@@ -124,7 +129,7 @@ public:
     // Set by the hidden form: ends the program once the window has been closed for good.
     std::function<void()> OnTerminate;
 
-    // Options of the machine-wide file, as loaded and cleaned up.
+    // Options of the machine-wide file, as loaded and cleaned up (the shared store's).
     DefaultOptions &Defaults() { return m_defaults; }
     const GroupServerOptions &GroupServer() const { return m_groupServer; }
     QString ActOpenMainFormCaption() const { return m_openCaption; }
@@ -139,14 +144,6 @@ public:
     const QStringList &OfflineAutoResponses() const { return m_offlineReplies; }
     const HotKeySlot &ReadMessageHotKey() const { return *m_readMessageKey; }
     const HotKeySlot &CopyScreenHotKey() const { return *m_copyScreenKey; }
-    // The option setters of the chat windows and dialogs: each stores its option and writes its file.
-    void SetShowMainFormOnStart(bool value);
-    // The last chat window's frame, for the next one to open at.
-    void SetTalkingFormBounds(const QRect &frame);
-    void SetTalkingFormAlwaysOnTop(bool value);
-    void SetCtrlEnterSendMessage(bool value);
-    void SetCopyScreenHideTalkForm(bool value);
-    void SetShowGroup(bool value);
 
     // The view menu (spbContacterViewStyle): its entries change, apply and save the view options; its check marks
     // follow them.
@@ -195,7 +192,7 @@ public:
     void ApplyLanguage(const QString &languageFile) override;
     const QStringList &ViewCaptions() const { return m_viewCaptions; }
     std::function<void(const QStringList &oldCaptions, const QStringList &newCaptions)> OnViewCaptionsChanged;
-    // The group service client of the login; unsubscribed and freed at logout and quit.
+    // The group service client of the login (the shared state's); unsubscribed and freed at logout and quit.
     TGroupSession &GroupSession() { return m_group; }
     void SendWebGroupUnsubscribe();
     void SendWebGroupSubscribe();
@@ -213,8 +210,8 @@ public:
                                        const QString &ATag, bool AAcceptted);
     // This window as the group client sees it.
     IWebGroupMainForm &WebGroupMainForm();
-    // The history store of the login (open between a successful login and the logout); null when it failed.
-    zam::TZamtrelDBHistory *DBHistory() const { return m_history.get(); }
+    // The history store of the login (open from a successful login on); null while none is open.
+    zam::TZamtrelDBHistory *DBHistory() const;
 
     // A grabbed hot key was pressed (1 read message, 2 screen capture); ignored while locked.
     void HotKeyPressed(int id);
@@ -224,14 +221,13 @@ public:
     QWidget *Window() override { return this; }
     bool Locked() const override { return m_locked; }
 
-    // IShellServices
-    const StyleOptions &Style() const override { return m_style; }
-    const SafeOptions &Safety() const override { return m_safe; }
-    const ReceiveFileOptions &ReceiveFile() const override { return m_receive; }
-    QString MainSkinName() const override { return SkinName(); }
-    TColor UIMainColor() const override { return TColor(m_defaults.UIMainColor); }
-    InputConfigFile &Faces() override { return m_faces; }
-    void SaveCustomFaces() override;
+    // The shared options as the window applies them.
+    const StyleOptions &Style() const { return m_style; }
+    const SafeOptions &Safety() const { return m_safe; }
+    const ReceiveFileOptions &ReceiveFile() const { return m_receive; }
+    QString MainSkinName() const { return SkinName(); }
+    TColor UIMainColor() const { return TColor(m_defaults.UIMainColor); }
+    InputConfigFile &Faces() { return m_faces; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -254,25 +250,25 @@ private:
     QStringList m_steps;
     QStringList m_failedSteps;
     std::map<QString, QTimer *> m_timers;
-    DefaultOptions m_defaults;
-    StyleOptions m_style;
-    SafeOptions m_safe;
-    ReceiveFileOptions m_receive;
-    GroupServerOptions m_groupServer;
-    InputConfigFile m_faces;
-    GroupOptions m_groups;
-    HintAndSoundOptions m_hints;
-    QStringList m_offlineReplies;
+    // The shared store's records, by the names the window has always used.
+    TOptionsStore &m_options;
+    DefaultOptions &m_defaults;
+    StyleOptions &m_style;
+    SafeOptions &m_safe;
+    ReceiveFileOptions &m_receive;
+    GroupServerOptions &m_groupServer;
+    InputConfigFile &m_faces;
+    GroupOptions &m_groups;
+    HintAndSoundOptions &m_hints;
+    QStringList &m_offlineReplies;
     std::unique_ptr<IHotKeyGrabber> m_noHotKeys;
     std::unique_ptr<HotKeySlot> m_readMessageKey;
     std::unique_ptr<HotKeySlot> m_copyScreenKey;
     NDMissionRegistry m_missions;
     void flashTrayIcon();
-    void saveStyle();
 
-    NotReadList m_notRead;
+    NotReadList &m_notRead;
     TrayFlasher m_flasher;
-    SettingsFolders m_userFolders;
     QString m_openCaption;
     int m_dockSide = 0;
     bool m_userHidden = false;
@@ -282,6 +278,7 @@ private:
     int m_loginState = 1;
     QLabel *m_logo = nullptr;
     std::unique_ptr<ILoginClient> m_noLogin;
+    NoContactDialogs m_noContactDialogs;
     ILoginClient *m_login = nullptr;
     int m_loginListener = 0;
     QStackedWidget *m_pages = nullptr;
@@ -293,15 +290,14 @@ private:
     TTrayIcon *m_trayIcon = nullptr;
     TColourMenu *m_colourMenu = nullptr;
     TSingleSignOn *m_sso = nullptr;
-    TGroupSession m_group;
+    // The login's group service client, the shared state's.
+    TGroupSession &m_group;
     NoticeItems m_noticeItems;
     QStringList m_viewCaptions;
-    std::unique_ptr<zam::TZamtrelDBHistory> m_history;
     std::unique_ptr<TDownFile> m_downFile;
     void singleSignOnAtStart(const QString &ticket);
     void createTrayIcon();
     void createDownFile();
-    void createHistoryStore();
     void buildOwnStateBar(QVBoxLayout *layout);
     void buildLockPanel();
     void hookLoginButton();
@@ -319,7 +315,6 @@ private:
     TViewStyleMenu *m_viewMenu = nullptr;
     void buildViewMenu(QVBoxLayout *layout);
     void applyShowGroup(bool value);
-    void openHistoryStore();
     void saveColours();
     std::optional<QString> askText(const QString &caption, const QString &prompt, int maxLength, bool password);
 };

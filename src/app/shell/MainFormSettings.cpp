@@ -37,60 +37,11 @@ void TMainForm::HotKeyPressed(int id)
         qCInfo(lcShell) << "screen-capture hot key";
 }
 
-void TMainForm::SetShowMainFormOnStart(bool value)
-{
-    if (value == m_defaults.ShowMainFormOnStart)
-        return;
-    m_defaults.ShowMainFormOnStart = value;
-    SaveDefaultConfig(m_env.folders, m_defaults);
-}
-
-void TMainForm::SetTalkingFormBounds(const QRect &frame)
-{
-    m_defaults.TalkingForm = {frame.left(), frame.top(), frame.width(), frame.height()};
-    try {
-        SaveDefaultConfig(m_env.folders, m_defaults);
-    } catch (const std::exception &e) {
-        qCWarning(lcShell) << "chat window bounds not saved:" << e.what();
-    }
-}
-
-void TMainForm::saveStyle()
-{
-    // Before the first login there is no user file to write; the value is kept for it.
-    if (!m_userFolders.UserFolder.isEmpty())
-        SaveStyleConfig(m_userFolders, m_style);
-}
-
-void TMainForm::SetTalkingFormAlwaysOnTop(bool value)
-{
-    m_style.TalkingFormAlwaysOnTop = value;
-    saveStyle();
-}
-
-void TMainForm::SetCtrlEnterSendMessage(bool value)
-{
-    m_style.CtrlEnterSendMessage = value;
-    saveStyle();
-}
-
-void TMainForm::SetCopyScreenHideTalkForm(bool value)
-{
-    m_style.CopyScreenHideTalkForm = value;
-    saveStyle();
-}
-
-void TMainForm::SetShowGroup(bool value)
-{
-    // Stored, applied and written at once: the group list's saver leaves the choice alone, so a choice kept only in
-    // memory would be gone after the next start.
-    applyShowGroup(value);
-}
-
 QStringList TMainForm::LoadUserSettings(const QString &userFolder)
 {
-    SettingsFolders folders = m_env.folders;
-    folders.UserFolder = userFolder.endsWith(QLatin1Char('/')) ? userFolder.chopped(1) : userFolder;
+    // From here on the user's files of this login are the ones the options are written to.
+    m_options.SetUserFolder(userFolder);
+    const SettingsFolders folders = m_options.UserFolders();
     if (!m_readMessageKey) {
         IHotKeyGrabber *grabber = m_env.hotKeys;
         if (!grabber) {
@@ -110,7 +61,6 @@ QStringList TMainForm::LoadUserSettings(const QString &userFolder)
             m_trayIcon->Icon()->showMessage(m_env.title, text);
     };
     const QString programFolder = paths::assetRoot();
-    m_userFolders = folders;
 
     QStringList unreadable;
     const auto load = [&](const QString &name, const std::function<void()> &loader) {
@@ -133,7 +83,7 @@ QStringList TMainForm::LoadUserSettings(const QString &userFolder)
         }
         // The last user's look becomes the machine's start-up look.
         m_defaults.UIMainColor = m_style.UIMainColor;
-        SaveDefaultConfig(m_env.folders, m_defaults);
+        m_options.SaveDefaults();
     });
     load(files::HotKeyConfig, [&] {
         const HotKeyTexts texts = LoadHotKeyConfig(folders);

@@ -2,12 +2,12 @@
 // (history store, download job, group service client).
 #include "app/chat/ChatServices.h"
 #include "app/contacts/ContactPages.h"
-#include "app/dialogs/DialogServices.h"
 #include "app/shell/EdgeDock.h"
 #include "app/shell/LockPanel.h"
 #include "app/shell/LoginPanel.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/OwnStateBar.h"
+#include "app/shell/ShellDialogs.h"
 #include "app/shell/ShellLogging.h"
 #include "app/shell/SingleSignOn.h"
 #include "app/shell/SkinColour.h"
@@ -170,49 +170,16 @@ void TMainForm::createDownFile()
     });
 }
 
-void TMainForm::createHistoryStore()
+zam::TZamtrelDBHistory *TMainForm::DBHistory() const
 {
-    try {
-        m_history = std::make_unique<TZamtrelDBHistory>();
-    } catch (const std::exception &e) {
-        // The window runs without a history store.
-        m_env.notices.Information(QStringLiteral("错误"),
-                                  QStringLiteral("异常类名称:") + QLatin1String(typeid(e).name()) + QLatin1Char('\n') +
-                                      QStringLiteral("异常信息:") + QString::fromUtf8(e.what()));
-    }
-}
-
-void TMainForm::openHistoryStore()
-{
-    if (!m_history)
-        return;
-    // The login's own folder; the program's environment names one only in tests.
-    QString folder = m_env.folders.UserFolder;
-    if (folder.isEmpty())
-        folder = TZamtrelClientFolders::GetUserPath();
-    if (folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    const QString file = folder + QStringLiteral("/MessageHistory.DAT");
-    if (!QFileInfo::exists(file)) {
-        const QString seed = paths::assetPath(QStringLiteral("History.dat"));
-        if (QFileInfo::exists(seed))
-            QFile::copy(seed, file);
-    }
-    try {
-        m_history->SetUserID(m_env.client.OwnLoginName());
-        m_history->Open(file);
-    } catch (const std::exception &e) {
-        qCWarning(lcShell) << "history store not opened:" << e.what();
-    }
+    return m_env.state.History().Store();
 }
 
 void TMainForm::loginSucceeded()
 {
     AddNoticeItem(1, QStringLiteral("登录至服务器"));
-    openHistoryStore();
+    // The login's history store, shared with the chat windows, the contacts and the history manager.
+    m_env.state.History().Open(m_env.client.OwnLoginName());
     // An enterprise server starts without the own groups; the user's group file, read when the friend list
     // arrives, brings the saved choice back. Nothing is written here.
     if (m_env.client.EnterpriseMode()) {
@@ -451,9 +418,9 @@ void TMainForm::btn_unlockClick()
 void TMainForm::saveColours()
 {
     if (m_env.client.Logined() && m_env.client.Connected())
-        saveStyle();
+        m_options.SaveStyle();
     try {
-        SaveDefaultConfig(m_env.folders, m_defaults);
+        m_options.SaveDefaults();
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "window settings not saved:" << e.what();
     }

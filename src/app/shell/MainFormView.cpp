@@ -67,18 +67,10 @@ void TMainForm::UpdateViewMenuChecks()
 
 void TMainForm::applyShowGroup(bool value)
 {
-    m_groups.ShowGroup = value;
+    // The store has kept and written the choice (before the first login only kept, as there is no user file yet).
     if (m_contacts && m_contacts->Groups().ShowGroup != value) {
         m_contacts->SetGroups(m_groups);
         m_contacts->RebuildContacterViews();
-    }
-    // Before the first login there is no user file; the value waits in memory for it.
-    if (!m_userFolders.UserFolder.isEmpty()) {
-        try {
-            SaveShowGroup(m_userFolders, value);
-        } catch (const std::exception &e) {
-            qCWarning(lcShell) << "show-groups choice not saved:" << e.what();
-        }
     }
     UpdateViewMenuChecks();
 }
@@ -97,11 +89,11 @@ void TMainForm::ViewMenuTriggered(const QString &action, bool checked)
     if (const int p = int(pictures.indexOf(action)); p >= 0) {
         m_style.LVStyle = p;
         applyToViews();
-        saveStyle();
+        m_options.SaveStyle();
     } else if (const int c = int(captions.indexOf(action)); c >= 0) {
         m_style.LVCaptionStyle = c;
         applyToViews();
-        saveStyle();
+        m_options.SaveStyle();
     } else if (action == QLatin1String("actShowTree")) {
         m_style.ShowTree = checked;
         // The tree shows small pictures at most; "no pictures" stays.
@@ -109,11 +101,11 @@ void TMainForm::ViewMenuTriggered(const QString &action, bool checked)
             m_style.LVStyle = 2;
             applyToViews();
         }
-        saveStyle();
+        m_options.SaveStyle();
         if (m_contacts)
             m_contacts->RebuildContacterViews();
     } else if (action == QLatin1String("actShowGroup")) {
-        applyShowGroup(checked);
+        m_options.SetShowGroup(checked);
     } else if (action == QLatin1String("actShowRemark")) {
         m_env.client.SetShowRemark(checked);
         applyToViews();

@@ -3,7 +3,7 @@
 // Small look-ups of the main window that other parts call: the notice lines, the branch path of a user and the name
 // of the current server.
 
-#include "app/shell/MainRecords.h"
+#include "app/services/MainRecords.h"
 
 #include <QDateTime>
 #include <QList>

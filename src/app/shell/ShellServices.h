@@ -5,11 +5,14 @@
 //
 //   - IShellClient: what the shell reads and asks of TZamtrelClient. ShellClientAdapter implements it over the real
 //     client; tests give a fake, so start-up, requests and quit run without a server.
-//   - IShellServices: what the chat windows and dialogs read of the main window: its options, faces and unread queue.
+//   - IShellServices: the program's shared state as the chat windows and the shell's requests read it: the options,
+//     the faces, the unread queue and the login's history store. TSharedState (SharedState.h) holds it; the
+//     assembly makes it before any window and hands it to each.
 
 #include "app/services/UserNotices.h"
 #include "gfx/VclColors.h"
 
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -21,6 +24,9 @@ class InputConfigFile;
 struct StyleOptions;
 struct SafeOptions;
 struct ReceiveFileOptions;
+struct HintAndSoundOptions;
+class NotReadList;
+class TLoginHistory;
 
 class IShellClient
 {
@@ -52,11 +58,16 @@ public:
     virtual const StyleOptions &Style() const = 0;
     virtual const SafeOptions &Safety() const = 0;
     virtual const ReceiveFileOptions &ReceiveFile() const = 0;
-    virtual QString MainSkinName() const = 0;
-    virtual TColor UIMainColor() const = 0;
+    virtual const HintAndSoundOptions &HintAndSound() const = 0;
     virtual InputConfigFile &Faces() = 0;
     virtual void SaveCustomFaces() = 0;
-    virtual bool Locked() const = 0;
+    // The frame the last chat window closed at; none while none is stored.
+    virtual std::optional<QRect> TalkingFormBounds() const = 0;
+    virtual void SetTalkingFormBounds(const QRect &frame) = 0;
+    // The unread queue of the program.
+    virtual NotReadList &NotRead() = 0;
+    // The history store of the login.
+    virtual TLoginHistory &History() = 0;
 };
 
 } // namespace zam::app

@@ -31,7 +31,8 @@ void TTrueHiddenMainForm::Show()
 {
     m_main = std::make_unique<TMainForm>(m_env);
     m_main->OnTerminate = [] { QCoreApplication::quit(); };
-    m_requests = std::make_unique<ShellRequests>(m_env.client, *m_main, m_env.chats, *m_main, m_ui, m_userCachePath);
+    m_requests =
+        std::make_unique<ShellRequests>(m_env.client, m_env.state, m_env.chats, *m_main, m_ui, m_userCachePath);
     m_bus = std::make_unique<ShellBus>(m_connection, *m_requests);
     m_bus->OnActivate = [this] { m_main->actOpenMainForm(); };
     m_bus->OnQuit = [this] { m_main->QuitApplication(); };

@@ -1,20 +1,20 @@
 #include "app/chat/ChatWindows.h"
 #include "app/contacts/ContactPages.h"
-#include "client/contacts/FriendsPart.h"
 #include "app/contacts/ContactsClientAdapter.h"
-#include "app/dialogs/NoDialogs.h"
-#include "app/dialogs/sms/SmsClientAdapter.h"
-#include "app/dialogs/sms/SmsWindows.h"
 #include "app/dialogs/history/HistoryManagerWindows.h"
 #include "app/dialogs/people/AddFriendForm.h"
 #include "app/dialogs/people/AddFriendRequestForm.h"
 #include "app/dialogs/people/PeopleClientAdapter.h"
 #include "app/dialogs/people/SearchForm.h"
 #include "app/dialogs/people/SeeInformationForm.h"
-#include "app/shell/QtUserNotices.h"
+#include "app/dialogs/sms/SmsClientAdapter.h"
+#include "app/dialogs/sms/SmsWindows.h"
 #include "app/shell/MainFormClientEvents.h"
+#include "app/shell/QtUserNotices.h"
+#include "app/shell/SharedState.h"
 #include "app/shell/ShellBus.h"
 #include "app/shell/ShellClientAdapter.h"
+#include "app/shell/ShellDialogs.h"
 #include "app/shell/ShellLogging.h"
 #include "app/shell/ShellMedia.h"
 #include "app/shell/SingleSignOn.h"
@@ -24,6 +24,7 @@
 #include "base/Paths.h"
 #include "client/assembly/HeadImageStreams.h"
 #include "client/assembly/ProtocolParts.h"
+#include "client/contacts/FriendsPart.h"
 #include "client/core/ZamtrelClient.h"
 #include "client/group/Group.h"
 #include "client/history/ZamtrelDBHistory.h"
@@ -131,19 +132,24 @@ int ZamtrelMain(int argc, char **argv)
         client->Settings().SetLoginServerPort(server->port);
     }
     ShellClientAdapter shellClient(*client);
+    // The options, the unread queue and the login's history store, before every window that reads them.
+    TSharedState state(SettingsFolders::Installed());
     // The chat windows take the client's message events first; the contacts adapter chains after them and gives them
     // back before the windows go.
-    TChatWindows chats(*client);
+    TChatWindows chats(*client, state);
     ContactsClientAdapter contactsClient(*client);
-    // The people windows stand behind these.
-    struct CardDialogs : NoDialogs
+    // The dialogs the main window and the contact rows open: the SMS and people windows stand behind them; the
+    // options dialog is not built yet.
+    struct AppDialogs : NoShellDialogs, IContactDialogs
     {
         std::function<void(const QString &)> showCard;
         std::function<void(const QString &, const QString &)> answerFriendRequest;
         sms::SmsWindows *sms = nullptr;
+        // IShellDialogs
         void CloseAllSMSForms() override { sms->CloseAllSMSForms(); }
         void EnableSMSForms(bool on) override { sms->EnableSMSForms(on); }
         void ChangeColorOfSMSForms(int colour) override { sms->ChangeColorOfSMSForms(colour); }
+        // IContactDialogs
         void ShowUserInformation(const QString &login) override
         {
             if (showCard)
@@ -157,46 +163,27 @@ int ZamtrelMain(int argc, char **argv)
     } dialogs;
     QtUserNotices notices;
     // SMS windows over the client; the picker's and the team window's teams come from the login's group service.
-    TTrueHiddenMainForm *hiddenForm = nullptr;
-    const auto groupTeams = [&hiddenForm]() -> const TTeamList * {
-        TMainForm *main = hiddenForm ? hiddenForm->MainForm() : nullptr;
-        const TGroup *group = main ? main->GroupSession().Client() : nullptr;
-        return group ? &group->GetTeamList() : nullptr;
-    };
+    const auto groupTeams = [&state] { return state.Teams(); };
+    // Team windows find their team in the group list of the login's group client, while there is one.
+    chats.SetTeamSource(groupTeams);
     sms::SmsClientAdapter smsClient(*client, [groupTeams] {
         const TTeamList *teams = groupTeams();
         return teams ? sms::SmsClientAdapter::TeamsOf(*teams) : QList<sms::SmsTeam>{};
     });
-    sms::FunctionNotices smsNotices([&notices](const QString &t, const QString &m) { notices.Information(t, m); });
-    sms::SmsHistoryAdapter smsHistory([&hiddenForm] {
-        TMainForm *main = hiddenForm ? hiddenForm->MainForm() : nullptr;
-        return main ? main->DBHistory() : nullptr;
-    });
-    sms::SmsWindows smsWindows(smsClient, smsNotices, &smsHistory);
+    sms::SmsHistoryAdapter smsHistory([&state] { return state.History().Store(); });
+    sms::SmsWindows smsWindows(smsClient, notices, &smsHistory);
     smsClient.Attach(smsWindows);
     dialogs.sms = &smsWindows;
     // SMS windows open where the last one closed, send with the chat windows' key and take the main window's colour.
-    const auto smsMain = [&hiddenForm] { return hiddenForm ? hiddenForm->MainForm() : nullptr; };
-    smsWindows.Hooks.StoredBounds = [smsMain] {
-        const FormBounds b = smsMain() ? smsMain()->Defaults().SMSForm : FormBounds{};
+    TOptionsStore &options = state.Options();
+    smsWindows.Hooks.StoredBounds = [&options] {
+        const FormBounds &b = options.Defaults.SMSForm;
         return QRect(b.Left, b.Top, b.Width, b.Height);
     };
-    smsWindows.Hooks.StoreBounds = [smsMain](const QRect &r) {
-        if (TMainForm *main = smsMain()) {
-            main->Defaults().SMSForm = {r.left(), r.top(), r.width(), r.height()};
-            try {
-                SaveDefaultConfig(SettingsFolders::Installed(), main->Defaults());
-            } catch (const std::exception &e) {
-                qCWarning(lcShell) << "SMS window bounds not saved:" << e.what();
-            }
-        }
-    };
-    smsWindows.Hooks.CtrlEnterSends = [smsMain] { return smsMain() && smsMain()->Style().CtrlEnterSendMessage; };
-    smsWindows.Hooks.SetCtrlEnterSends = [smsMain](bool on) {
-        if (TMainForm *main = smsMain())
-            main->SetCtrlEnterSendMessage(on);
-    };
-    smsWindows.Hooks.UIColor = [smsMain] { return smsMain() ? smsMain()->Defaults().UIMainColor : -1; };
+    smsWindows.Hooks.StoreBounds = [&options](const QRect &r) { options.SetSMSFormBounds(r); };
+    smsWindows.Hooks.CtrlEnterSends = [&options] { return options.Style.CtrlEnterSendMessage; };
+    smsWindows.Hooks.SetCtrlEnterSends = [&options](bool on) { options.SetCtrlEnterSendMessage(on); };
+    smsWindows.Hooks.UIColor = [&options] { return options.Defaults.UIMainColor; };
     // The chat window's SMS link: the contact's window when a number is known, else the free-number window.
     chats.OpenSMS = [&smsWindows, &smsClient](const QString &login) {
         const auto user = smsClient.User(login);
@@ -218,21 +205,14 @@ int ZamtrelMain(int argc, char **argv)
         peopleClient, notices,
         {[&addFriendForms](const QString &l, const QString &n) { addFriendForms.ShowAddFriendForm(l, n); }, showUser});
 
-    TMainForm::Environment env{shellClient,
-                               chats,
-                               dialogs,
-                               notices,
-                               SettingsFolders::Installed(),
-                               QCoreApplication::applicationDirPath(),
-                               title,
-                               args,
-                               [](int ms) { QThread::msleep(ulong(ms)); },
-                               startDetached,
-                               &hotKeys,
-                               &shellClient,
+    TMainForm::Environment env{shellClient,   chats,    dialogs,
+                               notices,       state,    QCoreApplication::applicationDirPath(),
+                               title,         args,     [](int ms) { QThread::msleep(ulong(ms)); },
+                               startDetached, &hotKeys, &shellClient,
                                &shellClient};
     env.contacts = &contactsClient;
-    contactsClient.RecentContactsProvider = [&chats] { return chats.RecentContacts(); };
+    env.contactDialogs = &dialogs;
+    contactsClient.RecentContactsProvider = [&state] { return state.History().RecentContacts(); };
     // A video call from a contact row: the chat window is open by then; the request goes through the media calls.
     env.contactHooks.startVideo = [&media, &notices](const QString &login) {
         try {
@@ -255,32 +235,25 @@ int ZamtrelMain(int argc, char **argv)
     };
     env.contactHooks.openUrl = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
     env.contactHooks.sleep = [](int ms) { QThread::msleep(ulong(ms)); };
-    // The message-history manager reads the main window's history file and the login's friends and teams.
-    THistoryManagerWindows history(HistoryManagerEnv{
-        notices,
-        [&contactsClient] { return contactsClient.OwnLoginName(); },
-        [&hiddenForm, &client] {
-            const TZamtrelDBHistory *h = hiddenForm ? hiddenForm->MainForm()->DBHistory() : nullptr;
-            if (h && h->IsOpen())
-                return h->FileName();
-            // The chat windows' file of the login, while the main window has none open.
-            return client->Logined() ? TZamtrelClientFolders::GetUserPath() + TZamtrelDBHistory::DefaultFileName
-                                     : QString();
-        },
-        [&contactsClient] { return contactsClient.UserLogins(); },
-        [&contactsClient](const QString &login) -> std::optional<QString> {
-            ContactUser u;
-            return contactsClient.FindUser(login, u) ? std::optional<QString>(u.Caption) : std::nullopt;
-        },
-        [&hiddenForm] {
-            QList<HistoryTeam> teams;
-            const TGroup *group = hiddenForm ? hiddenForm->MainForm()->GroupSession().Client() : nullptr;
-            if (group)
-                for (const auto &t : group->GetTeamList().Items())
-                    teams.append({t->ID, t->Name});
-            return teams;
-        },
-        {}});
+    // The message-history manager reads the login's history file and the login's friends and teams.
+    THistoryManagerWindows history(HistoryManagerEnv{notices,
+                                                     [&contactsClient] { return contactsClient.OwnLoginName(); },
+                                                     [&state] { return state.History().FileName(); },
+                                                     [&contactsClient] { return contactsClient.UserLogins(); },
+                                                     [&contactsClient](const QString &login) -> std::optional<QString> {
+                                                         ContactUser u;
+                                                         return contactsClient.FindUser(login, u)
+                                                                    ? std::optional<QString>(u.Caption)
+                                                                    : std::nullopt;
+                                                     },
+                                                     [&state] {
+                                                         QList<HistoryTeam> teams;
+                                                         if (const TTeamList *list = state.Teams())
+                                                             for (const auto &t : list->Items())
+                                                                 teams.append({t->ID, t->Name});
+                                                         return teams;
+                                                     },
+                                                     {}});
     env.contactHooks.showHistory = [&history](const QString &login) { history.ShowUserHistory(login); };
     env.contactHooks.showTeamHistory = [&history](const QString &teamId) { history.ShowTeamHistory(teamId); };
     smsWindows.Hooks.ShowHistory = [&history](const QString &id) { history.ShowUserHistory(id); };
@@ -300,7 +273,6 @@ int ZamtrelMain(int argc, char **argv)
     }
     TTrueHiddenMainForm hidden(env, notices, QDBusConnection::sessionBus(),
                                paths::dataPath(QStringLiteral("UserCache.ini")));
-    hiddenForm = &hidden;
     const auto moreUsersShown = [&hidden] {
         const ContactPages *c = hidden.MainForm()->Contacts();
         return c && c->GetSelectedPageKey().compare(ViewKeys::MoreUser, Qt::CaseInsensitive) == 0;
@@ -325,16 +297,12 @@ int ZamtrelMain(int argc, char **argv)
         return 1;
     }
     BindMainFormClientEvents(*client, *hidden.MainForm());
-    // Team windows find their team in the group list of the login's group client, while there is one.
-    chats.SetTeamSource([&hidden]() -> const TTeamList * {
-        const TGroup *group = hidden.MainForm()->GroupSession().Client();
-        return group ? &group->GetTeamList() : nullptr;
-    });
+    // What the chat windows queue as unread flashes the tray and the contact's rows of the main window.
+    QObject::connect(&chats, &TChatWindows::UnreadQueued, hidden.MainForm(), &TMainForm::StartTrayFlashing);
+    QObject::connect(&chats, &TChatWindows::FirstUnreadFrom, hidden.MainForm(), &TMainForm::FlashUnreadSender);
     dialogs.answerFriendRequest = [&addFriendRequestForms](const QString &login, const QString &note) {
         addFriendRequestForms.ShowAddFriendRequest(login, note);
     };
-    // One history store per login, the main window's, shared by the chat windows.
-    chats.SetHistorySource([&hidden] { return hidden.MainForm()->DBHistory(); });
     dialogs.showCard = [&seeInformationForms](const QString &login) { seeInformationForms.ShowUserInformation(login); };
     LoginListener identity;
     identity.result = [&hidden, &client](TZamtrelLoginResultType result, const QString &) {
@@ -369,7 +337,6 @@ int ZamtrelMain(int argc, char **argv)
     peopleClient.Detach();
     dialogs.answerFriendRequest = nullptr;
     chats.SetTeamSource(nullptr);
-    chats.SetHistorySource(nullptr);
     UnbindMainFormClientEvents(*client);
     client->OnGettedFriendList = nullptr;
     return rc;

@@ -30,7 +30,7 @@ namespace zam::app::sms {
 struct SmsFormDeps
 {
     ISmsClient &Client;
-    ISmsNotices &Notices;
+    IUserNotices &Notices;
     SMSMessageList &Messages;
     ISmsHistory *History = nullptr;
     // Milliseconds of a monotonic clock; the send spacing and the one-send-per-second rule run on it.

@@ -1,8 +1,10 @@
 #pragma once
 
 // What the SMS windows need of the rest of the program, as narrow interfaces: the protocol client's SMS requests and
-// user data, the message boxes and the history store. The adapters over the real objects live beside the windows;
-// tests give fakes.
+// user data and the history store; the message boxes go through the program's user notices. The adapters over the
+// real objects live beside the windows; tests give fakes.
+
+#include "app/services/UserNotices.h"
 
 #include <QDateTime>
 #include <QList>
@@ -90,31 +92,6 @@ struct SmsFormHooks
     std::function<QString(QWidget *, const QString &, const QString &)> ChooseSaveFile;
     // The main window's colour of the look as a VCL colour; -1 for none.
     std::function<int()> UIColor;
-};
-
-class ISmsNotices
-{
-public:
-    virtual ~ISmsNotices() = default;
-    virtual void Information(const QString &title, const QString &text) = 0;
-};
-
-// Message boxes through whatever the assembly hands in (the program's user-notices service).
-class FunctionNotices : public ISmsNotices
-{
-public:
-    explicit FunctionNotices(std::function<void(const QString &, const QString &)> show)
-        : m_show(std::move(show))
-    {
-    }
-    void Information(const QString &title, const QString &text) override
-    {
-        if (m_show)
-            m_show(title, text);
-    }
-
-private:
-    std::function<void(const QString &, const QString &)> m_show;
 };
 
 // Kind -2: exchanged with a known user, -3: with a bare number.

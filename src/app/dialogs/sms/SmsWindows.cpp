@@ -8,14 +8,17 @@
 
 namespace zam::app::sms {
 
-SmsWindows::SmsWindows(ISmsClient &client, ISmsNotices &notices, ISmsHistory *history)
+SmsWindows::SmsWindows(ISmsClient &client, IUserNotices &notices, ISmsHistory *history)
     : m_client(client)
     , m_notices(notices)
     , m_history(history)
 {
 }
 
-SmsWindows::~SmsWindows() { CloseAllSMSForms(); }
+SmsWindows::~SmsWindows()
+{
+    CloseAllSMSForms();
+}
 
 QList<SMSForm *> SmsWindows::Forms() const
 {
@@ -28,7 +31,11 @@ QList<SMSForm *> SmsWindows::Forms() const
 
 SMSForm *SmsWindows::create(bool activate)
 {
-    SmsFormDeps deps{m_client, m_notices, m_messages, m_history, {},
+    SmsFormDeps deps{m_client,
+                     m_notices,
+                     m_messages,
+                     m_history,
+                     {},
                      [this](QWidget *parent, const QList<SmsContact> &current) {
                          return SmsRecipientPicker::Pick(m_client, parent, current);
                      },

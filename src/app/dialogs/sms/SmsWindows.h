@@ -14,7 +14,7 @@ namespace zam::app::sms {
 class SmsWindows
 {
 public:
-    SmsWindows(ISmsClient &client, ISmsNotices &notices, ISmsHistory *history = nullptr);
+    SmsWindows(ISmsClient &client, IUserNotices &notices, ISmsHistory *history = nullptr);
     ~SmsWindows();
 
     SMSForm *ShowSMSForm(const QString &userId, bool activate = true);
@@ -41,7 +41,7 @@ private:
     QString loginOfNumber(const QString &number) const;
 
     ISmsClient &m_client;
-    ISmsNotices &m_notices;
+    IUserNotices &m_notices;
     ISmsHistory *m_history;
     SMSMessageList m_messages;
     QList<QPointer<SMSForm>> m_forms;

@@ -1,7 +1,8 @@
 #pragma once
 
-// The unread queue of the main window: keys in order of first arrival (a peer's login name, or one of the 49-character
-// prefixes of MainRecords.h with a team id, SMS sender or system-message id), each with the entries queued for it.
+// The unread queue of the program, one for the main window and the chat windows alike: keys in order of first arrival
+// (a peer's login name, or one of the 49-character prefixes of MainRecords.h with a team id, SMS sender or
+// system-message id), each with the entries queued for it.
 // Entries are owned, type-erased so the queue needs nothing of the message classes: the chat side stores
 // TNotReadMessage, the team side TNotReadTeamMessage and so on, and reads them back with the type it stored.
 

@@ -1,6 +1,6 @@
-#include "app/shell/NotReadList.h"
+#include "app/services/NotReadList.h"
 
-#include "app/shell/MainRecords.h"
+#include "app/services/MainRecords.h"
 
 namespace zam::app {
 

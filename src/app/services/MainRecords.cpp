@@ -1,4 +1,4 @@
-#include "app/shell/MainRecords.h"
+#include "app/services/MainRecords.h"
 
 #include "base/TickClock.h"
 
