@@ -6,6 +6,7 @@
 #include "app/chat/NoChatWindows.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClientAdapter.h"
+#include "app/services/ClientEvents.h"
 #include "app/dialogs/NoDialogs.h"
 #include "app/shell/ShellServices.h"
 #include "base/Gbk.h"
@@ -67,7 +68,8 @@ TEST_F(ContactsOnline, TheOrganisationOfAnEnterpriseServerIsShownAndFollowsState
     fake.command({{"cmd", "add_user"}, {"login", "guest-dan"}, {"password", "x"}, {"branch", "U"}});
     makeClient();
     TZamtrelProtocolParts::Attach(*client);
-    ContactsClientAdapter adapter(*client);
+    TClientEvents events(*client);
+    ContactsClientAdapter adapter(*client, events);
     adapter.Attach();
     NoChatWindows chats;
     NoDialogs dialogs;
@@ -126,7 +128,8 @@ TEST_F(ContactsOnline, TheMenuCommandsSendTheirFrames)
     addUser(fake, "carol", "x", "Carol");
     makeClient();
     TZamtrelProtocolParts::Attach(*client);
-    ContactsClientAdapter adapter(*client);
+    TClientEvents events(*client);
+    ContactsClientAdapter adapter(*client, events);
     adapter.Attach();
     NoChatWindows chats;
     NoDialogs dialogs;
@@ -202,7 +205,8 @@ TEST_F(ContactsOnline, FriendRequestsAndAnswersShowTheirNoticesAndAnAcceptedFrie
     addUser(fake, "bob", "x", "Bob");
     makeClient();
     TZamtrelProtocolParts::Attach(*client);
-    ContactsClientAdapter adapter(*client);
+    TClientEvents events(*client);
+    ContactsClientAdapter adapter(*client, events);
     adapter.Attach();
     NoChatWindows chats;
     RequestDialogs dialogs;
@@ -276,7 +280,8 @@ TEST_F(ContactsOnline, QuittingAndDissolvingSelectedTeamsSendTheServersTeamComma
 {
     makeClient();
     TZamtrelProtocolParts::Attach(*client);
-    ContactsClientAdapter adapter(*client);
+    TClientEvents events(*client);
+    ContactsClientAdapter adapter(*client, events);
     adapter.Attach();
     NoChatWindows chats;
     NoDialogs dialogs;

@@ -77,7 +77,8 @@ TEST(ClientEventBridge, ListenerMayDropItselfAndOthersWhileItRuns)
         first.reset();
         second.reset();
     });
-    second = bridge.Listen(&TZamtrelClientEvents::OnRemovedUser, [&](QObject *, const QString &) { heard << "second"; });
+    second =
+        bridge.Listen(&TZamtrelClientEvents::OnRemovedUser, [&](QObject *, const QString &) { heard << "second"; });
     third = bridge.Listen(&TZamtrelClientEvents::OnRemovedUser, [&](QObject *, const QString &) {
         heard << "third";
         // Added while a firing runs: heard from the next firing on.
@@ -112,8 +113,7 @@ TEST(ClientEventBridge, BorrowTakesTheEventUntilItsTokenGoes)
         auto dialog = bridge.Borrow(&TZamtrelClientEvents::OnSearchUserResult, [&](QObject *) { heard << "dialog"; });
         client.fire(client.OnSearchUserResult);
         {
-            auto inner =
-                bridge.Borrow(&TZamtrelClientEvents::OnSearchUserResult, [&](QObject *) { heard << "inner"; });
+            auto inner = bridge.Borrow(&TZamtrelClientEvents::OnSearchUserResult, [&](QObject *) { heard << "inner"; });
             client.fire(client.OnSearchUserResult);
         }
         client.fire(client.OnSearchUserResult);
@@ -162,4 +162,27 @@ TEST(ClientEventBridge, ClientHasNoHandlerLeftOnceTheBridgeIsGone)
     client.fire(client.OnLoginStateChanged);
     EXPECT_EQ(heard, 0);
     outliving.reset(); // a token that outlives the bridge unregisters from nothing
+}
+
+TEST(ClientEventBridge, EventIsGivenBackWhenItsLastListenerGoes)
+{
+    EventTable client;
+    TClientEvents bridge(client);
+    int heard = 0;
+    auto window = std::make_unique<QObject>();
+    auto first = bridge.Listen(&TZamtrelClientEvents::OnLoginStateChanged, [&](QObject *) { ++heard; });
+    auto second = bridge.Listen(&TZamtrelClientEvents::OnLoginStateChanged, window.get(), [&](QObject *) { ++heard; });
+    first.reset();
+    EXPECT_TRUE(bool(client.OnLoginStateChanged));
+    window.reset();
+    EXPECT_FALSE(bool(client.OnLoginStateChanged));
+    // Taken again by the next listener.
+    auto again = bridge.Listen(&TZamtrelClientEvents::OnLoginStateChanged, [&](QObject *) { heard += 10; });
+    client.fire(client.OnLoginStateChanged);
+    EXPECT_EQ(heard, 10);
+    // The last listener dropping itself while it runs.
+    zam::Registration self;
+    self = bridge.Listen(&TZamtrelClientEvents::OnRemovedUser, [&](QObject *, const QString &) { self.reset(); });
+    client.fire(client.OnRemovedUser, QStringLiteral("x"));
+    EXPECT_FALSE(bool(client.OnRemovedUser));
 }

@@ -11,6 +11,7 @@
 
 #include "app/chat/ChatWindows.h"
 #include "app/chat/TalkingForm.h"
+#include "app/services/ClientEvents.h"
 #include "app/shell/MainRecords.h"
 #include "base/Gbk.h"
 #include "base/TickClock.h"
@@ -87,6 +88,7 @@ protected:
     void TearDown() override
     {
         chats.reset();
+        events.reset();
         client.reset();
         setTickClock(std::make_shared<SystemTickClock>());
         SettingsFixture::TearDown();
@@ -104,12 +106,13 @@ protected:
         client = std::make_unique<TZamtrelClient>(std::move(settings), false);
         TZamtrelProtocolParts::Attach(*client);
         TZamtrelTransferParts::Attach(*client);
-        chats = std::make_unique<TChatWindows>(*client);
+        events = std::make_unique<TClientEvents>(*client);
+        chats = std::make_unique<TChatWindows>(*client, *events);
         int friendLists = 0;
-        client->OnGettedFriendList = [&friendLists](QObject *) { ++friendLists; };
+        zam::Registration counting =
+            events->Listen(&TZamtrelClientEvents::OnGettedFriendList, [&friendLists](QObject *) { ++friendLists; });
         client->Login("alice", "pw", 1, {});
         ASSERT_TRUE(waitFor([&] { return friendLists > 0; }, 20000)) << fake.log().toStdString();
-        client->OnGettedFriendList = nullptr;
     }
 
     // Moves protocol time on while the main thread serves the client's housekeeping thread.
@@ -200,6 +203,7 @@ protected:
     FakeServer fake;
     std::shared_ptr<ManualTickClock> clock;
     std::unique_ptr<TZamtrelClient> client;
+    std::unique_ptr<TClientEvents> events;
     std::unique_ptr<TChatWindows> chats;
 };
 

@@ -10,6 +10,7 @@
 #include "app/shell/LoginPanel.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/OwnStateBar.h"
+#include "app/services/ClientEvents.h"
 #include "app/shell/ShellClientAdapter.h"
 #include "app/shell/TrayIcon.h"
 #include "client/core/ZamtrelChatPart.h"
@@ -111,6 +112,7 @@ protected:
     {
         form.reset();
         adapter.reset();
+        events.reset();
         LoginFixture::TearDown();
     }
 
@@ -118,8 +120,10 @@ protected:
     {
         form.reset();
         adapter.reset();
+        events.reset();
         makeClient();
-        adapter = std::make_unique<ShellClientAdapter>(*client);
+        events = std::make_unique<TClientEvents>(*client);
+        adapter = std::make_unique<ShellClientAdapter>(*client, *events);
         TMainForm::Environment env{*adapter,
                                    chats,
                                    dialogs,
@@ -171,6 +175,7 @@ protected:
     FakeChats chats;
     FakeDialogs dialogs;
     FakeUi ui;
+    std::unique_ptr<TClientEvents> events;
     std::unique_ptr<ShellClientAdapter> adapter;
     std::unique_ptr<TMainForm> form;
     QStringList handOvers;

@@ -7,6 +7,7 @@
 #include "app/chat/TeamRouting.h"
 #include "app/chat/WaitingFaces.h"
 #include "app/shell/NotReadList.h"
+#include "base/Registration.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -31,6 +32,7 @@ class TZamtrelDBHistory;
 // history of the logged-in user, and the services the windows use. The shell holds it as IChatWindows.
 namespace zam::app {
 
+class TClientEvents;
 class TMainForm;
 class TTalkingForm;
 class TNotReadMessageBoxForm;
@@ -39,7 +41,8 @@ class TChatWindows : public QObject, public IChatWindows, public ITalkingFormHos
 {
     Q_OBJECT
 public:
-    explicit TChatWindows(TZamtrelClient &client);
+    // The client's message, typing, file-offer, face and user-information events reach the windows through events.
+    TChatWindows(TZamtrelClient &client, TClientEvents &events);
     ~TChatWindows() override;
 
     // IChatWindows
@@ -166,7 +169,8 @@ private:
     std::function<const TTeamList *()> m_teams;
     std::function<zam::TZamtrelDBHistory *()> m_historySource;
     TWaitingFaces m_waitingFaces;
-    std::function<void(QObject *, TZamtrelUser *)> m_prevUserInfo;
+    TClientEvents &m_events;
+    zam::Registrations m_tokens; // last; dropped first thing in the destructor
 };
 
 // Whether a window opened for an offer takes the focus: not while the own state is a busy the client chose by

@@ -23,10 +23,23 @@ TClientEvents::TClientEvents(TZamtrelClientEvents &events)
 TClientEvents::~TClientEvents()
 {
     // The client outlives the bridge: it must not call into the channels, nor into the listeners they hold.
-    for (const auto &release : m_release)
-        release();
-    m_release.clear();
+    for (const auto &[key, channel] : m_channels) {
+        channel->released = nullptr;
+        channel->clearSlot();
+    }
     m_channels.clear();
+}
+
+void TClientEvents::release(const void *key)
+{
+    const auto it = m_channels.find(key);
+    if (it == m_channels.end())
+        return;
+    // Kept alive until this returns: a firing may be running on it.
+    const std::shared_ptr<client_events::ChannelBase> channel = it->second;
+    m_channels.erase(it);
+    channel->released = nullptr;
+    channel->clearSlot();
 }
 
 } // namespace zam::app

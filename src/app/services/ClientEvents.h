@@ -44,6 +44,15 @@ namespace client_events {
 struct ChannelBase
 {
     virtual ~ChannelBase() = default;
+    // Gives the event back to the client, empty (the bridge's going, or the last listener's).
+    std::function<void()> clearSlot;
+    // Called when the last listener or borrower went; the bridge then gives the event back.
+    std::function<void()> released;
+    void releaseWhenEmpty(bool empty)
+    {
+        if (empty && released)
+            released();
+    }
 };
 
 // Logs that an event already had a holder when the bridge took it (it is replaced: the bridge is the one holder).
@@ -93,6 +102,7 @@ template <typename... Args> struct Channel<std::function<void(QObject *, Args...
         if (const auto channel = weak.lock()) {
             std::erase(channel->listeners, entry);
             std::erase(channel->borrowers, entry);
+            channel->releaseWhenEmpty(channel->listeners.empty() && channel->borrowers.empty());
         }
     }
 };
@@ -102,8 +112,9 @@ template <typename... Args> struct Channel<std::function<void(QObject *, Args...
 class TClientEvents
 {
 public:
-    // events is the client (its table of events); its events are taken one by one as listeners come, and all given
-    // back empty when the bridge goes.
+    // events is the client (its table of events). An event is taken when its first listener comes and given back
+    // empty when its last one goes, so the client holds a handler only for what somebody hears; all are given back
+    // when the bridge goes.
     explicit TClientEvents(TZamtrelClientEvents &events);
     ~TClientEvents();
     TClientEvents(const TClientEvents &) = delete;
@@ -148,22 +159,20 @@ private:
         const std::weak_ptr<Channel> weak = channel;
         if (context) {
             // Dropped from the lists as soon as the context goes, not only skipped, so nothing points at it.
-            entry->contextGone = QObject::connect(context, &QObject::destroyed,
-                                                  [weak, raw = entry.get()] {
-                                                      if (const auto c = weak.lock()) {
-                                                          raw->live = false;
-                                                          std::erase_if(c->listeners,
-                                                                        [raw](const auto &e) { return e.get() == raw; });
-                                                          std::erase_if(c->borrowers,
-                                                                        [raw](const auto &e) { return e.get() == raw; });
-                                                      }
-                                                  });
+            entry->contextGone = QObject::connect(context, &QObject::destroyed, [weak, raw = entry.get()] {
+                if (const auto c = weak.lock()) {
+                    raw->live = false;
+                    std::erase_if(c->listeners, [raw](const auto &e) { return e.get() == raw; });
+                    std::erase_if(c->borrowers, [raw](const auto &e) { return e.get() == raw; });
+                    c->releaseWhenEmpty(c->listeners.empty() && c->borrowers.empty());
+                }
+            });
         }
         return zam::Registration([weak, entry] { Channel::drop(weak, entry); });
     }
 
-    template <typename Handler> std::shared_ptr<client_events::Channel<Handler>> channelOf(
-        Handler TZamtrelClientEvents::*event)
+    template <typename Handler>
+    std::shared_ptr<client_events::Channel<Handler>> channelOf(Handler TZamtrelClientEvents::*event)
     {
         using Channel = client_events::Channel<Handler>;
         Handler &slot = m_events.*event;
@@ -175,7 +184,8 @@ private:
         if (slot)
             client_events::replacedHolder(typeid(Handler).name());
         slot = makeDispatcher(std::weak_ptr<Channel>(channel), static_cast<Handler *>(nullptr));
-        m_release.push_back([&slot] { slot = nullptr; });
+        channel->clearSlot = [&slot] { slot = nullptr; };
+        channel->released = [this, key] { release(key); };
         return channel;
     }
 
@@ -190,9 +200,10 @@ private:
         };
     }
 
+    void release(const void *key);
+
     TZamtrelClientEvents &m_events;
     std::map<const void *, std::shared_ptr<client_events::ChannelBase>> m_channels;
-    std::vector<std::function<void()>> m_release;
 };
 
 } // namespace zam::app

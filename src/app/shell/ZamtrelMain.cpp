@@ -11,6 +11,7 @@
 #include "app/dialogs/people/PeopleClientAdapter.h"
 #include "app/dialogs/people/SearchForm.h"
 #include "app/dialogs/people/SeeInformationForm.h"
+#include "app/services/ClientEvents.h"
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/MainFormClientEvents.h"
 #include "app/shell/ShellBus.h"
@@ -120,6 +121,8 @@ int ZamtrelMain(int argc, char **argv)
                                   QStringLiteral(" 程序将立即终止。"));
         return 1;
     }
+    // The one holder of the client's events: every window listens here, never on the client itself.
+    TClientEvents clientEvents(*client);
     // The organisation, user information, contacts and message parts of the client.
     TZamtrelProtocolParts &protocolParts = TZamtrelProtocolParts::Attach(*client);
     TZamtrelTransferParts &transferParts = TZamtrelTransferParts::Attach(*client);
@@ -130,11 +133,9 @@ int ZamtrelMain(int argc, char **argv)
         client->Settings().SetLoginServerAddress(server->host);
         client->Settings().SetLoginServerPort(server->port);
     }
-    ShellClientAdapter shellClient(*client);
-    // The chat windows take the client's message events first; the contacts adapter chains after them and gives them
-    // back before the windows go.
-    TChatWindows chats(*client);
-    ContactsClientAdapter contactsClient(*client);
+    ShellClientAdapter shellClient(*client, clientEvents);
+    TChatWindows chats(*client, clientEvents);
+    ContactsClientAdapter contactsClient(*client, clientEvents);
     // The people windows stand behind these.
     struct CardDialogs : NoDialogs
     {
@@ -163,7 +164,7 @@ int ZamtrelMain(int argc, char **argv)
         const TGroup *group = main ? main->GroupSession().Client() : nullptr;
         return group ? &group->GetTeamList() : nullptr;
     };
-    sms::SmsClientAdapter smsClient(*client, [groupTeams] {
+    sms::SmsClientAdapter smsClient(*client, clientEvents, [groupTeams] {
         const TTeamList *teams = groupTeams();
         return teams ? sms::SmsClientAdapter::TeamsOf(*teams) : QList<sms::SmsTeam>{};
     });
@@ -204,7 +205,7 @@ int ZamtrelMain(int argc, char **argv)
     };
     X11HotKeyGrabber hotKeys;
     // The friend-request windows, sent and received.
-    PeopleClientAdapter peopleClient(*client);
+    PeopleClientAdapter peopleClient(*client, clientEvents);
     auto showUser = [&dialogs](const QString &login) { dialogs.ShowUserInformation(login); };
     TAddFriendForms addFriendForms(peopleClient, notices, showUser);
     TAddFriendRequestForms addFriendRequestForms(peopleClient, notices, showUser);
@@ -324,7 +325,7 @@ int ZamtrelMain(int argc, char **argv)
                                   QStringLiteral(" 程序将立即终止。"));
         return 1;
     }
-    BindMainFormClientEvents(*client, *hidden.MainForm());
+    zam::Registration mainFormEvents = BindMainFormClientEvents(clientEvents, *hidden.MainForm());
     // Team windows find their team in the group list of the login's group client, while there is one.
     chats.SetTeamSource([&hidden]() -> const TTeamList * {
         const TGroup *group = hidden.MainForm()->GroupSession().Client();
@@ -351,13 +352,15 @@ int ZamtrelMain(int argc, char **argv)
         }
     }
     // The user's settings files are read when the friend list of a login is complete.
-    client->OnGettedFriendList = [&hidden](QObject *) {
-        hidden.MainForm()->LoadUserSettings(TZamtrelClientFolders::GetUserPath());
-        hidden.MainForm()->SetAlertsEnabled(true);
-        if (hidden.MainForm()->WorkAreaShown())
-            hidden.MainForm()->ShowOwnState();
-    };
-    // After the settings loader above: the contact pages are built once the user's groups are read.
+    zam::Registration settingsLoader = clientEvents.Listen(
+        &TZamtrelClientEvents::OnGettedFriendList, hidden.MainForm(), [&hidden](QObject *) {
+            hidden.MainForm()->LoadUserSettings(TZamtrelClientFolders::GetUserPath());
+            hidden.MainForm()->SetAlertsEnabled(true);
+            if (hidden.MainForm()->WorkAreaShown())
+                hidden.MainForm()->ShowOwnState();
+        });
+    // Listening after the settings loader above (listeners hear an event in the order they came): the contact pages
+    // are built once the user's groups are read.
     contactsClient.Attach();
     peopleClient.Attach();
     quitOnTerminate(hidden.MainForm());
@@ -370,8 +373,8 @@ int ZamtrelMain(int argc, char **argv)
     dialogs.answerFriendRequest = nullptr;
     chats.SetTeamSource(nullptr);
     chats.SetHistorySource(nullptr);
-    UnbindMainFormClientEvents(*client);
-    client->OnGettedFriendList = nullptr;
+    mainFormEvents.reset();
+    settingsLoader.reset();
     return rc;
 }
 
