@@ -2,6 +2,8 @@
 
 #include "app/services/ClientEvents.h"
 
+#include <QPointer>
+
 #include "app/chat/ChatLogging.h"
 #include "app/chat/ComposeRules.h"
 #include "app/chat/TalkingForm.h"
@@ -94,6 +96,15 @@ TChatWindows::TChatWindows(TZamtrelClient &client, TClientEvents &events)
     };
     if (QScreen *screen = QGuiApplication::primaryScreen())
         hooks.Screen = screen->availableGeometry().size();
+    // A window leaves the screen at once and memory later: it may be inside its own question box (closing all
+    // windows at a quit from the bus or a signal), which returns into it.
+    hooks.Release = [this](std::unique_ptr<ITalkingWindow> window) {
+        TTalkingForm *form = formOf(window.release());
+        form->MarkReleased();
+        form->hide();
+        m_released.append(form);
+        form->deleteLater();
+    };
     m_list = std::make_unique<TTalkingFormList>(std::move(hooks));
     MessageSound = [this] { playMessageSound(); };
     PasswordBox = [](QWidget *owner) {
@@ -116,6 +127,10 @@ TChatWindows::~TChatWindows()
     // No event may reach a window while the windows go.
     m_tokens.clear();
     m_list->CloseAll();
+    // Windows still waiting to be freed go now, while what they use on their way out is here.
+    for (const QPointer<TTalkingForm> &form : std::as_const(m_released))
+        delete form.data();
+    m_released.clear();
     delete m_unreadBox;
 }
 

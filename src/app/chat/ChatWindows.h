@@ -10,7 +10,9 @@
 #include "base/Registration.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -169,6 +171,7 @@ private:
     std::function<const TTeamList *()> m_teams;
     std::function<zam::TZamtrelDBHistory *()> m_historySource;
     TWaitingFaces m_waitingFaces;
+    QList<QPointer<TTalkingForm>> m_released; // hidden, freed with deleteLater
     TClientEvents &m_events;
     zam::Registrations m_tokens; // last; dropped first thing in the destructor
 };
