@@ -15,7 +15,13 @@ SmsWindows::SmsWindows(ISmsClient &client, ISmsNotices &notices, ISmsHistory *hi
 {
 }
 
-SmsWindows::~SmsWindows() { CloseAllSMSForms(); }
+SmsWindows::~SmsWindows()
+{
+    // What the windows use goes with this object: every window, closing ones included, goes first.
+    CloseAllSMSForms();
+    for (const QPointer<SMSForm> &f : std::as_const(m_closing))
+        delete f.data();
+}
 
 QList<SMSForm *> SmsWindows::Forms() const
 {
@@ -28,7 +34,11 @@ QList<SMSForm *> SmsWindows::Forms() const
 
 SMSForm *SmsWindows::create(bool activate)
 {
-    SmsFormDeps deps{m_client, m_notices, m_messages, m_history, {},
+    SmsFormDeps deps{m_client,
+                     m_notices,
+                     m_messages,
+                     m_history,
+                     {},
                      [this](QWidget *parent, const QList<SmsContact> &current) {
                          return SmsRecipientPicker::Pick(m_client, parent, current);
                      },
@@ -99,8 +109,14 @@ SMSForm *SmsWindows::FindSMSForm(const QString &userId) const
 
 void SmsWindows::CloseAllSMSForms()
 {
-    for (SMSForm *f : Forms())
-        delete f;
+    // A window may be inside one of its own message boxes (a quit from the bus): it leaves the screen now and is
+    // freed once that box has returned.
+    m_closing.removeAll(nullptr);
+    for (SMSForm *f : Forms()) {
+        f->hide();
+        m_closing << QPointer<SMSForm>(f);
+        f->deleteLater();
+    }
     m_forms.clear();
 }
 
