@@ -39,6 +39,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -103,7 +104,7 @@ TChatWindows::TChatWindows(TZamtrelClient &client, TClientEvents &events)
         form->MarkReleased();
         form->hide();
         m_released.append(form);
-        form->deleteLater();
+        freeWhenIdle(form);
     };
     m_list = std::make_unique<TTalkingFormList>(std::move(hooks));
     MessageSound = [this] { playMessageSound(); };
@@ -206,6 +207,22 @@ void TChatWindows::bindTransferEvents()
                                     if (TTalkingForm *form = FindForm(login))
                                         form->FileMissions().FolderWithdrawn(id);
                                 });
+}
+
+void TChatWindows::freeWhenIdle(const QPointer<TTalkingForm> &form)
+{
+    if (!form)
+        return;
+    // A dialog of the window still open: its loop returns into the window's code, and a deferred delete would run
+    // inside that loop. Looked at again once it is gone, from the event loop.
+    for (QDialog *dialog : form->findChildren<QDialog *>()) {
+        if (!dialog->isVisible())
+            continue;
+        connect(dialog, &QObject::destroyed, this,
+                [this, form] { QTimer::singleShot(0, this, [this, form] { freeWhenIdle(form); }); });
+        return;
+    }
+    form->deleteLater();
 }
 
 TTalkingForm *TChatWindows::formForOffer(const QString &login)
