@@ -1,6 +1,7 @@
 #include "app/chat/ChatWindows.h"
 
 #include "app/services/ClientEvents.h"
+#include "app/services/WindowLifetime.h"
 
 #include <QPointer>
 
@@ -39,7 +40,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -104,7 +104,7 @@ TChatWindows::TChatWindows(TZamtrelClient &client, TClientEvents &events)
         form->MarkReleased();
         form->hide();
         m_released.append(form);
-        freeWhenIdle(form);
+        FreeWhenIdle(form);
     };
     m_list = std::make_unique<TTalkingFormList>(std::move(hooks));
     MessageSound = [this] { playMessageSound(); };
@@ -207,22 +207,6 @@ void TChatWindows::bindTransferEvents()
                                     if (TTalkingForm *form = FindForm(login))
                                         form->FileMissions().FolderWithdrawn(id);
                                 });
-}
-
-void TChatWindows::freeWhenIdle(const QPointer<TTalkingForm> &form)
-{
-    if (!form)
-        return;
-    // A dialog of the window still open: its loop returns into the window's code, and a deferred delete would run
-    // inside that loop. Looked at again once it is gone, from the event loop.
-    for (QDialog *dialog : form->findChildren<QDialog *>()) {
-        if (!dialog->isVisible())
-            continue;
-        connect(dialog, &QObject::destroyed, this,
-                [this, form] { QTimer::singleShot(0, this, [this, form] { freeWhenIdle(form); }); });
-        return;
-    }
-    form->deleteLater();
 }
 
 TTalkingForm *TChatWindows::formForOffer(const QString &login)

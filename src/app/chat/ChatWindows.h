@@ -148,8 +148,6 @@ private:
     TTalkingForm *formForOffer(const QString &login);
     bool activateForOffers() const;
     void bindFaceEvents();
-    // Frees a window the list dropped, once no dialog of its own is open.
-    void freeWhenIdle(const QPointer<TTalkingForm> &form);
     void shakeArrived(const QString &login);
     // A face picture the contact sends because a message of ours showed it: taken into the received faces at once.
     void acceptFacePicture(const TSendFileRequestInfo &offer);

@@ -2,6 +2,7 @@
 
 #include "app/dialogs/sms/SmsLogging.h"
 #include "app/dialogs/sms/SmsRecipientPicker.h"
+#include "app/services/WindowLifetime.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -109,13 +110,13 @@ SMSForm *SmsWindows::FindSMSForm(const QString &userId) const
 
 void SmsWindows::CloseAllSMSForms()
 {
-    // A window may be inside one of its own message boxes (a quit from the bus): it leaves the screen now and is
-    // freed once that box has returned.
+    // A window may be inside one of its own dialogs (a quit from the bus): it leaves the screen now and is freed
+    // once that dialog has returned.
     m_closing.removeAll(nullptr);
     for (SMSForm *f : Forms()) {
         f->hide();
         m_closing << QPointer<SMSForm>(f);
-        f->deleteLater();
+        FreeWhenIdle(f);
     }
     m_forms.clear();
 }
