@@ -8,6 +8,7 @@
 #include "app/contacts/ContactDialogs.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClientAdapter.h"
+#include "app/services/ClientEvents.h"
 #include "app/shell/ShellServices.h"
 #include "base/Gbk.h"
 #include "client/assembly/ProtocolParts.h"
@@ -62,7 +63,8 @@ TEST_F(ContactsOnline, TheOrganisationOfAnEnterpriseServerIsShownAndFollowsState
     fake.command({{"cmd", "add_user"}, {"login", "guest-dan"}, {"password", "x"}, {"branch", "U"}});
     makeClient();
     TZamtrelProtocolParts::Attach(*client);
-    ContactsClientAdapter adapter(*client);
+    TClientEvents events(*client);
+    ContactsClientAdapter adapter(*client, events);
     adapter.Attach();
     NoChatWindows chats;
     NoContactDialogs dialogs;
@@ -121,7 +123,8 @@ TEST_F(ContactsOnline, TheMenuCommandsSendTheirFrames)
     addUser(fake, "carol", "x", "Carol");
     makeClient();
     TZamtrelProtocolParts::Attach(*client);
-    ContactsClientAdapter adapter(*client);
+    TClientEvents events(*client);
+    ContactsClientAdapter adapter(*client, events);
     adapter.Attach();
     NoChatWindows chats;
     NoContactDialogs dialogs;
@@ -187,7 +190,8 @@ TEST_F(ContactsOnline, FriendRequestsAndAnswersShowTheirNoticesAndAnAcceptedFrie
     addUser(fake, "bob", "x", "Bob");
     makeClient();
     TZamtrelProtocolParts::Attach(*client);
-    ContactsClientAdapter adapter(*client);
+    TClientEvents events(*client);
+    ContactsClientAdapter adapter(*client, events);
     adapter.Attach();
     NoChatWindows chats;
     zam::test::FakeContactDialogs dialogs;
@@ -257,7 +261,8 @@ TEST_F(ContactsOnline, QuittingAndDissolvingSelectedTeamsSendTheServersTeamComma
 {
     makeClient();
     TZamtrelProtocolParts::Attach(*client);
-    ContactsClientAdapter adapter(*client);
+    TClientEvents events(*client);
+    ContactsClientAdapter adapter(*client, events);
     adapter.Attach();
     NoChatWindows chats;
     NoContactDialogs dialogs;

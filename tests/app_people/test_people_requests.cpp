@@ -13,6 +13,7 @@
 #include "app/dialogs/people/SeeInformationForm.h"
 #include "app/dialogs/people/SelUserForm.h"
 #include "app/dialogs/people/SelUserSelection.h"
+#include "app/services/ClientEvents.h"
 #include "app/shell/ShellServices.h"
 #include "app_contacts/FakeContactDialogs.h"
 #include "base/Exception.h"
@@ -292,11 +293,12 @@ TEST_F(PeopleOnline, AnIncomingRequestIsAnsweredAndTheRequesterAddedBack)
 {
     makeClient();
     TZamtrelProtocolParts::Attach(*client);
-    ContactsClientAdapter adapter(*client);
+    TClientEvents events(*client);
+    ContactsClientAdapter adapter(*client, events);
     adapter.Attach();
     NoChatWindows chats;
     zam::test::FakeUserNotices notices;
-    PeopleClientAdapter people(*client);
+    PeopleClientAdapter people(*client, events);
     TAddFriendRequestForms requestForms(people, notices, {});
     TAddFriendForms sendForms(people, notices, {});
     zam::test::FakeContactDialogs dialogs;
@@ -674,9 +676,11 @@ TEST_F(PeopleOnline, TheSearchWindowFindsAUserOnTheServer)
     makeClient();
     TZamtrelProtocolParts::Attach(*client);
     zam::test::FakeUserNotices notices;
-    PeopleClientAdapter people(*client);
+    TClientEvents events(*client);
+    PeopleClientAdapter people(*client, events);
     QStringList before;
-    client->OnReceivedServerList = [&](QObject *, const QString &t) { before << t; };
+    auto beforeToken =
+        events.Listen(&TZamtrelClientEvents::OnReceivedServerList, [&](QObject *, const QString &t) { before << t; });
     loginAlice();
     auto *form = new TSearchForm(people, notices, {});
     form->edKeyword->setText("bob");
@@ -698,9 +702,11 @@ TEST_F(PeopleOnline, TheInformationLookUpsFollowTheShownTreeAndTheLastServerList
     fake.command({{"cmd", "login_config"}, {"server_list", "S9\n分部\nfake\n总部\n"}});
     makeClient();
     TZamtrelProtocolParts::Attach(*client);
+    TClientEvents events(*client);
     QStringList before;
-    client->OnReceivedServerList = [&](QObject *, const QString &t) { before << t; };
-    PeopleClientAdapter people(*client);
+    auto beforeToken =
+        events.Listen(&TZamtrelClientEvents::OnReceivedServerList, [&](QObject *, const QString &t) { before << t; });
+    PeopleClientAdapter people(*client, events);
     people.Attach();
     FakeContacts own, other;
     zam::TZamtrelContacterTreeView ownTree, otherTree;

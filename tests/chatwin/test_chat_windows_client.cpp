@@ -11,6 +11,7 @@
 
 #include "app/chat/ChatWindows.h"
 #include "app/chat/TalkingForm.h"
+#include "app/services/ClientEvents.h"
 #include "app/services/MainRecords.h"
 #include "app/shell/SharedState.h"
 #include "base/Gbk.h"
@@ -89,6 +90,7 @@ protected:
     {
         chats.reset();
         state.reset();
+        events.reset();
         client.reset();
         setTickClock(std::make_shared<SystemTickClock>());
         SettingsFixture::TearDown();
@@ -111,12 +113,13 @@ protected:
         // The user's options as the shipped seed gives them: messages are kept in the history.
         state->Options().Safe.AutoSaveMessage = true;
         state->Options().Safe.ShowHistoryInNewWindow = true;
-        chats = std::make_unique<TChatWindows>(*client, *state);
+        events = std::make_unique<TClientEvents>(*client);
+        chats = std::make_unique<TChatWindows>(*client, *state, *events);
         int friendLists = 0;
-        client->OnGettedFriendList = [&friendLists](QObject *) { ++friendLists; };
+        zam::Registration counting =
+            events->Listen(&TZamtrelClientEvents::OnGettedFriendList, [&friendLists](QObject *) { ++friendLists; });
         client->Login("alice", "pw", 1, {});
         ASSERT_TRUE(waitFor([&] { return friendLists > 0; }, 20000)) << fake.log().toStdString();
-        client->OnGettedFriendList = nullptr;
         // What the main window does when the login succeeds.
         ASSERT_TRUE(state->History().Open("alice"));
     }
@@ -212,6 +215,7 @@ protected:
     // Where the login's history lies; none: the login's own folder.
     TLoginHistory::FolderOf historyFolder;
     std::unique_ptr<TSharedState> state;
+    std::unique_ptr<TClientEvents> events;
     std::unique_ptr<TChatWindows> chats;
 };
 

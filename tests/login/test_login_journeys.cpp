@@ -6,6 +6,7 @@
 
 #include "app/shell/LoginPanel.h"
 #include "app/shell/MainForm.h"
+#include "app/services/ClientEvents.h"
 #include "app/shell/SharedState.h"
 #include "app/shell/ShellClientAdapter.h"
 
@@ -39,6 +40,7 @@ protected:
     {
         form.reset();
         adapter.reset();
+        events.reset();
         LoginFixture::TearDown();
     }
 
@@ -47,8 +49,10 @@ protected:
     {
         form.reset();
         adapter.reset();
+        events.reset();
         makeClient(std::move(s));
-        adapter = std::make_unique<ShellClientAdapter>(*client);
+        events = std::make_unique<TClientEvents>(*client);
+        adapter = std::make_unique<ShellClientAdapter>(*client, *events);
         TMainForm::Environment env{*adapter,
                                    chats,
                                    dialogs,
@@ -105,6 +109,7 @@ protected:
     FakeChats chats;
     FakeDialogs dialogs;
     FakeUi ui;
+    std::unique_ptr<TClientEvents> events;
     std::unique_ptr<ShellClientAdapter> adapter;
     std::unique_ptr<TMainForm> form;
 };

@@ -12,6 +12,7 @@
 #include "app/shell/LoginPanel.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/OwnStateBar.h"
+#include "app/services/ClientEvents.h"
 #include "app/shell/SharedState.h"
 #include "app/shell/ShellClientAdapter.h"
 #include "app/shell/TrayIcon.h"
@@ -126,6 +127,7 @@ protected:
         form.reset();
         realChats.reset();
         adapter.reset();
+        events.reset();
         LoginFixture::TearDown();
     }
 
@@ -133,8 +135,10 @@ protected:
     {
         form.reset();
         adapter.reset();
+        events.reset();
         makeClient();
-        adapter = std::make_unique<ShellClientAdapter>(*client);
+        events = std::make_unique<TClientEvents>(*client);
+        adapter = std::make_unique<ShellClientAdapter>(*client, *events);
         TMainForm::Environment env{*adapter,
                                    chats,
                                    dialogs,
@@ -195,6 +199,7 @@ protected:
     FakeChats chats;
     FakeDialogs dialogs;
     FakeUi ui;
+    std::unique_ptr<TClientEvents> events;
     std::unique_ptr<ShellClientAdapter> adapter;
     std::unique_ptr<zam::app::TChatWindows> realChats;
     std::unique_ptr<TMainForm> form;

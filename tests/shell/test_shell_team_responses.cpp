@@ -4,6 +4,7 @@
 #include "SettingsFixture.h"
 #include "ShellFakes.h"
 
+#include "app/services/ClientEvents.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/MainFormClientEvents.h"
 #include "app/shell/NotifyAlert.h"
@@ -78,7 +79,8 @@ TEST_F(JoinTeamResponse, NoticeLineAndAlertByOutcome)
     auto form = make();
     form->SetAlertsEnabled(true);
     TZamtrelClient protocolClient;
-    BindMainFormClientEvents(protocolClient, *form);
+    TClientEvents events(protocolClient);
+    zam::Registration bound = BindMainFormClientEvents(events, *form);
     TGroup group(form->WebGroupMainForm());
     group.LoginName = "alice";
     group.SetOnRequestGroupInfo([](const QString &) {});
@@ -100,7 +102,7 @@ TEST_F(JoinTeamResponse, NoticeLineAndAlertByOutcome)
     // The peer's words are shown as they are, never read as markup.
     for (QLabel *label : TNotifyAlertForm::AlertForms().first()->findChildren<QLabel *>("lblMsg"))
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
-    UnbindMainFormClientEvents(protocolClient);
+    bound.reset();
 }
 
 TEST_F(JoinTeamResponse, BeforeTheFriendListNoAlertOnlyTheNoticeLine)

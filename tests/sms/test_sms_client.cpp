@@ -2,6 +2,7 @@
 
 #include "app/dialogs/sms/SmsClientAdapter.h"
 #include "app/dialogs/sms/SmsWindows.h"
+#include "app/services/ClientEvents.h"
 #include "client/assembly/ProtocolParts.h"
 #include "client/history/ZamtrelDBHistory.h"
 #include "client/protocol/CommandCodes.h"
@@ -15,6 +16,7 @@
 
 using namespace zam;
 using namespace zam::app::sms;
+using zam::app::TClientEvents;
 using zamtest::waitFor;
 
 namespace {
@@ -31,7 +33,8 @@ protected:
         makeClient();
         TZamtrelProtocolParts::Attach(*client);
         loginAlice();
-        adapter = std::make_unique<SmsClientAdapter>(*client);
+        events = std::make_unique<TClientEvents>(*client);
+        adapter = std::make_unique<SmsClientAdapter>(*client, *events);
         windows = std::make_unique<SmsWindows>(*adapter, boxes);
         adapter->Attach(*windows);
         ASSERT_TRUE(waitFor([&] { return adapter->Allowance().CanSendGroupSMS; }));
@@ -43,10 +46,12 @@ protected:
     {
         windows.reset();
         adapter.reset();
+        events.reset();
         LoginFixture::TearDown();
     }
 
     zam::test::FakeUserNotices boxes;
+    std::unique_ptr<TClientEvents> events;
     std::unique_ptr<SmsClientAdapter> adapter;
     std::unique_ptr<SmsWindows> windows;
 };
@@ -134,7 +139,7 @@ TEST_F(SmsAgainstTheFake, AnAcceptedSMSIsStoredInTheHistory)
 TEST_F(SmsAgainstTheFake, DirectorySearchBorrowsTheAnswerAndGivesItBack)
 {
     int previousHeard = 0;
-    client->OnSearchUserResult = [&](QObject *) { ++previousHeard; };
+    auto previous = events->Listen(&TZamtrelClientEvents::OnSearchUserResult, [&](QObject *) { ++previousHeard; });
     QList<SmsContact> found;
     ASSERT_TRUE(adapter->SearchDirectory("bo", [&](const QList<SmsContact> &users) { found = users; }));
     ASSERT_TRUE(waitFor([&] { return !found.isEmpty(); })) << fake.log().toStdString();

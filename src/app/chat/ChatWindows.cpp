@@ -1,5 +1,10 @@
 #include "app/chat/ChatWindows.h"
 
+#include "app/services/ClientEvents.h"
+#include "app/services/WindowLifetime.h"
+
+#include <QPointer>
+
 #include "app/chat/ChatLogging.h"
 #include "app/chat/ComposeRules.h"
 #include "app/chat/TalkingForm.h"
@@ -66,9 +71,10 @@ TTalkingForm *formOf(ITalkingWindow *w)
 
 } // namespace
 
-TChatWindows::TChatWindows(TZamtrelClient &client, IShellServices &shell)
+TChatWindows::TChatWindows(TZamtrelClient &client, IShellServices &shell, TClientEvents &events)
     : m_client(client)
     , m_shell(shell)
+    , m_events(events)
 {
     TTalkingFormList::Hooks hooks;
     hooks.Create = [this](const TOpenRequest &request) -> std::unique_ptr<ITalkingWindow> {
@@ -92,6 +98,15 @@ TChatWindows::TChatWindows(TZamtrelClient &client, IShellServices &shell)
     };
     if (QScreen *screen = QGuiApplication::primaryScreen())
         hooks.Screen = screen->availableGeometry().size();
+    // A window leaves the screen at once and memory later: it may be inside its own question box (closing all
+    // windows at a quit from the bus or a signal), which returns into it.
+    hooks.Release = [this](std::unique_ptr<ITalkingWindow> window) {
+        TTalkingForm *form = formOf(window.release());
+        form->MarkReleased();
+        form->hide();
+        m_released.append(form);
+        FreeWhenIdle(form);
+    };
     m_list = std::make_unique<TTalkingFormList>(std::move(hooks));
     MessageSound = [this] { playMessageSound(); };
     PasswordBox = [](QWidget *owner) {
@@ -111,93 +126,88 @@ TChatWindows::TChatWindows(TZamtrelClient &client, IShellServices &shell)
 
 TChatWindows::~TChatWindows()
 {
-    m_client.OnReceivedMessage = nullptr;
-    m_client.OnSendedMessage = nullptr;
-    m_client.OnSendMessageFailed = nullptr;
-    m_client.OnInputting = nullptr;
-    m_client.OnSendedTeamMessage = nullptr;
-    m_client.OnSendTeamMessageFailed = nullptr;
-    m_client.OnGettedSendFileRequest = nullptr;
-    m_client.OnCancelSendFile = nullptr;
-    m_client.OnGettedSendFolderRequest = nullptr;
-    m_client.OnCanceledSendFolder = nullptr;
-    m_client.OnShakeWindow = nullptr;
-    m_client.OnPleaseSendFaceToMe = nullptr;
-    m_client.OnPleaseUploadTeamFace = nullptr;
-    m_client.OnDownloadTeamFace = nullptr;
-    m_client.OnUserInformationReady = m_prevUserInfo;
+    // No event may reach a window while the windows go.
+    m_tokens.clear();
     m_list->CloseAll();
+    // Windows still waiting to be freed go now, while what they use on their way out is here.
+    for (const QPointer<TTalkingForm> &form : std::as_const(m_released))
+        delete form.data();
+    m_released.clear();
     delete m_unreadBox;
 }
 
 void TChatWindows::bindClientEvents()
 {
-    m_client.OnReceivedMessage = [this](QObject *, std::shared_ptr<TZamtrelMessage> m) {
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnReceivedMessage,
+                                [this](QObject *, std::shared_ptr<TZamtrelMessage> m) {
+                                    if (m)
+                                        routePersonal(*m, false);
+                                });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnSendedMessage, [this](QObject *, TZamtrelMessage *m) {
         if (m)
             routePersonal(*m, false);
-    };
-    m_client.OnSendedMessage = [this](QObject *, TZamtrelMessage *m) {
-        if (m)
-            routePersonal(*m, false);
-    };
-    m_client.OnSendMessageFailed = [this](QObject *, std::shared_ptr<TZamtrelMessage> m) {
-        if (m)
-            routePersonal(*m, true);
-    };
-    m_client.OnInputting = [this](QObject *, const QString &login, bool typing) {
-        if (auto *w = m_list->FindTalkingForm(login, &m_client))
-            formOf(w)->ShowInputting(typing);
-    };
-    m_client.OnSendedTeamMessage = [this](QObject *, TZamtrelTeamMessage *m) {
+    });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnSendMessageFailed,
+                                [this](QObject *, std::shared_ptr<TZamtrelMessage> m) {
+                                    if (m)
+                                        routePersonal(*m, true);
+                                });
+    m_tokens +=
+        m_events.Listen(&TZamtrelClientEvents::OnInputting, [this](QObject *, const QString &login, bool typing) {
+            if (auto *w = m_list->FindTalkingForm(login, &m_client))
+                formOf(w)->ShowInputting(typing);
+        });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnSendedTeamMessage, [this](QObject *, TZamtrelTeamMessage *m) {
         if (m)
             routeTeam(*m, false);
-    };
-    m_client.OnSendTeamMessageFailed = [this](QObject *, std::shared_ptr<TZamtrelTeamMessage> m) {
-        if (m)
-            routeTeam(*m, true);
-    };
-    m_client.OnShakeWindow = [this](QObject *, const QString &login) { shakeArrived(login); };
-    // Chained after the contact lists' handler, which was bound before the chat windows were made.
-    m_prevUserInfo = m_client.OnUserInformationReady;
-    m_client.OnUserInformationReady = [this](QObject *sender, TZamtrelUser *user) {
-        if (m_prevUserInfo)
-            m_prevUserInfo(sender, user);
+    });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnSendTeamMessageFailed,
+                                [this](QObject *, std::shared_ptr<TZamtrelTeamMessage> m) {
+                                    if (m)
+                                        routeTeam(*m, true);
+                                });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnShakeWindow,
+                                [this](QObject *, const QString &login) { shakeArrived(login); });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnUserInformationReady, [this](QObject *, TZamtrelUser *user) {
         if (user)
             UpdateUserInTalkingForms(user->LoginName);
-    };
+    });
     bindFaceEvents();
     bindTransferEvents();
 }
 
 void TChatWindows::bindTransferEvents()
 {
-    m_client.OnGettedSendFileRequest = [this](QObject *, std::shared_ptr<TSendFileRequestInfo> offer) {
-        if (!offer)
-            return;
-        if (offer->FileKind == 1) {
-            acceptFacePicture(*offer);
-            return;
-        }
-        if (TTalkingForm *form = formForOffer(offer->LoginName))
-            form->FileMissions().Offered(offer, RecvFileSafeLevel());
-        else if (TZamtrelTransferParts *parts = Transfers(&m_client))
-            parts->Files().RefuseFile(*offer); // no window can show it: the sender hears no rather than nothing
-    };
-    m_client.OnCancelSendFile = [this](QObject *, const QString &login, uint32_t id) {
-        if (TTalkingForm *form = FindForm(login))
-            form->FileMissions().Withdrawn(id);
-    };
-    m_client.OnGettedSendFolderRequest = [this](QObject *, uint32_t id, uint32_t count, const QString &login,
-                                                QIODevice *list) {
-        if (TTalkingForm *form = formForOffer(login))
-            form->FileMissions().FolderOffered(id, count, OfferedFolderName(list));
-        else if (TZamtrelTransferParts *parts = Transfers(&m_client))
-            parts->Folders().RefuseFolder(login, id);
-    };
-    m_client.OnCanceledSendFolder = [this](QObject *, uint32_t id, const QString &login) {
-        if (TTalkingForm *form = FindForm(login))
-            form->FileMissions().FolderWithdrawn(id);
-    };
+    m_tokens += m_events.Listen(
+        &TZamtrelClientEvents::OnGettedSendFileRequest, [this](QObject *, std::shared_ptr<TSendFileRequestInfo> offer) {
+            if (!offer)
+                return;
+            if (offer->FileKind == 1) {
+                acceptFacePicture(*offer);
+                return;
+            }
+            if (TTalkingForm *form = formForOffer(offer->LoginName))
+                form->FileMissions().Offered(offer, RecvFileSafeLevel());
+            else if (TZamtrelTransferParts *parts = Transfers(&m_client))
+                parts->Files().RefuseFile(*offer); // no window can show it: the sender hears no rather than nothing
+        });
+    m_tokens +=
+        m_events.Listen(&TZamtrelClientEvents::OnCancelSendFile, [this](QObject *, const QString &login, uint32_t id) {
+            if (TTalkingForm *form = FindForm(login))
+                form->FileMissions().Withdrawn(id);
+        });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnGettedSendFolderRequest,
+                                [this](QObject *, uint32_t id, uint32_t count, const QString &login, QIODevice *list) {
+                                    if (TTalkingForm *form = formForOffer(login))
+                                        form->FileMissions().FolderOffered(id, count, OfferedFolderName(list));
+                                    else if (TZamtrelTransferParts *parts = Transfers(&m_client))
+                                        parts->Folders().RefuseFolder(login, id);
+                                });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnCanceledSendFolder,
+                                [this](QObject *, uint32_t id, const QString &login) {
+                                    if (TTalkingForm *form = FindForm(login))
+                                        form->FileMissions().FolderWithdrawn(id);
+                                });
 }
 
 TTalkingForm *TChatWindows::formForOffer(const QString &login)

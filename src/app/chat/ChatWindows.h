@@ -8,9 +8,12 @@
 #include "app/chat/WaitingFaces.h"
 #include "app/services/NotReadList.h"
 #include "app/shell/ShellServices.h"
+#include "base/Registration.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -33,6 +36,7 @@ class TZamtrelDBHistory;
 // the unread queue and the login's history store are the program's shared state, handed in as IShellServices.
 namespace zam::app {
 
+class TClientEvents;
 class TTalkingForm;
 class TNotReadMessageBoxForm;
 
@@ -40,7 +44,8 @@ class TChatWindows : public QObject, public IChatWindows, public ITalkingFormHos
 {
     Q_OBJECT
 public:
-    TChatWindows(TZamtrelClient &client, IShellServices &shell);
+    // The client's message, typing, file-offer, face and user-information events reach the windows through events.
+    TChatWindows(TZamtrelClient &client, IShellServices &shell, TClientEvents &events);
     ~TChatWindows() override;
 
     // IChatWindows
@@ -170,7 +175,9 @@ private:
     QTimer *m_refresh = nullptr;
     std::function<const TTeamList *()> m_teams;
     TWaitingFaces m_waitingFaces;
-    std::function<void(QObject *, TZamtrelUser *)> m_prevUserInfo;
+    QList<QPointer<TTalkingForm>> m_released; // hidden, freed with deleteLater
+    TClientEvents &m_events;
+    zam::Registrations m_tokens; // last; dropped first thing in the destructor
 };
 
 // Whether a window opened for an offer takes the focus: not while the own state is a busy the client chose by

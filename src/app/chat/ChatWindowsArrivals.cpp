@@ -2,6 +2,8 @@
 // face pictures asked for and served, and the sign-for password and notice.
 #include "app/chat/ChatWindows.h"
 
+#include "app/services/ClientEvents.h"
+
 #include "app/chat/ChatLogging.h"
 #include "app/chat/ComposeRules.h"
 #include "app/chat/TalkingForm.h"
@@ -102,24 +104,28 @@ void TChatWindows::bindFaceEvents()
             return received.isEmpty() ? FindFaceFile(TZamtrelClientFolders::GetMyFacesPath(), code) : received;
         });
     };
-    m_client.OnPleaseSendFaceToMe = [this, requestedFile](QObject *, const QString &login, const QString &md5) {
-        const std::optional<QString> file = requestedFile(md5);
-        TZamtrelTransferParts *parts = Transfers(&m_client);
-        if (!file || !parts)
-            return;
-        try {
-            parts->Files().SendFile(login, *file, 1);
-        } catch (const std::exception &e) {
-            // The same picture already on its way to that user, or unreadable: the peer keeps its placeholder.
-            qCInfo(lcChat) << "face picture for" << login << "not sent:" << e.what();
-        }
-    };
-    m_client.OnPleaseUploadTeamFace = [requestedFile](QObject *, const QString &md5, QString &fileName) {
-        if (const std::optional<QString> file = requestedFile(md5))
-            fileName = *file;
-    };
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnPleaseSendFaceToMe,
+                                [this, requestedFile](QObject *, const QString &login, const QString &md5) {
+                                    const std::optional<QString> file = requestedFile(md5);
+                                    TZamtrelTransferParts *parts = Transfers(&m_client);
+                                    if (!file || !parts)
+                                        return;
+                                    try {
+                                        parts->Files().SendFile(login, *file, 1);
+                                    } catch (const std::exception &e) {
+                                        // The same picture already on its way to that user, or unreadable: the peer
+                                        // keeps its placeholder.
+                                        qCInfo(lcChat) << "face picture for" << login << "not sent:" << e.what();
+                                    }
+                                });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnPleaseUploadTeamFace,
+                                [requestedFile](QObject *, const QString &md5, QString &fileName) {
+                                    if (const std::optional<QString> file = requestedFile(md5))
+                                        fileName = *file;
+                                });
     // A team picture fetched from the file node takes the place of every placeholder waiting for it.
-    m_client.OnDownloadTeamFace = [this](QObject *, const QString &fileName) { m_waitingFaces.Replace(fileName); };
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnDownloadTeamFace,
+                                [this](QObject *, const QString &fileName) { m_waitingFaces.Replace(fileName); });
 }
 
 void TChatWindows::acceptFacePicture(const TSendFileRequestInfo &offer)

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QPointer>
 #include <QMovie>
 #include <QPushButton>
 #include <QScreen>
@@ -523,8 +524,16 @@ void TTalkingForm::closeEvent(QCloseEvent *event)
     const TClosePlan plan =
         PlanClose(m_isTeam, m_isTeam ? 0 : m_files->OpenCount(),
                   m_isTeam ? m_host.ClosingTeam(m_client, m_teamId) : std::nullopt, m_host.OwnLoginName(m_client));
+    const QPointer<TTalkingForm> self(this);
     for (const QString &question : plan.Questions) {
-        if (!m_host.Confirm(this, HintCaption, question)) {
+        const bool yes = m_host.Confirm(this, HintCaption, question);
+        // All windows may have been closed while the question was open (a quit from the bus): this one is on its
+        // way out already and does nothing more.
+        if (!self || m_released) {
+            event->ignore();
+            return;
+        }
+        if (!yes) {
             event->ignore();
             return;
         }

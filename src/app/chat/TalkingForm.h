@@ -56,6 +56,9 @@ public:
     QRect Frame() const override { return frameGeometry(); }
     void Place(const QPoint &topLeft, bool cascaded, bool activate) override;
     void BringToFront() override;
+    // Dropped from the window list (hidden, freed later): a close of its own that is still asking has nothing left
+    // to do.
+    void MarkReleased() { m_released = true; }
     void SetEnabled(bool enabled) override;
 
     // IRoutedChatWindow, ITeamRoutedWindow
@@ -164,6 +167,7 @@ private:
     bool m_changeAttached = true;
     int m_blocks = 0;
     bool m_shown = false;
+    bool m_released = false;
     quint64 m_nextId = 0;
     QString m_lastDestination;
     TShakeThrottle m_shakes;

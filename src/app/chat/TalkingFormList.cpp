@@ -2,6 +2,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 namespace zam::app {
 
 Q_LOGGING_CATEGORY(lcChatWindows, "zam.chat.windows")
@@ -99,7 +101,13 @@ ITalkingWindow *TTalkingFormList::FindTeamTalkingForm(const QString &teamId, con
 
 void TTalkingFormList::Remove(ITalkingWindow *window)
 {
-    std::erase_if(m_windows, [window](const auto &w) { return w.get() == window; });
+    const auto it =
+        std::find_if(m_windows.begin(), m_windows.end(), [window](const auto &w) { return w.get() == window; });
+    if (it == m_windows.end())
+        return;
+    std::unique_ptr<ITalkingWindow> w = std::move(*it);
+    m_windows.erase(it);
+    release(std::move(w));
 }
 
 void TTalkingFormList::CloseAll()
@@ -108,7 +116,14 @@ void TTalkingFormList::CloseAll()
     while (!m_windows.empty()) {
         std::unique_ptr<ITalkingWindow> w = std::move(m_windows.front());
         m_windows.erase(m_windows.begin());
+        release(std::move(w));
     }
+}
+
+void TTalkingFormList::release(std::unique_ptr<ITalkingWindow> window)
+{
+    if (m_hooks.Release)
+        m_hooks.Release(std::move(window));
 }
 
 bool TTalkingFormList::BelongsToAnotherAccount(const ITalkingWindow &window) const
@@ -124,7 +139,9 @@ void TTalkingFormList::SetEnabled(bool enabled)
         if (i >= int(m_windows.size()))
             continue;
         if (BelongsToAnotherAccount(*m_windows[i])) {
+            std::unique_ptr<ITalkingWindow> w = std::move(m_windows[i]);
             m_windows.erase(m_windows.begin() + i);
+            release(std::move(w));
             continue;
         }
         m_windows[i]->SetEnabled(enabled);

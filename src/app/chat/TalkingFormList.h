@@ -62,6 +62,9 @@ public:
         std::function<bool(const QString &login)> IsKnownUser;
         std::function<void(const QString &login)> QueryUser;
         QSize Screen{1920, 1080};
+        // How a window the list drops (all closed, another account's window) is freed; at once when unset. A window
+        // may be inside its own question box then, so the program's windows are hidden and freed later.
+        std::function<void(std::unique_ptr<ITalkingWindow> window)> Release;
     };
 
     explicit TTalkingFormList(Hooks hooks);
@@ -84,6 +87,7 @@ public:
 
 private:
     ITalkingWindow *open(const TOpenRequest &request, bool activate);
+    void release(std::unique_ptr<ITalkingWindow> window);
 
     Hooks m_hooks;
     std::vector<std::unique_ptr<ITalkingWindow>> m_windows;

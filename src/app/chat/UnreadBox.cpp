@@ -77,8 +77,13 @@ void TNotReadMessageBoxForm::PopupAt(const QPoint &at)
 
 void TNotReadMessageBoxForm::freeButtons()
 {
-    for (QToolButton *b : std::as_const(m_buttons))
-        delete b;
+    // The buttons are rebuilt from a button's own click (its entry opened and left the queue): each leaves the box at
+    // once and is freed after the click has been handled.
+    for (QToolButton *b : std::as_const(m_buttons)) {
+        m_layout->removeWidget(b);
+        b->hide();
+        b->deleteLater();
+    }
     m_buttons.clear();
 }
 

@@ -1,21 +1,23 @@
 #include "app/contacts/ContactsClientAdapter.h"
 
+#include "app/services/ClientEvents.h"
+
 #include "client/assembly/ProtocolParts.h"
+#include "client/contacts/AddressBookPart.h"
 #include "client/contacts/FriendsPart.h"
+#include "client/core/ChatMessages.h"
+#include "client/core/SendFileRequestInfo.h"
 #include "client/core/UserDirectory.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
 #include "client/core/ZamtrelLogin.h"
-#include "client/core/ZamtrelUser.h"
-#include "client/core/SendFileRequestInfo.h"
-#include "client/settings/ClientSettings.h"
-#include "client/transfer/PtoPFileTransmitter.h"
-#include "client/contacts/AddressBookPart.h"
-#include "client/core/ChatMessages.h"
-#include "client/info/InfoPart.h"
 #include "client/core/ZamtrelRegistration.h"
+#include "client/core/ZamtrelUser.h"
+#include "client/info/InfoPart.h"
 #include "client/messages/ServerRequestsPart.h"
 #include "client/org/OrgPart.h"
+#include "client/settings/ClientSettings.h"
+#include "client/transfer/PtoPFileTransmitter.h"
 
 namespace zam::app {
 
@@ -50,84 +52,36 @@ const TZamtrelUser *ContactsClientAdapter::searchUser(const QString &loginName) 
     return nullptr;
 }
 
-ContactsClientAdapter::ContactsClientAdapter(TZamtrelClient &client)
+ContactsClientAdapter::ContactsClientAdapter(TZamtrelClient &client, TClientEvents &events)
     : m_client(client)
+    , m_events(events)
 {
 }
 
-ContactsClientAdapter::~ContactsClientAdapter()
-{
-    if (!m_attached)
-        return;
-    m_client.OnGettedFriendList = m_prevFriendList;
-    m_client.OnDisconnected = m_prevDisconnected;
-    m_client.OnUserInformationReady = m_prevInfo;
-    m_client.OnHeadImageReady = m_prevHead;
-    m_client.OnGettedMoreBranchList = m_prevMoreBranches;
-    m_client.OnGettedMoreUserList = m_prevMoreUsers;
-    m_client.OnLoginStateChanged = m_prevState;
-    m_client.OnSearchUserResult = m_prevSearch;
-    m_client.OnRemovedUser = m_prevRemoved;
-    m_client.OnUserExInformationReady = m_prevExInfo;
-    m_client.OnGettedBlacklists = m_prevBlacklists;
-    m_client.OnAddedBlacklists = m_prevAddedBlacklist;
-    m_client.OnAddFriendRequest = m_prevFriendRequest;
-    m_client.OnAddFriendResponse = m_prevFriendResponse;
-    m_client.OnReceivedMessage = m_prevReceived;
-    m_client.OnSendedMessage = m_prevSended;
-    m_client.OnGettedSendFileRequest = m_prevFileOffer;
-    m_client.OnSendedSendFileRequest = m_prevOwnFileOffer;
-    m_client.OnReceivedOfflineFile = m_prevOfflineFile;
-}
+ContactsClientAdapter::~ContactsClientAdapter() = default;
 
 void ContactsClientAdapter::Attach()
 {
-    if (m_attached)
+    if (!m_tokens.empty())
         return;
-    m_attached = true;
-    m_prevFriendList = m_client.OnGettedFriendList;
-    m_prevDisconnected = m_client.OnDisconnected;
-    m_prevInfo = m_client.OnUserInformationReady;
-    m_prevHead = m_client.OnHeadImageReady;
-    m_prevState = m_client.OnLoginStateChanged;
-    m_prevMoreBranches = m_client.OnGettedMoreBranchList;
-    m_prevMoreUsers = m_client.OnGettedMoreUserList;
-    m_prevSearch = m_client.OnSearchUserResult;
-    m_prevRemoved = m_client.OnRemovedUser;
-    m_prevExInfo = m_client.OnUserExInformationReady;
-    m_prevBlacklists = m_client.OnGettedBlacklists;
-    m_prevAddedBlacklist = m_client.OnAddedBlacklists;
-    m_prevFriendRequest = m_client.OnAddFriendRequest;
-    m_prevFriendResponse = m_client.OnAddFriendResponse;
-    m_prevReceived = m_client.OnReceivedMessage;
-    m_prevSended = m_client.OnSendedMessage;
-    m_prevFileOffer = m_client.OnGettedSendFileRequest;
-    m_prevOwnFileOffer = m_client.OnSendedSendFileRequest;
-    m_prevOfflineFile = m_client.OnReceivedOfflineFile;
-    m_client.OnGettedBlacklists = [this](QObject *sender) {
-        if (m_prevBlacklists)
-            m_prevBlacklists(sender);
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnGettedBlacklists, [this](QObject *) {
         if (OnBlacklists)
             OnBlacklists();
-    };
-    m_client.OnAddedBlacklists = [this](QObject *sender, const QString &login) {
-        if (m_prevAddedBlacklist)
-            m_prevAddedBlacklist(sender, login);
+    });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnAddedBlacklists, [this](QObject *, const QString &login) {
         if (OnAddedBlacklist)
             OnAddedBlacklist(login);
-    };
-    m_client.OnAddFriendRequest = [this](QObject *sender, const QString &login, const QString &note) {
-        if (m_prevFriendRequest)
-            m_prevFriendRequest(sender, login, note);
-        if (OnAddFriendRequest)
-            OnAddFriendRequest(login, note);
-    };
-    m_client.OnAddFriendResponse = [this](QObject *sender, const QString &login, const QString &note, bool accepted) {
-        if (m_prevFriendResponse)
-            m_prevFriendResponse(sender, login, note, accepted);
-        if (OnAddFriendResponse)
-            OnAddFriendResponse(login, note, accepted);
-    };
+    });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnAddFriendRequest,
+                                [this](QObject *, const QString &login, const QString &note) {
+                                    if (OnAddFriendRequest)
+                                        OnAddFriendRequest(login, note);
+                                });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnAddFriendResponse,
+                                [this](QObject *, const QString &login, const QString &note, bool accepted) {
+                                    if (OnAddFriendResponse)
+                                        OnAddFriendResponse(login, note, accepted);
+                                });
     // The latest contacts follow every message and file either way; the chat side handles them first.
     auto talked = [this](const QString &login) {
         if (OnContactTalked && !login.trimmed().isEmpty())
@@ -136,70 +90,53 @@ void ContactsClientAdapter::Attach()
     auto peerOf = [this](const TZamtrelMessage &m) {
         return m.Sender.compare(OwnLoginName(), Qt::CaseInsensitive) == 0 ? m.Receiver : m.Sender;
     };
-    m_client.OnReceivedMessage = [this, talked, peerOf](QObject *sender, std::shared_ptr<TZamtrelMessage> m) {
-        if (m_prevReceived)
-            m_prevReceived(sender, m);
-        if (m)
-            talked(peerOf(*m));
-    };
-    m_client.OnSendedMessage = [this, talked, peerOf](QObject *sender, TZamtrelMessage *m) {
-        if (m_prevSended)
-            m_prevSended(sender, m);
-        if (m)
-            talked(peerOf(*m));
-    };
-    m_client.OnGettedSendFileRequest = [this, talked](QObject *sender, std::shared_ptr<TSendFileRequestInfo> offer) {
-        if (m_prevFileOffer)
-            m_prevFileOffer(sender, offer);
-        if (offer)
-            talked(offer->LoginName);
-    };
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnReceivedMessage,
+                                [this, talked, peerOf](QObject *, std::shared_ptr<TZamtrelMessage> m) {
+                                    if (m)
+                                        talked(peerOf(*m));
+                                });
+    m_tokens +=
+        m_events.Listen(&TZamtrelClientEvents::OnSendedMessage, [this, talked, peerOf](QObject *, TZamtrelMessage *m) {
+            if (m)
+                talked(peerOf(*m));
+        });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnGettedSendFileRequest,
+                                [this, talked](QObject *, std::shared_ptr<TSendFileRequestInfo> offer) {
+                                    if (offer)
+                                        talked(offer->LoginName);
+                                });
     // An own offer; a face picture sent inside a message is no file of its own.
-    m_client.OnSendedSendFileRequest = [this, talked](QObject *sender, TFastStreamTransmitter *t) {
-        if (m_prevOwnFileOffer)
-            m_prevOwnFileOffer(sender, t);
-        auto *file = dynamic_cast<TPtoPFileTransmitter *>(t);
-        if (file && file->FileKind != 1)
-            talked(file->LoginName);
-    };
-    m_client.OnReceivedOfflineFile = [this, talked](QObject *sender, const QString &from, const QString &file,
-                                                    qint64 size, const QDateTime &at) {
-        if (m_prevOfflineFile)
-            m_prevOfflineFile(sender, from, file, size, at);
-        talked(from);
-    };
-    m_client.OnSearchUserResult = [this](QObject *sender) {
-        if (m_prevSearch)
-            m_prevSearch(sender);
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnSendedSendFileRequest,
+                                [this, talked](QObject *, TFastStreamTransmitter *t) {
+                                    auto *file = dynamic_cast<TPtoPFileTransmitter *>(t);
+                                    if (file && file->FileKind != 1)
+                                        talked(file->LoginName);
+                                });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnReceivedOfflineFile,
+                                [this, talked](QObject *, const QString &from, const QString &file, qint64,
+                                               const QDateTime &) { talked(from); });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnSearchUserResult, [this](QObject *) {
         if (OnSearchUserResult)
             OnSearchUserResult();
-    };
-    m_client.OnRemovedUser = [this](QObject *sender, const QString &login) {
-        if (m_prevRemoved)
-            m_prevRemoved(sender, login);
+    });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnRemovedUser, [this](QObject *, const QString &login) {
         if (OnFriendRemoved)
             OnFriendRemoved(login);
-    };
-    m_client.OnGettedMoreBranchList = [this](QObject *sender) {
-        if (m_prevMoreBranches)
-            m_prevMoreBranches(sender);
+    });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnGettedMoreBranchList, [this](QObject *) {
         if (OnMoreBranchList)
             OnMoreBranchList();
-    };
-    m_client.OnGettedMoreUserList = [this](QObject *sender) {
-        if (m_prevMoreUsers)
-            m_prevMoreUsers(sender);
+    });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnGettedMoreUserList, [this](QObject *) {
         if (OnMoreUserList)
             OnMoreUserList();
-    };
-    m_client.OnGettedFriendList = [this](QObject *sender) {
-        if (m_prevFriendList)
-            m_prevFriendList(sender);
+    });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnGettedFriendList, [this](QObject *) {
         m_headFiles.clear();
         m_listShown = true;
         if (OnUserListReady)
             OnUserListReady();
-    };
+    });
     // A lost link and a logout both end the login's lists.
     auto ended = [this] {
         if (!m_listShown)
@@ -208,17 +145,11 @@ void ContactsClientAdapter::Attach()
         if (OnLoggedOut)
             OnLoggedOut();
     };
-    m_client.OnDisconnected = [this, ended](QObject *sender) {
-        if (m_prevDisconnected)
-            m_prevDisconnected(sender);
-        ended();
-    };
-    m_client.OnLoginStateChanged = [this, ended](QObject *sender) {
-        if (m_prevState)
-            m_prevState(sender);
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnDisconnected, [this, ended](QObject *) { ended(); });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnLoginStateChanged, [this, ended](QObject *) {
         if (!m_client.Logined())
             ended();
-    };
+    });
     auto changed = [this](TZamtrelUser *user) {
         if (!user)
             return;
@@ -226,21 +157,12 @@ void ContactsClientAdapter::Attach()
         if (OnUserChanged)
             OnUserChanged(user->LoginName);
     };
-    m_client.OnUserInformationReady = [this, changed](QObject *sender, TZamtrelUser *user) {
-        if (m_prevInfo)
-            m_prevInfo(sender, user);
-        changed(user);
-    };
-    m_client.OnHeadImageReady = [this, changed](QObject *sender, TZamtrelUser *user) {
-        if (m_prevHead)
-            m_prevHead(sender, user);
-        changed(user);
-    };
-    m_client.OnUserExInformationReady = [this, changed](QObject *sender, TZamtrelUser *user) {
-        if (m_prevExInfo)
-            m_prevExInfo(sender, user);
-        changed(user);
-    };
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnUserInformationReady,
+                                [this, changed](QObject *, TZamtrelUser *user) { changed(user); });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnHeadImageReady,
+                                [this, changed](QObject *, TZamtrelUser *user) { changed(user); });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnUserExInformationReady,
+                                [this, changed](QObject *, TZamtrelUser *user) { changed(user); });
 }
 
 QString ContactsClientAdapter::OwnLoginName() const

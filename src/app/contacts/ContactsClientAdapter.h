@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/contacts/ContactsClient.h"
-#include "client/core/ZamtrelClientEvents.h"
+#include "base/Registration.h"
 
 #include <QHash>
 
@@ -12,12 +12,14 @@ class TZamtrelUser;
 
 namespace zam::app {
 
-// IContactsClient over the real protocol client. Attach takes the client's friend-list, user-information and
-// disconnection events, keeping and calling whoever held them before; the destructor gives them back.
+class TClientEvents;
+
+// IContactsClient over the real protocol client. Attach listens on the event bridge to the client's friend-list,
+// user-information, message and disconnection events; the adapter's going ends the listening.
 class ContactsClientAdapter : public IContactsClient
 {
 public:
-    explicit ContactsClientAdapter(TZamtrelClient &client);
+    ContactsClientAdapter(TZamtrelClient &client, TClientEvents &events);
     ~ContactsClientAdapter() override;
     void Attach();
 
@@ -55,21 +57,10 @@ public:
 private:
     const TZamtrelUser *searchUser(const QString &loginName) const;
     TZamtrelClient &m_client;
-    bool m_attached = false;
-    TNotifyEvent m_prevFriendList, m_prevDisconnected, m_prevMoreBranches, m_prevMoreUsers, m_prevState, m_prevSearch;
-    TZamtrelRemovedUserEvent m_prevRemoved;
+    TClientEvents &m_events;
     bool m_listShown = false; // the pages show a login's lists
-    TZamtrelUserInformationReadyEvent m_prevInfo, m_prevHead, m_prevExInfo;
-    TNotifyEvent m_prevBlacklists;
-    TZamtrelAddedBlacklistsEvent m_prevAddedBlacklist;
-    TZamtrelAddFriendRequestEvent m_prevFriendRequest;
-    TZamtrelAddFriendResponseEvent m_prevFriendResponse;
-    TZamtrelReceivedMessageEvent m_prevReceived;
-    TZamtrelSendedMessageEvent m_prevSended;
-    TZamtrelGettedSendFileRequestEvent m_prevFileOffer;
-    TZamtrelSendedSendFileRequestEvent m_prevOwnFileOffer;
-    TZamtrelReceivedOfflineFileEvent m_prevOfflineFile;
     mutable QHash<QString, QString> m_headFiles; // case-folded login -> head-image file, worked out once
+    zam::Registrations m_tokens; // last: they go first
 };
 
 } // namespace zam::app

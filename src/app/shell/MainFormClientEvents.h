@@ -1,15 +1,15 @@
 #pragma once
 
 // The protocol client's events that the main window handles itself, bound to its handlers (named after the client
-// and the event). Unbind before either goes away.
+// and the event) through the event bridge. The binding ends with the returned token, or with the window.
 
-class TZamtrelClient;
+#include "base/Registration.h"
 
 namespace zam::app {
 
+class TClientEvents;
 class TMainForm;
 
-void BindMainFormClientEvents(TZamtrelClient &client, TMainForm &form);
-void UnbindMainFormClientEvents(TZamtrelClient &client);
+[[nodiscard]] zam::Registration BindMainFormClientEvents(TClientEvents &events, TMainForm &form);
 
 } // namespace zam::app

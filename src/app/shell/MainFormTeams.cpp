@@ -1,5 +1,6 @@
 // The main window's answers about teams: the outcome of the own join request, told in the notice list and a
 // slide-in alert.
+#include "app/services/ClientEvents.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/MainFormClientEvents.h"
 #include "app/shell/NotifyAlert.h"
@@ -37,17 +38,13 @@ IWebGroupMainForm &TMainForm::WebGroupMainForm()
     return *m_webGroup;
 }
 
-void BindMainFormClientEvents(TZamtrelClient &client, TMainForm &form)
+zam::Registration BindMainFormClientEvents(TClientEvents &events, TMainForm &form)
 {
-    client.OnJoinTeamResponse = [&form](QObject *Sender, const QString &ATeamID, const QString &ALoginName,
-                                        const QString &ATag, bool AAcceptted) {
-        form.ZamtrelClientJoinTeamResponse(Sender, ATeamID, ALoginName, ATag, AAcceptted);
-    };
-}
-
-void UnbindMainFormClientEvents(TZamtrelClient &client)
-{
-    client.OnJoinTeamResponse = nullptr;
+    return events.Listen(&TZamtrelClientEvents::OnJoinTeamResponse, &form,
+                         [&form](QObject *Sender, const QString &ATeamID, const QString &ALoginName,
+                                 const QString &ATag, bool AAcceptted) {
+                             form.ZamtrelClientJoinTeamResponse(Sender, ATeamID, ALoginName, ATag, AAcceptted);
+                         });
 }
 
 } // namespace zam::app

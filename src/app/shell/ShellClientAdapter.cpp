@@ -1,5 +1,6 @@
 #include "app/shell/ShellClientAdapter.h"
 
+#include "app/services/ClientEvents.h"
 #include "app/shell/ShellLogging.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
@@ -13,58 +14,51 @@
 
 namespace zam::app {
 
-ShellClientAdapter::ShellClientAdapter(TZamtrelClient &client)
+ShellClientAdapter::ShellClientAdapter(TZamtrelClient &client, TClientEvents &events)
     : m_client(client)
+    , m_events(events)
 {
-    m_client.OnLoginStateChanged = [this](QObject *) {
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnLoginStateChanged, [this](QObject *) {
         each([](LoginListener &l) {
             if (l.stateChanged)
                 l.stateChanged();
         });
-    };
-    m_client.OnLoginResult = [this](QObject *, TZamtrelLoginResultType r, const QString &text) {
-        each([&](LoginListener &l) {
-            if (l.result)
-                l.result(r, text);
-        });
-    };
-    m_client.OnLoginFailed = [this](QObject *, const std::exception &e) {
+    });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnLoginResult,
+                                [this](QObject *, TZamtrelLoginResultType r, const QString &text) {
+                                    each([&](LoginListener &l) {
+                                        if (l.result)
+                                            l.result(r, text);
+                                    });
+                                });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnLoginFailed, [this](QObject *, const std::exception &e) {
         const QString text = exceptionText(e);
         each([&](LoginListener &l) {
             if (l.failed)
                 l.failed(text);
         });
-    };
-    m_client.OnDisconnected = [this](QObject *) {
+    });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnDisconnected, [this](QObject *) {
         each([](LoginListener &l) {
             if (l.disconnected)
                 l.disconnected();
         });
-    };
-    m_client.OnBeDropped = [this](QObject *, const QString &excuse) {
+    });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnBeDropped, [this](QObject *, const QString &excuse) {
         each([&](LoginListener &l) {
             if (l.dropped)
                 l.dropped(excuse);
         });
-    };
-    m_client.OnReConnectExecute = [this](QObject *, int seconds) {
+    });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnReConnectExecute, [this](QObject *, int seconds) {
         each([&](LoginListener &l) {
             if (l.reconnectCountdown)
                 l.reconnectCountdown(seconds);
         });
-    };
+    });
 }
 
-ShellClientAdapter::~ShellClientAdapter()
-{
-    m_client.OnLoginStateChanged = nullptr;
-    m_client.OnLoginResult = nullptr;
-    m_client.OnLoginFailed = nullptr;
-    m_client.OnDisconnected = nullptr;
-    m_client.OnReConnectExecute = nullptr;
-    m_client.OnBeDropped = nullptr;
-    m_client.OnUserInformationReady = nullptr;
-}
+ShellClientAdapter::~ShellClientAdapter() = default;
 
 template <typename F> void ShellClientAdapter::each(F f)
 {
@@ -324,14 +318,14 @@ bool ShellClientAdapter::PasswordMatches(const QString &answer) const
 void ShellClientAdapter::SetOwnStateListener(std::function<void()> listener)
 {
     m_ownStateListener = std::move(listener);
-    // The event has one holder; a handler set before ours still runs first.
-    auto previous = m_client.OnUserInformationReady;
-    m_client.OnUserInformationReady = [this, previous](QObject *sender, TZamtrelUser *user) {
-        if (previous)
-            previous(sender, user);
-        if (m_ownStateListener && user && user == m_client.ChatPart().Core.Users.GetCurrentUser())
-            m_ownStateListener();
-    };
+    m_ownStateToken.reset();
+    if (!m_ownStateListener)
+        return;
+    m_ownStateToken =
+        m_events.Listen(&TZamtrelClientEvents::OnUserInformationReady, [this](QObject *, TZamtrelUser *user) {
+            if (m_ownStateListener && user && user == m_client.ChatPart().Core.Users.GetCurrentUser())
+                m_ownStateListener();
+        });
 }
 
 } // namespace zam::app

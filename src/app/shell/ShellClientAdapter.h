@@ -3,6 +3,7 @@
 #include "app/shell/LoginServices.h"
 #include "app/shell/OwnState.h"
 #include "app/shell/ShellServices.h"
+#include "base/Registration.h"
 
 #include <map>
 
@@ -10,12 +11,14 @@ class TZamtrelClient;
 
 namespace zam::app {
 
-// IShellClient and ILoginClient over the real protocol client, through its public members only. It takes the
-// client's login events and hands them to every listener.
+class TClientEvents;
+
+// IShellClient and ILoginClient over the real protocol client, through its public members only. It listens to the
+// client's login events on the event bridge and hands them to every login listener.
 class ShellClientAdapter : public IShellClient, public ILoginClient, public IOwnStateClient
 {
 public:
-    explicit ShellClientAdapter(TZamtrelClient &client);
+    ShellClientAdapter(TZamtrelClient &client, TClientEvents &events);
     ~ShellClientAdapter() override;
     bool Connected() const override;
     bool Logined() const override;
@@ -62,9 +65,12 @@ private:
     template <typename F> void each(F f);
 
     TZamtrelClient &m_client;
+    TClientEvents &m_events;
     std::map<int, LoginListener> m_listeners;
     int m_nextKey = 1;
     std::function<void()> m_ownStateListener;
+    zam::Registration m_ownStateToken;
+    zam::Registrations m_tokens; // last: they go first
 };
 
 } // namespace zam::app

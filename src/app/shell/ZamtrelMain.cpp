@@ -9,6 +9,8 @@
 #include "app/dialogs/people/SeeInformationForm.h"
 #include "app/dialogs/sms/SmsClientAdapter.h"
 #include "app/dialogs/sms/SmsWindows.h"
+#include "app/services/ClientEvents.h"
+#include "app/shell/QtUserNotices.h"
 #include "app/shell/MainFormClientEvents.h"
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/SharedState.h"
@@ -121,6 +123,8 @@ int ZamtrelMain(int argc, char **argv)
                                   QStringLiteral(" 程序将立即终止。"));
         return 1;
     }
+    // The one holder of the client's events: every window listens here, never on the client itself.
+    TClientEvents clientEvents(*client);
     // The organisation, user information, contacts and message parts of the client.
     TZamtrelProtocolParts &protocolParts = TZamtrelProtocolParts::Attach(*client);
     TZamtrelTransferParts &transferParts = TZamtrelTransferParts::Attach(*client);
@@ -131,13 +135,11 @@ int ZamtrelMain(int argc, char **argv)
         client->Settings().SetLoginServerAddress(server->host);
         client->Settings().SetLoginServerPort(server->port);
     }
-    ShellClientAdapter shellClient(*client);
+    ShellClientAdapter shellClient(*client, clientEvents);
     // The options, the unread queue and the login's history store, before every window that reads them.
     TSharedState state(SettingsFolders::Installed());
-    // The chat windows take the client's message events first; the contacts adapter chains after them and gives them
-    // back before the windows go.
-    TChatWindows chats(*client, state);
-    ContactsClientAdapter contactsClient(*client);
+    TChatWindows chats(*client, state, clientEvents);
+    ContactsClientAdapter contactsClient(*client, clientEvents);
     // The dialogs the main window and the contact rows open: the SMS and people windows stand behind them; the
     // options dialog is not built yet.
     struct AppDialogs : NoShellDialogs, IContactDialogs
@@ -166,7 +168,7 @@ int ZamtrelMain(int argc, char **argv)
     const auto groupTeams = [&state] { return state.Teams(); };
     // Team windows find their team in the group list of the login's group client, while there is one.
     chats.SetTeamSource(groupTeams);
-    sms::SmsClientAdapter smsClient(*client, [groupTeams] {
+    sms::SmsClientAdapter smsClient(*client, clientEvents, [groupTeams] {
         const TTeamList *teams = groupTeams();
         return teams ? sms::SmsClientAdapter::TeamsOf(*teams) : QList<sms::SmsTeam>{};
     });
@@ -191,7 +193,7 @@ int ZamtrelMain(int argc, char **argv)
     };
     X11HotKeyGrabber hotKeys;
     // The friend-request windows, sent and received.
-    PeopleClientAdapter peopleClient(*client);
+    PeopleClientAdapter peopleClient(*client, clientEvents);
     auto showUser = [&dialogs](const QString &login) { dialogs.ShowUserInformation(login); };
     TAddFriendForms addFriendForms(peopleClient, notices, showUser);
     TAddFriendRequestForms addFriendRequestForms(peopleClient, notices, showUser);
@@ -296,7 +298,7 @@ int ZamtrelMain(int argc, char **argv)
                                   QStringLiteral(" 程序将立即终止。"));
         return 1;
     }
-    BindMainFormClientEvents(*client, *hidden.MainForm());
+    zam::Registration mainFormEvents = BindMainFormClientEvents(clientEvents, *hidden.MainForm());
     // What the chat windows queue as unread flashes the tray and the contact's rows of the main window.
     QObject::connect(&chats, &TChatWindows::UnreadQueued, hidden.MainForm(), &TMainForm::StartTrayFlashing);
     QObject::connect(&chats, &TChatWindows::FirstUnreadFrom, hidden.MainForm(), &TMainForm::FlashUnreadSender);
@@ -319,13 +321,15 @@ int ZamtrelMain(int argc, char **argv)
         }
     }
     // The user's settings files are read when the friend list of a login is complete.
-    client->OnGettedFriendList = [&hidden](QObject *) {
-        hidden.MainForm()->LoadUserSettings(TZamtrelClientFolders::GetUserPath());
-        hidden.MainForm()->SetAlertsEnabled(true);
-        if (hidden.MainForm()->WorkAreaShown())
-            hidden.MainForm()->ShowOwnState();
-    };
-    // After the settings loader above: the contact pages are built once the user's groups are read.
+    zam::Registration settingsLoader = clientEvents.Listen(
+        &TZamtrelClientEvents::OnGettedFriendList, hidden.MainForm(), [&hidden](QObject *) {
+            hidden.MainForm()->LoadUserSettings(TZamtrelClientFolders::GetUserPath());
+            hidden.MainForm()->SetAlertsEnabled(true);
+            if (hidden.MainForm()->WorkAreaShown())
+                hidden.MainForm()->ShowOwnState();
+        });
+    // Listening after the settings loader above (listeners hear an event in the order they came): the contact pages
+    // are built once the user's groups are read.
     contactsClient.Attach();
     peopleClient.Attach();
     quitOnTerminate(hidden.MainForm());
@@ -337,8 +341,8 @@ int ZamtrelMain(int argc, char **argv)
     peopleClient.Detach();
     dialogs.answerFriendRequest = nullptr;
     chats.SetTeamSource(nullptr);
-    UnbindMainFormClientEvents(*client);
-    client->OnGettedFriendList = nullptr;
+    mainFormEvents.reset();
+    settingsLoader.reset();
     return rc;
 }
 

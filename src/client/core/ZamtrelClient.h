@@ -26,8 +26,8 @@
 // main thread goes through runOnMainThread with a context: the receiver's QObject or its owner's SyncGate (the one
 // "still alive" token). runOnMainThreadBlocking is for the connect and reconnect steps (and the housekeeping
 // pacing) only. Events are fired with fireEvent: main thread only, one holder per event, and the one place that
-// catches and logs what a handler throws; several listeners of one event go through a bridge in the shell (see
-// ZamtrelClientEvents.h).
+// catches and logs what a handler throws; in the program the one holder of every event is the app layer's event
+// bridge (app/services/ClientEvents.h), where any number of windows listen.
 //
 // Request methods that need the server start with CheckLogined(), which raises "必须先登录". The login flags are
 // read-only outside the client; the login and registration parts change them through setLoginFlag.

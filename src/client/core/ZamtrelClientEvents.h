@@ -188,10 +188,9 @@ template <typename Handler, typename... Args> void fireEvent(QObject *sender, co
 }
 
 // Several listeners of one event (decided once, for the windows): the events stay single-holder std::function
-// members with the borrow-and-restore meaning dialogs rely on. Where several windows need one event, the shell owns a
-// bridge: a QObject that is the event's one holder and re-emits it as a Qt signal any number of windows connect to.
-// A dialog that borrows the event saves and restores whatever holds it (the bridge included), so while it borrows,
-// the bridge's listeners hear nothing, exactly as with a single holder. Nothing in the client knows the bridge.
+// members. In the program their one holder is the app layer's event bridge, which takes an event when a window first
+// listens and hands each firing to every listener; a dialog that borrows an event borrows it there, and while it
+// borrows, the other listeners hear nothing, exactly as with a single holder. Nothing in the client knows the bridge.
 //
 // Every event of the protocol client, in declaration order, one holder each. The client derives from this table and
 // fires through fire(), which calls a handler only when one is assigned, with the client as Sender. Handlers run on

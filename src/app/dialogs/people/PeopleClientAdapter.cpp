@@ -1,5 +1,6 @@
 #include "app/dialogs/people/PeopleClientAdapter.h"
 
+#include "app/services/ClientEvents.h"
 #include "app/shell/ShellLookups.h"
 
 #include "base/Exception.h"
@@ -32,8 +33,9 @@ TZamtrelFriendsPart &friends(TZamtrelClient &c)
 
 } // namespace
 
-PeopleClientAdapter::PeopleClientAdapter(TZamtrelClient &client)
+PeopleClientAdapter::PeopleClientAdapter(TZamtrelClient &client, TClientEvents &events)
     : m_client(client)
+    , m_events(events)
 {
 }
 
@@ -67,75 +69,47 @@ QString PeopleClientAdapter::OwnLogin() const
 void PeopleClientAdapter::ListenSearch(std::function<void(int, int, int, const QList<SearchRow> &)> result,
                                        std::function<void(const QString &)> serverList)
 {
-    if (m_searching) {
-        // Given back as they were, so a later server list still reaches the handler set before the window.
-        m_client.OnSearchResult = m_prevSearch;
-        m_client.OnReceivedServerList = m_prevServerList;
-        m_searching = false;
-    }
+    m_searchBorrow.reset();
+    m_searchServerList.reset();
     if (!result && !serverList)
         return;
-    m_searching = true;
-    m_prevSearch = m_client.OnSearchResult;
-    m_prevServerList = m_client.OnReceivedServerList;
-    m_client.OnSearchResult = [result](QObject *, int records, int pages, int page,
-                                       const std::vector<std::shared_ptr<TSearchResultRecord>> &list) {
-        QList<SearchRow> rows;
-        for (const auto &r : list)
-            if (r)
-                rows.append({r->LoginName, r->DisplayName, r->Description, r->LoginState, r->Sex});
-        if (result)
-            result(records, pages, page, rows);
-    };
-    const auto prev = m_prevServerList;
-    m_client.OnReceivedServerList = [prev, serverList](QObject *sender, const QString &text) {
-        if (prev)
-            prev(sender, text);
-        if (serverList)
-            serverList(text);
-    };
+    m_searchBorrow = m_events.Borrow(
+        &TZamtrelClientEvents::OnSearchResult, [result](QObject *, int records, int pages, int page,
+                                                        const std::vector<std::shared_ptr<TSearchResultRecord>> &list) {
+            QList<SearchRow> rows;
+            for (const auto &r : list)
+                if (r)
+                    rows.append({r->LoginName, r->DisplayName, r->Description, r->LoginState, r->Sex});
+            if (result)
+                result(records, pages, page, rows);
+        });
+    if (serverList)
+        m_searchServerList = m_events.Listen(&TZamtrelClientEvents::OnReceivedServerList,
+                                             [serverList](QObject *, const QString &text) { serverList(text); });
 }
 
 void PeopleClientAdapter::Attach()
 {
-    if (m_attached)
+    if (!m_attached.empty())
         return;
-    m_attached = true;
-    m_prevInfo = m_client.OnUserInformationReady;
-    m_prevExInfo = m_client.OnUserExInformationReady;
-    m_prevHead = m_client.OnHeadImageReady;
-    auto chain = [this](const TZamtrelUserInformationReadyEvent &prev) {
-        return [this, prev](QObject *sender, TZamtrelUser *user) {
-            if (prev)
-                prev(sender, user);
-            if (user && OnUserChanged)
-                OnUserChanged(user->LoginName);
-        };
+    const auto changed = [this](QObject *, TZamtrelUser *user) {
+        if (user && OnUserChanged)
+            OnUserChanged(user->LoginName);
     };
-    m_client.OnUserInformationReady = chain(m_prevInfo);
-    m_client.OnUserExInformationReady = chain(m_prevExInfo);
-    m_client.OnHeadImageReady = chain(m_prevHead);
+    m_attached += m_events.Listen(&TZamtrelClientEvents::OnUserInformationReady, changed);
+    m_attached += m_events.Listen(&TZamtrelClientEvents::OnUserExInformationReady, changed);
+    m_attached += m_events.Listen(&TZamtrelClientEvents::OnHeadImageReady, changed);
     // The last server list names the servers in the information window.
-    m_prevAttachedServerList = m_client.OnReceivedServerList;
-    m_client.OnReceivedServerList = [this, prev = m_prevAttachedServerList](QObject *sender, const QString &text) {
+    m_attached += m_events.Listen(&TZamtrelClientEvents::OnReceivedServerList, [this](QObject *, const QString &text) {
         m_serverList = text;
         m_serverList.remove(QLatin1Char('\r'));
-        if (prev)
-            prev(sender, text);
-    };
+    });
 }
 
 void PeopleClientAdapter::Detach()
 {
-    if (!m_attached)
-        return;
-    // The search window's hooks sit on top of ours: they go first, so the client is left as it was found.
     ListenSearch({}, {});
-    m_attached = false;
-    m_client.OnUserInformationReady = m_prevInfo;
-    m_client.OnUserExInformationReady = m_prevExInfo;
-    m_client.OnHeadImageReady = m_prevHead;
-    m_client.OnReceivedServerList = m_prevAttachedServerList;
+    m_attached.clear();
 }
 
 void PeopleClientAdapter::ConnectShellLookups(ShellViews views)

@@ -4,7 +4,7 @@
 // its user directory, join-team requests through the group service when the program has one.
 
 #include "app/dialogs/people/PeopleServices.h"
-#include "client/core/ZamtrelClientEvents.h"
+#include "base/Registration.h"
 
 class TZamtrelClient;
 
@@ -14,13 +14,15 @@ class TZamtrelContacterTreeView;
 
 namespace zam::app {
 
+class TClientEvents;
+
 class PeopleClientAdapter : public IPeopleClient, public IUserInformationClient, public ISearchClient
 {
 public:
-    explicit PeopleClientAdapter(TZamtrelClient &client);
+    PeopleClientAdapter(TZamtrelClient &client, TClientEvents &events);
     ~PeopleClientAdapter() override;
 
-    // Chains after the client's user-information events (and gives them back, in reverse order of attaching).
+    // Listens to the client's user-information and server-list events on the event bridge (until Detach).
     void Attach();
     void Detach();
     // A user's basic or extended information or head picture arrived.
@@ -75,14 +77,12 @@ public:
 
 private:
     TZamtrelClient &m_client;
-    bool m_attached = false;
-    TZamtrelUserInformationReadyEvent m_prevInfo, m_prevExInfo;
-    TZamtrelHeadImageReadyEvent m_prevHead;
-    bool m_searching = false;
-    TZamtrelSearchResultEvent m_prevSearch;
-    TZamtrelReceivedServerListEvent m_prevServerList;
-    TZamtrelReceivedServerListEvent m_prevAttachedServerList;
+    TClientEvents &m_events;
     QString m_serverList;
+    // The search window's: the search answers borrowed (only the window hears them), the server list heard beside
+    // the others.
+    zam::Registration m_searchBorrow, m_searchServerList;
+    zam::Registrations m_attached; // last: they go first
 };
 
 } // namespace zam::app

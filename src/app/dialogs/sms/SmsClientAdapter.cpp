@@ -1,9 +1,12 @@
 #include "app/dialogs/sms/SmsClientAdapter.h"
 
+#include "app/dialogs/sms/SmsLogging.h"
 #include "app/dialogs/sms/SmsRules.h"
 #include "app/dialogs/sms/SmsWindows.h"
+#include "app/services/ClientEvents.h"
 #include "base/Digests.h"
 #include "client/assembly/ProtocolParts.h"
+#include "client/contacts/FriendsPart.h"
 #include "client/core/UserDirectory.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
@@ -12,16 +15,17 @@
 #include "client/core/ZamtrelUser.h"
 #include "client/group/GroupTypes.h"
 #include "client/history/ZamtrelDBHistory.h"
-#include "app/dialogs/sms/SmsLogging.h"
 #include "client/messages/ServerRequestsPart.h"
 #include "client/org/OrgPart.h"
-#include "client/contacts/FriendsPart.h"
 
 namespace zam::app::sms {
 
 namespace {
 
-TUserDirectory &users(TZamtrelClient &c) { return c.ChatPart().Core.Users; }
+TUserDirectory &users(TZamtrelClient &c)
+{
+    return c.ChatPart().Core.Users;
+}
 
 QList<SmsContact> contactsOf(const TZamtrelUserList &list)
 {
@@ -33,33 +37,22 @@ QList<SmsContact> contactsOf(const TZamtrelUserList &list)
 
 } // namespace
 
-SmsClientAdapter::SmsClientAdapter(TZamtrelClient &client, std::function<QList<SmsTeam>()> teams)
+SmsClientAdapter::SmsClientAdapter(TZamtrelClient &client, TClientEvents &events, std::function<QList<SmsTeam>()> teams)
     : m_client(client)
+    , m_events(events)
     , m_teams(std::move(teams))
 {
 }
 
 void SmsClientAdapter::Attach(SmsWindows &windows)
 {
-    auto prevResult = m_client.OnSMSResult;
-    m_client.OnSMSResult = [prevResult, &windows](QObject *sender, uint32_t id, int result) {
-        if (prevResult)
-            prevResult(sender, id, result);
-        windows.SMSResult(id, result);
-    };
-    auto prevQuota = m_client.OnGetCanSendSMSCount;
-    m_client.OnGetCanSendSMSCount = [prevQuota, &windows](QObject *sender) {
-        if (prevQuota)
-            prevQuota(sender);
-        windows.UpdateSMSQuotaTexts();
-    };
-    auto prevReceived = m_client.OnReceivedSMS;
-    m_client.OnReceivedSMS = [prevReceived, &windows](QObject *sender, const QString &from, const QString &content,
-                                                      const QDateTime &time) {
-        if (prevReceived)
-            prevReceived(sender, from, content, time);
-        windows.ReceivedSMS(from, content, time);
-    };
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnSMSResult,
+                                [&windows](QObject *, uint32_t id, int result) { windows.SMSResult(id, result); });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnGetCanSendSMSCount,
+                                [&windows](QObject *) { windows.UpdateSMSQuotaTexts(); });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnReceivedSMS,
+                                [&windows](QObject *, const QString &from, const QString &content,
+                                           const QDateTime &time) { windows.ReceivedSMS(from, content, time); });
 }
 
 SmsContact SmsClientAdapter::ContactOf(const TZamtrelUser &u)
@@ -84,25 +77,20 @@ QString SmsClientAdapter::SmsManageUrl() const
     return SmsManageAddress(login.WebServerUrl, m_client.OwnLoginName, digest);
 }
 
-bool SmsClientAdapter::SearchDirectory(const QString &keyword,
-                                       std::function<void(const QList<SmsContact> &)> onResult)
+bool SmsClientAdapter::SearchDirectory(const QString &keyword, std::function<void(const QList<SmsContact> &)> onResult)
 {
     TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
     if (!parts || !m_client.Logined())
         return false;
-    if (!m_searchBorrowed) {
-        m_prevSearch = m_client.OnSearchUserResult;
-        m_searchBorrowed = true;
-        // The previous holder (the contact search) still hears every answer.
-        m_client.OnSearchUserResult = [this, parts](QObject *sender) {
-            if (m_prevSearch)
-                m_prevSearch(sender);
+    if (!m_searchToken) {
+        // The contact search still hears every answer: the picker listens beside it.
+        m_searchToken = m_events.Listen(&TZamtrelClientEvents::OnSearchUserResult, [this, parts](QObject *) {
             QList<SmsContact> found;
             for (const auto &u : parts->Friends().SearchUserList())
                 found << ContactOf(*u);
             if (m_searchAnswer)
                 m_searchAnswer(found);
-        };
+        });
     }
     m_searchAnswer = std::move(onResult);
     try {
@@ -117,16 +105,18 @@ bool SmsClientAdapter::SearchDirectory(const QString &keyword,
 void SmsClientAdapter::EndSearch()
 {
     m_searchAnswer = nullptr;
-    if (!m_searchBorrowed)
-        return;
-    m_client.OnSearchUserResult = m_prevSearch;
-    m_prevSearch = nullptr;
-    m_searchBorrowed = false;
+    m_searchToken.reset();
 }
 
-bool SmsClientAdapter::Logined() const { return m_client.Logined(); }
+bool SmsClientAdapter::Logined() const
+{
+    return m_client.Logined();
+}
 
-QString SmsClientAdapter::OwnLoginName() const { return m_client.OwnLoginName; }
+QString SmsClientAdapter::OwnLoginName() const
+{
+    return m_client.OwnLoginName;
+}
 
 QString SmsClientAdapter::OwnCaption() const
 {
@@ -195,9 +185,15 @@ QList<SmsContact> SmsClientAdapter::Organisation() const
     return out;
 }
 
-QList<SmsContact> SmsClientAdapter::Friends() const { return contactsOf(users(m_client).FriendList); }
+QList<SmsContact> SmsClientAdapter::Friends() const
+{
+    return contactsOf(users(m_client).FriendList);
+}
 
-QList<SmsTeam> SmsClientAdapter::Teams() const { return m_teams ? m_teams() : QList<SmsTeam>{}; }
+QList<SmsTeam> SmsClientAdapter::Teams() const
+{
+    return m_teams ? m_teams() : QList<SmsTeam>{};
+}
 
 } // namespace zam::app::sms
 

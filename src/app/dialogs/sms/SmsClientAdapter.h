@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/dialogs/sms/SmsServices.h"
+#include "base/Registration.h"
 
 #include <functional>
 
@@ -11,6 +12,10 @@ class TZamtrelDBHistory;
 class TZamtrelClient;
 class TZamtrelUser;
 
+namespace zam::app {
+class TClientEvents;
+}
+
 namespace zam::app::sms {
 
 class SmsWindows;
@@ -19,10 +24,10 @@ class SmsWindows;
 class SmsClientAdapter : public ISmsClient
 {
 public:
-    explicit SmsClientAdapter(TZamtrelClient &client, std::function<QList<SmsTeam>()> teams = {});
+    SmsClientAdapter(TZamtrelClient &client, TClientEvents &events, std::function<QList<SmsTeam>()> teams = {});
 
-    // Hands the client's SMS result, quota and received-SMS events to the windows (the previous handlers are kept
-    // and called first, so a listener already there still hears them).
+    // Hands the client's SMS result, quota and received-SMS events to the windows (listening on the event bridge,
+    // beside whoever else listens).
     void Attach(SmsWindows &windows);
 
     bool Logined() const override;
@@ -47,11 +52,12 @@ public:
 
 private:
     TZamtrelClient &m_client;
+    TClientEvents &m_events;
     std::function<QList<SmsTeam>()> m_teams;
-    // The search answer event, borrowed from whoever held it while a picker searches.
-    bool m_searchBorrowed = false;
-    std::function<void(QObject *)> m_prevSearch;
+    // The search answers heard while a picker searches (the contact search still hears them too).
+    zam::Registration m_searchToken;
     std::function<void(const QList<SmsContact> &)> m_searchAnswer;
+    zam::Registrations m_tokens; // last: they go first
 };
 
 // Sent and received SMS into the login's history store; nothing while no store is open. A failing write is dropped:

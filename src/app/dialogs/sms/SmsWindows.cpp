@@ -2,6 +2,7 @@
 
 #include "app/dialogs/sms/SmsLogging.h"
 #include "app/dialogs/sms/SmsRecipientPicker.h"
+#include "app/services/WindowLifetime.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -17,7 +18,10 @@ SmsWindows::SmsWindows(ISmsClient &client, IUserNotices &notices, ISmsHistory *h
 
 SmsWindows::~SmsWindows()
 {
+    // What the windows use goes with this object: every window, closing ones included, goes first.
     CloseAllSMSForms();
+    for (const QPointer<SMSForm> &f : std::as_const(m_closing))
+        delete f.data();
 }
 
 QList<SMSForm *> SmsWindows::Forms() const
@@ -106,8 +110,14 @@ SMSForm *SmsWindows::FindSMSForm(const QString &userId) const
 
 void SmsWindows::CloseAllSMSForms()
 {
-    for (SMSForm *f : Forms())
-        delete f;
+    // A window may be inside one of its own dialogs (a quit from the bus): it leaves the screen now and is freed
+    // once that dialog has returned.
+    m_closing.removeAll(nullptr);
+    for (SMSForm *f : Forms()) {
+        f->hide();
+        m_closing << QPointer<SMSForm>(f);
+        FreeWhenIdle(f);
+    }
     m_forms.clear();
 }
 

@@ -45,6 +45,7 @@ private:
     ISmsHistory *m_history;
     SMSMessageList m_messages;
     QList<QPointer<SMSForm>> m_forms;
+    QList<QPointer<SMSForm>> m_closing; // closed, freed with deleteLater
 };
 
 } // namespace zam::app::sms
