@@ -560,8 +560,9 @@ TEST_F(ShellJourney, TheMainWindowAndTheChatWindowsShareTheLoginsHistoryStoreAnd
     states.push_back(std::make_unique<zam::app::TSharedState>(zam::app::SettingsFolders::Installed()));
     zam::app::TSharedState &state = *states.back();
     makeClient();
-    adapter = std::make_unique<ShellClientAdapter>(*client);
-    realChats = std::make_unique<zam::app::TChatWindows>(*client, state);
+    events = std::make_unique<TClientEvents>(*client);
+    adapter = std::make_unique<ShellClientAdapter>(*client, *events);
+    realChats = std::make_unique<zam::app::TChatWindows>(*client, state, *events);
     TMainForm::Environment env{*adapter,
                                *realChats,
                                dialogs,
