@@ -1,0 +1,127 @@
+// The confirmation dialogs on screen: their texts, the action each button gives, the close box, and a picture of
+// each in ${build}/artifacts/chat_files.
+#include "app/chat/files/ConfirmDialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace zam::app::files;
+
+namespace {
+
+QString artifacts()
+{
+    const QByteArray build = qgetenv("ZAM_BUILD_DIR");
+    const QString dir =
+        (build.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(build)) + QStringLiteral("/artifacts/chat_files");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// Runs the step on the modal dialog once it is up (from the event loop of its exec), then the dialog answers.
+void whenModal(std::function<void(QDialog *)> step)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [step, poll] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()); d && d->isVisible()) {
+            step(d);
+            return;
+        }
+        QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+void click(QDialog *d, const char *button)
+{
+    auto *b = d->findChild<QPushButton *>(QString::fromLatin1(button));
+    ASSERT_NE(b, nullptr) << button;
+    b->click();
+}
+
+} // namespace
+
+TEST(ChatFilesDialogs, ReplaceAnswersMapToActions)
+{
+    const QString name = QStringLiteral("100% <b>报告</b> %s.doc");
+    const std::pair<const char *, uint8_t> rows[] = {{"btOK", ActionReplace},
+                                                     {"btYesToAll", ActionReplaceAll},
+                                                     {"btNO", ActionSkip},
+                                                     {"btNoToALL", ActionSkipAll},
+                                                     {"btCancel", ActionStop}};
+    bool first = true;
+    for (auto [button, action] : rows) {
+        whenModal([&, button](QDialog *d) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("确认替换文件"));
+            auto *label = d->findChild<QLabel *>(QStringLiteral("Label1"));
+            EXPECT_EQ(label->text(), QStringLiteral("此文件夹已包含一个名为“%1”的文件。").arg(name));
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            if (first)
+                EXPECT_TRUE(d->grab().save(artifacts() + QStringLiteral("/confirm_replace.png")));
+            first = false;
+            click(d, button);
+        });
+        EXPECT_EQ(AskReplace(nullptr, name, ActionNone), action) << button;
+    }
+    // The close box is a cancel: the transfer stops rather than a file being replaced.
+    whenModal([](QDialog *d) { d->reject(); });
+    EXPECT_EQ(AskReplace(nullptr, name, ActionNone), ActionStop);
+    // Skip all was answered before: no question.
+    EXPECT_EQ(AskReplace(nullptr, name, ActionSkipAll), ActionSkipAll);
+}
+
+TEST(ChatFilesDialogs, CannotLoadAnswersAndTheCloseBox)
+{
+    const QString path = QStringLiteral("/home/甲/锁定的 文件.xls");
+    const std::pair<const char *, uint8_t> rows[] = {
+        {"btOK", ActionRetry}, {"btNO", ActionSkip}, {"btNoToALL", ActionSkipAll}};
+    bool first = true;
+    for (auto [button, action] : rows) {
+        whenModal([&, button](QDialog *d) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("提示"));
+            EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("Label1"))->text(),
+                      QStringLiteral("无法读取文件“%1”。").arg(path));
+            EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("请先关闭此文件。"));
+            if (first)
+                EXPECT_TRUE(d->grab().save(artifacts() + QStringLiteral("/confirm_cannot_load.png")));
+            first = false;
+            click(d, button);
+        });
+        EXPECT_EQ(AskCannotLoad(nullptr, path, ActionNone), action) << button;
+    }
+    whenModal([](QDialog *d) { d->reject(); });
+    EXPECT_EQ(AskCannotLoad(nullptr, path, ActionSkip), ActionSkip) << "the close box keeps the handed action";
+    EXPECT_EQ(AskCannotLoad(nullptr, path, ActionSkipAll), ActionSkipAll);
+}
+
+TEST(ChatFilesDialogs, SendOfflineKeepsTheBoxWhateverTheButton)
+{
+    struct Row
+    {
+        const char *button;
+        bool tick;
+        int result;
+    } rows[] = {{"btOK", false, QDialog::Accepted}, {"btCancel", true, QDialog::Rejected}};
+    for (const Row &r : rows) {
+        TConfirmSendOfflineFileDialog dialog(nullptr);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("发送离线文件"));
+        whenModal([&](QDialog *d) {
+            EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("Label1"))->text(),
+                      QStringLiteral("对方不在线，是否发送离线文件？"));
+            d->findChild<QCheckBox *>(QStringLiteral("CheckBox1"))->setChecked(r.tick);
+            if (r.tick)
+                EXPECT_TRUE(d->grab().save(artifacts() + QStringLiteral("/confirm_send_offline.png")));
+            click(d, r.button);
+        });
+        EXPECT_EQ(dialog.exec(), r.result);
+        EXPECT_EQ(dialog.DontAskAgain(), r.tick);
+    }
+}
