@@ -1,5 +1,7 @@
 // The confirmation dialogs on screen: their texts, the action each button gives, the close box, and a picture of
 // each in ${build}/artifacts/chat_files.
+#include "DialogDriver.h"
+
 #include "app/chat/files/ConfirmDialogs.h"
 
 #include <QApplication>
@@ -15,36 +17,18 @@
 
 using namespace zam::app::files;
 
+using zamtest::whenModal;
+
 namespace {
 
 QString artifacts()
 {
-    const QByteArray build = qgetenv("ZAM_BUILD_DIR");
-    const QString dir =
-        (build.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(build)) + QStringLiteral("/artifacts/chat_files");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-// Runs the step on the modal dialog once it is up (from the event loop of its exec), then the dialog answers.
-void whenModal(std::function<void(QDialog *)> step)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [step, poll] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()); d && d->isVisible()) {
-            step(d);
-            return;
-        }
-        QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    return zamtest::chatFilesArtifacts();
 }
 
 void click(QDialog *d, const char *button)
 {
-    auto *b = d->findChild<QPushButton *>(QString::fromLatin1(button));
-    ASSERT_NE(b, nullptr) << button;
-    b->click();
+    EXPECT_TRUE(zamtest::clickButton(d, button)) << button;
 }
 
 } // namespace
