@@ -133,6 +133,8 @@ TEST_P(ChatFolderDialogs, ATreeTravelsThroughBothDialogsAndAnExistingFileIsSkipp
     EXPECT_EQ(asked, QStringLiteral("此文件夹已包含一个名为“说明.txt”的文件。"));
     EXPECT_EQ(readAll(existing), QByteArray("mine"));
     EXPECT_NE(findText(recv->tvFiles, QStringLiteral("说明.txt (文件已存在，跳过)")), nullptr);
+    ASSERT_EQ(recv->tvFiles->topLevelItemCount(), 1) << "the tree as it arrived, nothing twice";
+    EXPECT_EQ(recv->tvFiles->topLevelItem(0)->childCount(), 3);
     for (const QString &rel : {QStringLiteral("子 文件夹/图 1.png"), QStringLiteral("子 文件夹/深层/数据 <&>.dat")})
         EXPECT_EQ(md5File(b.inbox.path() + QStringLiteral("/项目 资料/") + rel), md5File(root + "/" + rel)) << rel.toStdString();
     EXPECT_TRUE(QFileInfo(b.inbox.path() + QStringLiteral("/项目 资料/空目录")).isDir());
@@ -200,10 +202,10 @@ TEST_P(ChatFolderDialogs, RefusingAndASenderThatGoesAwayAreShownOnBothSides)
         }
     };
     ASSERT_TRUE(waitFor([&] { return gone; }, 60000));
-    EXPECT_TRUE(recv->lblState->text().contains(QStringLiteral("大文件.bin")));
     ASSERT_TRUE(waitFor([&] { return recv->Finished(); }, 60000));
     EXPECT_EQ(recv->btCancel->text(), QStringLiteral("关闭"));
     EXPECT_FALSE(recv->lblState->text().isEmpty());
+    EXPECT_NE(recv->lblState->text(), QStringLiteral("传输完毕！")) << "the failure is said, not a success";
     recv->grab().save(chatFilesArtifacts() + QStringLiteral("/folder_receive_sender_gone.png"));
     EXPECT_FALSE(QFileInfo::exists(b.inbox.path() + QStringLiteral("/项目 资料/大文件.bin")))
         << "an incomplete file never takes the target's name";

@@ -675,6 +675,10 @@ bool TReceiveFolderDialog::Accept()
         return false;
     m_folder = QDir::cleanPath(folder);
     m_accepted = true;
+    // The offered list is every item in tree order without its depth: once accepted, the tree is grown from the
+    // items as they arrive instead.
+    tvFiles->clear();
+    m_currentFile = nullptr;
     bind(*t);
     lblState->setText(QStringLiteral("已接受，正在建立连接，请稍候……"));
     lblSpeed->clear();
