@@ -124,8 +124,8 @@ TEST_P(ChatFolderDialogs, ATreeTravelsThroughBothDialogsAndAnExistingFileIsSkipp
     });
     ASSERT_TRUE(recv->Accept());
     EXPECT_EQ(recv->btCancel->text(), QStringLiteral("停止"));
-    ASSERT_TRUE(waitFor([&] { return recv && recv->Finished() && send && send->StateOf("bob") == RecipientCompleted; },
-                        90000))
+    ASSERT_TRUE(
+        waitFor([&] { return recv && recv->Finished() && send && send->StateOf("bob") == RecipientCompleted; }, 90000))
         << (recv ? recv->lblState->text().toStdString() : std::string("receive dialog gone"));
 
     EXPECT_EQ(recv->lblState->text(), QStringLiteral("传输完毕！"));
@@ -136,7 +136,8 @@ TEST_P(ChatFolderDialogs, ATreeTravelsThroughBothDialogsAndAnExistingFileIsSkipp
     ASSERT_EQ(recv->tvFiles->topLevelItemCount(), 1) << "the tree as it arrived, nothing twice";
     EXPECT_EQ(recv->tvFiles->topLevelItem(0)->childCount(), 3);
     for (const QString &rel : {QStringLiteral("子 文件夹/图 1.png"), QStringLiteral("子 文件夹/深层/数据 <&>.dat")})
-        EXPECT_EQ(md5File(b.inbox.path() + QStringLiteral("/项目 资料/") + rel), md5File(root + "/" + rel)) << rel.toStdString();
+        EXPECT_EQ(md5File(b.inbox.path() + QStringLiteral("/项目 资料/") + rel), md5File(root + "/" + rel))
+            << rel.toStdString();
     EXPECT_TRUE(QFileInfo(b.inbox.path() + QStringLiteral("/项目 资料/空目录")).isDir());
     EXPECT_EQ(filesBelow(b.inbox.path()), (QStringList{QStringLiteral("项目 资料/子 文件夹/图 1.png"),
                                                        QStringLiteral("项目 资料/子 文件夹/深层/数据 <&>.dat"),

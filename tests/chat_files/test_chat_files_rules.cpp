@@ -34,11 +34,11 @@ TEST(ChatFilesRoute, ChoiceTable)
         int state;
         FileRoute route;
     } rows[] = {
-        {false, true, false, true, 1, FileRoute::None},    {true, false, false, true, 1, FileRoute::None},
-        {true, true, false, false, 1, FileRoute::None},    {true, true, true, false, 0, FileRoute::Team},
-        {true, true, false, true, 0, FileRoute::Offline},  {true, true, false, true, 5, FileRoute::Offline},
-        {true, true, false, true, 1, FileRoute::Online},   {true, true, false, true, 2, FileRoute::Online},
-        {true, true, false, true, 3, FileRoute::Online},   {true, true, false, true, 4, FileRoute::Online},
+        {false, true, false, true, 1, FileRoute::None},   {true, false, false, true, 1, FileRoute::None},
+        {true, true, false, false, 1, FileRoute::None},   {true, true, true, false, 0, FileRoute::Team},
+        {true, true, false, true, 0, FileRoute::Offline}, {true, true, false, true, 5, FileRoute::Offline},
+        {true, true, false, true, 1, FileRoute::Online},  {true, true, false, true, 2, FileRoute::Online},
+        {true, true, false, true, 3, FileRoute::Online},  {true, true, false, true, 4, FileRoute::Online},
     };
     for (const Row &r : rows) {
         RouteInput in;
@@ -103,7 +103,7 @@ TEST(ChatFilesDrop, TeamWindowsRefuseFoldersAndWindowDropsTakeOnlyTeamFiles)
 TEST(ChatFilesTexts, FolderDialogTables)
 {
     const std::pair<int64_t, const char *> sizes[] = {
-        {0, "0 B"},          {1024, "1024 B"},          {1025, "1.0 KB"},           {1048576, "1024.0 KB"},
+        {0, "0 B"},          {1024, "1024 B"},          {1025, "1.0 KB"},       {1048576, "1024.0 KB"},
         {1048577, "1.0 MB"}, {1073741824, "1024.0 MB"}, {1073741825, "1.0 GB"}, {5368709120, "5.0 GB"}};
     for (auto [n, text] : sizes)
         EXPECT_EQ(ListSizeText(n), QString::fromUtf8(text)) << n;
@@ -122,7 +122,7 @@ TEST(ChatFilesTexts, FolderDialogTables)
     {
         int done, count;
         const char *text;
-    } done[] = {{0, 0, "已完成 0%"}, {1, 8, "已完成 12%"}, {3, 8, "已完成 38%"}, {1, 200, "已完成 0%"},
+    } done[] = {{0, 0, "已完成 0%"},   {1, 8, "已完成 12%"},  {3, 8, "已完成 38%"},  {1, 200, "已完成 0%"},
                 {3, 200, "已完成 2%"}, {5, 200, "已完成 2%"}, {7, 200, "已完成 4%"}, {8, 8, "已完成 100%"}};
     for (const Done &d : done)
         EXPECT_EQ(DoneText(d.done, d.count), QString::fromUtf8(d.text)) << d.done << "/" << d.count;

@@ -113,10 +113,10 @@ TSendFolderDialog::TSendFolderDialog(TFolderDialogHooks hooks, const QString &lo
     resize(508, 532);
     auto *outer = new QVBoxLayout(this);
     const QString caption = m_hooks.Caption ? m_hooks.Caption(loginName) : QString();
-    lbInformation = plainLabel(this, "lbInformation",
-                               caption.trimmed().isEmpty()
-                                   ? QStringLiteral("您要给 %1 传输文件夹。").arg(loginName)
-                                   : QStringLiteral("您要给 %1<%2> 传输文件夹。").arg(caption, loginName));
+    lbInformation =
+        plainLabel(this, "lbInformation",
+                   caption.trimmed().isEmpty() ? QStringLiteral("您要给 %1 传输文件夹。").arg(loginName)
+                                               : QStringLiteral("您要给 %1<%2> 传输文件夹。").arg(caption, loginName));
     outer->addWidget(lbInformation);
 
     auto *sender = new QGroupBox(QStringLiteral(" 发送列表 "), this);
@@ -163,7 +163,8 @@ TSendFolderDialog::TSendFolderDialog(TFolderDialogHooks hooks, const QString &lo
     item->setData(0, StateRole, int(RecipientIdle));
 
     connect(btAddFolder, &QPushButton::clicked, this, [this] {
-        const QString folder = m_hooks.ChooseFolder ? m_hooks.ChooseFolder(QStringLiteral("请选择要发送的文件夹")) : QString();
+        const QString folder =
+            m_hooks.ChooseFolder ? m_hooks.ChooseFolder(QStringLiteral("请选择要发送的文件夹")) : QString();
         if (!folder.isEmpty())
             AddFolder(folder);
     });
@@ -280,7 +281,8 @@ void TSendFolderDialog::AddFile(const QString &rawPath)
     const QString path = info.absoluteFilePath();
     for (int i = 0; i < tvFiles->topLevelItemCount(); ++i) {
         QTreeWidgetItem *top = tvFiles->topLevelItem(i);
-        if (top->data(0, KindRole).toInt() == 2 && top->data(0, NameRole).toString().compare(path, Qt::CaseInsensitive) == 0) {
+        if (top->data(0, KindRole).toInt() == 2 &&
+            top->data(0, NameRole).toString().compare(path, Qt::CaseInsensitive) == 0) {
             tvFiles->clearSelection();
             top->setSelected(true);
             return;
@@ -524,7 +526,8 @@ void TSendFolderDialog::bind(TZamtrelFolderTransmitter &t)
         if (!self)
             return;
         self->showItem(login, path, QStringLiteral("发送文件：") + path);
-        if (QTreeWidgetItem *c = self->lvUsers->currentItem(); c && c->text(0).compare(login, Qt::CaseInsensitive) == 0) {
+        if (QTreeWidgetItem *c = self->lvUsers->currentItem();
+            c && c->text(0).compare(login, Qt::CaseInsensitive) == 0) {
             // In units of 10 000 bytes, so a file above 2 GiB still fits the bar.
             setGauge(self->Gauge2, done / 10000, total / 10000);
             self->lblSpeed->setText(FileProgressLine(done, total, speed));
@@ -602,10 +605,10 @@ TReceiveFolderDialog::TReceiveFolderDialog(TFolderDialogHooks hooks, uint32_t fo
     resize(573, 532);
     auto *outer = new QVBoxLayout(this);
     const QString caption = m_hooks.Caption ? m_hooks.Caption(sender) : QString();
-    lbInformation = plainLabel(this, "lbInformation",
-                               caption.trimmed().isEmpty()
-                                   ? QStringLiteral("%1 要给您传输文件夹。").arg(sender)
-                                   : QStringLiteral("%1<%2> 要给您传输文件夹。").arg(caption, sender));
+    lbInformation =
+        plainLabel(this, "lbInformation",
+                   caption.trimmed().isEmpty() ? QStringLiteral("%1 要给您传输文件夹。").arg(sender)
+                                               : QStringLiteral("%1<%2> 要给您传输文件夹。").arg(caption, sender));
     outer->addWidget(lbInformation);
     tvFiles = new QTreeWidget(this);
     tvFiles->setObjectName(QStringLiteral("tvFiles"));
@@ -667,8 +670,8 @@ bool TReceiveFolderDialog::Accept()
         t = parts->Folders().AcceptFolder(m_sender, m_folderId, folder);
     } catch (const std::exception &e) {
         if (m_hooks.Notices)
-            m_hooks.Notices->Information(QStringLiteral("错误"),
-                                         QStringLiteral("抱歉，系统在接受文件时发生错误：") + QString::fromUtf8(e.what()));
+            m_hooks.Notices->Information(QStringLiteral("错误"), QStringLiteral("抱歉，系统在接受文件时发生错误：") +
+                                                                     QString::fromUtf8(e.what()));
         return false;
     }
     if (!t)
@@ -859,9 +862,10 @@ void TReceiveFolderDialog::bind(TZamtrelFolderTransmitter &t)
     t.OnDeleteFailed = [self](TZamtrelFolderTransmitter *, const QString &localPath, uint8_t &action) {
         if (!self)
             return;
-        const int choice = self->m_hooks.AbortRetryIgnore
-                               ? self->m_hooks.AbortRetryIgnore(FillName(QStringLiteral("无法替换本地文件 %s 。"), localPath))
-                               : 2;
+        const int choice =
+            self->m_hooks.AbortRetryIgnore
+                ? self->m_hooks.AbortRetryIgnore(FillName(QStringLiteral("无法替换本地文件 %s 。"), localPath))
+                : 2;
         if (!self)
             return;
         if (choice == 0) {
@@ -896,7 +900,8 @@ void TReceiveFolderDialog::bind(TZamtrelFolderTransmitter &t)
         setGauge(self->Gauge1, 100, 100);
         setGauge(self->Gauge2, 100, 100);
         self->m_accepted = false;
-        self->finish(failed > 0 ? QStringLiteral("传输完毕！（%1 项未能接收）").arg(failed) : QStringLiteral("传输完毕！"));
+        self->finish(failed > 0 ? QStringLiteral("传输完毕！（%1 项未能接收）").arg(failed)
+                                : QStringLiteral("传输完毕！"));
     };
 }
 

@@ -47,8 +47,13 @@ struct TFolderDialogHooks
 };
 
 // Recipient states of the send dialog.
-enum RecipientState { RecipientCompleted = -1, RecipientIdle = 0, RecipientOffered, RecipientConnecting,
-                      RecipientTransferring };
+enum RecipientState {
+    RecipientCompleted = -1,
+    RecipientIdle = 0,
+    RecipientOffered,
+    RecipientConnecting,
+    RecipientTransferring
+};
 
 class TSendFolderDialog : public QDialog
 {
