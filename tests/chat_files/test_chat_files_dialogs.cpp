@@ -3,13 +3,18 @@
 #include "DialogDriver.h"
 
 #include "app/chat/files/ConfirmDialogs.h"
+#include "app/chat/files/FolderDialogs.h"
+#include "common/FakeUserNotices.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <functional>
 
@@ -108,4 +113,48 @@ TEST(ChatFilesDialogs, SendOfflineKeepsTheBoxWhateverTheButton)
         EXPECT_EQ(dialog.exec(), r.result);
         EXPECT_EQ(dialog.DontAskAgain(), r.tick);
     }
+}
+
+TEST(ChatFilesDialogs, FolderDialogsAskBeforeClosingUnfinishedWork)
+{
+    QTemporaryDir tmp;
+    zam::test::FakeUserNotices notices;
+    TFolderDialogHooks hooks;
+    hooks.Notices = &notices;
+    QPointer<TSendFolderDialog> send = new TSendFolderDialog(hooks, QStringLiteral("bob"));
+    send->show();
+    EXPECT_EQ(send->lbInformation->text(), QStringLiteral("您要给 bob 传输文件夹。"));
+    EXPECT_FALSE(send->Send());
+    EXPECT_EQ(notices.shown, QStringList{"提示: 发送列表不能为空!"});
+
+    QFile f(tmp.filePath(QStringLiteral("a.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1025, 'x'));
+    f.close();
+    send->AddFile(f.fileName());
+    send->AddFile(f.fileName()); // listed already: only selected
+    ASSERT_EQ(send->tvFiles->topLevelItemCount(), 1);
+    EXPECT_EQ(send->tvFiles->topLevelItem(0)->text(0), f.fileName() + QStringLiteral("<1.0 KB>"));
+
+    notices.answer = false;
+    send->close();
+    EXPECT_EQ(notices.asked, QStringList{"提示: 关闭窗口吗？"});
+    EXPECT_TRUE(send && send->isVisible()) << "Cancel keeps the dialog";
+    notices.answer = true;
+    send->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(send.isNull());
+
+    notices.asked.clear();
+    QPointer<TReceiveFolderDialog> recv = new TReceiveFolderDialog(hooks, 7, 2, QStringLiteral("alice"),
+                                                                   {QStringLiteral("<照片>"), QStringLiteral("a.jpg")});
+    recv->show();
+    EXPECT_EQ(recv->tvFiles->topLevelItem(0)->text(0), QStringLiteral("照片"));
+    EXPECT_EQ(recv->lblState->text(), QStringLiteral("未接受"));
+    EXPECT_FALSE(recv->Accept()) << "no folder chosen: the offer stays open";
+    EXPECT_TRUE(recv->btOK->isVisible());
+    recv->close();
+    EXPECT_EQ(notices.asked, QStringList{"提示: 关闭窗口吗？"});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(recv.isNull());
 }

@@ -19,6 +19,8 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QSystemTrayIcon>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -185,7 +187,7 @@ TSendFolderDialog::TSendFolderDialog(TFolderDialogHooks hooks, const QString &lo
         if (m_hooks.Notices && m_hooks.Notices->Confirm(Title, QStringLiteral("取消本次任务吗?")) && self)
             CancelAll();
     });
-    connect(btHide, &QPushButton::clicked, this, &QWidget::hide);
+    connect(btHide, &QPushButton::clicked, this, [this] { HideToTray(); });
     connect(btOK, &QPushButton::clicked, this, &QWidget::close);
     connect(tvFiles, &QTreeWidget::itemSelectionChanged, this, [this] { updateButtons(); });
     connect(lvUsers, &QTreeWidget::itemSelectionChanged, this, [this] { rowChanged(); });
@@ -572,21 +574,43 @@ void TSendFolderDialog::bind(TZamtrelFolderTransmitter &t)
 
 void TSendFolderDialog::closeEvent(QCloseEvent *event)
 {
+    // Only a dialog whose work is all done closes without a question.
     if (btSend->isEnabled() || btCancel->isEnabled()) {
-        // A list not yet sent, or a transfer under way, is not dropped without a question.
-        if (btCancel->isEnabled()) {
-            QPointer<TSendFolderDialog> self(this);
-            const bool ok = m_hooks.Notices && m_hooks.Notices->Confirm(Title, QStringLiteral("关闭窗口吗？"));
-            if (!self)
-                return;
-            if (!ok) {
-                event->ignore();
-                return;
-            }
+        QPointer<TSendFolderDialog> self(this);
+        const bool ok = m_hooks.Notices && m_hooks.Notices->Confirm(Title, QStringLiteral("关闭窗口吗？"));
+        if (!self)
+            return;
+        if (!ok) {
+            event->ignore();
+            return;
         }
     }
     freeTransmitter();
+    if (m_tray)
+        m_tray->hide();
     event->accept();
+}
+
+void TSendFolderDialog::HideToTray()
+{
+    // A hidden dialog must stay reachable: without a tray it is only minimised.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        showMinimized();
+        return;
+    }
+    if (!m_tray) {
+        m_tray =
+            new QSystemTrayIcon(windowIcon().isNull() ? style()->standardIcon(QStyle::SP_DirIcon) : windowIcon(), this);
+        connect(m_tray, &QSystemTrayIcon::activated, this, [this] {
+            showNormal();
+            raise();
+            activateWindow();
+            m_tray->hide();
+        });
+    }
+    m_tray->setToolTip(windowTitle());
+    hide();
+    m_tray->show();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QSystemTrayIcon;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TZamtrelFolderTransmitter;
@@ -70,6 +71,8 @@ public:
     bool Send();
     // "取消" after its question.
     void CancelAll();
+    // "隐藏": into the tray (a click on its icon shows the dialog again), or minimised where there is no tray.
+    void HideToTray();
 
     QTreeWidget *tvFiles = nullptr;
     QTreeWidget *lvUsers = nullptr;
@@ -106,6 +109,7 @@ private:
     TFolderDialogHooks m_hooks;
     uint32_t m_folderId = 0;
     QStringList m_receivers;
+    QSystemTrayIcon *m_tray = nullptr;
 };
 
 class TReceiveFolderDialog : public QDialog
