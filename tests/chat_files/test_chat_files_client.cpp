@@ -1,10 +1,12 @@
 // The folder dialogs between two real clients logged in to the messaging fake, over the client's folder transfer,
 // with direct links and through the relay: a tree with Chinese names and sub-folders arrives byte for byte, an
 // existing file is skipped when the user says no, the counters reach the server hooks, and a sender that goes away
-// leaves the receiving dialog saying so. Pictures of both dialogs go to ${build}/artifacts/chat_files.
+// leaves the receiving dialog saying so; face pictures arrive one at a time without a question. Pictures of both
+// dialogs go to ${build}/artifacts/chat_files.
 #include "DialogDriver.h"
 #include "transfer/TransferFixture.h"
 
+#include "app/chat/files/FaceReceiver.h"
 #include "app/chat/files/FolderDialogs.h"
 #include "client/transfer/FolderTransmitter.h"
 #include "common/FakeUserNotices.h"
@@ -215,3 +217,37 @@ TEST_P(ChatFolderDialogs, RefusingAndASenderThatGoesAwayAreShownOnBothSides)
 
 INSTANTIATE_TEST_SUITE_P(Links, ChatFolderDialogs, ::testing::Values(true, false),
                          [](const auto &info) { return info.param ? std::string("Direct") : std::string("Relayed"); });
+
+TEST_P(ChatFolderDialogs, FacePicturesArriveOneAtATimeWithoutAQuestion)
+{
+    if (!GetParam())
+        refuseDirectLinks();
+    loginBoth();
+    if (GetParam())
+        waitDirectLinks();
+    const QString first = makeFile(source.path() + QStringLiteral("/0123456789abcdef0123456789abcdef.gif"), 200000, 11);
+    const QString second = makeFile(source.path() + QStringLiteral("/笑脸 2.png"), 90000, 12);
+    QTemporaryDir faces;
+    QStringList ends;
+    TFaceReceiverHooks hooks;
+    hooks.Transfers = [this] { return b.parts; };
+    hooks.FacesFolder = [&] { return faces.path() + QStringLiteral("/received"); };
+    hooks.Ended = [&](const QString &file, bool arrived) {
+        ends << QFileInfo(file).fileName() + (arrived ? "+" : "-");
+    };
+    TFaceReceiver receiver(hooks);
+
+    a.parts->SendFile("bob", first, 1);
+    a.parts->SendFile("bob", second, 1);
+    ASSERT_TRUE(waitFor([&] { return b.offers.size() == 2; }, 20000));
+    receiver.Offered(b.offers[0]);
+    receiver.Offered(b.offers[1]);
+    EXPECT_TRUE(receiver.Running());
+    EXPECT_EQ(receiver.Waiting(), 1) << "the second face waits for the first";
+    ASSERT_TRUE(waitFor([&] { return ends.size() == 2; }, 60000));
+    EXPECT_EQ(ends,
+              (QStringList{QStringLiteral("0123456789abcdef0123456789abcdef.gif+"), QStringLiteral("笑脸 2.png+")}));
+    EXPECT_EQ(md5File(faces.path() + QStringLiteral("/received/笑脸 2.png")), md5File(second));
+    EXPECT_EQ(md5File(faces.path() + QStringLiteral("/received/0123456789abcdef0123456789abcdef.gif")), md5File(first));
+    EXPECT_FALSE(receiver.Running());
+}

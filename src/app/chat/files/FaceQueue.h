@@ -17,6 +17,7 @@ public:
     // none.
     uint32_t Ended(uint32_t offerId);
     bool Running() const { return m_running != 0; }
+    uint32_t Current() const { return m_running; }
     int Waiting() const { return int(m_waiting.size()); }
 
 private:
