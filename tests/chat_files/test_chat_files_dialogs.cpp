@@ -136,6 +136,13 @@ TEST(ChatFilesDialogs, FolderDialogsAskBeforeClosingUnfinishedWork)
     ASSERT_EQ(send->tvFiles->topLevelItemCount(), 1);
     EXPECT_EQ(send->tvFiles->topLevelItem(0)->text(0), f.fileName() + QStringLiteral("<1.0 KB>"));
 
+    // A drop adds files and folders, the last first; a path that names nothing is left out.
+    QDir().mkpath(tmp.filePath(QStringLiteral("照片/2024")));
+    send->AddDropped({tmp.filePath(QStringLiteral("照片")), f.fileName(), tmp.filePath(QStringLiteral("gone"))});
+    ASSERT_EQ(send->tvFiles->topLevelItemCount(), 2) << "the listed file is only selected again";
+    EXPECT_EQ(send->tvFiles->topLevelItem(1)->text(0), QDir::cleanPath(tmp.filePath(QStringLiteral("照片"))));
+    EXPECT_EQ(send->tvFiles->topLevelItem(1)->child(0)->text(0), QStringLiteral("2024"));
+
     notices.answer = false;
     send->close();
     EXPECT_EQ(notices.asked, QStringList{"提示: 关闭窗口吗？"});
