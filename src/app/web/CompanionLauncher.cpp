@@ -27,7 +27,8 @@ QString CompanionLauncher::Resolve(const QString &relativePath) const
 {
     if (m_folder.isEmpty() || relativePath.trimmed().isEmpty())
         return {};
-    QString rel = QDir::fromNativeSeparators(relativePath.trimmed());
+    // Server-sent names come with backslashes.
+    QString rel = relativePath.trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (QDir::isAbsolutePath(rel))
         return {};
     rel = QDir::cleanPath(rel);

@@ -93,7 +93,7 @@ TAddWebTabForm::TAddWebTabForm(const QString &clientLoginName, const QString &cl
 
     for (QRadioButton *rb : {rbUserIMUserAndPassword, rbUserIMUserAndCustomPassword, rbUseCustomUserAndPassword})
         connect(rb, &QRadioButton::clicked, this, &TAddWebTabForm::radioClick);
-    connect(edCustomUserName, &QLineEdit::textEdited, this, [this](const QString &text) {
+    connect(edCustomUserName, &QLineEdit::textChanged, this, [this](const QString &text) {
         edTitle->setText(QStringLiteral("以 %1 帐号登录").arg(text.trimmed()));
     });
     connect(edTitle, &QLineEdit::editingFinished, this, [this] {
