@@ -4,6 +4,7 @@
 #include "FakeWebServices.h"
 #include "WebFake.h"
 
+#include "app/web/AdvertisementStrip.h"
 #include "app/web/MultiWebPane.h"
 #include "app/web/WebLogin.h"
 #include "app/web/WebPanelArea.h"
@@ -11,12 +12,15 @@
 #include "common/FakeUserNotices.h"
 #include "controls/web/WebBrowserWithUI.h"
 #include "controls/web/ZamtrelUrlScheme.h"
+#include "client/settings/SavedPasswordStore.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QTabWidget>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -89,7 +93,10 @@ protected:
     WebFake fake;
     FakeWebServices services;
     FakeUserNotices notices;
-    WebPanelArea area{services, notices};
+    // Never the user's keyring or key file.
+    QTemporaryDir keyDir;
+    WebPanelArea area{services, notices,
+                      std::make_shared<zam::settings::FilePasswordStore>(keyDir.filePath("web.key"))};
     QTabWidget workArea; // stands in for the main window's work area
     QList<QPair<int, bool>> logins;
 
@@ -283,4 +290,24 @@ TEST_F(WebPages, NewWindowsBecomeTabsAndClosingFollowsTheRules)
     pane.spbWebCloseClick();
     EXPECT_EQ(pane.PageCount(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(pane.IsBlank(0), 5000);
+}
+
+TEST_F(WebPages, AdvertisementLinksOpenOnTheDesktopAndTheStripKeepsItsPage)
+{
+    AdvertisementStrip strip(services);
+    strip.resize(400, 80);
+    strip.show();
+    QSignalSpy shown(&strip, &AdvertisementStrip::shown);
+    strip.OnReceivedAdversement(true, fake.base() + "/get?u=[%loginname%]&b=[%BranchID%]", 40);
+    ASSERT_TRUE(shown.wait(kWaitMs));
+    EXPECT_EQ(strip.Address().query(), "u=demo&b=7");
+    EXPECT_EQ(strip.height(), 42);
+    EXPECT_EQ(services.chatAdRefreshes, 1);
+    const QUrl page = strip.Browser()->url();
+    strip.Browser()->RunWithArguments("location.href = args[0];", QJsonArray{fake.base() + "/target"});
+    QTRY_COMPARE_WITH_TIMEOUT(services.opened.size(), 1, kWaitMs);
+    EXPECT_EQ(services.opened[0].path(), "/target");
+    EXPECT_EQ(strip.Browser()->url(), page);
+    strip.OnReceivedAdversement(false, QString(), 0);
+    EXPECT_EQ(strip.height(), 0);
 }

@@ -149,6 +149,9 @@ void MultiWebPane::SetActive(int index)
         return;
     TabSetMuiltWeb->setCurrentIndex(index);
     pgcMultiWeb->setCurrentIndex(index);
+    TWebBrowserWithUI *b = Browser(index);
+    cbxURLInputer->setEditText(b && !b->IsOwnPage() ? b->url().toString() : QString());
+    lblIEStatus->clear();
 }
 
 TWebBrowserWithUI *MultiWebPane::OpenMultiWebTab(const QUrl &url, int tag)
@@ -179,6 +182,11 @@ TWebBrowserWithUI *MultiWebPane::OpenMultiWebTab(const QUrl &url, int tag)
             TabSetMuiltWeb->setTabText(i, FitTabTitle(title, [&fm](const QString &s) {
                                            return fm.horizontalAdvance(s);
                                        }));
+        });
+        connect(web, &QWebEnginePage::urlChanged, this, [this, guarded](const QUrl &address) {
+            // The address box follows the page on view.
+            if (guarded && indexOf(guarded) == ActiveIndex() && !guarded->IsOwnPage())
+                cbxURLInputer->setEditText(address.toString());
         });
         connect(web, &QWebEnginePage::windowCloseRequested, this, [this, guarded] {
             if (guarded)
