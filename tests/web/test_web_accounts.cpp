@@ -4,6 +4,7 @@
 #include "common/FakeUserNotices.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -129,6 +130,17 @@ TEST(WebAccounts, ListAddsModifiesDeletesAndRefusesTwins)
     EXPECT_EQ(form.Accounts()[1].Password, "li-pw");
     EXPECT_EQ(form.Accounts()[1].AccountName, "王五");
 
+    {
+        const QByteArray build = qgetenv("ZAM_BUILD_DIR");
+        const QString dir = (build.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(build)) + "/artifacts/web";
+        QDir().mkpath(dir);
+        form.cbShowPWD->setChecked(false);
+        form.show();
+        form.grab().save(dir + "/accounts_dialog.png");
+        TAddWebTabForm editor("zhang", "own-pw", notices, true);
+        editor.show();
+        editor.grab().save(dir + "/account_editor.png");
+    }
     form.ListView1->setCurrentItem(form.ListView1->topLevelItem(0));
     form.btDelClick();
     ASSERT_EQ(form.Accounts().size(), 1u);

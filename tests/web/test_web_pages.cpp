@@ -284,6 +284,24 @@ TEST_F(WebPages, NewWindowsBecomeTabsAndClosingFollowsTheRules)
     pane.spbAddToNAClick();
     QTRY_VERIFY_WITH_TIMEOUT(!services.addressLists["favourites"].isEmpty(), kWaitMs);
 
+    // A page that closes its own window loses its tab.
+    TWebBrowserWithUI *third = pane.OpenMultiWebTab(QUrl(fake.base() + "/links"), -1);
+    ASSERT_TRUE(third);
+    QTRY_VERIFY_WITH_TIMEOUT(!elementText(third, "close").isEmpty() && !third->IsLoading(), kWaitMs);
+    ASSERT_EQ(pane.PageCount(), 3);
+    done = false;
+    third->RunWithArguments("var r=document.getElementById('close').getBoundingClientRect();"
+                            "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];",
+                            {}, [&](const QVariant &v) {
+                                const QVariantList l = v.toList();
+                                at = QPoint(l.value(0).toInt(), l.value(1).toInt());
+                                done = true;
+                            });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+    QWidget *closeTarget = third->View()->focusProxy() ? third->View()->focusProxy() : third->View();
+    QTest::mouseClick(closeTarget, Qt::LeftButton, {}, at);
+    QTRY_COMPARE_WITH_TIMEOUT(pane.PageCount(), 2, kWaitMs);
+
     // Closing: the second tab goes, the last one stays blank.
     pane.spbWebCloseClick();
     QTRY_COMPARE_WITH_TIMEOUT(pane.PageCount(), 1, 5000);

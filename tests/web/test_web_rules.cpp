@@ -236,6 +236,11 @@ TEST(ServerEvents, ProcedureAnswers)
     events.OnGetDBProcedureResult("Other", "", "5\nwang\nq\nT\nE\n\r");
     EXPECT_EQ(panels.Panels()[0].Accounts.size(), 1u);
     EXPECT_EQ(services.opened.size(), 1);
+    // The self-service platform: the portal's login page without a target page.
+    EXPECT_TRUE(events.OpenPersonManage());
+    EXPECT_EQ(QUrlQuery(services.opened.last()).queryItemValue("URL"), "");
+    EXPECT_EQ(QByteArray::fromBase64(QUrlQuery(services.opened.last()).queryItemValue("LoginName", QUrl::FullyDecoded).toLatin1()),
+              QByteArray("demo"));
 }
 
 TEST(ServerEvents, WeatherAndAutomaticReply)

@@ -64,6 +64,14 @@ QUrl ServerEvents::MemoPageUrl(const QString &text) const
         QStringLiteral("/Messages/Default.aspx?url=SMSManage.aspx?url=EditMemorandum.aspx?Contents=%1").arg(text));
 }
 
+bool ServerEvents::OpenPersonManage()
+{
+    if (m_services.WebServerAddress().trimmed().isEmpty())
+        return false;
+    return m_services.OpenInDesktopBrowser(
+        PortalLoginUrl(m_services.WebServerAddress(), m_services.LoginName(), m_services.Password(), QString()));
+}
+
 void ServerEvents::OnGetDBProcedureResult(const QString &DBProcedureName, const QString &, const QString &ArgOut)
 {
     if (DBProcedureName.compare(QLatin1String("RB_AddTempRemark"), Qt::CaseInsensitive) == 0) {

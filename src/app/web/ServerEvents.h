@@ -46,6 +46,9 @@ public:
     // The network-storage program (relative to the program folder).
     bool StartStorageProgram(const QString &fileName);
 
+    // The self-service button ("自助管理平台"): the portal's login page in the desktop's browser.
+    bool OpenPersonManage();
+
     // The portal page of the memo editor for the text.
     QUrl MemoPageUrl(const QString &text) const;
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <map>
@@ -55,12 +56,16 @@ TWebBrowserWithUI *WebPanelPage::NewBrowser()
     m_loading->setGeometry(rect());
     m_loading->raise();
     m_loading->show();
-    QPointer<QLabel> loading(m_loading);
-    connect(m_browser, &TWebBrowserWithUI::documentComplete, m_loading, [loading] {
-        if (loading)
-            loading->deleteLater();
-    });
+    QLabel *loading = m_loading;
+    connect(m_browser, &TWebBrowserWithUI::documentComplete, loading, [loading] { loading->deleteLater(); });
     return m_browser;
+}
+
+void WebPanelPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_loading)
+        m_loading->setGeometry(rect());
 }
 
 WebPanelArea::WebPanelArea(IWebServices &services, IUserNotices &notices,

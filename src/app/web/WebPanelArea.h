@@ -43,10 +43,13 @@ public:
     TWebBrowserWithUI *Browser() const { return m_browser; }
     TWebBrowserWithUI *NewBrowser();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     int m_panelIndex;
     QPointer<TWebBrowserWithUI> m_browser;
-    QLabel *m_loading = nullptr;
+    QPointer<QLabel> m_loading;
 };
 
 struct WebPanelTab
