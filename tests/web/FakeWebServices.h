@@ -79,6 +79,9 @@ struct FakeWebServices : app::web::IWebServices
     QString TabImageFile(const TWebTabRecord &) const override { return {}; }
     QString CacheFolder() const override { return cacheFolder; }
     int CacheDays() const override { return cacheDays; }
+    QString mailTemplate;
+    QString WebMailLoginTemplate() const override { return mailTemplate; }
+    QString WebMailDomain() const override { return QStringLiteral("corp.example"); }
     QStringList LoadAddressList(const QString &kind) override { return addressLists[kind]; }
     void SaveAddressList(const QString &kind, const QStringList &list) override { addressLists[kind] = list; }
 };

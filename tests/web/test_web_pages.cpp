@@ -329,3 +329,32 @@ TEST_F(WebPages, AdvertisementLinksOpenOnTheDesktopAndTheStripKeepsItsPage)
     strip.OnReceivedAdversement(false, QString(), 0);
     EXPECT_EQ(strip.height(), 0);
 }
+
+TEST_F(WebPages, MailPanelLogsInHiddenAndTheStoragePanelStartsItsProgram)
+{
+    services.mailTemplate = fake.base() + "/get?u=%s&d=%s&p=%s";
+    TWebPanel mail;
+    mail.ID = "1";
+    mail.Name = "企业邮箱";
+    mail.URL = fake.base() + "/get";
+    mail.MustShow = true;
+    mail.UserIMLoginName = mail.UserIMPassword = true;
+    TWebPanel storage;
+    storage.ID = "2";
+    storage.Name = "网络存储";
+    storage.URL = "NetStorage\\NetStorage";
+    storage.Show = true;
+    area.Panels() = {mail, storage};
+    QStringList started;
+    area.StartStorageProgram = [&](const QString &file) {
+        started << file;
+        return true;
+    };
+    area.CreateWebPanels();
+    ASSERT_TRUE(area.MailBrowser());
+    QTRY_COMPARE_WITH_TIMEOUT(elementText(area.MailBrowser(), "welcome"), QStringLiteral("欢迎, demo"), kWaitMs);
+    EXPECT_EQ(fieldsOf(requests(fake), "main", "GET", "/get").value("d").toString(), "corp.example");
+    openTab(1);
+    ASSERT_TRUE(waitLogin(1));
+    EXPECT_EQ(started, QStringList{"NetStorage\\NetStorage"});
+}

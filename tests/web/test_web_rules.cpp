@@ -111,6 +111,21 @@ TEST(WebLogin, InPageFieldsAndSubmitElement)
     EXPECT_EQ(hostile.Fields[0].toArray()[1].toString(), "'); alert(1); ('");
 }
 
+TEST(WebLogin, MailPanelsAndTheWebMailAddress)
+{
+    EXPECT_TRUE(IsMailPanel(panel("", "")) == false);
+    TWebPanel mail = panel("", "");
+    mail.Name = QStringLiteral("企业邮箱");
+    EXPECT_TRUE(IsMailPanel(mail));
+    EXPECT_EQ(WebMailLoginUrl("http://mail/login?field_ouser=%s&field_ovdomain=%s&field_opass=%s", "zhang", "corp",
+                              "a&b")
+                  .toString(),
+              "http://mail/login?field_ouser=zhang&field_ovdomain=corp&field_opass=a%26b");
+    EXPECT_FALSE(WebMailLoginUrl("http://mail/login?u=%s", "a", "b", "c").isValid());
+    EXPECT_FALSE(WebMailLoginUrl("file:///%s%s%s", "a", "b", "c").isValid());
+    EXPECT_FALSE(WebMailLoginUrl("", "a", "b", "c").isValid());
+}
+
 TEST(WebLogin, SameOriginTable)
 {
     struct Case

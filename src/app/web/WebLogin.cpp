@@ -171,6 +171,34 @@ return targets.length;
 )JS");
 }
 
+bool IsMailPanel(const TWebPanel &panel)
+{
+    for (const char *word : {"邮件", "邮箱", "信箱"})
+        if (panel.Name.contains(QString::fromUtf8(word)))
+            return true;
+    return false;
+}
+
+QUrl WebMailLoginUrl(const QString &loginTemplate, const QString &user, const QString &domain, const QString &password)
+{
+    QString out;
+    const QString values[] = {user, domain, password};
+    int from = 0;
+    for (const QString &value : values) {
+        const int at = loginTemplate.indexOf(QLatin1String("%s"), from);
+        if (at < 0)
+            return {};
+        out += loginTemplate.mid(from, at - from) + QString::fromLatin1(QUrl::toPercentEncoding(value));
+        from = at + 2;
+    }
+    out += loginTemplate.mid(from);
+    const QUrl url(out, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return {};
+    return url;
+}
+
 bool SameOrigin(const QUrl &a, const QUrl &b)
 {
     if (!a.isValid() || !b.isValid() || a.host().isEmpty())

@@ -66,6 +66,12 @@ InPageLogin MakeInPageLogin(const TWebPanel &panel, const std::optional<LoginVal
 // of elements clicked, or -1 when no login form was found.
 QString InPageLoginScript();
 
+// A mail panel: its name holds "邮件", "邮箱" or "信箱".
+bool IsMailPanel(const TWebPanel &panel);
+// The web mail's login address: the template's three "%s" become the user, the domain and the password (each
+// percent-encoded); invalid when the template lacks them or is not a web address.
+QUrl WebMailLoginUrl(const QString &loginTemplate, const QString &user, const QString &domain, const QString &password);
+
 // Scheme, host and port equal (host letter case ignored, default ports filled in).
 bool SameOrigin(const QUrl &a, const QUrl &b);
 

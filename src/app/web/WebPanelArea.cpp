@@ -79,6 +79,7 @@ WebPanelArea::WebPanelArea(IWebServices &services, IUserNotices &notices,
 
 WebPanelArea::~WebPanelArea()
 {
+    delete m_mailBrowser;
     for (WebPanelTab &t : m_tabs)
         if (t.Page && !t.Page->parent())
             delete t.Page;
@@ -160,6 +161,18 @@ void WebPanelArea::CreateWebPanels()
         const TWebPanel &p = m_panels[size_t(i)];
         if (!p.Show && !p.MustShow)
             continue;
+        if (IsMailPanel(p) && p.MustShow) {
+            // The mail panel logs in to the web mail in a browser of its own that is never shown.
+            const QUrl mail = WebMailLoginUrl(m_services.WebMailLoginTemplate(),
+                                              p.UserIMLoginName ? m_services.LoginName() : p.CustomLoginName,
+                                              m_services.WebMailDomain(),
+                                              p.UserIMPassword ? m_services.Password() : p.CustomPassword);
+            if (mail.isValid()) {
+                if (!m_mailBrowser)
+                    m_mailBrowser = new TWebBrowserWithUI;
+                m_mailBrowser->Navigate(mail);
+            }
+        }
         WebPanelTab tab;
         tab.Page = new WebPanelPage(i);
         tab.Caption = p.Name;

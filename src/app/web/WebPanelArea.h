@@ -97,6 +97,9 @@ public:
     // The accounts dialog for a panel (from the options dialog's web-panel page); saves and sends when changed.
     bool EditAccounts(int panelIndex, QWidget *parent);
 
+    // The hidden browser that logged in to the web mail (for tests).
+    TWebBrowserWithUI *MailBrowser() const { return m_mailBrowser; }
+
     // Where pages of a panel that ask for a new window go (the multi-web pane); without it they open on the desktop.
     std::function<void(const QUrl &)> OpenInWebPane;
     // The network-storage panel's program (ServerEvents::StartStorageProgram).
@@ -121,6 +124,7 @@ private:
     std::vector<WebPanelTab> m_tabs;
     std::vector<int> m_tabAccount;
     bool m_ready = true;
+    QPointer<TWebBrowserWithUI> m_mailBrowser;
 };
 
 } // namespace zam::app::web

@@ -81,6 +81,11 @@ public:
     virtual QString CacheFolder() const = 0;
     virtual int CacheDays() const = 0;
 
+    // The web mail's login address with three "%s" (user, mail domain, password, in that order) and the mail domain:
+    // settings of the installation; an empty template means no web mail.
+    virtual QString WebMailLoginTemplate() const = 0;
+    virtual QString WebMailDomain() const = 0;
+
     // The address box's own lists (typed addresses and favourites), kept per user.
     virtual QStringList LoadAddressList(const QString &kind) = 0;
     virtual void SaveAddressList(const QString &kind, const QStringList &addresses) = 0;
@@ -113,6 +118,8 @@ public:
     QString TabImageFile(const TWebTabRecord &) const override { return {}; }
     QString CacheFolder() const override { return {}; }
     int CacheDays() const override { return 0; }
+    QString WebMailLoginTemplate() const override { return {}; }
+    QString WebMailDomain() const override { return {}; }
     QStringList LoadAddressList(const QString &) override { return {}; }
     void SaveAddressList(const QString &, const QStringList &) override {}
 };
