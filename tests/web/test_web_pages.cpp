@@ -6,6 +6,7 @@
 
 #include "app/web/AdvertisementStrip.h"
 #include "app/web/MultiWebPane.h"
+#include "app/web/WebArea.h"
 #include "app/web/WebLogin.h"
 #include "app/web/WebPanelArea.h"
 #include "base/Digests.h"
@@ -22,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -357,4 +359,43 @@ TEST_F(WebPages, MailPanelLogsInHiddenAndTheStoragePanelStartsItsProgram)
     openTab(1);
     ASSERT_TRUE(waitLogin(1));
     EXPECT_EQ(started, QStringList{"NetStorage\\NetStorage"});
+}
+
+TEST_F(WebPages, APanelPageAskingForANewWindowOpensItInThePane)
+{
+    WebArea web(services, notices, std::make_shared<zam::settings::FilePasswordStore>(keyDir.filePath("w.key")));
+    web.Pane()->resize(640, 420);
+    web.Pane()->show();
+    int shown = 0;
+    web.ShowPane = [&] { ++shown; };
+    TWebPanel p;
+    p.ID = "1";
+    p.Name = "链接";
+    p.NavigateType = 2;
+    p.URL = fake.base() + "/links";
+    p.Show = true;
+    web.Panels().Panels() = {p};
+    web.Panels().CreateWebPanels();
+    QWidget host;
+    QVBoxLayout layout(&host);
+    layout.addWidget(web.Panels().Tabs()[0].Page);
+    host.resize(640, 420);
+    host.show();
+    web.Panels().OpenWebTab(0, -1);
+    TWebBrowserWithUI *b = web.Panels().Tabs()[0].Page->Browser();
+    QTRY_VERIFY_WITH_TIMEOUT(!elementText(b, "newwin").isEmpty() && !b->IsLoading(), kWaitMs);
+    bool done = false;
+    QPoint at;
+    b->RunWithArguments("var r=document.getElementById('newwin').getBoundingClientRect();"
+                        "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];",
+                        {}, [&](const QVariant &v) {
+                            const QVariantList l = v.toList();
+                            at = QPoint(l.value(0).toInt(), l.value(1).toInt());
+                            done = true;
+                        });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+    QTest::mouseClick(b->View()->focusProxy() ? b->View()->focusProxy() : b->View(), Qt::LeftButton, {}, at);
+    QTRY_COMPARE_WITH_TIMEOUT(web.Pane()->PageCount(), 1, kWaitMs);
+    EXPECT_EQ(shown, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(elementText(web.Pane()->Browser(0), "target"), QStringLiteral("目标页面"), kWaitMs);
 }
