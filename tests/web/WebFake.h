@@ -16,7 +16,8 @@ public:
     WebFake()
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(ZAM_PYTHON), {zamtest::sourceDir() + QStringLiteral("/tests/fakes/web_server.py")});
+        m_process.start(QStringLiteral(ZAM_PYTHON),
+                        {zamtest::sourceDir() + QStringLiteral("/tests/fakes/web_server.py")});
         if (!m_process.waitForStarted(10000))
             return;
         while (!m_process.canReadLine() && m_process.waitForReadyRead(20000)) {

@@ -10,17 +10,17 @@
 #include "app/web/WebLogin.h"
 #include "app/web/WebPanelArea.h"
 #include "base/Digests.h"
+#include "client/settings/SavedPasswordStore.h"
 #include "common/FakeUserNotices.h"
 #include "controls/web/WebBrowserWithUI.h"
 #include "controls/web/ZamtrelUrlScheme.h"
-#include "client/settings/SavedPasswordStore.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
-#include <QTabWidget>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -115,8 +115,9 @@ protected:
             for (const WebPanelTab &t : area.Tabs())
                 workArea.addTab(t.Page, t.Icon, t.Caption);
         });
-        QObject::connect(&area, &WebPanelArea::loginDone, &workArea,
-                         [this](int tab, bool filled) { logins.append({tab, filled}); });
+        QObject::connect(&area, &WebPanelArea::loginDone, &workArea, [this](int tab, bool filled) {
+            logins.append({tab, filled});
+        });
         workArea.show();
     }
 
@@ -187,7 +188,8 @@ TEST_F(WebPages, InPageLoginFillsTheFormAndClicksItsButton)
     struct Case
     {
         const char *fields;
-    } cases[] = {{"user=[%LoginName%],pwd=[%Password%],QJMURO_SUBMIT_BTN=btnLogin"}, {"user=[%LoginName%],pwd=[%MD5_Password%]"}};
+    } cases[] = {{"user=[%LoginName%],pwd=[%Password%],QJMURO_SUBMIT_BTN=btnLogin"},
+                 {"user=[%LoginName%],pwd=[%MD5_Password%]"}};
     for (const Case &c : cases) {
         requests(fake);
         logins.clear();

@@ -105,8 +105,8 @@ TEST(WebLogin, InPageFieldsAndSubmitElement)
     EXPECT_EQ(login.Fields[0].toArray()[1].toString(), "zhang");
     EXPECT_EQ(login.Fields[1].toArray()[1].toString(), StringToMD5Hex(QStringLiteral("p&w=1")));
     // The values travel as data: a quote in a password cannot end the script's text.
-    const InPageLogin hostile = MakeInPageLogin(panel("http://h/", "pwd=[%Password%]"),
-                                                LoginValues{"x", "'); alert(1); ('"});
+    const InPageLogin hostile =
+        MakeInPageLogin(panel("http://h/", "pwd=[%Password%]"), LoginValues{"x", "'); alert(1); ('"});
     EXPECT_FALSE(InPageLoginScript().contains("alert"));
     EXPECT_EQ(hostile.Fields[0].toArray()[1].toString(), "'); alert(1); ('");
 }
@@ -117,10 +117,10 @@ TEST(WebLogin, MailPanelsAndTheWebMailAddress)
     TWebPanel mail = panel("", "");
     mail.Name = QStringLiteral("企业邮箱");
     EXPECT_TRUE(IsMailPanel(mail));
-    EXPECT_EQ(WebMailLoginUrl("http://mail/login?field_ouser=%s&field_ovdomain=%s&field_opass=%s", "zhang", "corp",
-                              "a&b")
-                  .toString(),
-              "http://mail/login?field_ouser=zhang&field_ovdomain=corp&field_opass=a%26b");
+    EXPECT_EQ(
+        WebMailLoginUrl("http://mail/login?field_ouser=%s&field_ovdomain=%s&field_opass=%s", "zhang", "corp", "a&b")
+            .toString(),
+        "http://mail/login?field_ouser=zhang&field_ovdomain=corp&field_opass=a%26b");
     EXPECT_FALSE(WebMailLoginUrl("http://mail/login?u=%s", "a", "b", "c").isValid());
     EXPECT_FALSE(WebMailLoginUrl("file:///%s%s%s", "a", "b", "c").isValid());
     EXPECT_FALSE(WebMailLoginUrl("", "a", "b", "c").isValid());
@@ -169,8 +169,8 @@ TEST(WebTabRules, AddressPictures)
     {
         const char *address;
         int image;
-    } cases[] = {{"file:///tmp/a", 2}, {"C:\\docs", 2}, {"ftp://h/", 1}, {"FTP://h", 1}, {"http://h/", 0},
-                 {"about:blank", 0}, {"", 0}};
+    } cases[] = {{"file:///tmp/a", 2}, {"C:\\docs", 2},    {"ftp://h/", 1}, {"FTP://h", 1},
+                 {"http://h/", 0},     {"about:blank", 0}, {"", 0}};
     for (const Case &c : cases)
         EXPECT_EQ(AddressImageIndex(c.address), c.image) << c.address;
 }
@@ -254,7 +254,8 @@ TEST(ServerEvents, ProcedureAnswers)
     // The self-service platform: the portal's login page without a target page.
     EXPECT_TRUE(events.OpenPersonManage());
     EXPECT_EQ(QUrlQuery(services.opened.last()).queryItemValue("URL"), "");
-    EXPECT_EQ(QByteArray::fromBase64(QUrlQuery(services.opened.last()).queryItemValue("LoginName", QUrl::FullyDecoded).toLatin1()),
+    EXPECT_EQ(QByteArray::fromBase64(
+                  QUrlQuery(services.opened.last()).queryItemValue("LoginName", QUrl::FullyDecoded).toLatin1()),
               QByteArray("demo"));
 }
 
@@ -283,8 +284,8 @@ TEST(ServerEvents, OldPartialFilesAreCleanedUp)
         const char *name;
         int ageDays;
         bool gone;
-    } cases[] = {{"a.DATA", 10, true}, {"b.RSUM", 10, true}, {"c.data", 10, true}, {"d.DATA", 1, false},
-                 {"e.txt", 10, false}, {"f.DATA.keep", 10, false}};
+    } cases[] = {{"a.DATA", 10, true}, {"b.RSUM", 10, true}, {"c.data", 10, true},
+                 {"d.DATA", 1, false}, {"e.txt", 10, false}, {"f.DATA.keep", 10, false}};
     for (const Case &c : cases) {
         QFile f(dir.filePath(c.name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -328,7 +329,8 @@ TEST(CompanionLauncher, StartsOnlyListedProgramsAndPassesCredentialsOnStdin)
     {
         QFile f(program);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("#!/bin/sh\n{ echo \"args:$*\"; cat; } > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(out).toUtf8());
+        f.write(
+            QStringLiteral("#!/bin/sh\n{ echo \"args:$*\"; cat; } > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(out).toUtf8());
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     QFile::copy(program, dir.filePath("other"));
@@ -339,18 +341,26 @@ TEST(CompanionLauncher, StartsOnlyListedProgramsAndPassesCredentialsOnStdin)
     {
         const char *path;
         bool allowed;
-    } cases[] = {{"Brandemol/Brandemol", true}, {"Brandemol\\Brandemol", true}, {"Brandemol/./Brandemol", true},
-                 {"other", true}, {"Brandemol/link", false}, {"../x", false}, {"/bin/sh", false},
-                 {"Brandemol/missing", false}, {"not-listed", false}};
+    } cases[] = {{"Brandemol/Brandemol", true},
+                 {"Brandemol\\Brandemol", true},
+                 {"Brandemol/./Brandemol", true},
+                 {"other", true},
+                 {"Brandemol/link", false},
+                 {"../x", false},
+                 {"/bin/sh", false},
+                 {"Brandemol/missing", false},
+                 {"not-listed", false}};
     for (const Case &c : cases)
         EXPECT_EQ(!launcher.Resolve(c.path).isEmpty(), c.allowed) << c.path;
 
     ASSERT_TRUE(launcher.Start("Brandemol/Brandemol", {"zhang", "a b;c"}, "zhang", "s3cret pw"));
     QByteArray text;
-    QTRY_VERIFY_WITH_TIMEOUT(!(text = [&] {
-                                  QFile f(out);
-                                  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-                              }()).isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT(!(text =
+                                   [&] {
+                                       QFile f(out);
+                                       return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                                   }())
+                                  .isEmpty(),
                              20000);
     EXPECT_EQ(text, QByteArray("args:zhang a b;c\nzhang\ns3cret pw\n"));
     EXPECT_FALSE(launcher.Start("not-listed", {}, "zhang", "pw"));

@@ -52,10 +52,10 @@ MultiWebPane::MultiWebPane(IWebServices &services, QWidget *parent)
     spbGo = toolButton(QStringLiteral("转到"), this);
     spbAddToNA = toolButton(QStringLiteral("收藏"), this);
     spbWebClose = toolButton(QStringLiteral("关闭"), this);
-    for (QWidget *w : {static_cast<QWidget *>(spbPrev), static_cast<QWidget *>(spbNext),
-                       static_cast<QWidget *>(spbRefresh), static_cast<QWidget *>(spbStop),
-                       static_cast<QWidget *>(cbxURLInputer), static_cast<QWidget *>(spbGo),
-                       static_cast<QWidget *>(spbAddToNA), static_cast<QWidget *>(spbWebClose)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(spbPrev), static_cast<QWidget *>(spbNext), static_cast<QWidget *>(spbRefresh),
+          static_cast<QWidget *>(spbStop), static_cast<QWidget *>(cbxURLInputer), static_cast<QWidget *>(spbGo),
+          static_cast<QWidget *>(spbAddToNA), static_cast<QWidget *>(spbWebClose)})
         bar->addWidget(w);
     layout->addLayout(bar);
     TabSetMuiltWeb = new QTabBar(this);
@@ -179,9 +179,8 @@ TWebBrowserWithUI *MultiWebPane::OpenMultiWebTab(const QUrl &url, int tag)
             if (i < 0)
                 return;
             const QFontMetrics fm(TabSetMuiltWeb->font());
-            TabSetMuiltWeb->setTabText(i, FitTabTitle(title, [&fm](const QString &s) {
-                                           return fm.horizontalAdvance(s);
-                                       }));
+            TabSetMuiltWeb->setTabText(i,
+                                       FitTabTitle(title, [&fm](const QString &s) { return fm.horizontalAdvance(s); }));
         });
         connect(web, &QWebEnginePage::urlChanged, this, [this, guarded](const QUrl &address) {
             // The address box follows the page on view.

@@ -93,9 +93,8 @@ TAddWebTabForm::TAddWebTabForm(const QString &clientLoginName, const QString &cl
 
     for (QRadioButton *rb : {rbUserIMUserAndPassword, rbUserIMUserAndCustomPassword, rbUseCustomUserAndPassword})
         connect(rb, &QRadioButton::clicked, this, &TAddWebTabForm::radioClick);
-    connect(edCustomUserName, &QLineEdit::textChanged, this, [this](const QString &text) {
-        edTitle->setText(QStringLiteral("以 %1 帐号登录").arg(text.trimmed()));
-    });
+    connect(edCustomUserName, &QLineEdit::textChanged, this,
+            [this](const QString &text) { edTitle->setText(QStringLiteral("以 %1 帐号登录").arg(text.trimmed())); });
     connect(edTitle, &QLineEdit::editingFinished, this, [this] {
         if (edTitle->text().trimmed().isEmpty())
             edTitle->setText(defaultTitle());
@@ -179,8 +178,8 @@ TWebTabAcountsForm::TWebTabAcountsForm(const TWebPanel &panel, const QString &cl
     ListView1->setRootIsDecorated(false);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setHeaderLabels({QStringLiteral("用户名"), QStringLiteral("密码"), QStringLiteral("标题"),
-                                QStringLiteral("备注")});
+    ListView1->setHeaderLabels(
+        {QStringLiteral("用户名"), QStringLiteral("密码"), QStringLiteral("标题"), QStringLiteral("备注")});
     ListView1->setColumnWidth(0, 98);
     ListView1->setColumnWidth(1, 88);
     ListView1->setColumnWidth(2, 158);
@@ -196,8 +195,8 @@ TWebTabAcountsForm::TWebTabAcountsForm(const TWebPanel &panel, const QString &cl
     btOK->setDefault(true);
     btDel->setEnabled(false);
     btModify->setEnabled(false);
-    for (QWidget *w : {static_cast<QWidget *>(btAdd), static_cast<QWidget *>(btDel),
-                       static_cast<QWidget *>(btModify), static_cast<QWidget *>(cbShowPWD)})
+    for (QWidget *w : {static_cast<QWidget *>(btAdd), static_cast<QWidget *>(btDel), static_cast<QWidget *>(btModify),
+                       static_cast<QWidget *>(cbShowPWD)})
         row->addWidget(w);
     row->addStretch();
     row->addWidget(btOK);
@@ -260,8 +259,8 @@ void TWebTabAcountsForm::btAddClick()
         return;
     if (ok) {
         if (nameTaken(editor->AcountLoginName, -1)) {
-            m_notices.Information(QStringLiteral("提示"),
-                                  QStringLiteral("已存在一个名为 ") + editor->AcountLoginName + QStringLiteral(" 的登录帐号！"));
+            m_notices.Information(QStringLiteral("提示"), QStringLiteral("已存在一个名为 ") + editor->AcountLoginName +
+                                                              QStringLiteral(" 的登录帐号！"));
         } else if (self) {
             m_accounts.push_back(TWebTabAcount{m_panel.ID.trimmed().toInt(), editor->edTitle->text().trimmed(),
                                                editor->AcountLoginName, editor->AcountPassword,
@@ -287,12 +286,12 @@ void TWebTabAcountsForm::btModifyClick()
         return;
     if (ok) {
         if (nameTaken(editor->AcountLoginName, row)) {
-            m_notices.Information(QStringLiteral("提示"),
-                                  QStringLiteral("已存在一个名为 ") + editor->AcountLoginName + QStringLiteral(" 的登录帐号！"));
+            m_notices.Information(QStringLiteral("提示"), QStringLiteral("已存在一个名为 ") + editor->AcountLoginName +
+                                                              QStringLiteral(" 的登录帐号！"));
         } else if (self) {
-            m_accounts[size_t(row)] = TWebTabAcount{m_panel.ID.trimmed().toInt(), editor->edTitle->text().trimmed(),
-                                                    editor->AcountLoginName, editor->AcountPassword,
-                                                    editor->edExplain->text().trimmed()};
+            m_accounts[size_t(row)] =
+                TWebTabAcount{m_panel.ID.trimmed().toInt(), editor->edTitle->text().trimmed(), editor->AcountLoginName,
+                              editor->AcountPassword, editor->edExplain->text().trimmed()};
             m_changed = true;
             refreshRows();
         }

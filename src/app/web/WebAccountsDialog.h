@@ -31,8 +31,8 @@ class TAddWebTabForm : public QDialog
     Q_OBJECT
 
 public:
-    TAddWebTabForm(const QString &clientLoginName, const QString &clientPassword, IUserNotices &notices,
-                   bool addMode, QWidget *parent = nullptr);
+    TAddWebTabForm(const QString &clientLoginName, const QString &clientPassword, IUserNotices &notices, bool addMode,
+                   QWidget *parent = nullptr);
 
     // Modify: the choice and fields from an account.
     void LoadAccount(const TWebTabAcount &account);

@@ -163,10 +163,9 @@ void WebPanelArea::CreateWebPanels()
             continue;
         if (IsMailPanel(p) && p.MustShow) {
             // The mail panel logs in to the web mail in a browser of its own that is never shown.
-            const QUrl mail = WebMailLoginUrl(m_services.WebMailLoginTemplate(),
-                                              p.UserIMLoginName ? m_services.LoginName() : p.CustomLoginName,
-                                              m_services.WebMailDomain(),
-                                              p.UserIMPassword ? m_services.Password() : p.CustomPassword);
+            const QUrl mail = WebMailLoginUrl(
+                m_services.WebMailLoginTemplate(), p.UserIMLoginName ? m_services.LoginName() : p.CustomLoginName,
+                m_services.WebMailDomain(), p.UserIMPassword ? m_services.Password() : p.CustomPassword);
             if (mail.isValid()) {
                 if (!m_mailBrowser)
                     m_mailBrowser = new TWebBrowserWithUI;
@@ -209,7 +208,8 @@ void WebPanelArea::ActivateTab(int tab, const QPoint &globalCursor)
         picker->setTitle(QStringLiteral("请选择登录帐号"));
         for (int i = 0; i < int(panel.Accounts.size()); ++i) {
             const TWebTabAcount &a = panel.Accounts[size_t(i)];
-            const QString text = a.Extra.isEmpty() ? a.AccountName : a.AccountName + QStringLiteral("  (") + a.Extra + QLatin1Char(')');
+            const QString text =
+                a.Extra.isEmpty() ? a.AccountName : a.AccountName + QStringLiteral("  (") + a.Extra + QLatin1Char(')');
             QPointer<WebPanelArea> self(this);
             picker->addAction(text, this, [self, tab, i] {
                 if (self)
@@ -290,12 +290,13 @@ void WebPanelArea::OpenWebTab(int tab, int accountIndex)
     case PanelLoginType::Post: {
         const QUrl url(panel.URL.trimmed());
         QPointer<WebPanelArea> self(this);
-        QObject::connect(browser, &TWebBrowserWithUI::documentComplete, this,
-                         [self, tab](bool) {
-                             if (self)
-                                 emit self->loginDone(tab, true);
-                         },
-                         Qt::SingleShotConnection);
+        QObject::connect(
+            browser, &TWebBrowserWithUI::documentComplete, this,
+            [self, tab](bool) {
+                if (self)
+                    emit self->loginDone(tab, true);
+            },
+            Qt::SingleShotConnection);
         if (!browser->NavigatePost(url, PostLoginBody(panel, account)))
             emit loginDone(tab, false);
         break;
@@ -304,12 +305,13 @@ void WebPanelArea::OpenWebTab(int tab, int accountIndex)
         QPointer<WebPanelArea> self(this);
         QPointer<TWebBrowserWithUI> guarded(browser);
         // The login runs once, on the first page that loads; later navigation in the tab is the user's.
-        QObject::connect(browser, &TWebBrowserWithUI::documentComplete, this,
-                         [self, guarded, tab](bool) {
-                             if (self && guarded)
-                                 self->inPageLogin(tab, guarded, guarded->url());
-                         },
-                         Qt::SingleShotConnection);
+        QObject::connect(
+            browser, &TWebBrowserWithUI::documentComplete, this,
+            [self, guarded, tab](bool) {
+                if (self && guarded)
+                    self->inPageLogin(tab, guarded, guarded->url());
+            },
+            Qt::SingleShotConnection);
         if (!browser->Navigate(QUrl(panel.URL.trimmed())))
             emit loginDone(tab, false);
         break;
