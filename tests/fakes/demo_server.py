@@ -6,7 +6,8 @@
                  [--services messaging,group] [--data-dir DIR] [--port-file PATH] [--watch-pid PID]
 
 DEMO lists the seed modules in the order they start: the network disk with the demo account's folders and the file
-node of offline files, then the messaging fake with the sample organisation (its login answer names the disk), then
+node of offline files, the web systems of the web panels, then the messaging fake (which hands the client
+the web panels) with the sample organisation (its login answer names the disk), then
 the group service with the demo teams (left out with a log line where node or its packages are missing). Prints
 {"ready": true, "port": <messaging port>, ..., "services": {name: {"port", ...}}} as its first line (and writes the
 messaging port to --port-file); with --data-dir it writes there the files the program needs to find each service.
@@ -30,8 +31,9 @@ import seed_disk_demo  # noqa: E402
 import seed_filenode_demo  # noqa: E402
 import seed_group_demo  # noqa: E402
 import seed_messaging_demo  # noqa: E402
+import seed_web_demo  # noqa: E402
 
-DEMO = [seed_disk_demo, seed_filenode_demo, seed_messaging_demo, seed_group_demo]
+DEMO = [seed_disk_demo, seed_filenode_demo, seed_web_demo, seed_messaging_demo, seed_group_demo]
 
 
 def main():

@@ -32,4 +32,8 @@ def seed(service, context):
     disk = context.get("disk", {})
     if disk.get("port"):
         service.command({"cmd": "login_reply", "fields": {"disk_port": int(disk["port"])}})
+    # The demo's web panels, when the web systems run.
+    web = context.get("web", {})
+    if web.get("tabs"):
+        service.command({"cmd": "tabs_config", "tabs": web["tabs"]})
     return answer

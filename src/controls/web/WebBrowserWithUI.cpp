@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -230,6 +231,20 @@ bool TWebBrowserWithUI::Navigate(const QUrl &url)
     return true;
 }
 
+bool TWebBrowserWithUI::NavigatePost(const QUrl &url, const QByteArray &formBody)
+{
+    if (!isWebScheme(url) || url.host().isEmpty()) {
+        refuse(url);
+        return false;
+    }
+    QWebEngineHttpRequest request(url, QWebEngineHttpRequest::Post);
+    request.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setPostData(formBody);
+    m_expectedNavigation = url;
+    m_page->load(request);
+    return true;
+}
+
 void TWebBrowserWithUI::refuse(const QUrl &url)
 {
     qCInfo(lcUi) << "navigation refused:" << url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery).left(200);
@@ -290,6 +305,10 @@ void TWebBrowserWithUI::openLinkFromNewWindow(const QUrl &url)
 {
     if (IsZamtrelCommandUrl(url)) {
         refuse(url);
+        return;
+    }
+    if (OnNewWindow && isWebScheme(url)) {
+        OnNewWindow(this, url);
         return;
     }
     bool cancel = false;

@@ -52,6 +52,8 @@ public:
     void LoadOwnHtml(const QString &html, const QUrl &baseUrl = {});
     // Opens an outside page; only http and https. False when refused.
     bool Navigate(const QUrl &url);
+    // Posts a form body (application/x-www-form-urlencoded) to an outside page; only http and https.
+    bool NavigatePost(const QUrl &url, const QByteArray &formBody);
     bool IsOwnPage() const { return m_ownPage; }
     bool IsLoading() const { return m_loading; }
 
@@ -87,6 +89,9 @@ public:
     std::function<void(QObject *Sender, const QUrl &URL, bool Ok)> OnDocumentComplete;
     // A link that was refused (scheme not allowed, command link of an outside page).
     std::function<void(QObject *Sender, const QUrl &URL)> OnLinkRefused;
+    // A page asked for a new window (a link with a target, a form into a new window). With a handler the address goes
+    // to it (it may open a tab of its own); without one it is handled like a click in this page.
+    std::function<void(QObject *Sender, const QUrl &URL)> OnNewWindow;
     // Local files or folders dropped on the view; without a handler drops are refused.
     std::function<void(QObject *Sender, const QStringList &Paths)> OnDropFiles;
 

@@ -1,0 +1,44 @@
+"""Seed of the web systems fake (web_server.py) for the demo: the demo account, and the web panels the messaging seed
+hands to the client: two panels for each way of logging in (by address, by a posted form, by the page's own form).
+Starts before the messaging seed, which reads the panels from the context."""
+
+import os
+import sys
+
+NAME = "web"
+# The demo runs on without web panels.
+OPTIONAL = True
+
+
+def missing(fakes_dir):
+    return None
+
+
+def server(fakes_dir, context):
+    return [sys.executable, os.path.join(fakes_dir, "web_server.py")]
+
+
+def tabs(port):
+    base = "http://127.0.0.1:%d" % port
+    return [
+        {"id": "101", "name": "门户", "image": "", "type": "GET", "post": "u=[%LoginName%],p=[%MD5_Password%]",
+         "url": base + "/get", "must_show": True, "extra": ""},
+        {"id": "102", "name": "考勤", "image": "", "type": "GET", "post": "login=[%BASE64_LoginName%]",
+         "url": base + "/get?sys=kq", "must_show": True, "extra": ""},
+        {"id": "201", "name": "办公", "image": "", "type": "POST", "post": "u=[%LoginName%],p=[%Password%]",
+         "url": base + "/post", "must_show": True, "extra": ""},
+        {"id": "202", "name": "报表", "image": "", "type": "POST", "post": "u=[%LoginName%],p=[%MD5_Password%]",
+         "url": base + "/post?sys=bb", "must_show": True, "extra": ""},
+        {"id": "301", "name": "OA", "image": "", "type": "FORM",
+         "post": "user=[%LoginName%],pwd=[%Password%],QJMURO_SUBMIT_BTN=btnLogin", "url": base + "/login",
+         "must_show": True, "extra": ""},
+        {"id": "302", "name": "知识库", "image": "", "type": "FORM", "post": "user=[%LoginName%],pwd=[%Password%]",
+         "url": base + "/login?sys=kb", "must_show": True, "extra": ""},
+    ]
+
+
+def seed(service, context):
+    o = context["options"]
+    service.command({"cmd": "accounts", "users": {o.get("login", "demo"): o.get("password", "demo")}})
+    port = int(service.ready["port"])
+    return {"port": port, "otherPort": int(service.ready["otherPort"]), "tabs": tabs(port)}
