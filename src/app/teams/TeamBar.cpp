@@ -372,11 +372,18 @@ void TTeamBar::SendGroupSMS()
 
 void TTeamBar::PrepareMemberMenu()
 {
-    const auto selected = FLVTeamMembers->selectedItems();
-    const bool one = selected.size() == 1;
+    // The first selected member in list order, not in the order of clicking.
+    int count = 0;
+    MenuUserLoginName.clear();
+    for (int i = 0; i < FLVTeamMembers->count(); ++i) {
+        if (!FLVTeamMembers->item(i)->isSelected())
+            continue;
+        if (count++ == 0)
+            MenuUserLoginName = FLVTeamMembers->item(i)->data(Qt::UserRole).toString();
+    }
+    const bool one = count == 1;
     miSendMessage->setVisible(one);
     miSeeUserInformation->setVisible(one);
-    MenuUserLoginName = selected.isEmpty() ? QString() : selected.first()->data(Qt::UserRole).toString();
     const auto user = m_env.client.FindUser(MenuUserLoginName);
     miSendSms->setEnabled(user && user->hasSms);
     UpdateAliasItem->setEnabled(OwnIsManagerOrCreator() || MenuUserLoginName == m_env.client.OwnLogin());

@@ -540,7 +540,8 @@ void TTeamOptionsForm::Save()
     }
     // Copies: the sends may run the group client's handlers, which may change or drop the record.
     const QString id = m_teamId;
-    const MemberChanges changes = DiffMembers(RowLogins(), *t);
+    const MemberChanges changes =
+        DiffMembers(RowLogins(), *t, [this](const QString &login) { return m_env.client.FindUser(login).has_value(); });
     const QString name = edTeamCaption->text().trimmed();
     const QString notice = mmTeamCallBoard->toPlainText().trimmed();
     const QString intro = mmTeamIntro->toPlainText().trimmed();

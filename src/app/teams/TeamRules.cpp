@@ -85,7 +85,8 @@ static bool holds(const QStringList &list, const QString &s)
     return list.contains(s, Qt::CaseInsensitive);
 }
 
-MemberChanges DiffMembers(const QStringList &rows, const TZamtrelTeamNew &team)
+MemberChanges DiffMembers(const QStringList &rows, const TZamtrelTeamNew &team,
+                          const std::function<bool(const QString &login)> &shown)
 {
     MemberChanges c;
     const QStringList entries = MemberLogins(team);
@@ -94,7 +95,7 @@ MemberChanges DiffMembers(const QStringList &rows, const TZamtrelTeamNew &team)
             c.added << r;
     }
     for (const QString &e : entries) {
-        if (!holds(rows, e) && !holds(c.removed, e))
+        if (!holds(rows, e) && !holds(c.removed, e) && (!shown || shown(e)))
             c.removed << e;
     }
     return c;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace zam::app::teams {
 
 // The login is one of the team's manager lines (exact comparison).
@@ -34,7 +36,10 @@ struct MemberChanges
     QStringList removed;
 };
 // What saving the rows sends: rows not among the entries join, entries not among the rows leave (letter case ignored).
-MemberChanges DiffMembers(const QStringList &rows, const TZamtrelTeamNew &team);
+// Only entries the window could show (shown, when given) can leave: a member this client cannot resolve has no row,
+// and saving must not drop that member unseen.
+MemberChanges DiffMembers(const QStringList &rows, const TZamtrelTeamNew &team,
+                          const std::function<bool(const QString &login)> &shown = {});
 
 // The invitation of a team window: the current members, in their order, go in front of the chosen users that are not
 // already among them.
