@@ -70,6 +70,8 @@ TTeamBar::TTeamBar(const TeamsEnv &env, ITeamBarHost &host, TTeamOptionsWindows 
     mmTeamCallBoard->setObjectName(QStringLiteral("mmTeamCallBoard"));
     mmTeamCallBoard->setReadOnly(true);
     mmTeamCallBoard->setFrameShape(QFrame::NoFrame);
+    mmTeamCallBoard->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    mmTeamCallBoard->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     cb->addWidget(mmTeamCallBoard);
     v->addWidget(pnlTeamCallBoard);
 
