@@ -102,20 +102,33 @@ TTeamBar::TTeamBar(const TeamsEnv &env, ITeamBarHost &host, TTeamOptionsWindows 
     PnlTeamWebDisk->setObjectName(QStringLiteral("PnlTeamWebDisk"));
     auto *wv = new QVBoxLayout(PnlTeamWebDisk);
     wv->setContentsMargins(0, 0, 0, 0);
-    auto *wh = new QHBoxLayout;
-    wh->addWidget(new QLabel(QStringLiteral("群共享空间"), PnlTeamWebDisk), 1);
-    spbUploadTeamFileProcess = new QLabel(QStringLiteral("0%"), PnlTeamWebDisk);
+    auto *shareBar = new QWidget(PnlTeamWebDisk);
+    shareBar->setObjectName(QStringLiteral("imgTeamWebDiskToolbarBack"));
+    shareBar->setFixedHeight(25);
+    shareBar->setAttribute(Qt::WA_StyledBackground);
+    shareBar->setStyleSheet(QStringLiteral("#imgTeamWebDiskToolbarBack{background:#DCE8F5}"));
+    auto *wh = new QHBoxLayout(shareBar);
+    wh->setContentsMargins(6, 0, 2, 0);
+    wh->addWidget(new QLabel(QStringLiteral("群共享空间"), shareBar), 1);
+    spbUploadTeamFileProcess = new QLabel(QStringLiteral("0%"), shareBar);
     spbUploadTeamFileProcess->setObjectName(QStringLiteral("spbUploadTeamFileProcess"));
+    spbUploadTeamFileProcess->setMinimumWidth(spbUploadTeamFileProcess->fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 4);
     spbUploadTeamFileProcess->setVisible(false);
     wh->addWidget(spbUploadTeamFileProcess);
-    spbCloseTeamWebDisk = new QToolButton(PnlTeamWebDisk);
+    spbCloseTeamWebDisk = new QToolButton(shareBar);
     spbCloseTeamWebDisk->setObjectName(QStringLiteral("spbCloseTeamWebDisk"));
     spbCloseTeamWebDisk->setText(QStringLiteral("×"));
     spbCloseTeamWebDisk->setToolTip(QStringLiteral("关闭群共享"));
     spbCloseTeamWebDisk->setAutoRaise(true);
     wh->addWidget(spbCloseTeamWebDisk);
-    wv->addLayout(wh);
+    wv->addWidget(shareBar);
     m_shareLayout = new QVBoxLayout;
+    m_shareLayout->setContentsMargins(0, 0, 0, 0);
+    // Covers the area until the chat window hands over its browser.
+    m_shareCover = new QLabel(QStringLiteral("读取中..."), PnlTeamWebDisk);
+    m_shareCover->setObjectName(QStringLiteral("pnlForHideTeamDisk"));
+    m_shareCover->setAlignment(Qt::AlignCenter);
+    m_shareLayout->addWidget(m_shareCover, 1);
     wv->addLayout(m_shareLayout, 1);
     PnlTeamWebDisk->setVisible(false);
     v->addWidget(PnlTeamWebDisk, 1);
@@ -326,8 +339,9 @@ void TTeamBar::SetShareBrowser(QWidget *browser)
     if (m_browser)
         m_browser->setParent(nullptr);
     m_browser = browser;
+    m_shareCover->setVisible(!browser);
     if (browser)
-        m_shareLayout->addWidget(browser);
+        m_shareLayout->addWidget(browser, 1);
 }
 
 void TTeamBar::OpenTeamShare()

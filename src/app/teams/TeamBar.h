@@ -114,6 +114,7 @@ private:
     TTeamOptionsWindows *m_options;
     QString m_teamId;
     QVBoxLayout *m_shareLayout = nullptr;
+    QLabel *m_shareCover = nullptr;
     QPointer<QWidget> m_browser;
 };
 
