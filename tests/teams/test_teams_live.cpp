@@ -63,7 +63,9 @@ public:
         , sender([this] { return group.get(); })
         , adapter(sender, [this] { return group.get(); })
         , client([this] { return group.get(); }, [this] { return this->login; },
-                 [](const QString &l) { return std::optional<TeamUser>(TeamUser{l, l.toUpper(), {}, 1, false}); })
+                 [](const QString &l) {
+                     return std::optional<TeamUser>(TeamUser{l, l.toUpper(), {}, 1, false});
+                 })
         , env{client, adapter, fakes.shell, fakes.notices, fakes.pickers}
     {
         form.user = this;
@@ -163,9 +165,10 @@ TEST_F(TeamsLive, TheWizardCreatesATeamEveryMemberSees)
         << w->lblResult->text().toStdString();
     EXPECT_EQ(w->lblResult->text(), QStringLiteral("已成功创建群组：读书会 \"<b>\""));
     EXPECT_FALSE(w->TimerCheckResult.isActive());
-    ASSERT_TRUE(waitFor([&] { return alice.list->Model().rowCount() == 2 && bob.list->Model().rowCount() == 2; },
-                        10000))
-        << alice.form.calls.join(' ').toStdString() << "\n" << bob.form.calls.join(' ').toStdString();
+    ASSERT_TRUE(
+        waitFor([&] { return alice.list->Model().rowCount() == 2 && bob.list->Model().rowCount() == 2; }, 10000))
+        << alice.form.calls.join(' ').toStdString() << "\n"
+        << bob.form.calls.join(' ').toStdString();
     const QString id = alice.list->Model().TeamIdAt(1);
     EXPECT_EQ(alice.rowCaption(id), QStringLiteral("读书会 \"<b>\""));
     EXPECT_EQ(bob.rowCaption(id), QStringLiteral("读书会 \"<b>\""));

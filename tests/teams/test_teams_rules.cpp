@@ -24,9 +24,9 @@ TEST(TeamRules, ManagerAndCreatorRules)
         const char *login;
         bool listed, managerOrCreator, canEdit;
     } cases[] = {
-        {"ann", true, true, true},    {"annie", false, false, false}, {"an", false, false, false},
-        {"Carl", true, true, true},   {"carl", false, false, false},  {"boss", false, true, true},
-        {"Boss", false, true, true},  {"", false, false, false},
+        {"ann", true, true, true},   {"annie", false, false, false}, {"an", false, false, false},
+        {"Carl", true, true, true},  {"carl", false, false, false},  {"boss", false, true, true},
+        {"Boss", false, true, true}, {"", false, false, false},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.login);
@@ -65,10 +65,10 @@ TEST(TeamRules, SavingMembersSendsTheDifference)
         QStringList rows;
         QStringList added, removed;
     } cases[] = {
-        {{"alice", "bob", "carol", "dave"}, {}, {}},           // letter case does not count
-        {{"alice", "carol"}, {}, {"Bob", "dave"}},             // two removed
+        {{"alice", "bob", "carol", "dave"}, {}, {}},             // letter case does not count
+        {{"alice", "carol"}, {}, {"Bob", "dave"}},               // two removed
         {{"alice", "bob", "carol", "dave", "eve"}, {"eve"}, {}}, // one added
-        {{"alice", "eve", "carol"}, {"eve"}, {"Bob", "dave"}}, // both at once
+        {{"alice", "eve", "carol"}, {"eve"}, {"Bob", "dave"}},   // both at once
     };
     for (const Case &k : cases) {
         const MemberChanges ch = DiffMembers(k.rows, t);
@@ -106,8 +106,9 @@ TEST(TeamRules, TeamShareAddress)
     };
     for (const Case &k : cases)
         EXPECT_EQ(FormUrlEncode(k.text), k.encoded) << k.text.toStdString();
-    EXPECT_EQ(TeamShareUrl("h:81", "alice", "1000", "张 三", true),
-              QStringLiteral("http://h:81/home/index?loginname=alice&teamid=1000&displayname=%e5%bc%a0+%e4%b8%89&isAdmin=1"));
+    EXPECT_EQ(
+        TeamShareUrl("h:81", "alice", "1000", "张 三", true),
+        QStringLiteral("http://h:81/home/index?loginname=alice&teamid=1000&displayname=%e5%bc%a0+%e4%b8%89&isAdmin=1"));
 }
 
 TEST(TeamRules, RowAndEndTexts)

@@ -11,6 +11,7 @@
 #include "app/teams/TeamRules.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -20,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QCheckBox>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -52,7 +52,8 @@ protected:
         f.client.addUser("eve", "伊芙", 1);
         f.client.addUser("boss", "老板", 1);
         // Team 1000: alice manages, bob and carol are members (carol with an alias).
-        TZamtrelTeamNew &t = f.client.addTeam("1000", "研发部", "alice", {"alice"}, {"alice", "bob", "carol=<i>小卡</i>", "ghost"});
+        TZamtrelTeamNew &t =
+            f.client.addTeam("1000", "研发部", "alice", {"alice"}, {"alice", "bob", "carol=<i>小卡</i>", "ghost"});
         t.Notice = QStringLiteral("周五 <script>alert(1)</script> 聚餐");
         t.Intro = QStringLiteral("研发部门的群");
         t.Auth = 4;
@@ -119,7 +120,8 @@ TEST_F(TeamWindows, DetailsShowTheTeamAndAManagerEditsAndSaves)
     form->Save();
     ASSERT_EQ(f.sender.sent.size(), 1);
     EXPECT_EQ(f.sender.sent.last(),
-              QStringLiteral("update 1000 intro=研发部门的群 notice=周五 <script>alert(1)</script> 聚餐 name=研发中心 auth=0"));
+              QStringLiteral(
+                  "update 1000 intro=研发部门的群 notice=周五 <script>alert(1)</script> 聚餐 name=研发中心 auth=0"));
 }
 
 TEST_F(TeamWindows, DetailsForAPlainMemberAreReadOnly)
@@ -361,8 +363,7 @@ TEST_F(TeamWindows, TeamBarMembersMenusAndCommands)
     EXPECT_EQ(bar.MenuUserLoginName, "alice");
     bar.SendMessageToMember();
     bar.AddMemberAsFriend();
-    EXPECT_EQ(f.notices.shown,
-              (QStringList{"提示: 对不起，不可以和自己对话！", "提示: 不能添加自己为好友"}));
+    EXPECT_EQ(f.notices.shown, (QStringList{"提示: 对不起，不可以和自己对话！", "提示: 不能添加自己为好友"}));
 
     // Invite: missions refuse; the list goes out with the members in front.
     host.missions = 2;
@@ -377,8 +378,11 @@ TEST_F(TeamWindows, TeamBarMembersMenusAndCommands)
     bar.OpenTeamShare();
     EXPECT_TRUE(bar.TeamShareOpen());
     EXPECT_TRUE(bar.pnlTeamMembers->isHidden());
-    EXPECT_EQ(host.calls.last(),
-              QStringLiteral("share http://share.local:8080/home/index?loginname=alice&teamid=1000&displayname=Alice+%e7%8e%8b&isAdmin=1"));
+    EXPECT_EQ(
+        host.calls.last(),
+        QStringLiteral(
+            "share "
+            "http://share.local:8080/home/index?loginname=alice&teamid=1000&displayname=Alice+%e7%8e%8b&isAdmin=1"));
     bar.TeamUploadProgress(512, 2048, "a.txt");
     EXPECT_EQ(bar.spbUploadTeamFileProcess->text(), QStringLiteral("25%"));
     saveScreen(bar, "team-bar-share");

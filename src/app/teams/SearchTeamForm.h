@@ -32,8 +32,7 @@ public:
     QRadioButton *rbByTeamIntro = nullptr, *rbByTeamID = nullptr, *rbByTeamCaption = nullptr,
                  *rbByTeamCreater = nullptr;
     QCheckBox *cbExactSearch = nullptr;
-    QPushButton *btSearch = nullptr, *btClose = nullptr, *btPrev = nullptr, *btJoinTeam = nullptr,
-                *btClose2 = nullptr;
+    QPushButton *btSearch = nullptr, *btClose = nullptr, *btPrev = nullptr, *btJoinTeam = nullptr, *btClose2 = nullptr;
     QStackedWidget *PageControl = nullptr;
     QLabel *lbResultInfo = nullptr;
     QTreeWidget *lvSearchResult = nullptr;

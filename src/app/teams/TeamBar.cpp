@@ -37,8 +37,8 @@ QWidget *roundPanel(QWidget *parent, const char *name)
     auto *w = new QWidget(parent);
     w->setObjectName(QLatin1String(name));
     w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("#%1{background:white;border:1px solid #BF957D;border-radius:10px}")
-                         .arg(QLatin1String(name)));
+    w->setStyleSheet(
+        QStringLiteral("#%1{background:white;border:1px solid #BF957D;border-radius:10px}").arg(QLatin1String(name)));
     return w;
 }
 
@@ -112,7 +112,8 @@ TTeamBar::TTeamBar(const TeamsEnv &env, ITeamBarHost &host, TTeamOptionsWindows 
     wh->addWidget(new QLabel(QStringLiteral("群共享空间"), shareBar), 1);
     spbUploadTeamFileProcess = new QLabel(QStringLiteral("0%"), shareBar);
     spbUploadTeamFileProcess->setObjectName(QStringLiteral("spbUploadTeamFileProcess"));
-    spbUploadTeamFileProcess->setMinimumWidth(spbUploadTeamFileProcess->fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 4);
+    spbUploadTeamFileProcess->setMinimumWidth(
+        spbUploadTeamFileProcess->fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 4);
     spbUploadTeamFileProcess->setVisible(false);
     wh->addWidget(spbUploadTeamFileProcess);
     spbCloseTeamWebDisk = new QToolButton(shareBar);
@@ -204,8 +205,8 @@ void TTeamBar::Refresh()
 {
     const TZamtrelTeamNew *t = team();
     mmTeamCallBoard->setPlainText(t ? t->Notice : QString());
-    const QString current = FLVTeamMembers->currentItem() ? FLVTeamMembers->currentItem()->data(Qt::UserRole).toString()
-                                                          : QString();
+    const QString current =
+        FLVTeamMembers->currentItem() ? FLVTeamMembers->currentItem()->data(Qt::UserRole).toString() : QString();
     FLVTeamMembers->setUpdatesEnabled(false);
     FLVTeamMembers->clear();
     int online = 0, total = 0;
@@ -453,8 +454,8 @@ void TTeamBar::UpdateAlias()
     const QString login = MenuUserLoginName;
     const QString id = m_teamId;
     QPointer<TTeamBar> self(this);
-    const auto alias = m_env.shell.InputBox(window(), QStringLiteral("更改别名"),
-                                            QStringLiteral("请输入您喜欢的别名"), QString(), 20);
+    const auto alias =
+        m_env.shell.InputBox(window(), QStringLiteral("更改别名"), QStringLiteral("请输入您喜欢的别名"), QString(), 20);
     if (!self || !alias || alias->isEmpty())
         return;
     m_env.sender.SendWebGroupMemberUpdate(id, login, *alias);

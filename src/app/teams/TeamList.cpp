@@ -150,16 +150,18 @@ public:
         p->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
                                                         : option.palette.text().color());
         const QString caption = index.data(Qt::DisplayRole).toString();
-        const QString members = QStringLiteral("(") + index.data(TTeamListModel::MembersRole).toString() +
-                                QStringLiteral(")");
+        const QString members =
+            QStringLiteral("(") + index.data(TTeamListModel::MembersRole).toString() + QStringLiteral(")");
         const QFontMetrics bfm(bold);
-        const QString shownCaption = bfm.elidedText(caption, Qt::ElideRight, r.width() - fm.horizontalAdvance(members) - 6);
+        const QString shownCaption =
+            bfm.elidedText(caption, Qt::ElideRight, r.width() - fm.horizontalAdvance(members) - 6);
         p->drawText(r.left(), r.top() + fm.ascent(), shownCaption);
         p->setFont(option.font);
         p->setPen(QColor(0x80, 0x80, 0x80));
         p->drawText(r.left() + bfm.horizontalAdvance(shownCaption) + 6, r.top() + fm.ascent(), members);
         const QString second = index.data(TTeamListModel::SecondLineRole).toString().simplified();
-        p->drawText(r.left(), r.top() + fm.height() + 2 + fm.ascent(), fm.elidedText(second, Qt::ElideRight, r.width()));
+        p->drawText(r.left(), r.top() + fm.height() + 2 + fm.ascent(),
+                    fm.elidedText(second, Qt::ElideRight, r.width()));
         p->restore();
     }
 };
@@ -193,7 +195,8 @@ TTeamListView::TTeamListView(const TeamsEnv &env, TTeamOptionsWindows *options, 
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    actSendTeamMessage = action("actSendTeamMessage", QStringLiteral("开始群组对话(&S)..."), &TTeamListView::SendTeamMessage);
+    actSendTeamMessage =
+        action("actSendTeamMessage", QStringLiteral("开始群组对话(&S)..."), &TTeamListView::SendTeamMessage);
     actSeeTeamInformation =
         action("actSeeTeamInformation", QStringLiteral("查看群组详细资料(&D)..."), &TTeamListView::SeeTeamInformation);
     actShowTeamHistory =
@@ -201,8 +204,8 @@ TTeamListView::TTeamListView(const TeamsEnv &env, TTeamOptionsWindows *options, 
     ppTeamMenu->addSeparator();
     actQuitTeam = action("actQuitTeam", QStringLiteral("退出该群组(&X)"), &TTeamListView::QuitTeam);
     actDisbandTeam = action("actDisbandTeam", QStringLiteral("解散该群组(&R)"), &TTeamListView::DisbandTeam);
-    actQuitOrDisbandTeams =
-        action("actQuitOrDisbandTeams", QStringLiteral("退出 / 解散选中的群组(&Q)"), &TTeamListView::QuitOrDisbandTeams);
+    actQuitOrDisbandTeams = action("actQuitOrDisbandTeams", QStringLiteral("退出 / 解散选中的群组(&Q)"),
+                                   &TTeamListView::QuitOrDisbandTeams);
 
     connect(lvTeams, &QListView::customContextMenuRequested, this, [this](const QPoint &pos) {
         UpdateActions();

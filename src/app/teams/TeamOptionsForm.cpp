@@ -510,8 +510,8 @@ void TTeamOptionsForm::ChangeAlias()
         return;
     const QString login = item->text(0);
     QPointer<TTeamOptionsForm> self(this);
-    const auto alias = m_env.shell.InputBox(this, QStringLiteral("更改别名"), QStringLiteral("请输入您喜欢的别名"),
-                                            QString(), 20);
+    const auto alias =
+        m_env.shell.InputBox(this, QStringLiteral("更改别名"), QStringLiteral("请输入您喜欢的别名"), QString(), 20);
     if (!self || !alias || alias->isEmpty())
         return;
     m_env.sender.SendWebGroupMemberUpdate(m_teamId, login, *alias);

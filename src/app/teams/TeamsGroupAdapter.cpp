@@ -82,8 +82,7 @@ const TTeamList *TTeamsGroupAdapter::Teams() const
     return group ? &group->GetTeamList() : nullptr;
 }
 
-TGroupTeamsClient::TGroupTeamsClient(std::function<TGroup *()> current, std::function<QString()> ownLogin,
-                                     TUsers users)
+TGroupTeamsClient::TGroupTeamsClient(std::function<TGroup *()> current, std::function<QString()> ownLogin, TUsers users)
     : m_current(std::move(current))
     , m_ownLogin(std::move(ownLogin))
     , m_users(std::move(users))
