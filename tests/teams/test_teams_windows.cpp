@@ -9,6 +9,7 @@
 #include "app/teams/TeamList.h"
 #include "app/teams/TeamOptionsForm.h"
 #include "app/teams/TeamRules.h"
+#include "gfx/VclColors.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -318,6 +319,17 @@ TEST_F(TeamWindows, SearchSendsTheKeywordAndShowsTheAnswer)
     EXPECT_EQ(s->lvSearchResult->topLevelItemCount(), 0);
     s->ShowSearchResult({});
     EXPECT_EQ(s->lbResultInfo->text(), QStringLiteral("0 条记录"));
+
+    // A colour change of the main window reaches the open windows' panels.
+    TTeamOptionsForm *details = dialogs.OptionsWindows().Show("1000");
+    auto panelColour = [](QWidget *w) {
+        return w->findChild<QWidget *>("pnlClient", Qt::FindDirectChildrenOnly)->palette().color(QPalette::Window);
+    };
+    const QColor before = panelColour(s);
+    dialogs.ChangeColor(zam::TColor(0x00C08040));
+    EXPECT_NE(panelColour(s), before);
+    EXPECT_EQ(panelColour(s), zam::TColorToQColor(s->FormColor()));
+    EXPECT_EQ(panelColour(details), zam::TColorToQColor(details->FormColor()));
 }
 
 // ---- team bar ----------------------------------------------------------------------------------------------------

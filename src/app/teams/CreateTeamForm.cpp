@@ -318,4 +318,10 @@ void TCreateTeamForm::closeEvent(QCloseEvent *event)
     TZamtrelSkinForm::closeEvent(event);
 }
 
+void TCreateTeamForm::ChangeSkinColor(TColor Color)
+{
+    TZamtrelSkinForm::ChangeSkinColor(Color);
+    ColourClientPanel(*this);
+}
+
 } // namespace zam::app::teams

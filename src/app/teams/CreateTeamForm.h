@@ -50,6 +50,8 @@ public:
     QTimer TimerForShowButtonState;
     QTimer TimerCheckResult;
 
+    void ChangeSkinColor(TColor Color) override;
+
 protected:
     void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -195,4 +195,10 @@ void TSearchTeamForm::JoinTeam()
     m_env.shell.ShowJoinTeam(this, selected.first()->text(0), selected.first()->text(1));
 }
 
+void TSearchTeamForm::ChangeSkinColor(TColor Color)
+{
+    TZamtrelSkinForm::ChangeSkinColor(Color);
+    ColourClientPanel(*this);
+}
+
 } // namespace zam::app::teams

@@ -37,6 +37,8 @@ public:
     QLabel *lbResultInfo = nullptr;
     QTreeWidget *lvSearchResult = nullptr;
 
+    void ChangeSkinColor(TColor Color) override;
+
 private:
     void kindChanged();
 

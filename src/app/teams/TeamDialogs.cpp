@@ -54,6 +54,24 @@ TSearchTeamForm *TTeamDialogs::ShowSearchTeam()
     return m_search;
 }
 
+void TTeamDialogs::SetSkin(const QString &mainSkinName)
+{
+    if (m_create)
+        SetTeamWindowSkin(*m_create, mainSkinName);
+    if (m_search)
+        SetTeamWindowSkin(*m_search, mainSkinName);
+    m_options.SetSkin(mainSkinName);
+}
+
+void TTeamDialogs::ChangeColor(TColor color)
+{
+    if (m_create)
+        m_create->ChangeSkinColor(color);
+    if (m_search)
+        m_search->ChangeSkinColor(color);
+    m_options.ChangeColor(color);
+}
+
 void TTeamDialogs::CloseAll()
 {
     delete m_create.data();

@@ -32,6 +32,9 @@ public:
 
     // Logout: every team window goes.
     void CloseAll();
+    // The main window's new skin and colour for every open team window.
+    void SetSkin(const QString &mainSkinName);
+    void ChangeColor(TColor color);
 
 private:
     TeamsEnv m_env;

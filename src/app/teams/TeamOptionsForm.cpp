@@ -627,11 +627,33 @@ void TTeamOptionsWindows::Close(const QString &teamId)
     m_windows.removeAll(nullptr);
 }
 
+void TTeamOptionsWindows::SetSkin(const QString &mainSkinName)
+{
+    for (const auto &w : m_windows) {
+        if (w)
+            SetTeamWindowSkin(*w, mainSkinName);
+    }
+}
+
+void TTeamOptionsWindows::ChangeColor(TColor color)
+{
+    for (const auto &w : m_windows) {
+        if (w)
+            w->ChangeSkinColor(color);
+    }
+}
+
 void TTeamOptionsWindows::CloseAll()
 {
     for (int i = int(m_windows.size()) - 1; i >= 0; --i)
         delete m_windows[i].data();
     m_windows.clear();
+}
+
+void TTeamOptionsForm::ChangeSkinColor(TColor Color)
+{
+    TZamtrelSkinForm::ChangeSkinColor(Color);
+    ColourClientPanel(*this);
 }
 
 } // namespace zam::app::teams

@@ -68,6 +68,8 @@ public:
     QMenu *PPForChangAlias = nullptr;
     QAction *NChangAlias = nullptr;
 
+    void ChangeSkinColor(TColor Color) override;
+
 protected:
     void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -108,6 +110,9 @@ public:
     void Close(const QString &teamId);
     // Logout.
     void CloseAll();
+    // The main window's new skin and colour for every open window.
+    void SetSkin(const QString &mainSkinName);
+    void ChangeColor(TColor color);
     int Count() const { return int(m_windows.size()); }
 
 private:

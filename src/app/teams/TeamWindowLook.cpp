@@ -1,10 +1,33 @@
 #include "app/teams/TeamWindowLook.h"
 
+#include "gfx/VclColors.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
 
 namespace zam::app::teams {
+
+void ColourClientPanel(TZamtrelSkinForm &form)
+{
+    if (auto *panel = form.findChild<QWidget *>(QStringLiteral("pnlClient"), Qt::FindDirectChildrenOnly)) {
+        QPalette pal = panel->palette();
+        pal.setColor(QPalette::Window, TColorToQColor(form.FormColor()));
+        panel->setPalette(pal);
+    }
+}
+
+void SetTeamWindowSkin(TZamtrelSkinForm &form, const QString &mainSkinName)
+{
+    QString skin = mainSkinName;
+    skin.remove(QStringLiteral("MainForm"), Qt::CaseInsensitive);
+    if (skin.isEmpty())
+        return;
+    try {
+        form.SetSkin(skin);
+    } catch (const std::exception &) {
+    }
+}
 
 void ApplyTeamWindowLook(TZamtrelSkinForm &form, const QString &mainSkinName, int uiMainColor)
 {
