@@ -474,6 +474,10 @@ TEST_F(TeamWindows, TeamListRowsAndActions)
     f.client.teams.Find("1000")->Name = QStringLiteral("研发中心");
     list.Model().UpdateTeam("1000");
     EXPECT_EQ(list.Model().index(0).data().toString(), QStringLiteral("研发中心"));
+    f.client.teams.Find("2000")->Name = QStringLiteral("<img src=x>市场");
+    list.Model().UpdateTeam("2000");
+    EXPECT_EQ(list.Model().index(1).data().toString(), QStringLiteral("<img src=x>市场"));
+    EXPECT_FALSE(list.Model().index(1).data(Qt::ToolTipRole).toString().contains("<img"));
     EXPECT_FALSE(list.Model().RemoveTeam("9999"));
     list.Model().UpdateTeam("9999");
     EXPECT_EQ(list.Model().rowCount(), 3);

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -222,7 +223,8 @@ void TTeamBar::Refresh()
             // Plain item texts: aliases and names from the service are never read as markup.
             auto *item = new QListWidgetItem(memberIcon(state), caption, FLVTeamMembers);
             item->setData(Qt::UserRole, m->UserID);
-            item->setToolTip(m->UserID);
+            // Tool tips take markup when a text looks like it: a login from the service is shown as text.
+            item->setToolTip(Qt::convertFromPlainText(m->UserID));
             ++total;
             if (state != 0 && state != 5)
                 ++online;

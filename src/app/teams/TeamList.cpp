@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace zam::app::teams {
@@ -101,7 +102,8 @@ QVariant TTeamListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return r.caption;
     case Qt::ToolTipRole:
-        return r.caption + QLatin1Char('\n') + r.members;
+        // Tool tips take markup when a text looks like it: a team name from the service is shown as text.
+        return Qt::convertFromPlainText(r.caption + QLatin1Char('\n') + r.members);
     case IdRole:
         return r.id;
     case SecondLineRole:
