@@ -454,6 +454,24 @@ TEST_F(TeamWindows, TeamBarOfACreatorWhoIsNotListed)
     EXPECT_TRUE(host.calls.last().endsWith("&isAdmin=0"));
 }
 
+TEST_F(TeamWindows, AUserChangeReachesTheOpenWindows)
+{
+    RecordingHost host;
+    TTeamOptionsWindows windows(f.env);
+    TTeamOptionsForm *form = windows.Show("1000");
+    TTeamBar bar(f.env, host, &windows, "1000");
+    EXPECT_EQ(bar.lblTeamMemberCount->text(), QStringLiteral("参与者(2/4)"));
+    f.client.addUser("BOB", "鲍勃 (出差)", 0);
+    windows.UpdateMember("bob");
+    bar.UpdateMember("bob");
+    EXPECT_EQ(form->lvTeamMembers->topLevelItem(1)->text(1), QStringLiteral("鲍勃 (出差)"));
+    EXPECT_EQ(bar.FLVTeamMembers->item(1)->text(), QStringLiteral("鲍勃 (出差)"));
+    EXPECT_EQ(bar.lblTeamMemberCount->text(), QStringLiteral("参与者(1/4)"));
+    // A user of no open team changes nothing.
+    windows.UpdateMember("zed");
+    EXPECT_EQ(form->RowLogins(), (QStringList{"alice", "bob", "carol"}));
+}
+
 // ---- team list ---------------------------------------------------------------------------------------------------
 
 TEST_F(TeamWindows, TeamListRowsAndActions)
