@@ -9,6 +9,7 @@
 #include "app/teams/TeamList.h"
 #include "app/teams/TeamOptionsForm.h"
 #include "app/teams/TeamRules.h"
+#include "app/teams/TeamUserPickerOver.h"
 #include "gfx/VclColors.h"
 
 #include <QAction>
@@ -470,6 +471,55 @@ TEST_F(TeamWindows, AUserChangeReachesTheOpenWindows)
     // A user of no open team changes nothing.
     windows.UpdateMember("zed");
     EXPECT_EQ(form->RowLogins(), (QStringList{"alice", "bob", "carol"}));
+}
+
+TEST_F(TeamWindows, AContactWindowsInvitationStartsATalk)
+{
+    f.shell.chosen = QStringList{"carol", "bob"};
+    EXPECT_EQ(ChooseTalkMembers(f.env, nullptr, "bob", 0), (QStringList{"alice", "carol", "bob"}));
+    f.shell.chosen = QStringList{"carol"};
+    EXPECT_EQ(ChooseTalkMembers(f.env, nullptr, "bob", 0), (QStringList{"alice", "bob", "carol"}));
+    EXPECT_EQ(ChooseTalkMembers(f.env, nullptr, "bob", 1), std::nullopt);
+    QStringList many;
+    for (int i = 0; i < 799; ++i)
+        many << QStringLiteral("u%1").arg(i);
+    f.shell.chosen = many; // 801 with the own user and the contact
+    EXPECT_EQ(ChooseTalkMembers(f.env, nullptr, "bob", 0), std::nullopt);
+    EXPECT_EQ(f.notices.shown,
+              (QStringList{"提示: 当前窗口还有 1 个未结束的任务！", "提示: 群组的成员人数不允许超过 800 人！"}));
+    f.shell.chosen.reset();
+    EXPECT_EQ(ChooseTalkMembers(f.env, nullptr, "bob", 0), std::nullopt);
+}
+
+// A picker window of the shape the program's user picker has.
+struct PickerWindow : QWidget
+{
+    QStringList selected;
+    QStringList &GetSelectedUsers() { return selected; }
+    std::function<void(PickerWindow *)> OnSelectionChange;
+};
+
+TEST(TeamUserPickerOver, MapsAPickerWindow)
+{
+    auto *window = new PickerWindow;
+    QPointer<PickerWindow> guard(window);
+    {
+        TTeamUserPickerOver<PickerWindow> picker(window);
+        picker.SelectedUsers() = QStringList{"bob"};
+        EXPECT_EQ(window->selected, (QStringList{"bob"}));
+        int changes = 0;
+        picker.SetOnSelectionChange([&] { ++changes; });
+        window->OnSelectionChange(window);
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(picker.Widget(), window);
+    }
+    EXPECT_FALSE(guard) << "the window goes with the picker";
+    // A window its owner freed first leaves the picker harmless.
+    auto *owned = new PickerWindow;
+    TTeamUserPickerOver<PickerWindow> picker(owned);
+    delete owned;
+    EXPECT_EQ(picker.Widget(), nullptr);
+    EXPECT_TRUE(picker.SelectedUsers().isEmpty());
 }
 
 // ---- team list ---------------------------------------------------------------------------------------------------

@@ -45,6 +45,25 @@ QWidget *roundPanel(QWidget *parent, const char *name)
 
 } // namespace
 
+std::optional<QStringList> ChooseTalkMembers(const TeamsEnv &env, QWidget *owner, const QString &contactLogin,
+                                             int missionCount)
+{
+    if (missionCount > 0) {
+        env.notices.Information(QStringLiteral("提示"),
+                                QStringLiteral("当前窗口还有 %1 个未结束的任务！").arg(missionCount));
+        return std::nullopt;
+    }
+    const auto chosen = env.shell.ChooseUsers(owner);
+    if (!chosen || chosen->isEmpty())
+        return std::nullopt;
+    const QStringList list = TalkInviteList(*chosen, env.client.OwnLogin(), contactLogin);
+    if (list.size() > MaxTeamMemberCount) {
+        env.notices.Information(QStringLiteral("提示"), MemberLimitText());
+        return std::nullopt;
+    }
+    return list;
+}
+
 TTeamBar::TTeamBar(const TeamsEnv &env, ITeamBarHost &host, TTeamOptionsWindows *options, const QString &teamId,
                    QWidget *parent)
     : QWidget(parent)

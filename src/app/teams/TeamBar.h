@@ -53,6 +53,12 @@ public:
     void CloseTeamShare() override {}
 };
 
+// The invitation of a contact window (not a team window): asks for users and returns the list that starts a new
+// multi-person talk (the own user, the contact, the chosen ones), or nothing after a refusal or a cancel. The chat
+// window passes it to the messaging client's AddTeamUsers("多人对话", "", "", list, true, false).
+std::optional<QStringList> ChooseTalkMembers(const TeamsEnv &env, QWidget *owner, const QString &contactLogin,
+                                             int missionCount);
+
 class TTeamBar : public QWidget
 {
     Q_OBJECT
