@@ -43,6 +43,8 @@ let nextMessageId = 1;
 const bots = new Map(); // login -> {reply, delay}
 
 function makeGroup(g) {
+    // A created group never takes the id of a seeded one.
+    if (!g.id) while (groups.has(String(nextGroupId))) nextGroupId++;
     const group = {
         id: String(g.id || nextGroupId++),
         name: g.name || '',
@@ -200,7 +202,9 @@ const handlers = {
     'group.update': (s, a) => {
         const g = groups.get(String(a.id));
         if (!g) return;
-        for (const k of ['name', 'notice', 'intro', 'auth']) if (a[k] !== undefined) g[k] = a[k];
+        // The program sends the new values inside "group"; older callers put them beside the id.
+        const values = a.group && typeof a.group === 'object' ? a.group : a;
+        for (const k of ['name', 'notice', 'intro', 'auth']) if (values[k] !== undefined) g[k] = values[k];
         s.emit('group.update.response', { group: { id: g.id, name: g.name, notice: g.notice, intro: g.intro,
                                                    auth: g.auth } });
         toMembers(g, 'group.update.broadcast', { id: g.id }, s);
