@@ -257,8 +257,11 @@ void TMediaMission::ShowStopped(bool isStopper)
         m_page.AppendHtml(
             statusLine(false, true, name() + QStringLiteral(" 结束了本次") + KindWord(m_kind) + QStringLiteral("。")));
     const QString ended = kRed.arg(QStringLiteral("（已结束）"));
-    freeze(m_actionId, ended);
-    if (m_kind == MediaKind::RemoteControl) {
+    // A session the sharer declined at its confirmation already shows the refusal in red on both panels; the stop that
+    // follows adds nothing to them.
+    if (!m_sendRefused)
+        freeze(m_actionId, ended);
+    if (m_kind == MediaKind::RemoteControl && !m_sendRefused) {
         freezeIfThere(m_actionId + QStringLiteral("_Send"), ended);
         if (!m_controlId.isEmpty())
             freezeIfThere(m_controlId, ended);
@@ -312,6 +315,7 @@ void TMediaMission::ShowSendStarted()
 void TMediaMission::ShowSendRefused()
 {
     const QString refused = kRed.arg(QStringLiteral("（已拒绝）"));
+    m_sendRefused = true;
     closePicture(m_imageId);
     freeze(m_actionId, refused);
     closePicture(m_imageId + QStringLiteral("_Send"));

@@ -110,6 +110,7 @@ private:
     Control m_control = Control::None;
     QString m_id, m_imageId, m_actionId, m_controlId;
     uint32_t m_startTick = 0;
+    bool m_sendRefused = false;
 };
 
 } // namespace zam::app::chatmedia

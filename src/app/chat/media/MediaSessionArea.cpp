@@ -128,7 +128,7 @@ TMediaSessionArea::~TMediaSessionArea() = default;
 void TMediaSessionArea::refreshVisibility()
 {
     // Shown only where the chat window placed it: on its own it would open a window of its own.
-    if (parentWidget())
+    if (parentWidget() || !HasContent())
         setVisible(HasContent());
     emit ContentChanged(HasContent());
 }
