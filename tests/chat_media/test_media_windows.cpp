@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -43,8 +45,8 @@ TEST_F(MediaWindows, TheSessionAreaShowsOnlyThePartsOfRunningSessions)
     EXPECT_FALSE(area.isVisible()) << "nothing running: the chat window's column stays empty";
 
     area.ShowVoice();
-    area.SetMicrophoneLevel(60);
-    area.SetSpeakerLevel(30);
+    area.SetMicrophoneLevel(40000);
+    area.SetSpeakerLevel(20000);
     area.ShowVideo(true);
     QImage frame(320, 240, QImage::Format_RGB32);
     frame.fill(QColor(30, 120, 200));
@@ -120,6 +122,11 @@ TEST_F(MediaWindows, TheViewerDocksFloatsAndGoesFullScreen)
     chat.show();
     auto *viewer = new TRemoteControlViewer;
     viewer->SetScreenSize(1280, 1024);
+    QImage desk(1280, 1024, QImage::Format_RGB32);
+    for (int y = 0; y < desk.height(); ++y)
+        for (int x = 0; x < desk.width(); ++x)
+            desk.setPixel(x, y, (x / 80 + y / 80) % 2 ? qRgb(0, 90, 160) : qRgb(230, 230, 230));
+    viewer->DrawArea(0, 0, desk);
     layout->addWidget(viewer);
     viewer->MarkDocked();
     EXPECT_EQ(viewer->DockButton()->text(), "浮动窗口");
@@ -133,6 +140,13 @@ TEST_F(MediaWindows, TheViewerDocksFloatsAndGoesFullScreen)
     viewer->FullScreenButton()->click();
     EXPECT_EQ(viewer->placement(), TRemoteControlViewer::Placement::FullScreen);
     EXPECT_TRUE(viewer->findChild<QWidget *>("pnlScreen")->isVisible());
+    // A remote screen larger than the view starts at its top left corner.
+    auto atTopLeft = [&] {
+        return viewer->ScrollBox()->horizontalScrollBar()->value() == 0 &&
+               viewer->ScrollBox()->verticalScrollBar()->value() == 0;
+    };
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(atTopLeft());
     viewer->grab().save(ArtifactPath("viewer_full_screen"));
     viewer->ExitFullScreenButton()->click(); // full screen -> floating, not docked
     EXPECT_EQ(viewer->placement(), TRemoteControlViewer::Placement::Floating);

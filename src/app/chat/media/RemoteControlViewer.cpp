@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zam::app::chatmedia {
@@ -144,6 +145,7 @@ void TRemoteControlViewer::MarkDocked()
     m_btUp->setText(QStringLiteral("浮动窗口"));
     m_pnlScreen->hide();
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    centreSoon();
 }
 
 void TRemoteControlViewer::Float()
@@ -166,7 +168,7 @@ void TRemoteControlViewer::Float()
     resize(w, h);
     move(work.left() + (work.width() - w) / 2, work.top() + (work.height() - h) / 2);
     show();
-    centre();
+    centreSoon();
 }
 
 void TRemoteControlViewer::FullScreen()
@@ -179,7 +181,7 @@ void TRemoteControlViewer::FullScreen()
     m_pnlScreen->show();
     m_pnlScreen->raise();
     showFullScreen();
-    centre();
+    centreSoon();
 }
 
 void TRemoteControlViewer::CloseQuietly()
@@ -200,6 +202,13 @@ void TRemoteControlViewer::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     centre();
+}
+
+// Showing the window hands the keyboard to the screen image, and the scroll area then scrolls to it: the start at
+// the top left is set again once that has happened.
+void TRemoteControlViewer::centreSoon()
+{
+    QTimer::singleShot(0, this, [this] { centre(); });
 }
 
 void TRemoteControlViewer::centre()

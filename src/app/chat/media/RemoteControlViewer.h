@@ -47,6 +47,7 @@ public:
     void CloseQuietly();
 
     TRemoteControlImage *Screen() const { return m_screen; }
+    QScrollArea *ScrollBox() const { return m_scroll; }
     QPushButton *ReleaseButton() const { return m_btRelease; }
     QPushButton *CloseButton() const { return m_btClose; }
     QPushButton *DockButton() const { return m_btUp; }
@@ -66,6 +67,7 @@ protected:
 
 private:
     void centre();
+    void centreSoon();
 
     QPushButton *m_btRelease, *m_btClose, *m_btUp, *m_btFullScreen;
     QWidget *m_pnlScreen;
