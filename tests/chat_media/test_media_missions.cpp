@@ -3,6 +3,8 @@
 
 #include "ChatMediaKit.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 namespace {
@@ -337,4 +339,44 @@ TEST_F(Missions, ASecondOfferMarksTheFirstCancelledAndARefusalIsShownPlain)
     sessions.OnControlResponse(false);
     EXPECT_EQ(page.Inner(second), "您已邀请 鲍勃 对您进行控制，请等待回应或 取消 该邀请。（已被拒绝）");
     EXPECT_TRUE(page.html.contains("\" align=\"absmiddle\">鲍勃 拒绝了您的控制邀请。</div>"));
+}
+
+TEST_F(Missions, AnUnansweredInvitationAndASessionWithoutALinkEndByThemselves)
+{
+    sessions.SetTimeouts(50, 50);
+    auto pumpUntil = [](const std::function<bool()> &until) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000 && !until())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+
+    sessions.OnSendedRequest(MediaKind::Video);
+    pumpUntil([&] { return !sessions.Mission(MediaKind::Video); });
+    EXPECT_EQ(port.calls, QStringList{"VH:Cancel"});
+    EXPECT_TRUE(page.html.contains("鲍勃 没有回应您的视频对话邀请。"));
+    EXPECT_TRUE(page.html.contains("（已取消）"));
+
+    port.calls.clear();
+    sessions.OnGettedRequest(MediaKind::Audio);
+    sessions.DispatchLink(link(MediaKind::Audio, "Accept"));
+    pumpUntil([&] { return !sessions.Mission(MediaKind::Audio); });
+    EXPECT_EQ(port.calls, (QStringList{"AH:Accept", "AH:Stop"}));
+    EXPECT_TRUE(page.html.contains("无法与 鲍勃 建立音频对话连接。"));
+
+    // Answered and linked in time: the session stays. The viewer of remote assistance waits for the sharer's own
+    // confirmation without a limit.
+    port.calls.clear();
+    sessions.OnSendedRequest(MediaKind::Audio);
+    sessions.OnGettedResponse(MediaKind::Audio, true);
+    sessions.OnGettedConnected(MediaKind::Audio);
+    sessions.OnGettedRequest(MediaKind::RemoteControl);
+    sessions.DispatchLink(link(MediaKind::RemoteControl, "Accept"));
+    QElapsedTimer t;
+    t.start();
+    pumpUntil([&] { return t.elapsed() > 300; });
+    ASSERT_TRUE(sessions.Mission(MediaKind::Audio));
+    EXPECT_EQ(sessions.Mission(MediaKind::Audio)->state(), State::Running);
+    EXPECT_TRUE(sessions.Mission(MediaKind::RemoteControl));
+    EXPECT_EQ(port.calls, QStringList{"RC:Accept"});
 }

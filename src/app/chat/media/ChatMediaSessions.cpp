@@ -67,6 +67,10 @@ TChatMediaSessions::TChatMediaSessions(IMediaWindow &window, IMediaPage &page, I
     m_reEnableVideo.setInterval(3000);
     connect(&m_reEnableVideo, &QTimer::timeout, this, [this] { setVideoCommandEnabled(true); });
 
+    for (MediaKind k : {MediaKind::Audio, MediaKind::Video, MediaKind::RemoteControl}) {
+        m_waits[int(k)].setSingleShot(true);
+        connect(&m_waits[int(k)], &QTimer::timeout, this, [this, k] { timedOut(k); });
+    }
     connect(m_area, &TMediaSessionArea::MicrophoneSwitched, this,
             [this](bool on) { m_calls.SetMicrophoneOn(m_loginName, on); });
     connect(m_area, &TMediaSessionArea::SpeakerSwitched, this,
@@ -148,6 +152,7 @@ void TChatMediaSessions::OnGettedRequest(MediaKind kind)
         m.reset();
     }
     m = make(kind, false);
+    unwatch(kind);
 }
 
 void TChatMediaSessions::OnSendedRequest(MediaKind kind)
@@ -155,6 +160,38 @@ void TChatMediaSessions::OnSendedRequest(MediaKind kind)
     auto &m = slot(kind);
     m.reset();
     m = make(kind, true);
+    watch(kind, m_answerMs);
+}
+
+void TChatMediaSessions::SetTimeouts(int answerMs, int connectMs)
+{
+    m_answerMs = answerMs;
+    m_connectMs = connectMs;
+}
+
+void TChatMediaSessions::watch(MediaKind kind, int ms) { m_waits[int(kind)].start(ms); }
+void TChatMediaSessions::unwatch(MediaKind kind) { m_waits[int(kind)].stop(); }
+
+void TChatMediaSessions::timedOut(MediaKind kind)
+{
+    TMediaMission *m = slot(kind).get();
+    if (!m)
+        return;
+    const auto state = m->state();
+    if (state != TMediaMission::State::InvitationSent && state != TMediaMission::State::Accepted)
+        return;
+    qCInfo(lcChatMedia) << TMediaMission::KindWord(kind) << "with" << m_loginName
+                        << (state == TMediaMission::State::InvitationSent ? "had no answer" : "got no link");
+    step("time-out", [&] { m->ShowTimedOut(); });
+    QPointer<TChatMediaSessions> alive(this);
+    if (state == TMediaMission::State::InvitationSent)
+        m->Cancel();
+    else
+        stopOwn(kind);
+    if (alive) {
+        slot(kind).reset();
+        unwatch(kind);
+    }
 }
 
 void TChatMediaSessions::OnGettedCancel(MediaKind kind)
@@ -163,6 +200,7 @@ void TChatMediaSessions::OnGettedCancel(MediaKind kind)
     if (m)
         step("cancel", [&] { m->ShowCancelled(); });
     m.reset();
+    unwatch(kind);
 }
 
 void TChatMediaSessions::OnGettedResponse(MediaKind kind, bool accepted)
@@ -181,8 +219,13 @@ void TChatMediaSessions::OnGettedResponse(MediaKind kind, bool accepted)
             }
         }
     }
-    if (!accepted)
+    if (!accepted) {
         m.reset();
+        unwatch(kind);
+    } else if (m && !(kind == MediaKind::RemoteControl && !m->IsRequester())) {
+        // The viewer of remote assistance waits for the sharer's confirmation, which is the sharer's own to give.
+        watch(kind, m_connectMs);
+    }
 }
 
 void TChatMediaSessions::OnGettedConnected(MediaKind kind)
@@ -190,6 +233,7 @@ void TChatMediaSessions::OnGettedConnected(MediaKind kind)
     auto &m = slot(kind);
     if (!m)
         return;
+    unwatch(kind);
     switch (kind) {
     case MediaKind::Video:
         step("video connected", [&] { m->ShowConnected(); });
@@ -238,6 +282,7 @@ void TChatMediaSessions::OnGettedStop(MediaKind kind, bool isStopper)
         disabledHere = true;
     }
     auto &m = slot(kind);
+    unwatch(kind);
     std::unique_ptr<TMediaMission> ended = std::move(m);
     bool shown = true;
     if (ended)
@@ -404,8 +449,10 @@ void TChatMediaSessions::Disconnect(MediaKind kind)
 {
     QPointer<TChatMediaSessions> alive(this);
     stopOwn(kind);
-    if (alive)
+    if (alive) {
         slot(kind).reset();
+        unwatch(kind);
+    }
 }
 
 // ---- levels and pictures ----
@@ -513,8 +560,10 @@ bool TChatMediaSessions::DispatchLink(const QString &href)
             m->CancelControl();
             break;
         }
-        if (alive && freeAfter)
+        if (alive && freeAfter) {
             slot(kind).reset();
+            unwatch(kind);
+        }
         return true;
     }
     return false;

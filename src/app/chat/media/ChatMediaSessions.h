@@ -64,6 +64,10 @@ public:
     void OnCapturedVideoImage(const QImage &image);
     void OnReceivedVideoImage(const QImage &image);
 
+    // How long our invitation waits for an answer, and an accepted session for its link, before it ends by itself
+    // (an invitation with its cancel, a session with its stop, as the user's own click would).
+    void SetTimeouts(int answerMs, int connectMs);
+
     // A click on a link of the chat view: true when it is a media link (its navigation is then cancelled, whether
     // or not it still names a live mission).
     bool DispatchLink(const QString &href);
@@ -89,6 +93,9 @@ private:
     void takeDownViewer();
     void setControlState(bool controlled);
     void noteDevices(MediaKind kind);
+    void watch(MediaKind kind, int ms);
+    void unwatch(MediaKind kind);
+    void timedOut(MediaKind kind);
 
     IMediaWindow &m_window;
     IMediaPage &m_page;
@@ -102,6 +109,9 @@ private:
     bool m_videoCommandEnabled = true;
     QTimer m_reEnableVideo;
     QString m_audioNotice, m_videoNotice;
+    QTimer m_waits[3];
+    int m_answerMs = 60000;
+    int m_connectMs = 30000;
 };
 
 } // namespace zam::app::chatmedia

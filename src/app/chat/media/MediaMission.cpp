@@ -399,6 +399,16 @@ void TMediaMission::ShowControlCancelled()
     m_window.DrawAttention();
 }
 
+void TMediaMission::ShowTimedOut()
+{
+    const QString k = KindWord(m_kind);
+    m_page.AppendHtml(statusLine(true, true,
+                                 m_state == State::InvitationSent
+                                     ? name() + QStringLiteral(" 没有回应您的") + k + QStringLiteral("邀请。")
+                                     : QStringLiteral("无法与 ") + name() + QStringLiteral(" 建立") + k +
+                                           QStringLiteral("连接。")));
+}
+
 // ---- operations ----
 
 void TMediaMission::Cancel() { m_calls.Call(m_kind, MediaCall::Cancel, m_loginName); }

@@ -79,6 +79,8 @@ public:
     void ShowControlResponse(bool accepted);
     void ShowBeControlResponse(bool accepted);
     void ShowControlCancelled();
+    // Our invitation had no answer in time, or the accepted session never got its link: said before it ends.
+    void ShowTimedOut();
 
 private:
     void showRequest();
