@@ -380,3 +380,23 @@ TEST_F(Missions, AnUnansweredInvitationAndASessionWithoutALinkEndByThemselves)
     EXPECT_TRUE(sessions.Mission(MediaKind::RemoteControl));
     EXPECT_EQ(port.calls, QStringList{"RC:Accept"});
 }
+
+TEST_F(Missions, ANewInvitationDuringASessionPutsItsControlsAway)
+{
+    port.sessions = nullptr;
+    sessions.OnGettedRequest(MediaKind::RemoteControl);
+    sessions.OnGettedResponse(MediaKind::RemoteControl, true);
+    sessions.OnScreenSize(640, 480);
+    ASSERT_TRUE(sessions.Viewer());
+    sessions.OnGettedRequest(MediaKind::Audio);
+    sessions.OnGettedResponse(MediaKind::Audio, true);
+    sessions.OnGettedConnected(MediaKind::Audio);
+    ASSERT_TRUE(sessions.Area()->VoiceShown());
+
+    sessions.OnGettedRequest(MediaKind::RemoteControl);
+    sessions.OnGettedRequest(MediaKind::Audio);
+    EXPECT_EQ(sessions.Viewer(), nullptr);
+    EXPECT_FALSE(sessions.Area()->VoiceShown());
+    EXPECT_EQ(sessions.Mission(MediaKind::RemoteControl)->state(), State::InvitationReceived);
+    EXPECT_EQ(sessions.Mission(MediaKind::Audio)->state(), State::InvitationReceived);
+}

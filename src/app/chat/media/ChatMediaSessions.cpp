@@ -141,15 +141,18 @@ void TChatMediaSessions::OnGettedRequest(MediaKind kind)
     auto &m = slot(kind);
     if (m) {
         // A new invitation replaces the old session of its kind, which this side counts as having ended.
-        step("ending the earlier session", [&] {
-            if (m->Started())
-                m->ShowStopped(true);
-            else if (m->IsRequester())
-                m->ShowCancelled();
+        std::unique_ptr<TMediaMission> old = std::move(m);
+        const bool shown = step("ending the earlier session", [&] {
+            if (old->Started())
+                old->ShowStopped(true);
+            else if (old->IsRequester())
+                old->ShowCancelled();
             else
-                m->ShowDeclined();
+                old->ShowDeclined();
         });
-        m.reset();
+        // Its controls go with it, as at a stop.
+        if (old->Started())
+            putBack(kind, old.get(), shown);
     }
     m = make(kind, false);
     unwatch(kind);
@@ -288,6 +291,14 @@ void TChatMediaSessions::OnGettedStop(MediaKind kind, bool isStopper)
     if (ended)
         shown = step("stop", [&] { ended->ShowStopped(isStopper); });
 
+    putBack(kind, ended.get(), shown);
+    ended.reset();
+    if (disabledHere)
+        m_reEnableVideo.start();
+}
+
+void TChatMediaSessions::putBack(MediaKind kind, const TMediaMission *ended, bool shown)
+{
     switch (kind) {
     case MediaKind::Video:
         m_area->HideVideo();
@@ -307,9 +318,6 @@ void TChatMediaSessions::OnGettedStop(MediaKind kind, bool isStopper)
     }
     if (kind != MediaKind::RemoteControl)
         m_area->SetDeviceNotice(QStringList{m_audioNotice, m_videoNotice}.filter(QRegularExpression(".")).join('\n'));
-    ended.reset();
-    if (disabledHere)
-        m_reEnableVideo.start();
 }
 
 // ---- remote assistance ----

@@ -91,6 +91,8 @@ private:
     void setVideoCommandEnabled(bool enabled);
     void stopOwn(MediaKind kind);
     void takeDownViewer();
+    // Puts the controls of an ended session of the kind back (the viewer too, on the viewer's side).
+    void putBack(MediaKind kind, const TMediaMission *ended, bool shown);
     void setControlState(bool controlled);
     void noteDevices(MediaKind kind);
     void watch(MediaKind kind, int ms);
