@@ -131,6 +131,52 @@ class DemoTest(unittest.TestCase):
         self.assertEqual(states, {0, 1}, "the colleague came online and went offline")
         link.sock.close()
 
+    def test_the_bot_takes_a_voice_call_and_plays_a_tone(self):
+        link = Link(self.ready["port"])
+        link.login("demo", "demo")
+        bot = s8("xiaozhu")
+        frames = {}
+        voice = []
+        deadline = time.time() + 20
+        called = False
+        while time.time() < deadline and len(voice) < 3:
+            code, payload = link.frame()
+            if code == 3 and not called:
+                link.send(71, bot)  # the voice call
+                called = True
+            elif code in (72, 75) and payload.startswith(bot):
+                frames[code] = payload[len(bot):]
+            elif code == 76 and payload.startswith(bot):
+                voice.append(payload[len(bot):])
+        self.assertEqual(frames.get(72), b"\x01", "accepted")
+        self.assertEqual(frames.get(75), struct.pack("<I", 0), "no direct link: the voice comes through the server")
+        self.assertEqual([len(v) for v in voice], [325] * 3)
+        try:
+            import ctypes
+            gsm = ctypes.CDLL("libgsm.so.1")
+        except OSError:
+            self.skipTest("no libgsm to hear the tone with")
+        # Decoded, the frame is a loud tone, not silence.
+        gsm.gsm_create.restype = ctypes.c_void_p
+        gsm.gsm_option.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+        gsm.gsm_decode.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.POINTER(ctypes.c_short)]
+        g = gsm.gsm_create()
+        one = ctypes.c_int(1)
+        gsm.gsm_option(g, 4, ctypes.byref(one))
+        samples = []
+        frame = voice[-1]
+        for block in range(5):
+            half = (ctypes.c_short * 160)()
+            gsm.gsm_decode(g, frame[block * 65:block * 65 + 33], half)
+            samples += list(half)
+            half = (ctypes.c_short * 160)()
+            gsm.gsm_decode(g, frame[block * 65 + 33:block * 65 + 65], half)
+            samples += list(half)
+        rms = (sum(x * x for x in samples) / len(samples)) ** 0.5
+        self.assertGreater(rms, 2000)
+        link.send(74, bot)  # hang up
+        link.sock.close()
+
     def test_stopping_the_demo_stops_every_service(self):
         # A second demo of its own, ended as scripts/run ends it.
         process = subprocess.Popen([sys.executable, os.path.join(HERE, "demo_server.py"), "--users", "0"],
