@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QTextBrowser>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace chatmedia = zam::app::chatmedia;
@@ -47,7 +49,13 @@ public:
         html.replace(m.capturedStart(2), m.capturedLength(2), inner);
         return true;
     }
-    std::optional<QString> InnerText(const QString &id) const override
+    bool FreezeElement(const QString &id, const QString &suffixHtml) override
+    {
+        const auto text = InnerText(id);
+        return text && SetInnerHtml(id, text->toHtmlEscaped() + suffixHtml);
+    }
+    // What the page's innerText gives.
+    std::optional<QString> InnerText(const QString &id) const
     {
         const auto m = span(id);
         if (!m.hasMatch())

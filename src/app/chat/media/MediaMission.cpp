@@ -129,12 +129,9 @@ void TMediaMission::setText(const QString &id, const QString &html)
         throw MissingElement(id);
 }
 
-// Freezing keeps a panel's words and drops its links. The words go back in as text: a contact's name in them must not
-// turn into markup on the way.
 bool TMediaMission::freezeIfThere(const QString &id, const QString &suffix)
 {
-    const auto text = m_page.InnerText(id);
-    return text && m_page.SetInnerHtml(id, text->toHtmlEscaped() + suffix);
+    return m_page.FreezeElement(id, suffix);
 }
 
 void TMediaMission::freeze(const QString &id, const QString &suffix)
@@ -367,11 +364,7 @@ void TMediaMission::ShowControlResponse(bool accepted)
         m_page.AppendHtml(QStringLiteral("<div style=\"color:#888888\"><img src=\"") + picture(true) +
                           QStringLiteral("\" align=\"absmiddle\"> 已接受控制邀请，请等待对方确认。</div>"));
     } else {
-        const auto text = m_page.InnerText(m_controlId);
-        if (!text)
-            throw MissingElement(m_controlId);
-        setText(m_controlId,
-                text->toHtmlEscaped() + (m_isRequester ? QStringLiteral("（已被拒绝）") : QStringLiteral("（已拒绝）")));
+        freeze(m_controlId, m_isRequester ? QStringLiteral("（已被拒绝）") : QStringLiteral("（已拒绝）"));
         if (m_isRequester)
             m_page.AppendHtml(QStringLiteral("<div style=\"color:#990000\"><img src=\"") + picture(true) +
                               QStringLiteral("\" align=\"absmiddle\">") + name() +

@@ -8,7 +8,6 @@
 
 #include <QString>
 
-#include <optional>
 #include <stdexcept>
 
 class QImage;
@@ -28,16 +27,19 @@ struct MissingElement : std::runtime_error
     }
 };
 
-// The chat view's page, by element id.
+// The chat view's page, by element id. The page may run these later, in order (the chat view queues scripts): no
+// operation reads the page back. An operation returns false only when the page knows the element is not there;
+// a page that cannot tell answers true.
 class IMediaPage
 {
 public:
     virtual ~IMediaPage() = default;
     // Appended at the end of the page, which then scrolls to the bottom.
     virtual void AppendHtml(const QString &html) = 0;
-    // False when the page has no element of this id.
     virtual bool SetInnerHtml(const QString &id, const QString &html) = 0;
-    virtual std::optional<QString> InnerText(const QString &id) const = 0;
+    // Freezing keeps an element's words and drops its links: its content becomes its own text (as text, so nothing
+    // in it turns into markup), followed by `suffixHtml`.
+    virtual bool FreezeElement(const QString &id, const QString &suffixHtml) = 0;
     virtual bool SetImageSource(const QString &id, const QString &src) = 0;
 };
 
