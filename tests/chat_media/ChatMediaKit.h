@@ -10,18 +10,18 @@
 #include "app/chat/media/MediaSessionArea.h"
 #include "app/chat/media/RemoteControlViewer.h"
 #include "client/core/ZamtrelClientEvents.h"
-#include "controls/trackbar/RemoteControlImage.h"
 #include "controls/trackbar/AudioMixer.h"
+#include "controls/trackbar/RemoteControlImage.h"
 
 #include <QDir>
 #include <QImage>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QPushButton>
 #include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
-#include <QToolButton>
+#include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QToolButton>
 
 #include <optional>
 
@@ -70,8 +70,8 @@ public:
     }
     bool SetImageSource(const QString &id, const QString &src) override
     {
-        const QRegularExpression re(QStringLiteral("<img id=\"%1\" src=\"([^\"]*)\"")
-                                        .arg(QRegularExpression::escape(id)));
+        const QRegularExpression re(
+            QStringLiteral("<img id=\"%1\" src=\"([^\"]*)\"").arg(QRegularExpression::escape(id)));
         const auto m = re.match(html);
         if (!m.hasMatch())
             return false;
@@ -85,9 +85,9 @@ public:
     }
     QString ImageSource(const QString &id) const
     {
-        const auto m = QRegularExpression(QStringLiteral("<img id=\"%1\" src=\"([^\"]*)\"")
-                                              .arg(QRegularExpression::escape(id)))
-                           .match(html);
+        const auto m =
+            QRegularExpression(QStringLiteral("<img id=\"%1\" src=\"([^\"]*)\"").arg(QRegularExpression::escape(id)))
+                .match(html);
         return m.hasMatch() ? m.captured(1) : QString();
     }
     // The links the page offers now.
@@ -117,7 +117,10 @@ public:
     std::optional<zam::MixerVolume> GetVolume(zam::MixerLine) override { return std::nullopt; }
     bool SetVolume(zam::MixerLine, const zam::MixerVolume &) override { return false; }
 };
-inline std::unique_ptr<zam::IAudioMixer> NoMixer() { return std::make_unique<NullMixer>(); }
+inline std::unique_ptr<zam::IAudioMixer> NoMixer()
+{
+    return std::make_unique<NullMixer>();
+}
 
 // The pictures of the panels, drawn here so that screenshots show them.
 inline void MakePictures(const QString &folder)
@@ -176,10 +179,17 @@ public:
 
     void Call(MediaKind kind, MediaCall call, const QString &login) override
     {
-        static const char *const names[] = {"Cancel",         "Accept",        "Refuse",
-                                            "Stop",           "StartSendScreen", "RequestControl",
-                                            "AcceptControl",  "RefuseControl", "AcceptBeControlled",
-                                            "RefuseBeControlled", "CancelControl"};
+        static const char *const names[] = {"Cancel",
+                                            "Accept",
+                                            "Refuse",
+                                            "Stop",
+                                            "StartSendScreen",
+                                            "RequestControl",
+                                            "AcceptControl",
+                                            "RefuseControl",
+                                            "AcceptBeControlled",
+                                            "RefuseBeControlled",
+                                            "CancelControl"};
         calls << TMediaMission::LinkPrefix(kind) + ":" + names[int(call)];
         if (!sessions)
             return;
@@ -248,9 +258,9 @@ inline void BridgeMediaEvents(TZamtrelClientEvents &e, TChatMediaSessions &s, co
                &E::OnGettedCancelAudioTransmite, &E::OnGettedAudioTransmiteResponse, &E::OnGettedStopAudioTransmite);
     kindEvents(K::Video, &E::OnGettedVideoTransmiteRequest, &E::OnSendedVideoTransmiteRequest,
                &E::OnGettedCancelVideoTransmite, &E::OnGettedVideoTransmiteResponse, &E::OnGettedStopVideoTransmite);
-    kindEvents(K::RemoteControl, &E::OnGettedRemoteControlTransmiteRequest,
-               &E::OnSendedRemoteControlTransmiteRequest, &E::OnGettedCancelRemoteControlTransmite,
-               &E::OnGettedRemoteControlTransmiteResponse, &E::OnGettedStopRemoteControlTransmite);
+    kindEvents(K::RemoteControl, &E::OnGettedRemoteControlTransmiteRequest, &E::OnSendedRemoteControlTransmiteRequest,
+               &E::OnGettedCancelRemoteControlTransmite, &E::OnGettedRemoteControlTransmiteResponse,
+               &E::OnGettedStopRemoteControlTransmite);
     e.OnGettedAudioTransmiteConnectted = [&s, mine](QObject *, const QString &n) {
         if (mine(n))
             s.OnGettedConnected(K::Audio);

@@ -65,8 +65,8 @@ TEST_F(Missions, RemoteAssistanceInvitationPanelsAreWrittenWordForWord)
     const QString id = sessions.Mission(MediaKind::RemoteControl)->ID();
     EXPECT_EQ(page.html,
               "<table width=\"100%\" style=\"font-size:9pt;border:0px; padding:2px; color:#000000; "
-              "margin-top:2px;margin-bottom:5px;\"><tr><td><img id=\"Image_" + id + "\" src=\"" +
-                  pic("RemoteControl.ico") + "\" align=\"absmiddle\"> <span id=\"Action" + id +
+              "margin-top:2px;margin-bottom:5px;\"><tr><td><img id=\"Image_" +
+                  id + "\" src=\"" + pic("RemoteControl.ico") + "\" align=\"absmiddle\"> <span id=\"Action" + id +
                   "\" >您已邀请 鲍勃 开始远程协助，请等待回应或 <a href=\"RCCancel_" + id +
                   "\" title=\"取消远程协助邀请\">取消</a> 该邀请。</span><hr width=\"68\" noshade size=\"1px\" "
                   "color=\"#ABABAB\" align=\"left\"></td></tr></table>");
@@ -74,10 +74,9 @@ TEST_F(Missions, RemoteAssistanceInvitationPanelsAreWrittenWordForWord)
     page.html.clear();
     sessions.OnGettedRequest(MediaKind::Video);
     const QString vid = sessions.Mission(MediaKind::Video)->ID();
-    EXPECT_EQ(page.Inner("Action" + vid),
-              "鲍勃 邀请您开始视频对话，您可以选择 <a href=\"VHAccept_" + vid +
-                  "\" title=\"接受视频对话邀请\">接受</a> 或 <a href=\"VHDecline_" + vid +
-                  "\" title=\"拒绝视频对话邀请\">拒绝</a> 该邀请。");
+    EXPECT_EQ(page.Inner("Action" + vid), "鲍勃 邀请您开始视频对话，您可以选择 <a href=\"VHAccept_" + vid +
+                                              "\" title=\"接受视频对话邀请\">接受</a> 或 <a href=\"VHDecline_" + vid +
+                                              "\" title=\"拒绝视频对话邀请\">拒绝</a> 该邀请。");
     EXPECT_TRUE(page.html.contains("src=\"" + pic("Video.gif") + "\" align=\"texttop\" width=\"12\" height=\"12\"> "));
     EXPECT_EQ(window.attention, 0) << "the main window draws attention to an incoming request";
 }
@@ -88,54 +87,135 @@ struct Row
     const char *name;
     MediaKind kind;
     QStringList script;
-    bool alive;                 // the window still has a mission of the kind
-    State state;                // its state, when alive
-    QStringList calls;          // the client calls made
-    QStringList shown;          // texts now on the page
-    QStringList gone;           // texts no longer on the page
-    QStringList counters;       // usage counters reported (durations as "0": the sessions here last no second)
+    bool alive;           // the window still has a mission of the kind
+    State state;          // its state, when alive
+    QStringList calls;    // the client calls made
+    QStringList shown;    // texts now on the page
+    QStringList gone;     // texts no longer on the page
+    QStringList counters; // usage counters reported (durations as "0": the sessions here last no second)
 };
 
 TEST_F(Missions, SessionsMoveThroughTheirStatesAsTheWindowIsTold)
 {
     const Row rows[] = {
-        {"voice accepted here, hung up by the contact", MediaKind::Audio,
-         {"got-request", "link:Accept", "connected", "stop:0"}, false, State::Ended, {"AH:Accept"},
+        {"voice accepted here, hung up by the contact",
+         MediaKind::Audio,
+         {"got-request", "link:Accept", "connected", "stop:0"},
+         false,
+         State::Ended,
+         {"AH:Accept"},
          {"正在与 鲍勃 进行音频对话... 结束 。<font color=\"#990000\">（已结束）</font>", "鲍勃 结束了本次音频对话。"},
-         {"AHAccept_", "AHDecline_", "AHStop_"}, {"Inc_Log_AudioTimes(1)", "Inc_Log_AudioLength(0)"}},
-        {"voice declined here", MediaKind::Audio, {"got-request", "link:Decline"}, false, State::Ended,
-         {"AH:Refuse"}, {"该邀请。<font color=\"#990000\">（已拒绝）</font>", "AudioClose.gif"}, {"AHAccept_"}, {}},
-        {"video hung up here", MediaKind::Video, {"sent-request", "response:1", "connected", "link:Stop"}, false,
-         State::Ended, {"VH:Stop"}, {"（已结束）", "鲍勃 接受了您的视频对话邀请。"}, {"结束了本次视频对话"},
+         {"AHAccept_", "AHDecline_", "AHStop_"},
+         {"Inc_Log_AudioTimes(1)", "Inc_Log_AudioLength(0)"}},
+        {"voice declined here",
+         MediaKind::Audio,
+         {"got-request", "link:Decline"},
+         false,
+         State::Ended,
+         {"AH:Refuse"},
+         {"该邀请。<font color=\"#990000\">（已拒绝）</font>", "AudioClose.gif"},
+         {"AHAccept_"},
+         {}},
+        {"video hung up here",
+         MediaKind::Video,
+         {"sent-request", "response:1", "connected", "link:Stop"},
+         false,
+         State::Ended,
+         {"VH:Stop"},
+         {"（已结束）", "鲍勃 接受了您的视频对话邀请。"},
+         {"结束了本次视频对话"},
          {"Inc_Log_VideoTimes(1)", "Inc_Log_VideoLength(0)"}},
-        {"video invitation withdrawn here", MediaKind::Video, {"sent-request", "link:Cancel"}, false, State::Ended,
-         {"VH:Cancel"}, {"（已取消）", "VideoClose.gif"}, {"取消了对您", "VHCancel_"}, {}},
-        {"video refused by the contact", MediaKind::Video, {"sent-request", "response:0"}, false, State::Ended, {},
-         {"（已被拒绝）", "鲍勃 拒绝了您的视频对话邀请。"}, {}, {}},
-        {"voice invitation withdrawn by the contact", MediaKind::Audio, {"got-request", "cancel"}, false,
-         State::Ended, {}, {"鲍勃 取消了对您音频对话邀请。", "（已取消）"}, {"AHAccept_"}, {}},
-        {"accepted, still connecting", MediaKind::Audio, {"got-request", "link:Accept"}, true, State::Accepted,
-         {"AH:Accept"}, {"正在与 鲍勃 建立音频对话连接... <a href=\"AHStop_"}, {"AHAccept_"}, {"Inc_Log_AudioTimes(1)"}},
-        {"busy: the contact calls again during a call", MediaKind::Audio,
-         {"got-request", "link:Accept", "connected", "got-request"}, true, State::InvitationReceived, {"AH:Accept"},
-         {"（已结束）", "邀请您开始音频对话"}, {"结束了本次音频对话"}, {"Inc_Log_AudioTimes(1)", "Inc_Log_AudioLength(0)"}},
-        {"the contact invites while our invitation waits", MediaKind::Video, {"sent-request", "got-request"}, true,
-         State::InvitationReceived, {}, {"（已取消）", "邀请您开始视频对话"}, {}, {}},
-        {"sharer confirms and shares", MediaKind::RemoteControl,
-         {"sent-request", "response:1", "connected", "link:SendAccept"}, true, State::Running,
-         {"RC:StartSendScreen"}, {"鲍勃 正在查看您的桌面。", "正在与 鲍勃 进行远程协助... <a href=\"RCStop_"},
-         {"RCSendAccept_", "RCSendDecline_"}, {"Inc_Log_SendRemoteControlTimes()"}},
-        {"sharer declines at the confirmation", MediaKind::RemoteControl,
-         {"sent-request", "response:1", "connected", "link:SendDecline"}, false, State::Ended, {"RC:Stop"},
+        {"video invitation withdrawn here",
+         MediaKind::Video,
+         {"sent-request", "link:Cancel"},
+         false,
+         State::Ended,
+         {"VH:Cancel"},
+         {"（已取消）", "VideoClose.gif"},
+         {"取消了对您", "VHCancel_"},
+         {}},
+        {"video refused by the contact",
+         MediaKind::Video,
+         {"sent-request", "response:0"},
+         false,
+         State::Ended,
+         {},
+         {"（已被拒绝）", "鲍勃 拒绝了您的视频对话邀请。"},
+         {},
+         {}},
+        {"voice invitation withdrawn by the contact",
+         MediaKind::Audio,
+         {"got-request", "cancel"},
+         false,
+         State::Ended,
+         {},
+         {"鲍勃 取消了对您音频对话邀请。", "（已取消）"},
+         {"AHAccept_"},
+         {}},
+        {"accepted, still connecting",
+         MediaKind::Audio,
+         {"got-request", "link:Accept"},
+         true,
+         State::Accepted,
+         {"AH:Accept"},
+         {"正在与 鲍勃 建立音频对话连接... <a href=\"AHStop_"},
+         {"AHAccept_"},
+         {"Inc_Log_AudioTimes(1)"}},
+        {"busy: the contact calls again during a call",
+         MediaKind::Audio,
+         {"got-request", "link:Accept", "connected", "got-request"},
+         true,
+         State::InvitationReceived,
+         {"AH:Accept"},
+         {"（已结束）", "邀请您开始音频对话"},
+         {"结束了本次音频对话"},
+         {"Inc_Log_AudioTimes(1)", "Inc_Log_AudioLength(0)"}},
+        {"the contact invites while our invitation waits",
+         MediaKind::Video,
+         {"sent-request", "got-request"},
+         true,
+         State::InvitationReceived,
+         {},
+         {"（已取消）", "邀请您开始视频对话"},
+         {},
+         {}},
+        {"sharer confirms and shares",
+         MediaKind::RemoteControl,
+         {"sent-request", "response:1", "connected", "link:SendAccept"},
+         true,
+         State::Running,
+         {"RC:StartSendScreen"},
+         {"鲍勃 正在查看您的桌面。", "正在与 鲍勃 进行远程协助... <a href=\"RCStop_"},
+         {"RCSendAccept_", "RCSendDecline_"},
+         {"Inc_Log_SendRemoteControlTimes()"}},
+        {"sharer declines at the confirmation",
+         MediaKind::RemoteControl,
+         {"sent-request", "response:1", "connected", "link:SendDecline"},
+         false,
+         State::Ended,
+         {"RC:Stop"},
          {"再次确认 接受 或 拒绝 该邀请。<font color=\"#990000\">（已拒绝）</font></span>",
           "建立远程协助连接... 结束 。<font color=\"#990000\">（已拒绝）</font></span>", "RemoteControlClose.gif"},
-         {"RCSendAccept_"}, {"Inc_Log_SendRemoteControlLength(0)"}},
-        {"viewer connects on the screen size, contact stops", MediaKind::RemoteControl,
-         {"got-request", "link:Accept", "screen", "stop:0"}, false, State::Ended, {"RC:Accept"},
-         {"鲍勃 结束了本次远程协助。"}, {"RCStop_"},
+         {"RCSendAccept_"},
+         {"Inc_Log_SendRemoteControlLength(0)"}},
+        {"viewer connects on the screen size, contact stops",
+         MediaKind::RemoteControl,
+         {"got-request", "link:Accept", "screen", "stop:0"},
+         false,
+         State::Ended,
+         {"RC:Accept"},
+         {"鲍勃 结束了本次远程协助。"},
+         {"RCStop_"},
          {"Inc_Log_RecvRemoteControlTimes()", "Inc_Log_RecvRemoteControlLength(0)"}},
-        {"viewer waits for the screen", MediaKind::RemoteControl, {"got-request", "link:Accept", "connected"}, true,
-         State::Accepted, {"RC:Accept"}, {"建立远程协助连接"}, {"再次确认"}, {}},
+        {"viewer waits for the screen",
+         MediaKind::RemoteControl,
+         {"got-request", "link:Accept", "connected"},
+         true,
+         State::Accepted,
+         {"RC:Accept"},
+         {"建立远程协助连接"},
+         {"再次确认"},
+         {}},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -249,7 +329,9 @@ TEST_F(Missions, InputLeavesTheViewerOnlyWhileTheSharerGrantsControl)
         {"granted", true, {"offer", "answer:1", "grant:1"}, true},
         {"granted, then refused at confirmation", true, {"offer", "answer:1", "grant:0"}, false},
         {"granted, then released", true, {"offer", "answer:1", "grant:1", "cancel"}, false},
-        {"granted again after a release", true, {"offer", "answer:1", "grant:1", "cancel", "offer", "answer:1", "grant:1"},
+        {"granted again after a release",
+         true,
+         {"offer", "answer:1", "grant:1", "cancel", "offer", "answer:1", "grant:1"},
          true},
         {"offer refused by the viewer", true, {"offer", "answer:0"}, false},
         {"the sharer never sends input", false, {"offer", "answer:1", "grant:1"}, false},
@@ -280,8 +362,8 @@ TEST_F(Missions, InputLeavesTheViewerOnlyWhileTheSharerGrantsControl)
                 sessions.OnControlCancelled();
         }
         port.sent.clear();
-        const bool sent = sessions.SendInput(zam::media::RemoteInputRecord::Mouse(
-            zam::media::RemoteInputRecord::MouseMove, 10, 10));
+        const bool sent =
+            sessions.SendInput(zam::media::RemoteInputRecord::Mouse(zam::media::RemoteInputRecord::MouseMove, 10, 10));
         EXPECT_EQ(sent, r.inputLeaves);
         EXPECT_EQ(port.sent.size(), r.inputLeaves ? 1u : 0u);
         if (r.viewer) {

@@ -108,10 +108,7 @@ struct User
     {
         return TMediaMission::LinkPrefix(k) + op + "_" + sessions.Mission(k)->ID();
     }
-    bool click(MediaKind k, const QString &op)
-    {
-        return sessions.Mission(k) && sessions.DispatchLink(link(k, op));
-    }
+    bool click(MediaKind k, const QString &op) { return sessions.Mission(k) && sessions.DispatchLink(link(k, op)); }
     void shoot(const QString &name) { RenderPage(page.html, pictures.path()).save(ArtifactPath(name)); }
 
     QTemporaryDir pictures;
@@ -138,9 +135,8 @@ struct LogCatcher
     LogCatcher()
     {
         lines().clear();
-        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
-            lines() << m;
-        });
+        previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { lines() << m; });
     }
     ~LogCatcher() { qInstallMessageHandler(previous); }
     static QStringList &lines()

@@ -213,14 +213,16 @@ TEST_F(MediaEndToEnd, TheDevicesAreTheOnesChosenInTheSettingsProgram)
 // The demo's bot takes the calls a newcomer tries: a 440 Hz tone in a voice call, colour bars in a video call.
 TEST_F(MediaEndToEnd, TheDemoBotAnswersWithATestToneAndATestPicture)
 {
-    ASSERT_TRUE(fake.command({{"cmd", "demo"}, {"users", 3}, {"online", 0}, {"login", "demo"}, {"password", "pw"},
-                              {"interval", 0}})
-                    .value("ok")
-                    .toBool());
+    ASSERT_TRUE(
+        fake.command(
+                {{"cmd", "demo"}, {"users", 3}, {"online", 0}, {"login", "demo"}, {"password", "pw"}, {"interval", 0}})
+            .value("ok")
+            .toBool());
     login(c, "demo");
 
     c.media->RequestAudioTransmite("xiaozhu");
-    ASSERT_TRUE(waitFor([&] { return c.devices->audio->played.size() >= 2 * 1600; }, 20000)) << fake.log().toStdString();
+    ASSERT_TRUE(waitFor([&] { return c.devices->audio->played.size() >= 2 * 1600; }, 20000))
+        << fake.log().toStdString();
     EXPECT_TRUE(c.events.contains("connected:xiaozhu"));
     ASSERT_FALSE(c.outLevels.empty());
     EXPECT_GT(c.outLevels.back(), 20000) << "a loud tone, not silence";

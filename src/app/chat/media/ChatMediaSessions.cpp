@@ -77,8 +77,7 @@ TChatMediaSessions::TChatMediaSessions(IMediaWindow &window, IMediaPage &page, I
             [this](bool on) { m_calls.SetSpeakerOn(m_loginName, on); });
     connect(m_area, &TMediaSessionArea::SetControlClicked, this, &TChatMediaSessions::SetControl);
     connect(m_area, &TMediaSessionArea::ReleaseControlClicked, this, &TChatMediaSessions::ReleaseControl);
-    connect(m_area, &TMediaSessionArea::DisconnectClicked, this,
-            [this] { Disconnect(MediaKind::RemoteControl); });
+    connect(m_area, &TMediaSessionArea::DisconnectClicked, this, [this] { Disconnect(MediaKind::RemoteControl); });
     connect(m_area, &TMediaSessionArea::StopVideoClicked, this, [this] { Disconnect(MediaKind::Video); });
 }
 
@@ -172,8 +171,14 @@ void TChatMediaSessions::SetTimeouts(int answerMs, int connectMs)
     m_connectMs = connectMs;
 }
 
-void TChatMediaSessions::watch(MediaKind kind, int ms) { m_waits[int(kind)].start(ms); }
-void TChatMediaSessions::unwatch(MediaKind kind) { m_waits[int(kind)].stop(); }
+void TChatMediaSessions::watch(MediaKind kind, int ms)
+{
+    m_waits[int(kind)].start(ms);
+}
+void TChatMediaSessions::unwatch(MediaKind kind)
+{
+    m_waits[int(kind)].stop();
+}
 
 void TChatMediaSessions::timedOut(MediaKind kind)
 {

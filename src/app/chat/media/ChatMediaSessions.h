@@ -73,9 +73,9 @@ public:
     bool DispatchLink(const QString &href);
 
     // ---- the window's commands ----
-    void SetControl();                // offer control of this desktop ("申请控制")
-    void ReleaseControl();            // take control back, or give it up ("释放控制")
-    void Disconnect(MediaKind kind);  // the stop button of a running session
+    void SetControl();               // offer control of this desktop ("申请控制")
+    void ReleaseControl();           // take control back, or give it up ("释放控制")
+    void Disconnect(MediaKind kind); // the stop button of a running session
     // The chat window's own keys while the viewer is docked in it.
     bool SendInput(const media::RemoteInputRecord &record);
 

@@ -66,7 +66,10 @@ TMediaMission::TMediaMission(MediaKind kind, IMediaWindow &window, IMediaPage &p
 
 // ---- texts ----
 
-QString TMediaMission::name() const { return m_window.ContactNameHtml(); }
+QString TMediaMission::name() const
+{
+    return m_window.ContactNameHtml();
+}
 
 QString TMediaMission::picture(bool closed) const
 {
@@ -209,7 +212,8 @@ void TMediaMission::ShowAccepted()
     else if (m_kind == MediaKind::Audio)
         m_window.CountUsage(QStringLiteral("Inc_Log_AudioTimes"), QStringLiteral("1"));
     if (m_isRequester)
-        m_page.AppendHtml(statusLine(false, false, name() + QStringLiteral(" 接受了您的") + k + QStringLiteral("邀请。")));
+        m_page.AppendHtml(
+            statusLine(false, false, name() + QStringLiteral(" 接受了您的") + k + QStringLiteral("邀请。")));
     m_window.DrawAttention();
 }
 
@@ -229,8 +233,8 @@ void TMediaMission::ShowDeclined()
     closePicture(m_imageId);
     freeze(m_actionId, kRed.arg(m_isRequester ? QStringLiteral("（已被拒绝）") : QStringLiteral("（已拒绝）")));
     if (m_isRequester)
-        m_page.AppendHtml(
-            statusLine(true, true, name() + QStringLiteral(" 拒绝了您的") + KindWord(m_kind) + QStringLiteral("邀请。")));
+        m_page.AppendHtml(statusLine(
+            true, true, name() + QStringLiteral(" 拒绝了您的") + KindWord(m_kind) + QStringLiteral("邀请。")));
     m_window.DrawAttention();
 }
 
@@ -240,9 +244,8 @@ void TMediaMission::ShowCancelled()
     closePicture(m_imageId);
     freeze(m_actionId, kRed.arg(QStringLiteral("（已取消）")));
     if (!m_isRequester)
-        m_page.AppendHtml(statusLine(true, true,
-                                     name() + QStringLiteral(" 取消了对您") + KindWord(m_kind) +
-                                         QStringLiteral("邀请。")));
+        m_page.AppendHtml(statusLine(
+            true, true, name() + QStringLiteral(" 取消了对您") + KindWord(m_kind) + QStringLiteral("邀请。")));
     m_window.DrawAttention();
 }
 
@@ -395,19 +398,31 @@ void TMediaMission::ShowControlCancelled()
 void TMediaMission::ShowTimedOut()
 {
     const QString k = KindWord(m_kind);
-    m_page.AppendHtml(statusLine(true, true,
-                                 m_state == State::InvitationSent
-                                     ? name() + QStringLiteral(" 没有回应您的") + k + QStringLiteral("邀请。")
-                                     : QStringLiteral("无法与 ") + name() + QStringLiteral(" 建立") + k +
-                                           QStringLiteral("连接。")));
+    m_page.AppendHtml(
+        statusLine(true, true,
+                   m_state == State::InvitationSent
+                       ? name() + QStringLiteral(" 没有回应您的") + k + QStringLiteral("邀请。")
+                       : QStringLiteral("无法与 ") + name() + QStringLiteral(" 建立") + k + QStringLiteral("连接。")));
 }
 
 // ---- operations ----
 
-void TMediaMission::Cancel() { m_calls.Call(m_kind, MediaCall::Cancel, m_loginName); }
-void TMediaMission::Accept() { m_calls.Call(m_kind, MediaCall::Accept, m_loginName); }
-void TMediaMission::Refuse() { m_calls.Call(m_kind, MediaCall::Refuse, m_loginName); }
-void TMediaMission::Stop() { m_calls.Call(m_kind, MediaCall::Stop, m_loginName); }
+void TMediaMission::Cancel()
+{
+    m_calls.Call(m_kind, MediaCall::Cancel, m_loginName);
+}
+void TMediaMission::Accept()
+{
+    m_calls.Call(m_kind, MediaCall::Accept, m_loginName);
+}
+void TMediaMission::Refuse()
+{
+    m_calls.Call(m_kind, MediaCall::Refuse, m_loginName);
+}
+void TMediaMission::Stop()
+{
+    m_calls.Call(m_kind, MediaCall::Stop, m_loginName);
+}
 
 void TMediaMission::StartSendScreen()
 {
@@ -438,11 +453,26 @@ void TMediaMission::RequestControl()
         m_calls.Call(m_kind, MediaCall::RequestControl, m_loginName);
 }
 
-void TMediaMission::AcceptControl() { m_calls.Call(m_kind, MediaCall::AcceptControl, m_loginName); }
-void TMediaMission::RefuseControl() { m_calls.Call(m_kind, MediaCall::RefuseControl, m_loginName); }
-void TMediaMission::AcceptBeControlled() { m_calls.Call(m_kind, MediaCall::AcceptBeControlled, m_loginName); }
-void TMediaMission::RefuseBeControlled() { m_calls.Call(m_kind, MediaCall::RefuseBeControlled, m_loginName); }
-void TMediaMission::CancelControl() { m_calls.Call(m_kind, MediaCall::CancelControl, m_loginName); }
+void TMediaMission::AcceptControl()
+{
+    m_calls.Call(m_kind, MediaCall::AcceptControl, m_loginName);
+}
+void TMediaMission::RefuseControl()
+{
+    m_calls.Call(m_kind, MediaCall::RefuseControl, m_loginName);
+}
+void TMediaMission::AcceptBeControlled()
+{
+    m_calls.Call(m_kind, MediaCall::AcceptBeControlled, m_loginName);
+}
+void TMediaMission::RefuseBeControlled()
+{
+    m_calls.Call(m_kind, MediaCall::RefuseBeControlled, m_loginName);
+}
+void TMediaMission::CancelControl()
+{
+    m_calls.Call(m_kind, MediaCall::CancelControl, m_loginName);
+}
 
 bool TMediaMission::SendInput(const media::RemoteInputRecord &record)
 {

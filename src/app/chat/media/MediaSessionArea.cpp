@@ -161,9 +161,18 @@ void TMediaSessionArea::HideVideo()
     refreshVisibility();
 }
 
-bool TMediaSessionArea::VideoShown() const { return !m_video->isHidden(); }
-void TMediaSessionArea::ShowYourVideo(const QImage &image) { showScaled(m_yourVideo, image); }
-void TMediaSessionArea::ShowMyVideo(const QImage &image) { showScaled(m_myVideo, image); }
+bool TMediaSessionArea::VideoShown() const
+{
+    return !m_video->isHidden();
+}
+void TMediaSessionArea::ShowYourVideo(const QImage &image)
+{
+    showScaled(m_yourVideo, image);
+}
+void TMediaSessionArea::ShowMyVideo(const QImage &image)
+{
+    showScaled(m_myVideo, image);
+}
 
 void TMediaSessionArea::ShowVoice()
 {
@@ -179,9 +188,18 @@ void TMediaSessionArea::HideVoice()
     refreshVisibility();
 }
 
-bool TMediaSessionArea::VoiceShown() const { return !m_voice->isHidden(); }
-void TMediaSessionArea::SetMicrophoneLevel(int volume) { m_micVolume->SetPeakValue(volume); }
-void TMediaSessionArea::SetSpeakerLevel(int volume) { m_masterVolume->SetPeakValue(volume); }
+bool TMediaSessionArea::VoiceShown() const
+{
+    return !m_voice->isHidden();
+}
+void TMediaSessionArea::SetMicrophoneLevel(int volume)
+{
+    m_micVolume->SetPeakValue(volume);
+}
+void TMediaSessionArea::SetSpeakerLevel(int volume)
+{
+    m_masterVolume->SetPeakValue(volume);
+}
 
 void TMediaSessionArea::ShowRemoteControl()
 {
@@ -195,9 +213,18 @@ void TMediaSessionArea::HideRemoteControl()
     refreshVisibility();
 }
 
-bool TMediaSessionArea::RemoteControlShown() const { return !m_remote->isHidden(); }
-void TMediaSessionArea::SetControlState(const QString &text) { m_rcState->setText(text); }
-QString TMediaSessionArea::ControlState() const { return m_rcState->text(); }
+bool TMediaSessionArea::RemoteControlShown() const
+{
+    return !m_remote->isHidden();
+}
+void TMediaSessionArea::SetControlState(const QString &text)
+{
+    m_rcState->setText(text);
+}
+QString TMediaSessionArea::ControlState() const
+{
+    return m_rcState->text();
+}
 
 void TMediaSessionArea::SetDeviceNotice(const QString &text)
 {
@@ -206,6 +233,9 @@ void TMediaSessionArea::SetDeviceNotice(const QString &text)
     refreshVisibility();
 }
 
-QString TMediaSessionArea::DeviceNotice() const { return m_notice->text(); }
+QString TMediaSessionArea::DeviceNotice() const
+{
+    return m_notice->text();
+}
 
 } // namespace zam::app::chatmedia

@@ -121,11 +121,19 @@ void TRemoteControlViewer::SetScreenSize(int width, int height)
     centre();
 }
 
-QSize TRemoteControlViewer::ScreenSize() const { return m_screen->Picture().size(); }
+QSize TRemoteControlViewer::ScreenSize() const
+{
+    return m_screen->Picture().size();
+}
 
-void TRemoteControlViewer::DrawArea(int left, int top, const QImage &area) { m_screen->DrawArea(left, top, area); }
+void TRemoteControlViewer::DrawArea(int left, int top, const QImage &area)
+{
+    m_screen->DrawArea(left, top, area);
+}
 
-void TRemoteControlViewer::SetCursorPos(const QPoint &) {}
+void TRemoteControlViewer::SetCursorPos(const QPoint &)
+{
+}
 
 void TRemoteControlViewer::SetControlled(bool controlled)
 {
@@ -137,7 +145,10 @@ void TRemoteControlViewer::SetControlled(bool controlled)
         m_screen->setFocus();
 }
 
-QString TRemoteControlViewer::StateText() const { return m_state->text(); }
+QString TRemoteControlViewer::StateText() const
+{
+    return m_state->text();
+}
 
 void TRemoteControlViewer::MarkDocked()
 {
