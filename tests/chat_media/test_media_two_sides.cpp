@@ -312,6 +312,8 @@ TEST_F(TwoSides, AVideoCallShowsTheContactsPicturesAndSaysWhenThereIsNoCamera)
         return received > 0;
     });
     ASSERT_GT(received, 0);
+    EXPECT_TRUE(alice.sessions.Area()->DeviceNotice().isEmpty()) << "Alice's camera runs";
+    EXPECT_TRUE(alice.sessions.Area()->MyVideo()->isVisibleTo(alice.sessions.Area()));
     const QImage seen = bob.sessions.Area()->YourVideo()->pixmap().toImage();
     ASSERT_FALSE(seen.isNull());
     EXPECT_GT(qBlue(seen.pixel(seen.width() / 2, seen.height() / 2)), 150) << "the picture, not the placeholder";

@@ -245,7 +245,11 @@ void TChatMediaSessions::OnGettedConnected(MediaKind kind)
     switch (kind) {
     case MediaKind::Video:
         step("video connected", [&] { m->ShowConnected(); });
-        noteDevices(kind);
+        // The calling side starts its camera right after telling us it is connected: look once that is done.
+        QTimer::singleShot(0, this, [this] {
+            if (m_video)
+                noteDevices(MediaKind::Video);
+        });
         break;
     case MediaKind::Audio:
         if (step("voice connected", [&] { m->ShowConnected(); })) {
@@ -272,8 +276,7 @@ void TChatMediaSessions::noteDevices(MediaKind kind)
         m_audioNotice = missing.join('\n');
     } else if (kind == MediaKind::Video) {
         m_videoNotice = d.camera ? QString() : QStringLiteral("没有可用的摄像头，对方看不到您的图像。");
-        if (!d.camera)
-            m_area->ShowVideo(false);
+        m_area->SetOwnCamera(d.camera);
     }
     QStringList all;
     for (const QString &n : {m_audioNotice, m_videoNotice})

@@ -161,6 +161,13 @@ void TMediaSessionArea::HideVideo()
     refreshVisibility();
 }
 
+void TMediaSessionArea::SetOwnCamera(bool present)
+{
+    if (present && m_myVideo->pixmap().isNull())
+        showScaled(m_myVideo, QImage(m_folder + QStringLiteral("/Images/worldCam.jpg")));
+    m_myVideo->setVisible(present);
+}
+
 bool TMediaSessionArea::VideoShown() const
 {
     return !m_video->isHidden();

@@ -34,6 +34,8 @@ public:
     // Video.
     void ShowVideo(bool ownCamera);
     void HideVideo();
+    // Whether this side films: its own view is shown only then.
+    void SetOwnCamera(bool present);
     bool VideoShown() const;
     void ShowYourVideo(const QImage &image);
     void ShowMyVideo(const QImage &image);
