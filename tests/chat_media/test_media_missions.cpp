@@ -482,3 +482,19 @@ TEST_F(Missions, ANewInvitationDuringASessionPutsItsControlsAway)
     EXPECT_EQ(sessions.Mission(MediaKind::RemoteControl)->state(), State::InvitationReceived);
     EXPECT_EQ(sessions.Mission(MediaKind::Audio)->state(), State::InvitationReceived);
 }
+
+TEST_F(Missions, AScreenSizeTheViewerCouldNotHoldIsRefused)
+{
+    port.sessions = nullptr;
+    sessions.OnGettedRequest(MediaKind::RemoteControl);
+    sessions.OnGettedResponse(MediaKind::RemoteControl, true);
+    const QSize refused[] = {{0, 600}, {800, -1}, {100000, 100}, {8192, 8192}};
+    for (const QSize &s : refused) {
+        sessions.OnScreenSize(s.width(), s.height());
+        EXPECT_EQ(sessions.Viewer(), nullptr) << s.width() << "x" << s.height();
+    }
+    EXPECT_EQ(sessions.Mission(MediaKind::RemoteControl)->state(), State::Accepted);
+    sessions.OnScreenSize(7680, 4320);
+    ASSERT_TRUE(sessions.Viewer());
+    EXPECT_EQ(sessions.Viewer()->ScreenSize(), QSize(7680, 4320));
+}

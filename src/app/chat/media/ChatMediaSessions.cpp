@@ -335,6 +335,12 @@ void TChatMediaSessions::OnScreenSize(int width, int height)
     auto &m = m_remote;
     if (!m)
         return;
+    // The size comes from the peer: a screen we could not hold is refused before anything is allocated for it.
+    if (width <= 0 || height <= 0 || width > MaxScreenSide || height > MaxScreenSide ||
+        qint64(width) * height > MaxScreenPixels) {
+        qCWarning(lcChatMedia) << "screen size" << width << "x" << height << "of" << m_loginName << "refused";
+        return;
+    }
     step("screen size", [&] { m->ShowConnected(); });
     if (m->IsRequester())
         return;

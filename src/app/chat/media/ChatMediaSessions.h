@@ -38,6 +38,10 @@ public:
                        std::function<std::unique_ptr<IAudioMixer>()> mixers = {});
     ~TChatMediaSessions() override;
 
+    // The largest remote screen the viewer takes: 8192 pixels a side, and as many pixels as 8192 x 4320.
+    static constexpr int MaxScreenSide = 8192;
+    static constexpr qint64 MaxScreenPixels = qint64(8192) * 4320;
+
     TMediaSessionArea *Area() const { return m_area; }
     TMediaMission *Mission(MediaKind kind) const { return slot(kind).get(); }
     TRemoteControlViewer *Viewer() const { return m_viewer; }
