@@ -3,6 +3,7 @@
 #include "app/chat/media/MediaLogging.h"
 #include "app/chat/media/MediaSessionArea.h"
 #include "app/chat/media/RemoteControlViewer.h"
+#include "client/media/VideoTransmitter.h"
 
 #include <QImage>
 #include <QPoint>
@@ -220,6 +221,8 @@ void TChatMediaSessions::OnGettedResponse(MediaKind kind, bool accepted)
         } else {
             step("acceptance", [&] { m->ShowAccepted(); });
             if (kind == MediaKind::Video) {
+                // The camera of this call lives as long as the window that shows it.
+                media::TVideoTransmitter::SetCaptureWindowOwner(parent() ? parent() : this);
                 m_framesBound = true;
                 m_area->ShowVideo(m_calls.Devices(MediaKind::Video, m_loginName).camera);
             } else if (kind == MediaKind::Audio) {
