@@ -6,8 +6,9 @@ Control command:
          -> {"ok": true, "users": n, "login", "bot"}
 Fills the user table with people with Chinese names in branches, some of them online (sessions of their own inside
 the fake), changes their states now and then, and adds the bot "xiaozhu" (小助手), which answers every chat message
-it gets. Everyone is everyone's friend (the presence module), so the demo login sees them all. The demo login may
-send SMS (the SMS module answers each with its result and counts the quota). A few seconds after each login it
+it gets and takes voice calls, playing a test tone into them (messaging_demo_calls.py). Everyone is everyone's friend
+(the presence module), so the demo login sees them all. The demo login may send SMS (the SMS module answers each with
+its result and counts the quota). A few seconds after each login it
 receives one SMS from the phone of the first colleague, then the server's notices (163), a system message (145) and a
 custom message (254, a pop-up command); and one colleague goes online and offline now and then (state frames 8), so
 each kind of server message and both presence alerts show. The answer names a few colleagues (login and name) for
@@ -24,6 +25,7 @@ import struct
 import threading
 import time
 
+import messaging_demo_calls
 import messaging_login
 import messaging_notices
 import messaging_org
@@ -262,7 +264,13 @@ def demo(server, c):
     _add(server, login, c.get("password", "demo"), "演示用户", branch="2", watchword="欢迎使用")
     bot = _add(server, BOT, "bot-%d" % rng.randint(0, 1 << 30), "小助手", branch="8", watchword="给我发消息试试")
     answered = set()  # (author, send time, id) of the messages the bot has answered
-    bot.session = VirtualSession(server, BOT, lambda code, payload: _bot_answer(server, answered, code, payload))
+    calls = messaging_demo_calls.BotCalls(server, BOT)
+
+    def bot_frame(code, payload):
+        _bot_answer(server, answered, code, payload)
+        calls.on_frame(code, payload)
+
+    bot.session = VirtualSession(server, BOT, bot_frame)
     bot.state = 1
     online = []
     colleagues = []

@@ -131,6 +131,132 @@ class DemoTest(unittest.TestCase):
         self.assertEqual(states, {0, 1}, "the colleague came online and went offline")
         link.sock.close()
 
+    def test_the_bot_takes_a_voice_call_and_plays_a_tone(self):
+        link = Link(self.ready["port"])
+        link.login("demo", "demo")
+        bot = s8("xiaozhu")
+        frames = {}
+        voice = []
+        deadline = time.time() + 20
+        called = False
+        while time.time() < deadline and len(voice) < 3:
+            code, payload = link.frame()
+            if code == 3 and not called:
+                link.send(71, bot)  # the voice call
+                called = True
+            elif code in (72, 75) and payload.startswith(bot):
+                frames[code] = payload[len(bot):]
+            elif code == 76 and payload.startswith(bot):
+                voice.append(payload[len(bot):])
+        self.assertEqual(frames.get(72), b"\x01", "accepted")
+        self.assertEqual(frames.get(75), struct.pack("<I", 0), "no direct link: the voice comes through the server")
+        self.assertEqual([len(v) for v in voice], [325] * 3)
+        try:
+            import ctypes
+            gsm = ctypes.CDLL("libgsm.so.1")
+        except OSError:
+            self.skipTest("no libgsm to hear the tone with")
+        # Decoded, the frame is a loud tone, not silence.
+        gsm.gsm_create.restype = ctypes.c_void_p
+        gsm.gsm_option.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+        gsm.gsm_decode.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.POINTER(ctypes.c_short)]
+        g = gsm.gsm_create()
+        one = ctypes.c_int(1)
+        gsm.gsm_option(g, 4, ctypes.byref(one))
+        samples = []
+        frame = voice[-1]
+        for block in range(5):
+            half = (ctypes.c_short * 160)()
+            gsm.gsm_decode(g, frame[block * 65:block * 65 + 33], half)
+            samples += list(half)
+            half = (ctypes.c_short * 160)()
+            gsm.gsm_decode(g, frame[block * 65 + 33:block * 65 + 65], half)
+            samples += list(half)
+        rms = (sum(x * x for x in samples) / len(samples)) ** 0.5
+        self.assertGreater(rms, 2000)
+        link.send(74, bot)  # hang up
+        link.sock.close()
+
+    def test_the_bot_takes_a_video_call_and_shows_colour_bars(self):
+        link = Link(self.ready["port"])
+        link.login("demo", "demo")
+        bot = s8("xiaozhu")
+        frames = {}
+        chunks = []
+        deadline = time.time() + 20
+        called = False
+        while time.time() < deadline and len(chunks) < 2:
+            code, payload = link.frame()
+            if code == 3 and not called:
+                link.send(77, bot)  # the video call
+                called = True
+            elif code in (78, 81) and payload.startswith(bot):
+                frames[code] = payload[len(bot):]
+            elif code == 82 and payload.startswith(bot):
+                chunks.append(payload[len(bot):])
+        link.send(80, bot)  # hang up
+        link.sock.close()
+        self.assertEqual(frames.get(78), b"\x01", "accepted")
+        self.assertEqual(frames.get(81), struct.pack("<I", 0))
+        self.assertEqual(len(chunks), 2)
+        size, count, index, number = struct.unpack("<HBBB", chunks[0][:5])
+        self.assertEqual((count, index, number), (1, 0, 0), "one chunk per picture, numbered from 0")
+        self.assertEqual(size, len(chunks[0]) - 5)
+        self.assertLessEqual(size, 24000)
+        self.assertEqual(struct.unpack("<HBBB", chunks[1][:5])[3], 1)
+        # Decoded, the picture shows the bars: white at the left, yellow next to it, black at the right.
+        import ctypes
+        try:
+            xvid = ctypes.CDLL("libxvidcore.so.4")
+        except OSError:
+            self.skipTest("no libxvidcore to look at the picture with")
+
+        class Image(ctypes.Structure):
+            _fields_ = [("csp", ctypes.c_int), ("plane", ctypes.c_void_p * 4), ("stride", ctypes.c_int * 4)]
+
+        class DecCreate(ctypes.Structure):
+            _fields_ = [("version", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                        ("handle", ctypes.c_void_p), ("fourcc", ctypes.c_int), ("num_threads", ctypes.c_int)]
+
+        class DecFrame(ctypes.Structure):
+            _fields_ = [("version", ctypes.c_int), ("general", ctypes.c_int), ("bitstream", ctypes.c_void_p),
+                        ("length", ctypes.c_int), ("output", Image), ("brightness", ctypes.c_int)]
+
+        version = (1 << 16) | (3 << 8) | 7
+        xvid.xvid_global.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p]
+        xvid.xvid_decore.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p]
+        init = (ctypes.c_int * 3)(version, 0, 0)
+        xvid.xvid_global(None, 0, init, None)
+        create = DecCreate(version=version, width=320, height=240)
+        self.assertEqual(xvid.xvid_decore(None, 0, ctypes.byref(create), None), 0)
+        stream = ctypes.create_string_buffer(chunks[0][5:], size)
+        out = ctypes.create_string_buffer(320 * 240 * 3)
+        position = 0
+        stats = ctypes.create_string_buffer(256)
+        struct.pack_into("<i", stats, 0, version)
+        decoded = False
+        while position < size and not decoded:
+            frame = DecFrame(version=version, bitstream=ctypes.addressof(stream) + position, length=size - position)
+            frame.output.csp = 1 << 9  # BGR
+            frame.output.plane[0] = ctypes.addressof(out)
+            frame.output.stride[0] = 320 * 3
+            used = xvid.xvid_decore(create.handle, 2, ctypes.byref(frame), stats)
+            kind = struct.unpack_from("<i", stats, 4)[0]
+            decoded = kind > 0
+            if used <= 0:
+                break
+            position += used
+        xvid.xvid_decore(create.handle, 1, None, None)
+        self.assertTrue(decoded)
+
+        def rgb(x, y):
+            b, g, r = out.raw[(y * 320 + x) * 3:(y * 320 + x) * 3 + 3]
+            return r, g, b
+
+        for (x, want) in ((20, (255, 255, 255)), (60, (255, 255, 0)), (300, (0, 0, 0))):
+            got = rgb(x, 120)
+            self.assertTrue(all(abs(a - b) < 40 for a, b in zip(got, want)), (x, got, want))
+
     def test_stopping_the_demo_stops_every_service(self):
         # A second demo of its own, ended as scripts/run ends it.
         process = subprocess.Popen([sys.executable, os.path.join(HERE, "demo_server.py"), "--users", "0"],

@@ -209,3 +209,37 @@ TEST_F(MediaEndToEnd, TheDevicesAreTheOnesChosenInTheSettingsProgram)
     EXPECT_EQ(chosen.microphone, 4);
     EXPECT_EQ(chosen.speaker, 0);
 }
+
+// The demo's bot takes the calls a newcomer tries: a 440 Hz tone in a voice call, colour bars in a video call.
+TEST_F(MediaEndToEnd, TheDemoBotAnswersWithATestToneAndATestPicture)
+{
+    ASSERT_TRUE(
+        fake.command(
+                {{"cmd", "demo"}, {"users", 3}, {"online", 0}, {"login", "demo"}, {"password", "pw"}, {"interval", 0}})
+            .value("ok")
+            .toBool());
+    login(c, "demo");
+
+    c.media->RequestAudioTransmite("xiaozhu");
+    ASSERT_TRUE(waitFor([&] { return c.devices->audio->played.size() >= 2 * 1600; }, 20000))
+        << fake.log().toStdString();
+    EXPECT_TRUE(c.events.contains("connected:xiaozhu"));
+    ASSERT_FALSE(c.outLevels.empty());
+    EXPECT_GT(c.outLevels.back(), 20000) << "a loud tone, not silence";
+    c.media->StopAudioTransmite("xiaozhu");
+
+    c.media->RequestVideoTransmite("xiaozhu");
+    ASSERT_TRUE(waitFor([&] { return !c.videoReceived.empty(); }, 20000)) << fake.log().toStdString();
+    const QImage bars = c.videoReceived.back();
+    ASSERT_FALSE(bars.isNull());
+    const QColor white = bars.pixelColor(bars.width() / 16, bars.height() / 2);
+    const QColor yellow = bars.pixelColor(bars.width() * 3 / 16, bars.height() / 2);
+    const QColor black = bars.pixelColor(bars.width() * 15 / 16, bars.height() / 2);
+    EXPECT_GT(white.lightness(), 200);
+    EXPECT_GT(yellow.red(), 200);
+    EXPECT_GT(yellow.green(), 200);
+    EXPECT_LT(yellow.blue(), 60);
+    EXPECT_LT(black.lightness(), 50);
+    c.media->StopVideoTransmite("xiaozhu");
+    ASSERT_TRUE(waitFor([&] { return !c.media->FindVideo("xiaozhu"); }));
+}

@@ -243,8 +243,14 @@ void TRemoteControlTransmitter::handleImagePiece(TScreenImageAssembler::Result r
 
 void TRemoteControlTransmitter::replay(const QByteArray &fields)
 {
-    if (!m_localGrant || !m_replayer)
+    if (!m_localGrant || !m_replayer) {
+        // Said once per run of refused frames: a viewer without control sends a frame for every mouse move.
+        if (!m_refusedInputLogged)
+            qCWarning(lcMedia) << "input from" << LoginName << "dropped: control of this desktop is not granted";
+        m_refusedInputLogged = true;
         return;
+    }
+    m_refusedInputLogged = false;
     if (const auto record = RemoteInputRecord::FromPayload(fields))
         ReplayInputRecord(*record, *m_replayer);
 }

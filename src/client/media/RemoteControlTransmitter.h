@@ -76,6 +76,7 @@ private:
     IMediaDevices &m_devices;
     bool m_localGrant = false;
     bool m_peerGrant = false;
+    bool m_refusedInputLogged = false;
 
     // Sharing side.
     std::unique_ptr<IScreenSource> m_screen;
