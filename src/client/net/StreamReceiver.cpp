@@ -26,21 +26,20 @@ StreamReceiver::StreamReceiver(int socket, int bufferSize)
 
 StreamReceiver::~StreamReceiver()
 {
-    if (m_notifier) {
+    if (m_mainThreadReader) {
         // The notifier belongs to the main thread, and this may run inside its own signal: it goes in a later turn
-        // of the main thread's loop, and the handle is closed after it, so it never watches a closed one.
-        QSocketNotifier *notifier = m_notifier;
-        int fd = m_socket;
-        if (QCoreApplication *app = QCoreApplication::instance()) {
+        // of the main thread's loop, and the handle is closed after it, so it never watches a closed one. An
+        // application already gone took the notifier with it.
+        QCoreApplication *app = QCoreApplication::instance();
+        if (app && m_notifier) {
             QMetaObject::invokeMethod(
-                app, [notifier, fd]() mutable {
-                    delete notifier;
+                app, [notifier = m_notifier, fd = m_socket]() mutable {
+                    delete notifier.data();
                     closeSocket(fd);
                 },
                 Qt::QueuedConnection);
             return;
         }
-        delete notifier;
     }
     closeSocket(m_socket);
 }
@@ -296,7 +295,7 @@ void StreamReceiver::startMainThreadReading(const QByteArray &initial)
         if (!m_attached)
             return;
     }
-    m_notifier = new QSocketNotifier(m_socket, QSocketNotifier::Read);
+    m_notifier = new QSocketNotifier(m_socket, QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier,
                      [weak = weak_from_this()] {
                          if (auto self = weak.lock())

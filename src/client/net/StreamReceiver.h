@@ -3,6 +3,7 @@
 #include "base/MainThread.h"
 
 #include <QByteArray>
+#include <QPointer>
 
 class QSocketNotifier;
 
@@ -130,7 +131,9 @@ private:
     bool m_dispatching = false; // main thread: a delivery of this connection is running
 
     bool m_mainThreadReader = false;
-    QSocketNotifier *m_notifier = nullptr; // main thread only
+    // Main thread only. A child of the application, so one whose deletion was still queued when the application ended
+    // goes with it.
+    QPointer<QSocketNotifier> m_notifier;
     bool m_rearm = false;                  // main thread: the notifier paused during a nested delivery
 
     mutable std::mutex m_sendMutex;
