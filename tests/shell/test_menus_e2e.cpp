@@ -133,3 +133,38 @@ TEST(MenusEndToEnd, TheViewMenuShowsItsMarksAndItsShowGroupsChoiceIsSaved)
     if (!zamtrel.waitForFinished(10000))
         zamtrel.kill();
 }
+
+// The network disk is a tab of the work area: brought to the front by the keyboard it logs in to the demo's disk
+// server with the messaging login and lists demo's folders.
+TEST(MenusEndToEnd, TheNetworkDiskTabListsDemosFolders)
+{
+    zamtest::XServer x(QStringLiteral("800x600x24"));
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    zamtest::DemoServer demo;
+    ASSERT_GT(demo.port, 0);
+    QTemporaryDir data;
+    zamtest::DemoProgram program;
+    const QString failed = program.startAndLogIn(x.display, data.path(), demo.port, "zamtrel.shell.info=true");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    Display *dpy = program.dpy;
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("organisation shown:"); }, 30000))
+        << program.log.toStdString();
+    QTest::qWait(800);
+    const QString dir = buildDir() + "/artifacts/wiring";
+    QDir().mkpath(dir);
+
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/disk-00-work-area.png"));
+    // A click on the second tab of the work area, "网络硬盘", below the search buttons.
+    const QRect r = zamtest::windowRect(dpy, program.main);
+    XTestFakeMotionEvent(dpy, -1, r.left() + 100, r.top() + 184, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XFlush(dpy);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("network disk page shown"); }, 15000))
+        << program.log.toStdString();
+    const bool listed = zamtest::waitFor([&] { return program.logged("network disk listed:"); }, 30000);
+    QTest::qWait(800);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/disk-01-listed.png"));
+    ASSERT_TRUE(listed) << program.log.toStdString();
+}

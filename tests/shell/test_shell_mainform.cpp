@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTabWidget>
+#include <QLabel>
 
 #include <map>
 
@@ -45,6 +47,7 @@ protected:
                                    }};
         env.login = login;
         env.findUsers = findUsers;
+        env.workAreaPages = workAreaPages;
         auto form = std::make_unique<TMainForm>(env);
         form->OnTerminate = [this] { ++terminated; };
         return form;
@@ -58,6 +61,7 @@ protected:
     int terminated = 0;
     QStringList started;
     std::function<void()> findUsers;
+    std::vector<TMainForm::Environment::WorkAreaPage> workAreaPages;
 };
 
 TEST_F(MainWindow, CreationRunsItsStepsInOrder)
@@ -555,4 +559,29 @@ TEST_F(MainWindow, WithoutASearchWindowThereIsNoFindUsersAction)
 {
     auto form = make();
     EXPECT_EQ(form->findChild<QAction *>(QStringLiteral("actFindUsers")), nullptr);
+}
+
+TEST_F(MainWindow, APageBesideTheContactsIsATabToldEachTimeItComesToTheFront)
+{
+    auto form0 = make();
+    EXPECT_EQ(form0->WorkAreaTabs(), nullptr) << "no pages beside the contacts: no tabs";
+    int shown = 0;
+    QPointer<QWidget> made;
+    workAreaPages.push_back({QStringLiteral("tsNetWorkDisk"), QStringLiteral("网络硬盘"),
+                             [&made](QWidget *parent) { return made = new QLabel(QStringLiteral("disk"), parent); },
+                             [&shown] { ++shown; }});
+    auto form = make();
+    QTabWidget *tabs = form->WorkAreaTabs();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("联系人"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("网络硬盘"));
+    EXPECT_EQ(tabs->widget(1)->objectName(), QStringLiteral("tsNetWorkDisk"));
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(tabs->widget(1)->isAncestorOf(made));
+    EXPECT_EQ(shown, 0) << "made, not shown";
+    tabs->setCurrentIndex(1);
+    tabs->setCurrentIndex(0);
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(shown, 2);
 }

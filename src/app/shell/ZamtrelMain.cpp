@@ -1,6 +1,9 @@
 #include "app/chat/ChatWindows.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClientAdapter.h"
+#include "app/disk/DiskClientAdapter.h"
+#include "app/disk/DiskPageServices.h"
+#include "app/disk/NetWorkDiskPage.h"
 #include "app/dialogs/history/HistoryManagerWindows.h"
 #include "app/dialogs/people/AddFriendForm.h"
 #include "app/dialogs/people/AddFriendRequestForm.h"
@@ -28,16 +31,22 @@
 #include "client/assembly/ProtocolParts.h"
 #include "client/contacts/FriendsPart.h"
 #include "client/core/ZamtrelClient.h"
+#include "client/core/ZamtrelLogin.h"
+#include "client/disk/NetWorkDiskClient.h"
+#include "client/disk/NetWorkDiskDownloader.h"
+#include "client/disk/NetWorkDiskUpload.h"
 #include "client/group/Group.h"
 #include "client/history/ZamtrelDBHistory.h"
 #include "client/settings/ClientFolders.h"
 #include "client/settings/ClientSettings.h"
+#include "client/transfer/DiskUpload.h"
 #include "client/transfer/TransferParts.h"
 #include "codepage/CodePageTable.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QThread>
@@ -80,6 +89,82 @@ void quitOnTerminate(TMainForm *form)
 bool startDetached(const QString &program, const QStringList &arguments)
 {
     return QProcess::startDetached(program, arguments);
+}
+
+// The disk client's own events reach the network-disk page while it lives.
+void wireDiskPage(zam::disk::TZamtrelNetWorkDiskClient &disk, QPointer<zam::app::disk::NetWorkDiskPage> page)
+{
+    using namespace zam::disk;
+    using zam::app::disk::DiskClientAdapter;
+    disk.OnConnectStateChanged = [page](TZamtrelNetWorkDiskClient *) {
+        if (page)
+            page->OnConnectStateChanged();
+    };
+    disk.OnLoginResult = [page](TZamtrelNetWorkDiskClient *, uint8_t r) {
+        if (page)
+            page->OnLoginResult(r);
+    };
+    disk.OnLoginFailed = [page](TZamtrelNetWorkDiskClient *, const QString &e) {
+        if (page)
+            page->OnLoginFailed(e);
+    };
+    disk.OnDirectoryListReady = [page](TZamtrelNetWorkDiskClient *c) {
+        if (!page)
+            return;
+        page->OnDirectoryListReady();
+        qCInfo(lcShell) << "network disk listed:" << (c->CurrentDirectory() ? c->CurrentDirectory()->Name : QString());
+    };
+    disk.OnNewDirResult = [page](TZamtrelNetWorkDiskClient *, TZamtrelNetWorkDiskDirectory *d) {
+        if (page && d)
+            page->OnNewDirResult(DiskClientAdapter::Info(d));
+    };
+    disk.OnRenamedDir = [page](TZamtrelNetWorkDiskClient *, TZamtrelNetWorkDiskDirectory *d) {
+        if (!page || !d)
+            return;
+        zam::app::disk::DiskEntry e;
+        e.isDir = true;
+        e.id = d->Id;
+        e.name = d->Name;
+        page->OnRenamed(e, d->ParentId);
+    };
+    disk.OnRenamedFile = [page](TZamtrelNetWorkDiskClient *, TZamtrelNetWorkDiskFile *f) {
+        if (page && f)
+            page->OnRenamed(DiskClientAdapter::Entry(f), f->Directory ? f->Directory->Id : 0);
+    };
+    disk.OnDeleteResult = [page](TZamtrelNetWorkDiskClient *, const QString &keys) {
+        if (page)
+            page->OnDeleteResult(keys);
+    };
+    disk.OnUploadedFile = [page](TZamtrelNetWorkDiskClient *, TZamtrelNetWorkDiskFile *f, const QString &id) {
+        if (page && f)
+            page->OnUploadedFile(DiskClientAdapter::Entry(f), f->Directory ? f->Directory->Id : 0, id);
+    };
+    disk.OnUploadFileAborted = [page](TZamtrelNetWorkDiskClient *, const QString &id) {
+        if (page)
+            page->OnUploadFileAborted(id);
+    };
+    disk.OnUploadingFile = [page](TZamtrelNetWorkDiskClient *, INetWorkDiskUpload *u, qint64 pos) {
+        if (page && u)
+            page->OnUploadingFile(u->MissionID(), u->FileName(), pos, u->FileSize());
+    };
+    disk.OnGettedUsedSpaceSize = [page](TZamtrelNetWorkDiskClient *) {
+        if (page)
+            page->OnGettedUsedSpaceSize();
+    };
+    disk.OnNoSpace = [page](TZamtrelNetWorkDiskClient *) {
+        if (page)
+            page->OnNoSpace();
+    };
+    auto finished = [page](TZamtrelNetWorkDiskClient *, TZamtrelNWDFileDownloader *d) {
+        if (page && d)
+            page->OnDownloadFileFinished(d->FileId, d->Completed(), d->ErrorText());
+    };
+    disk.OnDownloadFileCompleted = finished;
+    disk.OnDownloadFileAborted = finished;
+    disk.OnDownloadFileTransmitting = [page](TZamtrelNetWorkDiskClient *, TZamtrelNWDFileDownloader *d) {
+        if (page && d)
+            page->OnDownloadFileTransmitting(d->FileName, d->TransmittedSize(), d->TotalSize());
+    };
 }
 
 } // namespace
@@ -261,6 +346,42 @@ int ZamtrelMain(int argc, char **argv)
     smsWindows.Hooks.ShowHistory = [&history](const QString &id) { history.ShowUserHistory(id); };
     env.openMessagesManager = [&history] { history.OpenMessagesManager(); };
     env.findUsers = [&searchForms] { searchForms.ShowSearchForm(); };
+    // The network disk: a tab of the work area over its own client; the messaging login names its server, and the
+    // disk logs in with the messaging login's name and password through the messaging link's proxy.
+    zam::disk::TZamtrelNetWorkDiskClient diskClient;
+    zam::transfer::UseStreamUploads(diskClient);
+    disk::DiskClientAdapter diskRemote(diskClient);
+    struct DiskServices : disk::IDiskPageServices
+    {
+        TZamtrelClient &client;
+        disk::DiskClientAdapter &remote;
+        DiskServices(TZamtrelClient &c, disk::DiskClientAdapter &r) : client(c), remote(r) {}
+        bool MessagingConnected() const override { return client.Logined() && client.Connected(); }
+        int DiskServerPort() const override { return client.LoginPart().NetDiskPort; }
+        void PrepareConnect() override
+        {
+            TProxy proxy;
+            proxy.Assign(client.ServerLink().Proxy());
+            remote.SetServer(client.LoginPart().NetDiskAddress, client.LoginPart().NetDiskPort, proxy);
+        }
+        QString LoginName() const override { return client.LoginName; }
+        QString Password() const override { return client.LoginPart().Password; }
+    } diskServices(*client, diskRemote);
+    std::unique_ptr<disk::QtDiskAsks> diskAsks;
+    QPointer<disk::NetWorkDiskPage> diskPage;
+    env.workAreaPages.push_back(
+        {QStringLiteral("tsNetWorkDisk"), QStringLiteral("网络硬盘"),
+         [&](QWidget *parent) -> QWidget * {
+             diskAsks = std::make_unique<disk::QtDiskAsks>(parent->window());
+             diskPage = new disk::NetWorkDiskPage(diskRemote, *diskAsks, notices, diskServices, parent);
+             wireDiskPage(diskClient, diskPage);
+             return diskPage;
+         },
+         [&diskPage] {
+             qCInfo(lcShell) << "network disk page shown";
+             if (diskPage)
+                 diskPage->PageShown();
+         }});
     // A start for a user who already runs in another instance hands over to it: that one comes forward, this ends.
     env.handOver = [](const QString &loginName) {
         return ShellBus::HandOverToRunningInstance(QDBusConnection::sessionBus(), loginName);
@@ -328,6 +449,12 @@ int ZamtrelMain(int argc, char **argv)
             if (hidden.MainForm()->WorkAreaShown())
                 hidden.MainForm()->ShowOwnState();
         });
+    // A logout ends the disk's login too.
+    zam::Registration diskLogout = clientEvents.Listen(
+        &TZamtrelClientEvents::OnLoginStateChanged, hidden.MainForm(), [&client, &diskRemote](QObject *) {
+            if (!client->Logined() && (diskRemote.Connected() || diskRemote.Connecting()))
+                diskRemote.Disconnect();
+        });
     // Listening after the settings loader above (listeners hear an event in the order they came): the contact pages
     // are built once the user's groups are read.
     contactsClient.Attach();
@@ -343,6 +470,9 @@ int ZamtrelMain(int argc, char **argv)
     chats.SetTeamSource(nullptr);
     mainFormEvents.reset();
     settingsLoader.reset();
+    diskLogout.reset();
+    wireDiskPage(diskClient, nullptr);
+    diskClient.Disconnect();
     return rc;
 }
 
