@@ -134,9 +134,23 @@ TEST(MenusEndToEnd, TheViewMenuShowsItsMarksAndItsShowGroupsChoiceIsSaved)
         zamtrel.kill();
 }
 
-// The network disk is a tab of the work area: brought to the front by the keyboard it logs in to the demo's disk
-// server with the messaging login and lists demo's folders.
-TEST(MenusEndToEnd, TheNetworkDiskTabListsDemosFolders)
+namespace {
+
+// A click at a point of the window.
+void clickAt(Display *dpy, Window w, int x, int y)
+{
+    const QRect r = zamtest::windowRect(dpy, w);
+    XTestFakeMotionEvent(dpy, -1, r.left() + x, r.top() + y, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XFlush(dpy);
+}
+
+} // namespace
+
+// The address book and the network disk are tabs of the work area beside the contacts: the book shows demo's groups
+// and the disk logs in to the demo's disk server with the messaging login and lists demo's folders.
+TEST(MenusEndToEnd, TheAddressBookAndNetworkDiskTabsShowDemosData)
 {
     zamtest::XServer x(QStringLiteral("800x600x24"));
     if (x.display.isEmpty())
@@ -150,17 +164,20 @@ TEST(MenusEndToEnd, TheNetworkDiskTabListsDemosFolders)
     Display *dpy = program.dpy;
     ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("organisation shown:"); }, 30000))
         << program.log.toStdString();
+    // The book is asked for with the friend list, before its tab is ever shown.
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("address book groups received"); }, 30000))
+        << program.log.toStdString();
     QTest::qWait(800);
     const QString dir = buildDir() + "/artifacts/wiring";
     QDir().mkpath(dir);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/book-00-work-area.png"));
 
-    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/disk-00-work-area.png"));
-    // A click on the second tab of the work area, "网络硬盘", below the search buttons.
-    const QRect r = zamtest::windowRect(dpy, program.main);
-    XTestFakeMotionEvent(dpy, -1, r.left() + 100, r.top() + 184, CurrentTime);
-    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
-    XFlush(dpy);
+    // The tabs below the search buttons: "联系人", "通讯录", "网络硬盘".
+    clickAt(dpy, program.main, 100, 184);
+    QTest::qWait(800);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/book-01-groups.png"));
+
+    clickAt(dpy, program.main, 175, 184);
     ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("network disk page shown"); }, 15000))
         << program.log.toStdString();
     const bool listed = zamtest::waitFor([&] { return program.logged("network disk listed:"); }, 30000);

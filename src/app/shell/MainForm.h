@@ -118,7 +118,7 @@ public:
             std::function<QWidget *(QWidget *parent)> make;
             std::function<void()> shown;
         };
-        std::vector<WorkAreaPage> workAreaPages;
+        std::vector<WorkAreaPage> workAreaPages = {};
     };
 
     explicit TMainForm(Environment env, QWidget *parent = nullptr);

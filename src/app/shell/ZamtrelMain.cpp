@@ -1,3 +1,6 @@
+#include "app/addressbook/AddressBookClientAdapter.h"
+#include "app/addressbook/AddressBookDialogs.h"
+#include "app/addressbook/AddressBookPage.h"
 #include "app/chat/ChatWindows.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClientAdapter.h"
@@ -45,11 +48,14 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QUrl>
 
 #include <csignal>
@@ -165,6 +171,36 @@ void wireDiskPage(zam::disk::TZamtrelNetWorkDiskClient &disk, QPointer<zam::app:
         if (page && d)
             page->OnDownloadFileTransmitting(d->FileName, d->TransmittedSize(), d->TotalSize());
     };
+}
+
+// The address book's tab: the book's tree over its bar of group and contact buttons.
+QWidget *addressBookSheet(AddressBookPage *page, QWidget *parent)
+{
+    auto *sheet = new QWidget(parent);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    page->setParent(sheet);
+    layout->addWidget(page, 1);
+    auto *bar = new QWidget(sheet);
+    bar->setObjectName(QStringLiteral("pnlAddrBkStateBar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(2, 2, 2, 2);
+    const auto button = [&](const char *name, const QString &text, void (AddressBookPage::*click)()) {
+        auto *b = new QToolButton(bar);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        b->setAutoRaise(true);
+        QObject::connect(b, &QToolButton::clicked, page, click);
+        row->addWidget(b);
+    };
+    button("spbAddGroup", QStringLiteral("新建组"), &AddressBookPage::miAddGroupClick);
+    button("spbAddGroupUser", QStringLiteral("新增联系人"), &AddressBookPage::miAddGroupUserClick);
+    button("spbImportGroupUser", QStringLiteral("导入联系人"), &AddressBookPage::spbImportGroupUserClick);
+    button("spbExportGroupUser", QStringLiteral("导出联系人"), &AddressBookPage::spbExportGroupUserClick);
+    row->addStretch(1);
+    layout->addWidget(bar);
+    return sheet;
 }
 
 } // namespace
@@ -346,6 +382,19 @@ int ZamtrelMain(int argc, char **argv)
     smsWindows.Hooks.ShowHistory = [&history](const QString &id) { history.ShowUserHistory(id); };
     env.openMessagesManager = [&history] { history.OpenMessagesManager(); };
     env.findUsers = [&searchForms] { searchForms.ShowSearchForm(); };
+    // The address book: a tab of the work area before the disk; only its page asks for the book's contacts.
+    AddressBookClientAdapter addressBookClient(*client);
+    std::unique_ptr<DialogAddressBookPrompts> addressBookPrompts;
+    QPointer<AddressBookPage> addressBook;
+    env.workAreaPages.push_back({QStringLiteral("tsAddrBook"), QStringLiteral("通讯录"),
+                                 [&](QWidget *parent) -> QWidget * {
+                                     addressBookPrompts =
+                                         std::make_unique<DialogAddressBookPrompts>(notices, parent->window());
+                                     addressBook =
+                                         new AddressBookPage(addressBookClient, *addressBookPrompts, notices, parent);
+                                     return addressBookSheet(addressBook, parent);
+                                 },
+                                 {}});
     // The network disk: a tab of the work area over its own client; the messaging login names its server, and the
     // disk logs in with the messaging login's name and password through the messaging link's proxy.
     zam::disk::TZamtrelNetWorkDiskClient diskClient;
@@ -449,6 +498,31 @@ int ZamtrelMain(int argc, char **argv)
             if (hidden.MainForm()->WorkAreaShown())
                 hidden.MainForm()->ShowOwnState();
         });
+    // The address book hears its answers; each login's book is asked for once the friend list is in.
+    std::vector<zam::Registration> addressBookEvents;
+    addressBookEvents.push_back(clientEvents.Listen(&TZamtrelClientEvents::OnGettedAddrBookGroups, hidden.MainForm(),
+                                                    [&addressBook](QObject *) {
+                                                        if (!addressBook)
+                                                            return;
+                                                        addressBook->AddrBookGroupsReceived();
+                                                        qCInfo(lcShell) << "address book groups received";
+                                                    }));
+    addressBookEvents.push_back(clientEvents.Listen(&TZamtrelClientEvents::OnGettedAddrBookUsers, hidden.MainForm(),
+                                                    [&addressBook](QObject *) {
+                                                        if (addressBook)
+                                                            addressBook->AddrBookUsersReceived();
+                                                    }));
+    addressBookEvents.push_back(clientEvents.Listen(
+        &TZamtrelClientEvents::OnManageAddrBookResult, hidden.MainForm(),
+        [&addressBook](QObject *, int modal, int command, uint32_t ret, uint32_t messageId) {
+            if (addressBook)
+                addressBook->AddrBookManageResult(modal, command, ret, messageId);
+        }));
+    addressBookEvents.push_back(
+        clientEvents.Listen(&TZamtrelClientEvents::OnGettedFriendList, hidden.MainForm(), [&addressBook](QObject *) {
+            if (addressBook)
+                addressBook->Start();
+        }));
     // A logout ends the disk's login too.
     zam::Registration diskLogout = clientEvents.Listen(
         &TZamtrelClientEvents::OnLoginStateChanged, hidden.MainForm(), [&client, &diskRemote](QObject *) {
@@ -471,6 +545,7 @@ int ZamtrelMain(int argc, char **argv)
     mainFormEvents.reset();
     settingsLoader.reset();
     diskLogout.reset();
+    addressBookEvents.clear();
     wireDiskPage(diskClient, nullptr);
     diskClient.Disconnect();
     return rc;
