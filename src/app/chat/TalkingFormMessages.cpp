@@ -219,6 +219,11 @@ bool TTalkingForm::eventFilter(QObject *watched, QEvent *event)
             }
             return true;
         }
+        // Ctrl+V: files, folders, web pictures and bitmaps the faces handle; plain text the input box pastes.
+        if (key->matches(QKeySequence::Paste)) {
+            if (ITalkingFormFaces *faces = m_host.FaceTools(); faces && faces->Paste(*this))
+                return true;
+        }
     }
     return TZamtrelSkinForm::eventFilter(watched, event);
 }

@@ -119,6 +119,11 @@ public:
             std::function<void()> shown;
         };
         std::vector<WorkAreaPage> workAreaPages = {};
+        // The own faces: the manager (none: no manager command), the screen capture of the copy-screen hot key, and
+        // who follows the window's skin colour.
+        std::function<void()> customFacesManager;
+        std::function<void()> copyScreen;
+        std::function<void(TColor)> skinColourChanged;
     };
 
     explicit TMainForm(Environment env, QWidget *parent = nullptr);

@@ -1,7 +1,12 @@
 #include "app/addressbook/AddressBookClientAdapter.h"
 #include "app/addressbook/AddressBookDialogs.h"
 #include "app/addressbook/AddressBookPage.h"
+#include "app/chat/ChatFaceTools.h"
 #include "app/chat/ChatWindows.h"
+#include "app/chat/faces/CopyScreenForm.h"
+#include "app/chat/faces/CustomFacesManagerForm.h"
+#include "app/chat/faces/FaceArea.h"
+#include "app/chat/faces/FaceDialogs.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClientAdapter.h"
 #include "app/disk/DiskClientAdapter.h"
@@ -49,6 +54,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -202,6 +209,41 @@ QWidget *addressBookSheet(AddressBookPage *page, QWidget *parent)
     layout->addWidget(bar);
     return sheet;
 }
+
+// The program's face list as the faces area reads and writes it: the default faces stay, the custom ones and the
+// categories are replaced and saved at once.
+class ShellFaceStore : public faces::IFaceStore
+{
+public:
+    explicit ShellFaceStore(IShellServices &shell)
+        : m_shell(shell)
+    {
+    }
+    faces::TFaceBook Read() const override
+    {
+        const InputConfigFile &list = m_shell.Faces();
+        faces::TFaceBook book;
+        book.DefaultFaceCount = list.DefaultFaceCount;
+        book.FaceCategories = list.FaceCategories;
+        for (const auto &f : list.FaceList)
+            book.Faces.append({f->Name, f->ShortCut, f->FileName, f->MD5Code, f->Category});
+        return book;
+    }
+    void Write(const faces::TFaceBook &book) override
+    {
+        InputConfigFile &list = m_shell.Faces();
+        list.FaceList.resize(size_t(std::max(0, list.DefaultFaceCount)));
+        for (qsizetype i = book.DefaultFaceCount; i < book.Faces.size(); ++i) {
+            const faces::TFaceEntry &f = book.Faces[i];
+            list.FaceList.push_back(std::make_unique<TFace>(f.FileName, f.ShortCut, f.Name, f.MD5Code, f.Category));
+        }
+        list.FaceCategories = book.FaceCategories;
+        m_shell.SaveCustomFaces();
+    }
+
+private:
+    IShellServices &m_shell;
+};
 
 } // namespace
 
@@ -395,6 +437,22 @@ int ZamtrelMain(int argc, char **argv)
                                      return addressBookSheet(addressBook, parent);
                                  },
                                  {}});
+    // The own faces: one area over the login's face list, made when the list is loaded; the main window's manager
+    // command and hot key, and the chat windows' face, picture, paste and capture, go through it.
+    ShellFaceStore faceStore(state);
+    std::unique_ptr<faces::TFaceArea> faceArea;
+    QString faceAreaFolder;
+    TChatFaceTools chatFaces([&faceArea] { return faceArea.get(); }, chats, notices,
+                             [] { return TZamtrelClientFolders::GetReceivedFacesPath(); });
+    env.customFacesManager = [&faceArea] {
+        if (faceArea && faceArea->ShowManager())
+            qCInfo(lcShell) << "faces manager shown";
+    };
+    env.copyScreen = [] { faces::ShowCopyScreenForm({}); };
+    env.skinColourChanged = [&faceArea](TColor colour) {
+        if (faceArea)
+            faceArea->SetUIColor(colour);
+    };
     // The network disk: a tab of the work area over its own client; the messaging login names its server, and the
     // disk logs in with the messaging login's name and password through the messaging link's proxy.
     zam::disk::TZamtrelNetWorkDiskClient diskClient;
@@ -498,6 +556,37 @@ int ZamtrelMain(int argc, char **argv)
             if (hidden.MainForm()->WorkAreaShown())
                 hidden.MainForm()->ShowOwnState();
         });
+    // The faces area follows the login's face list: made for the login's folders, told when the list is read again.
+    zam::Registration facesLoader = clientEvents.Listen(
+        &TZamtrelClientEvents::OnGettedFriendList, hidden.MainForm(),
+        [&hidden, &faceArea, &faceAreaFolder, &faceStore, &notices, &chats, &chatFaces](QObject *) {
+            const QString myFaces = TZamtrelClientFolders::GetMyFacesPath();
+            if (faceArea && faceAreaFolder == myFaces) {
+                faceArea->FacesReloaded();
+                return;
+            }
+            TMainForm *main = hidden.MainForm();
+            faceAreaFolder = myFaces;
+            faceArea = std::make_unique<faces::TFaceArea>(
+                faceStore, notices, faces::TFaceFolders{myFaces, TZamtrelClientFolders::GetReceivedFacesPath()},
+                [main](const QString &caption, const QString &prompt, const QString &preset,
+                       int maxLength) -> std::optional<QString> {
+                    QInputDialog box(main);
+                    box.setWindowTitle(caption);
+                    box.setLabelText(prompt);
+                    box.setTextValue(preset);
+                    if (auto *edit = box.findChild<QLineEdit *>())
+                        edit->setMaxLength(maxLength);
+                    if (box.exec() != QDialog::Accepted)
+                        return std::nullopt;
+                    return box.textValue();
+                },
+                [main] {
+                    return faces::TFaceWindowLook{main->MainSkinName().remove(QStringLiteral("MainForm")),
+                                                  main->UIMainColor()};
+                });
+            chats.SetFaceTools(&chatFaces);
+        });
     // The address book hears its answers; each login's book is asked for once the friend list is in.
     std::vector<zam::Registration> addressBookEvents;
     addressBookEvents.push_back(clientEvents.Listen(&TZamtrelClientEvents::OnGettedAddrBookGroups, hidden.MainForm(),
@@ -545,6 +634,9 @@ int ZamtrelMain(int argc, char **argv)
     mainFormEvents.reset();
     settingsLoader.reset();
     diskLogout.reset();
+    facesLoader.reset();
+    chats.SetFaceTools(nullptr);
+    faceArea.reset();
     addressBookEvents.clear();
     wireDiskPage(diskClient, nullptr);
     diskClient.Disconnect();
