@@ -460,8 +460,9 @@ QRect pickerPlace(Program &p)
 } // namespace
 
 // Against the demo server: demo opens a chat with the bot xiaozhu, picks a face from the face button's picker and
-// sends it; the bot answers. The main window's faces manager opens by its key.
-TEST(ChatWindowEndToEnd, AFacePickedFromThePickerGoesToTheDemoBotAndTheManagerOpens)
+// sends it; the bot answers. A screen capture goes into the input box, and the main window's faces manager opens
+// by its key.
+TEST(ChatWindowEndToEnd, AFaceFromThePickerGoesToTheDemoBotACaptureIntoTheInputAndTheManagerOpens)
 {
     zamtest::DemoServer demo;
     ASSERT_GT(demo.port, 0);
@@ -525,6 +526,29 @@ TEST(ChatWindowEndToEnd, AFacePickedFromThePickerGoesToTheDemoBotAndTheManagerOp
     ASSERT_TRUE(p.waitLog("message block from \"xiaozhu\"")) << "the bot answers\n" << p.log.toStdString();
     wiringShot("faces-04-answered.png");
 
+    // The capture button ("截图", third of the tool bar): a selection drawn over the frozen screen and taken by a
+    // double click goes into the input box as a picture.
+    p.focus(chat);
+    p.click(c.left() + 121, c.top() + 52);
+    ASSERT_NE(p.waitWindow("截图助手", 15000), 0u) << p.log.toStdString();
+    QTest::qWait(500);
+    XTestFakeMotionEvent(p.dpy, -1, 250, 250, CurrentTime);
+    XTestFakeButtonEvent(p.dpy, 1, True, CurrentTime);
+    XFlush(p.dpy);
+    QTest::qWait(100);
+    for (int i = 1; i <= 10; ++i) {
+        XTestFakeMotionEvent(p.dpy, -1, 250 + 15 * i, 250 + 10 * i, CurrentTime);
+        XFlush(p.dpy);
+        QTest::qWait(30);
+    }
+    XTestFakeButtonEvent(p.dpy, 1, False, CurrentTime);
+    XFlush(p.dpy);
+    QTest::qWait(300);
+    wiringShot("faces-05-capture-selected.png");
+    p.doubleClick(QPoint(320, 300));
+    ASSERT_TRUE(p.waitLog("picture inserted:")) << p.log.toStdString();
+    wiringShot("faces-06-capture-inserted.png");
+
     // The faces manager of the main window, by its key (Alt+E).
     ASSERT_TRUE(zamtest::waitFor(
         [&] {
@@ -538,5 +562,5 @@ TEST(ChatWindowEndToEnd, AFacePickedFromThePickerGoesToTheDemoBotAndTheManagerOp
         },
         30000))
         << p.log.toStdString();
-    wiringShot("faces-05-manager.png");
+    wiringShot("faces-07-manager.png");
 }

@@ -30,6 +30,8 @@
 #include <QTest>
 #include <QWebEngineView>
 
+#include <QToolButton>
+#include <QClipboard>
 #include <gtest/gtest.h>
 
 using namespace zam;
@@ -657,4 +659,64 @@ TEST_F(FormFixture, AnAnimatedHeadPictureMovesOnlyWhenTheUserWantsIt)
         EXPECT_FALSE(form->HeadImage().movie()->currentPixmap().isNull());
         form.reset();
     }
+}
+
+namespace {
+
+// The faces the program gives the chat windows, as the window calls them.
+struct RecordingFaceTools : zam::app::ITalkingFormFaces
+{
+    void ShowPicker(TTalkingForm &, const QPoint &pos) override { calls << "picker"; pickerAt = pos; }
+    bool InsertPicture(TTalkingForm &, const QString &file) override
+    {
+        calls << "picture " + file;
+        return true;
+    }
+    bool Paste(TTalkingForm &) override
+    {
+        calls << "paste";
+        return takesPaste;
+    }
+    void Capture(TTalkingForm &) override { calls << "capture"; }
+    QStringList calls;
+    QPoint pickerAt;
+    bool takesPaste = true;
+};
+
+} // namespace
+
+TEST_F(FormFixture, FaceButtonsAndCtrlVGoToTheProgramsFaces)
+{
+    open();
+    EXPECT_EQ(form->findChild<QToolButton *>("spbFace"), nullptr) << "no faces given: no face buttons";
+
+    RecordingFaceTools tools;
+    host.faceTools = &tools;
+    open();
+    auto *face = form->findChild<QToolButton *>("spbFace");
+    ASSERT_NE(face, nullptr);
+    face->click();
+    ASSERT_EQ(tools.calls, QStringList{"picker"});
+    EXPECT_EQ(tools.pickerAt, face->mapToGlobal(QPoint(0, face->height()))) << "the picker opens under its button";
+    form->ChoosePictureToInsert = [] { return QStringLiteral("/tmp/a.png"); };
+    form->findChild<QToolButton *>("spbPicture")->click();
+    form->ChoosePictureToInsert = [] { return QString(); };
+    form->findChild<QToolButton *>("spbPicture")->click();
+    form->findChild<QToolButton *>("spbCopyScreen")->click();
+    EXPECT_EQ(tools.calls, QStringList({"picker", "picture /tmp/a.png", "capture"})) << "a cancelled choice inserts nothing";
+
+    // Ctrl+V goes to the faces first; what they leave the input box pastes itself.
+    QApplication::clipboard()->setText(QStringLiteral("粘贴的文字"));
+    tools.calls.clear();
+    const auto paste = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::sendEvent(&form->Input(), &press);
+    };
+    paste();
+    EXPECT_EQ(tools.calls, QStringList{"paste"});
+    EXPECT_TRUE(form->Input().toPlainText().isEmpty()) << "taken by the faces";
+    tools.takesPaste = false;
+    paste();
+    EXPECT_EQ(form->Input().toPlainText(), QStringLiteral("粘贴的文字"));
+    host.faceTools = nullptr;
 }
