@@ -136,9 +136,12 @@ TEST(MenusEndToEnd, TheViewMenuShowsItsMarksAndItsShowGroupsChoiceIsSaved)
 
 namespace {
 
-// A click at a point of the window.
+// A click at a point of the window, raised first: the demo's own messages and SMS windows come up now and then.
 void clickAt(Display *dpy, Window w, int x, int y)
 {
+    XRaiseWindow(dpy, w);
+    XSync(dpy, False);
+    QTest::qWait(150);
     const QRect r = zamtest::windowRect(dpy, w);
     XTestFakeMotionEvent(dpy, -1, r.left() + x, r.top() + y, CurrentTime);
     XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
@@ -184,4 +187,25 @@ TEST(MenusEndToEnd, TheAddressBookAndNetworkDiskTabsShowDemosData)
     QTest::qWait(800);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/disk-01-listed.png"));
     ASSERT_TRUE(listed) << program.log.toStdString();
+
+    // Back on the book: a group, then the import button of the book's bar; the import guide offers the
+    // organisation's users, which come in the people picker.
+    clickAt(dpy, program.main, 100, 184);
+    QTest::qWait(500);
+    clickAt(dpy, program.main, 93, 235);
+    QTest::qWait(300);
+    clickAt(dpy, program.main, 184, 420);
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/book-02-group-chosen.png"));
+    Window guide = 0;
+    ASSERT_TRUE(zamtest::waitFor([&] { return (guide = zamtest::findWindowTitled(dpy, "导入联系人向导", true)) != 0; },
+                                 15000));
+    QTest::qWait(800);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/book-03-import-guide.png"));
+    clickAt(dpy, guide, 174, 91);
+    Window picker = 0;
+    ASSERT_TRUE(
+        zamtest::waitFor([&] { return (picker = zamtest::findWindowTitled(dpy, "选择用户", true)) != 0; }, 15000));
+    QTest::qWait(800);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/book-04-people-picker.png"));
 }
