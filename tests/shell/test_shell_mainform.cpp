@@ -9,6 +9,7 @@
 #include "app/shell/EdgeDock.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/NoLoginClient.h"
+#include "app/shell/ShellFaceStore.h"
 #include "common/TestUtil.h"
 
 #include <QAction>
@@ -584,4 +585,36 @@ TEST_F(MainWindow, APageBesideTheContactsIsATabToldEachTimeItComesToTheFront)
     tabs->setCurrentIndex(0);
     tabs->setCurrentIndex(1);
     EXPECT_EQ(shown, 2);
+}
+
+TEST_F(MainWindow, TheFaceStoreReplacesOnlyTheCustomFacesAndSavesThem)
+{
+    TSharedState &state = newState();
+    InputConfigFile &list = state.Faces();
+    list.FaceList.clear();
+    list.FaceList.push_back(std::make_unique<TFace>("/faces/smile.gif", "/wx", "微笑", "", ""));
+    list.DefaultFaceCount = 1;
+    list.FaceList.push_back(
+        std::make_unique<TFace>("/my/a.gif", "", "旧的", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "未分组表情"));
+    list.FaceCategories = {"未分组表情"};
+
+    ShellFaceStore store(state);
+    faces::TFaceBook book = store.Read();
+    ASSERT_EQ(book.Faces.size(), 2);
+    EXPECT_EQ(book.DefaultFaceCount, 1);
+    EXPECT_EQ(book.Faces[1], (faces::TFaceEntry{"旧的", "", "/my/a.gif", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "未分组表情"}));
+
+    // The book's own copy of a default face never changes the program's.
+    book.Faces[0].Name = "改过";
+    book.Faces[1] = {"新的", "/x", "/my/b.gif", "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB", "工作"};
+    book.FaceCategories = {"未分组表情", "工作"};
+    store.Write(book);
+    ASSERT_EQ(list.FaceList.size(), 2u);
+    EXPECT_EQ(list.FaceList[0]->Name, "微笑");
+    EXPECT_EQ(list.FaceList[1]->MD5Code, "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB");
+    EXPECT_EQ(list.FaceList[1]->Category, "工作");
+    EXPECT_EQ(list.FaceCategories, QStringList({"未分组表情", "工作"}));
+    const QByteArray saved = user(files::InputConfig);
+    EXPECT_TRUE(saved.contains("BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA")) << "the removed face left the file";
 }

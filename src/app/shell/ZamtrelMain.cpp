@@ -27,6 +27,7 @@
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/SharedState.h"
 #include "app/shell/ShellBus.h"
+#include "app/shell/ShellFaceStore.h"
 #include "app/shell/ShellClientAdapter.h"
 #include "app/shell/ShellDialogs.h"
 #include "app/shell/ShellLogging.h"
@@ -212,41 +213,6 @@ QWidget *addressBookSheet(AddressBookPage *page, QWidget *parent)
     layout->addWidget(bar);
     return sheet;
 }
-
-// The program's face list as the faces area reads and writes it: the default faces stay, the custom ones and the
-// categories are replaced and saved at once.
-class ShellFaceStore : public faces::IFaceStore
-{
-public:
-    explicit ShellFaceStore(IShellServices &shell)
-        : m_shell(shell)
-    {
-    }
-    faces::TFaceBook Read() const override
-    {
-        const InputConfigFile &list = m_shell.Faces();
-        faces::TFaceBook book;
-        book.DefaultFaceCount = list.DefaultFaceCount;
-        book.FaceCategories = list.FaceCategories;
-        for (const auto &f : list.FaceList)
-            book.Faces.append({f->Name, f->ShortCut, f->FileName, f->MD5Code, f->Category});
-        return book;
-    }
-    void Write(const faces::TFaceBook &book) override
-    {
-        InputConfigFile &list = m_shell.Faces();
-        list.FaceList.resize(size_t(std::max(0, list.DefaultFaceCount)));
-        for (qsizetype i = book.DefaultFaceCount; i < book.Faces.size(); ++i) {
-            const faces::TFaceEntry &f = book.Faces[i];
-            list.FaceList.push_back(std::make_unique<TFace>(f.FileName, f.ShortCut, f.Name, f.MD5Code, f.Category));
-        }
-        list.FaceCategories = book.FaceCategories;
-        m_shell.SaveCustomFaces();
-    }
-
-private:
-    IShellServices &m_shell;
-};
 
 // The organisation of the own server as the people picker lists it; the picker's search and directory pages stay
 // empty here (their answers are not routed to it).
