@@ -15,6 +15,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
+#include <QUrl>
+#include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -718,5 +721,25 @@ TEST_F(FormFixture, FaceButtonsAndCtrlVGoToTheProgramsFaces)
     tools.takesPaste = false;
     paste();
     EXPECT_EQ(form->Input().toPlainText(), QStringLiteral("粘贴的文字"));
+
+    // A picture file dropped on the input box comes in as a picture; a drop of other files stays the box's own.
+    QTemporaryDir dir;
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(dir.filePath("p.png")));
+    ASSERT_TRUE(zamtest::writeFile(dir.filePath("notes.txt"), "text"));
+    const auto drop = [&](const QString &file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        QWidget *viewport = form->Input().viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+    tools.calls.clear();
+    drop(dir.filePath("p.png"));
+    drop(dir.filePath("notes.txt"));
+    EXPECT_EQ(tools.calls, QStringList{"picture " + dir.filePath("p.png")});
     host.faceTools = nullptr;
 }

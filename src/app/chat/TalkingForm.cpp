@@ -292,6 +292,7 @@ void TTalkingForm::buildWidgets()
     m_input->setFont(inputFont);
     connect(m_input, &TZamtrelRichEdit::textCut, this, &TTalkingForm::inputCut);
     m_input->installEventFilter(this);
+    m_input->viewport()->installEventFilter(this);
     inLayout->addWidget(m_input, 1);
     auto *sendRow = new QHBoxLayout;
     m_state = new QLabel(inputer);
