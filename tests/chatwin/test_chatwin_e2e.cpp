@@ -549,6 +549,44 @@ TEST(ChatWindowEndToEnd, AFaceFromThePickerGoesToTheDemoBotACaptureIntoTheInputA
     ASSERT_TRUE(p.waitLog("picture inserted:")) << p.log.toStdString();
     wiringShot("faces-06-capture-inserted.png");
 
+    // The copy-screen hot key (Ctrl+Alt+S) with the chat window active captures for that window as well.
+    const auto captureBy = [&](const std::function<void()> &start) {
+        start();
+        if (!p.waitWindow("截图助手", 15000))
+            return false;
+        QTest::qWait(500);
+        XTestFakeMotionEvent(p.dpy, -1, 260, 260, CurrentTime);
+        XTestFakeButtonEvent(p.dpy, 1, True, CurrentTime);
+        XFlush(p.dpy);
+        QTest::qWait(100);
+        for (int i = 1; i <= 8; ++i) {
+            XTestFakeMotionEvent(p.dpy, -1, 260 + 12 * i, 260 + 8 * i, CurrentTime);
+            XFlush(p.dpy);
+            QTest::qWait(30);
+        }
+        XTestFakeButtonEvent(p.dpy, 1, False, CurrentTime);
+        XFlush(p.dpy);
+        QTest::qWait(300);
+        p.doubleClick(QPoint(300, 290));
+        return zamtest::waitFor(
+            [&] {
+                p.logged("");
+                return p.log.count("picture inserted:") >= 2;
+            },
+            15000);
+    };
+    ASSERT_TRUE(captureBy([&] {
+        p.focus(chat);
+        const KeyCode ctrl = XKeysymToKeycode(p.dpy, XK_Control_L), alt = XKeysymToKeycode(p.dpy, XK_Alt_L);
+        XTestFakeKeyEvent(p.dpy, ctrl, True, CurrentTime);
+        XTestFakeKeyEvent(p.dpy, alt, True, CurrentTime);
+        p.key(XK_s);
+        XTestFakeKeyEvent(p.dpy, alt, False, CurrentTime);
+        XTestFakeKeyEvent(p.dpy, ctrl, False, CurrentTime);
+        XFlush(p.dpy);
+    })) << p.log.toStdString();
+    EXPECT_TRUE(p.logged("screen-capture hot key"));
+
     // The faces manager of the main window, by its key (Alt+E).
     ASSERT_TRUE(zamtest::waitFor(
         [&] {

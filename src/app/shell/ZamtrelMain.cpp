@@ -3,6 +3,7 @@
 #include "app/addressbook/AddressBookPage.h"
 #include "app/chat/ChatFaceTools.h"
 #include "app/chat/ChatWindows.h"
+#include "app/chat/TalkingForm.h"
 #include "app/chat/faces/CopyScreenForm.h"
 #include "app/chat/faces/CustomFacesManagerForm.h"
 #include "app/chat/faces/FaceArea.h"
@@ -488,7 +489,13 @@ int ZamtrelMain(int argc, char **argv)
         if (faceArea && faceArea->ShowManager())
             qCInfo(lcShell) << "faces manager shown";
     };
-    env.copyScreen = [] { faces::ShowCopyScreenForm({}); };
+    // The copy-screen hot key captures for the active chat window (into its input box); without one, to the clipboard.
+    env.copyScreen = [&chatFaces] {
+        if (auto *form = qobject_cast<TTalkingForm *>(QApplication::activeWindow()))
+            chatFaces.Capture(*form);
+        else
+            faces::ShowCopyScreenForm({});
+    };
     env.skinColourChanged = [&faceArea](TColor colour) {
         if (faceArea)
             faceArea->SetUIColor(colour);
