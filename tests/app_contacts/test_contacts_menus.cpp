@@ -190,55 +190,6 @@ TEST_F(ContactMenus, TeamHistoryOpensTheHistoryManagerWhereThereIsOne)
     EXPECT_TRUE(notices.shown.isEmpty());
 }
 
-TEST_F(ContactMenus, TheAddressBookMenuFollowsTheTreeAndItsCut)
-{
-    TZamtrelContacterTreeView *tree = pages->ContacterTreeViews().Find(ViewKeys::Addrbook);
-    ASSERT_NE(tree, nullptr);
-    EXPECT_EQ(tree->PopupMenu, pages->AddrBookMenu());
-    tree->AddBranch("1");
-    tree->AddBranch("7");
-    TZamtrelEmployee *contact = tree->AddEmployee("12-34", "7");
-    const QStringList all{"新建组(&N)...",     "修改组(&U)...",     "删除组(&D)",        "-",
-                          "导入联系人(&I)...", "导出联系人(&E)...", "新增联系人(&A)...", "查看/编辑联系人(&V)...",
-                          "删除联系人(&R)",    "剪切(&X)",          "粘贴(&P)",          "修改备注名称(&M)..."};
-    const auto greyed = [&](const QStringList &off) {
-        QStringList out;
-        for (const QString &e : all)
-            out << (off.contains(e) ? e + "(off)" : e);
-        return out;
-    };
-    const QStringList groupOnly{"修改组(&U)...", "删除组(&D)", "导入联系人(&I)..."};
-    const QStringList contactOnly{"查看/编辑联系人(&V)...", "删除联系人(&R)", "修改备注名称(&M)..."};
-
-    pages->PrepareAddrBookMenu();
-    EXPECT_EQ(shownEntries(*pages->AddrBookMenu()),
-              greyed(groupOnly + contactOnly + QStringList{"剪切(&X)", "粘贴(&P)"}))
-        << "nothing selected";
-    tree->Select(tree->FindBranch("7"));
-    pages->PrepareAddrBookMenu();
-    EXPECT_EQ(shownEntries(*pages->AddrBookMenu()), greyed(contactOnly + QStringList{"粘贴(&P)"}));
-    tree->Select(contact);
-    pages->PrepareAddrBookMenu();
-    EXPECT_EQ(shownEntries(*pages->AddrBookMenu()), greyed(groupOnly + QStringList{"粘贴(&P)"}));
-
-    // A cut contact waits for a paste: the paste entry is offered, the node is marked.
-    pages->AddrBookMenuEntries().cut->trigger();
-    EXPECT_EQ(pages->AddrBookCutKey(), "12-34");
-    EXPECT_TRUE(contact->Marked);
-    tree->Select(tree->FindBranch("1"));
-    pages->PrepareAddrBookMenu();
-    EXPECT_TRUE(pages->AddrBookMenuEntries().paste->isEnabled());
-
-    // The commands go to whoever handles the address book; without one the user is told.
-    pages->AddrBookMenuEntries().paste->trigger();
-    EXPECT_EQ(notices.shown, QStringList({"提示: " + NoAddrBookText()}));
-    QStringList handled;
-    pages->OnAddrBookCommand = [&](const QString &entry) { handled << entry; };
-    pages->AddrBookMenuEntries().addGroup->trigger();
-    pages->AddrBookMenuEntries().paste->trigger();
-    EXPECT_EQ(handled, QStringList({"miAddGroup", "miPaste"}));
-}
-
 TEST_F(ContactMenus, TheContactRowMenuCarriesTheCaptionsOfItsActions)
 {
     const UserItemMenuActions &a = pages->UserItemMenuEntries();

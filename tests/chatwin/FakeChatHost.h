@@ -34,6 +34,7 @@ struct FakeChatHost : zam::app::ITalkingFormHost
     QList<zam::TMessageSearchResult> history; // newest first
     QMap<QString, std::vector<zam::app::TQueuedChat>> queued;
     std::optional<QString> sendError;
+    zam::app::ITalkingFormFaces *faceTools = nullptr;
 
     QList<Sent> sent;
     QList<Sent> teamSent;
@@ -52,6 +53,7 @@ struct FakeChatHost : zam::app::ITalkingFormHost
             return std::nullopt;
         return inputFaces.value(index);
     }
+    zam::app::ITalkingFormFaces *FaceTools() override { return faceTools; }
     QString OwnLoginName(const void *) const override { return own; }
     std::optional<zam::app::TChatUserFacts> OwnUser(const void *) const override { return ownUser; }
     std::optional<zam::app::TChatUserFacts> User(const void *, const QString &login) const override

@@ -25,6 +25,7 @@
 #include <functional>
 
 // Last: Xlib's macros clash with Qt names.
+#include "common/ProgramDriver.h"
 #include "common/XWindows.h"
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -435,4 +436,169 @@ TEST(ChatWindowEndToEnd, AShakeOpensTheWindowAPictureArrivesFromTheSendersProgra
     EXPECT_TRUE(notices().value(0).startsWith("zhangsan:QJC01")) << notices().join("|").toStdString();
     EXPECT_TRUE(notices().value(0).endsWith("的签收消息对方已经阅读！")) << notices().join("|").toStdString();
     b.shot("e2e-b-sign-for-read.png");
+}
+
+namespace {
+
+// The picker's place on the screen, as the program logs it when the picker shows.
+QRect pickerPlace(Program &p)
+{
+    const QRegularExpression place(QStringLiteral("face picker at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)"));
+    QRect r;
+    zamtest::waitFor(
+        [&] {
+            p.logged("");
+            const QRegularExpressionMatch m = place.match(QString::fromUtf8(p.log));
+            if (m.hasMatch())
+                r = QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+            return m.hasMatch();
+        },
+        15000);
+    return r;
+}
+
+} // namespace
+
+// Against the demo server: demo opens a chat with the bot xiaozhu, picks a face from the face button's picker and
+// sends it; the bot answers. A screen capture goes into the input box, and the main window's faces manager opens
+// by its key.
+TEST(ChatWindowEndToEnd, AFaceFromThePickerGoesToTheDemoBotACaptureIntoTheInputAndTheManagerOpens)
+{
+    zamtest::DemoServer demo;
+    ASSERT_GT(demo.port, 0);
+    Program p("faces", demo.port, "demo", "demo");
+    if (p.x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(p.dpy);
+    const QString wiring = buildDir() + "/artifacts/wiring";
+    QDir().mkpath(wiring);
+    const auto wiringShot = [&](const QString &file) {
+        QTest::qWait(700); // let it paint
+        EXPECT_TRUE(zamtest::screenshot(p.dpy).save(wiring + "/" + file));
+    };
+    ASSERT_TRUE(p.waitLog("work area shown for \"demo\"", 60000)) << p.log.toStdString();
+    ASSERT_TRUE(p.waitLog("organisation shown:", 60000)) << p.log.toStdString();
+    const Window main = p.waitWindow("Ostravo");
+    ASSERT_NE(main, 0u);
+    const QByteArray found = "filter \"xiaozhu\" found 1";
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            p.focus(main);
+            p.key(XK_f, true);
+            p.type(QStringLiteral("xiaozhu"));
+            return p.waitLog(found, 5000);
+        },
+        60000))
+        << p.log.toStdString();
+    const QRegularExpression placeOfRow(QStringLiteral("first filter result \"xiaozhu\" at (\\d+),(\\d+) (\\d+)x(\\d+)"));
+    QRect row;
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            p.logged("");
+            const QRegularExpressionMatch m = placeOfRow.match(QString::fromUtf8(p.log.mid(p.log.lastIndexOf(found))));
+            if (m.hasMatch())
+                row = QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+            return m.hasMatch();
+        },
+        15000))
+        << p.log.toStdString();
+    p.doubleClick(QPoint(row.left() + row.width() / 4, row.center().y()));
+    ASSERT_TRUE(p.waitLog("chat window open for \"xiaozhu\"", 60000)) << p.log.toStdString();
+    const Window chat = p.waitWindow("小助手 - 对话");
+    ASSERT_NE(chat, 0u) << p.log.toStdString();
+    QTest::qWait(1500); // the page loads
+    p.focus(chat);
+    wiringShot("faces-01-chat.png");
+
+    // The face button is the first of the tool bar, under the window's caption.
+    const QRect c = p.frame(chat);
+    p.click(c.left() + 24, c.top() + 52);
+    const QRect picker = pickerPlace(p);
+    ASSERT_TRUE(picker.isValid()) << p.log.toStdString();
+    wiringShot("faces-02-picker.png");
+    // The first face of the grid.
+    p.click(picker.left() + 16, picker.top() + 16);
+    ASSERT_TRUE(p.waitLog("face inserted:")) << p.log.toStdString();
+    wiringShot("faces-03-inserted.png");
+    p.focus(chat);
+    p.key(XK_Return);
+    ASSERT_TRUE(p.waitLog("message block from \"demo\"")) << p.log.toStdString();
+    ASSERT_TRUE(p.waitLog("message block from \"xiaozhu\"")) << "the bot answers\n" << p.log.toStdString();
+    wiringShot("faces-04-answered.png");
+
+    // The capture button ("截图", third of the tool bar): a selection drawn over the frozen screen and taken by a
+    // double click goes into the input box as a picture.
+    p.focus(chat);
+    p.click(c.left() + 121, c.top() + 52);
+    ASSERT_NE(p.waitWindow("截图助手", 15000), 0u) << p.log.toStdString();
+    QTest::qWait(500);
+    XTestFakeMotionEvent(p.dpy, -1, 250, 250, CurrentTime);
+    XTestFakeButtonEvent(p.dpy, 1, True, CurrentTime);
+    XFlush(p.dpy);
+    QTest::qWait(100);
+    for (int i = 1; i <= 10; ++i) {
+        XTestFakeMotionEvent(p.dpy, -1, 250 + 15 * i, 250 + 10 * i, CurrentTime);
+        XFlush(p.dpy);
+        QTest::qWait(30);
+    }
+    XTestFakeButtonEvent(p.dpy, 1, False, CurrentTime);
+    XFlush(p.dpy);
+    QTest::qWait(300);
+    wiringShot("faces-05-capture-selected.png");
+    p.doubleClick(QPoint(320, 300));
+    ASSERT_TRUE(p.waitLog("picture inserted:")) << p.log.toStdString();
+    wiringShot("faces-06-capture-inserted.png");
+
+    // The copy-screen hot key (Ctrl+Alt+S) with the chat window active captures for that window as well.
+    const auto captureBy = [&](const std::function<void()> &start) {
+        start();
+        if (!p.waitWindow("截图助手", 15000))
+            return false;
+        QTest::qWait(500);
+        XTestFakeMotionEvent(p.dpy, -1, 260, 260, CurrentTime);
+        XTestFakeButtonEvent(p.dpy, 1, True, CurrentTime);
+        XFlush(p.dpy);
+        QTest::qWait(100);
+        for (int i = 1; i <= 8; ++i) {
+            XTestFakeMotionEvent(p.dpy, -1, 260 + 12 * i, 260 + 8 * i, CurrentTime);
+            XFlush(p.dpy);
+            QTest::qWait(30);
+        }
+        XTestFakeButtonEvent(p.dpy, 1, False, CurrentTime);
+        XFlush(p.dpy);
+        QTest::qWait(300);
+        p.doubleClick(QPoint(300, 290));
+        return zamtest::waitFor(
+            [&] {
+                p.logged("");
+                return p.log.count("picture inserted:") >= 2;
+            },
+            15000);
+    };
+    ASSERT_TRUE(captureBy([&] {
+        p.focus(chat);
+        const KeyCode ctrl = XKeysymToKeycode(p.dpy, XK_Control_L), alt = XKeysymToKeycode(p.dpy, XK_Alt_L);
+        XTestFakeKeyEvent(p.dpy, ctrl, True, CurrentTime);
+        XTestFakeKeyEvent(p.dpy, alt, True, CurrentTime);
+        p.key(XK_s);
+        XTestFakeKeyEvent(p.dpy, alt, False, CurrentTime);
+        XTestFakeKeyEvent(p.dpy, ctrl, False, CurrentTime);
+        XFlush(p.dpy);
+    })) << p.log.toStdString();
+    EXPECT_TRUE(p.logged("screen-capture hot key"));
+
+    // The faces manager of the main window, by its key (Alt+E).
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            p.focus(main);
+            const KeyCode alt = XKeysymToKeycode(p.dpy, XK_Alt_L);
+            XTestFakeKeyEvent(p.dpy, alt, True, CurrentTime);
+            p.key(XK_e);
+            XTestFakeKeyEvent(p.dpy, alt, False, CurrentTime);
+            XFlush(p.dpy);
+            return p.waitLog("faces manager shown", 5000);
+        },
+        30000))
+        << p.log.toStdString();
+    wiringShot("faces-07-manager.png");
 }

@@ -15,6 +15,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
+#include <QUrl>
+#include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -30,6 +33,8 @@
 #include <QTest>
 #include <QWebEngineView>
 
+#include <QToolButton>
+#include <QClipboard>
 #include <gtest/gtest.h>
 
 using namespace zam;
@@ -657,4 +662,84 @@ TEST_F(FormFixture, AnAnimatedHeadPictureMovesOnlyWhenTheUserWantsIt)
         EXPECT_FALSE(form->HeadImage().movie()->currentPixmap().isNull());
         form.reset();
     }
+}
+
+namespace {
+
+// The faces the program gives the chat windows, as the window calls them.
+struct RecordingFaceTools : zam::app::ITalkingFormFaces
+{
+    void ShowPicker(TTalkingForm &, const QPoint &pos) override { calls << "picker"; pickerAt = pos; }
+    bool InsertPicture(TTalkingForm &, const QString &file) override
+    {
+        calls << "picture " + file;
+        return true;
+    }
+    bool Paste(TTalkingForm &) override
+    {
+        calls << "paste";
+        return takesPaste;
+    }
+    void Capture(TTalkingForm &) override { calls << "capture"; }
+    QStringList calls;
+    QPoint pickerAt;
+    bool takesPaste = true;
+};
+
+} // namespace
+
+TEST_F(FormFixture, FaceButtonsAndCtrlVGoToTheProgramsFaces)
+{
+    open();
+    EXPECT_EQ(form->findChild<QToolButton *>("spbFace"), nullptr) << "no faces given: no face buttons";
+
+    RecordingFaceTools tools;
+    host.faceTools = &tools;
+    open();
+    auto *face = form->findChild<QToolButton *>("spbFace");
+    ASSERT_NE(face, nullptr);
+    face->click();
+    ASSERT_EQ(tools.calls, QStringList{"picker"});
+    EXPECT_EQ(tools.pickerAt, face->mapToGlobal(QPoint(0, face->height()))) << "the picker opens under its button";
+    form->ChoosePictureToInsert = [] { return QStringLiteral("/tmp/a.png"); };
+    form->findChild<QToolButton *>("spbPicture")->click();
+    form->ChoosePictureToInsert = [] { return QString(); };
+    form->findChild<QToolButton *>("spbPicture")->click();
+    form->findChild<QToolButton *>("spbCopyScreen")->click();
+    EXPECT_EQ(tools.calls, QStringList({"picker", "picture /tmp/a.png", "capture"})) << "a cancelled choice inserts nothing";
+
+    // Ctrl+V goes to the faces first; what they leave the input box pastes itself.
+    QApplication::clipboard()->setText(QStringLiteral("粘贴的文字"));
+    tools.calls.clear();
+    const auto paste = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::sendEvent(&form->Input(), &press);
+    };
+    paste();
+    EXPECT_EQ(tools.calls, QStringList{"paste"});
+    EXPECT_TRUE(form->Input().toPlainText().isEmpty()) << "taken by the faces";
+    tools.takesPaste = false;
+    paste();
+    EXPECT_EQ(form->Input().toPlainText(), QStringLiteral("粘贴的文字"));
+
+    // A picture file dropped on the input box comes in as a picture; a drop of other files stays the box's own.
+    QTemporaryDir dir;
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(dir.filePath("p.png")));
+    ASSERT_TRUE(zamtest::writeFile(dir.filePath("notes.txt"), "text"));
+    const auto drop = [&](const QString &file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        QWidget *viewport = form->Input().viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+    tools.calls.clear();
+    drop(dir.filePath("p.png"));
+    drop(dir.filePath("notes.txt"));
+    EXPECT_EQ(tools.calls, QStringList{"picture " + dir.filePath("p.png")});
+    host.faceTools = nullptr;
 }

@@ -133,3 +133,79 @@ TEST(MenusEndToEnd, TheViewMenuShowsItsMarksAndItsShowGroupsChoiceIsSaved)
     if (!zamtrel.waitForFinished(10000))
         zamtrel.kill();
 }
+
+namespace {
+
+// A click at a point of the window, raised first: the demo's own messages and SMS windows come up now and then.
+void clickAt(Display *dpy, Window w, int x, int y)
+{
+    XRaiseWindow(dpy, w);
+    XSync(dpy, False);
+    QTest::qWait(150);
+    const QRect r = zamtest::windowRect(dpy, w);
+    XTestFakeMotionEvent(dpy, -1, r.left() + x, r.top() + y, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XFlush(dpy);
+}
+
+} // namespace
+
+// The address book and the network disk are tabs of the work area beside the contacts: the book shows demo's groups
+// and the disk logs in to the demo's disk server with the messaging login and lists demo's folders.
+TEST(MenusEndToEnd, TheAddressBookAndNetworkDiskTabsShowDemosData)
+{
+    zamtest::XServer x(QStringLiteral("800x600x24"));
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    zamtest::DemoServer demo;
+    ASSERT_GT(demo.port, 0);
+    QTemporaryDir data;
+    zamtest::DemoProgram program;
+    const QString failed = program.startAndLogIn(x.display, data.path(), demo.port, "zamtrel.shell.info=true");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    Display *dpy = program.dpy;
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("organisation shown:"); }, 30000))
+        << program.log.toStdString();
+    // The book is asked for with the friend list, before its tab is ever shown.
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("address book groups received"); }, 30000))
+        << program.log.toStdString();
+    QTest::qWait(800);
+    const QString dir = buildDir() + "/artifacts/wiring";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/book-00-work-area.png"));
+
+    // The tabs below the search buttons: "联系人", "通讯录", "网络硬盘".
+    clickAt(dpy, program.main, 100, 184);
+    QTest::qWait(800);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/book-01-groups.png"));
+
+    clickAt(dpy, program.main, 175, 184);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("network disk page shown"); }, 15000))
+        << program.log.toStdString();
+    const bool listed = zamtest::waitFor([&] { return program.logged("network disk listed:"); }, 30000);
+    QTest::qWait(800);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/disk-01-listed.png"));
+    ASSERT_TRUE(listed) << program.log.toStdString();
+
+    // Back on the book: a group, then the import button of the book's bar; the import guide offers the
+    // organisation's users, which come in the people picker.
+    clickAt(dpy, program.main, 100, 184);
+    QTest::qWait(500);
+    clickAt(dpy, program.main, 93, 235);
+    QTest::qWait(300);
+    clickAt(dpy, program.main, 184, 420);
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/book-02-group-chosen.png"));
+    Window guide = 0;
+    ASSERT_TRUE(zamtest::waitFor([&] { return (guide = zamtest::findWindowTitled(dpy, "导入联系人向导", true)) != 0; },
+                                 15000));
+    QTest::qWait(800);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/book-03-import-guide.png"));
+    clickAt(dpy, guide, 174, 91);
+    Window picker = 0;
+    ASSERT_TRUE(
+        zamtest::waitFor([&] { return (picker = zamtest::findWindowTitled(dpy, "选择用户", true)) != 0; }, 15000));
+    QTest::qWait(800);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/book-04-people-picker.png"));
+}

@@ -9,6 +9,7 @@
 #include "app/shell/EdgeDock.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/NoLoginClient.h"
+#include "app/shell/ShellFaceStore.h"
 #include "common/TestUtil.h"
 
 #include <QAction>
@@ -20,6 +21,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTabWidget>
+#include <QLabel>
 
 #include <map>
 
@@ -45,6 +48,7 @@ protected:
                                    }};
         env.login = login;
         env.findUsers = findUsers;
+        env.workAreaPages = workAreaPages;
         auto form = std::make_unique<TMainForm>(env);
         form->OnTerminate = [this] { ++terminated; };
         return form;
@@ -58,6 +62,7 @@ protected:
     int terminated = 0;
     QStringList started;
     std::function<void()> findUsers;
+    std::vector<TMainForm::Environment::WorkAreaPage> workAreaPages;
 };
 
 TEST_F(MainWindow, CreationRunsItsStepsInOrder)
@@ -555,4 +560,61 @@ TEST_F(MainWindow, WithoutASearchWindowThereIsNoFindUsersAction)
 {
     auto form = make();
     EXPECT_EQ(form->findChild<QAction *>(QStringLiteral("actFindUsers")), nullptr);
+}
+
+TEST_F(MainWindow, APageBesideTheContactsIsATabToldEachTimeItComesToTheFront)
+{
+    auto form0 = make();
+    EXPECT_EQ(form0->WorkAreaTabs(), nullptr) << "no pages beside the contacts: no tabs";
+    int shown = 0;
+    QPointer<QWidget> made;
+    workAreaPages.push_back({QStringLiteral("tsNetWorkDisk"), QStringLiteral("网络硬盘"),
+                             [&made](QWidget *parent) { return made = new QLabel(QStringLiteral("disk"), parent); },
+                             [&shown] { ++shown; }});
+    auto form = make();
+    QTabWidget *tabs = form->WorkAreaTabs();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("联系人"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("网络硬盘"));
+    EXPECT_EQ(tabs->widget(1)->objectName(), QStringLiteral("tsNetWorkDisk"));
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(tabs->widget(1)->isAncestorOf(made));
+    EXPECT_EQ(shown, 0) << "made, not shown";
+    tabs->setCurrentIndex(1);
+    tabs->setCurrentIndex(0);
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(shown, 2);
+}
+
+TEST_F(MainWindow, TheFaceStoreReplacesOnlyTheCustomFacesAndSavesThem)
+{
+    TSharedState &state = newState();
+    InputConfigFile &list = state.Faces();
+    list.FaceList.clear();
+    list.FaceList.push_back(std::make_unique<TFace>("/faces/smile.gif", "/wx", "微笑", "", ""));
+    list.DefaultFaceCount = 1;
+    list.FaceList.push_back(
+        std::make_unique<TFace>("/my/a.gif", "", "旧的", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "未分组表情"));
+    list.FaceCategories = {"未分组表情"};
+
+    ShellFaceStore store(state);
+    faces::TFaceBook book = store.Read();
+    ASSERT_EQ(book.Faces.size(), 2);
+    EXPECT_EQ(book.DefaultFaceCount, 1);
+    EXPECT_EQ(book.Faces[1], (faces::TFaceEntry{"旧的", "", "/my/a.gif", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "未分组表情"}));
+
+    // The book's own copy of a default face never changes the program's.
+    book.Faces[0].Name = "改过";
+    book.Faces[1] = {"新的", "/x", "/my/b.gif", "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB", "工作"};
+    book.FaceCategories = {"未分组表情", "工作"};
+    store.Write(book);
+    ASSERT_EQ(list.FaceList.size(), 2u);
+    EXPECT_EQ(list.FaceList[0]->Name, "微笑");
+    EXPECT_EQ(list.FaceList[1]->MD5Code, "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB");
+    EXPECT_EQ(list.FaceList[1]->Category, "工作");
+    EXPECT_EQ(list.FaceCategories, QStringList({"未分组表情", "工作"}));
+    const QByteArray saved = user(files::InputConfig);
+    EXPECT_TRUE(saved.contains("BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA")) << "the removed face left the file";
 }

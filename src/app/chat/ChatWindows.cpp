@@ -492,8 +492,23 @@ QList<TDefaultFace> TChatWindows::StandardFaces() const
     return out;
 }
 
+int TChatWindows::FaceListDefaultCount()
+{
+    return m_shell.Faces().DefaultFaceCount;
+}
+
+int TChatWindows::AddPictureCopy(const QString &fileName, const QString &md5Code)
+{
+    m_pictureCopies.push_back(TInputFace{QStringLiteral("[IMG:") + md5Code + QStringLiteral("]"), fileName});
+    return PictureCopyBase + int(m_pictureCopies.size()) - 1;
+}
+
 std::optional<TInputFace> TChatWindows::InputFace(int index) const
 {
+    if (index >= PictureCopyBase) {
+        const size_t at = size_t(index - PictureCopyBase);
+        return at < m_pictureCopies.size() ? std::optional<TInputFace>(m_pictureCopies[at]) : std::nullopt;
+    }
     const InputConfigFile &faces = m_shell.Faces();
     const int at = index < 10000 ? index : faces.DefaultFaceCount + index - 10000;
     if (at < 0 || at >= int(faces.FaceList.size()) || (index < 10000 && index >= faces.DefaultFaceCount))

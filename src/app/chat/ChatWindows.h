@@ -67,7 +67,19 @@ public:
     const TFaceSource &Faces() const override;
     QList<TDefaultFace> StandardFaces() const override;
     std::optional<TInputFace> InputFace(int index) const override;
+    ITalkingFormFaces *FaceTools() override { return m_faceTools; }
     QString OwnLoginName(const void *client) const override;
+
+    // The faces and pictures of the input boxes (the program's, made once the face list is loaded); none: the
+    // windows made from then on have no face buttons.
+    void SetFaceTools(ITalkingFormFaces *tools) { m_faceTools = tools; }
+    // Files a picture of an input box (a copy in the received faces, keyed by its MD5) for this run: the input's
+    // face number of it, read back by InputFace.
+    int AddPictureCopy(const QString &fileName, const QString &md5Code);
+    // Input face numbers from here on are the run's picture copies, never the user's custom faces.
+    static constexpr int PictureCopyBase = 500000;
+    // The number of built-in faces at the head of the face list.
+    int FaceListDefaultCount();
     std::optional<TChatUserFacts> OwnUser(const void *client) const override;
     std::optional<TChatUserFacts> User(const void *client, const QString &login) const override;
     bool Blacklisted(const void *client, const QString &login) const override;
@@ -171,6 +183,8 @@ private:
     std::unique_ptr<TPersonalRouter> m_personal;
     std::unique_ptr<TTeamRouter> m_team;
     mutable TFaceSource m_faceSource;
+    ITalkingFormFaces *m_faceTools = nullptr;
+    std::vector<TInputFace> m_pictureCopies;
     TNotReadMessageBoxForm *m_unreadBox = nullptr;
     QTimer *m_refresh = nullptr;
     std::function<const TTeamList *()> m_teams;

@@ -117,6 +117,10 @@ void TTalkingForm::buildFileMissions()
 {
     ChooseFileToSend = [this] { return QFileDialog::getOpenFileName(this, QStringLiteral("发送文件")); };
     ChooseFolderToSend = [this] { return QFileDialog::getExistingDirectory(this, QStringLiteral("传文件夹")); };
+    ChoosePictureToInsert = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("插入图片"), QString(),
+                                            QStringLiteral("图片文件 (*.gif *.jpg *.jpeg *.png *.bmp);;所有文件 (*)"));
+    };
     ChooseSaveFile = [this](const QString &suggested) {
         return QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), suggested);
     };
@@ -164,6 +168,35 @@ void TTalkingForm::buildWidgets()
     m_uploadFile = toolButton(QStringLiteral("离线文件"), toolBar);
     m_teamDisk = toolButton(QStringLiteral("群共享"), toolBar);
     m_sendFolder = toolButton(QStringLiteral("传文件夹"), toolBar);
+    if (m_host.FaceTools()) {
+        // The face picker opens under its button; pictures and captures go into the input box.
+        auto *face = toolButton(QStringLiteral("表情"), toolBar);
+        face->setObjectName(QStringLiteral("spbFace"));
+        auto *picture = toolButton(QStringLiteral("图片"), toolBar);
+        picture->setObjectName(QStringLiteral("spbPicture"));
+        auto *capture = toolButton(QStringLiteral("截图"), toolBar);
+        capture->setObjectName(QStringLiteral("spbCopyScreen"));
+        tools->addWidget(face);
+        tools->addWidget(picture);
+        tools->addWidget(capture);
+        connect(face, &QToolButton::clicked, this, [this, face] {
+            if (ITalkingFormFaces *faces = m_host.FaceTools())
+                faces->ShowPicker(*this, face->mapToGlobal(QPoint(0, face->height())));
+        });
+        connect(picture, &QToolButton::clicked, this, [this] {
+            // The file chooser runs a nested loop: the window may have gone meanwhile.
+            QPointer<TTalkingForm> self(this);
+            const QString file = ChoosePictureToInsert ? ChoosePictureToInsert() : QString();
+            if (!self)
+                return;
+            if (ITalkingFormFaces *faces = m_host.FaceTools(); faces && !file.isEmpty())
+                faces->InsertPicture(*this, file);
+        });
+        connect(capture, &QToolButton::clicked, this, [this] {
+            if (ITalkingFormFaces *faces = m_host.FaceTools())
+                faces->Capture(*this);
+        });
+    }
     tools->addWidget(m_sendFile);
     tools->addWidget(m_sendFolder);
     tools->addWidget(m_uploadFile);
@@ -259,6 +292,7 @@ void TTalkingForm::buildWidgets()
     m_input->setFont(inputFont);
     connect(m_input, &TZamtrelRichEdit::textCut, this, &TTalkingForm::inputCut);
     m_input->installEventFilter(this);
+    m_input->viewport()->installEventFilter(this);
     inLayout->addWidget(m_input, 1);
     auto *sendRow = new QHBoxLayout;
     m_state = new QLabel(inputer);

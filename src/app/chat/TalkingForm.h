@@ -90,6 +90,8 @@ public:
     // The dialogs of the file actions; tests answer them. Empty: cancelled.
     std::function<QString()> ChooseFileToSend;
     std::function<QString()> ChooseFolderToSend;
+    // The picture file the picture button inserts; empty when cancelled.
+    std::function<QString()> ChoosePictureToInsert;
     std::function<QString(const QString &suggested)> ChooseSaveFile;
     void ShowConnectionMode();
     // A shake of the contact arrived: at most one every 150 s is shown (true when this one was); the window comes

@@ -6,6 +6,7 @@
 #include "client/history/DBHistoryTypes.h"
 
 #include <QList>
+#include <QPoint>
 #include <QString>
 
 #include <memory>
@@ -51,6 +52,23 @@ struct TQueuedChat
     bool Failed = false;
 };
 
+// The own faces and the pictures of a chat window's input box: the face picker, picture files, the paste and the
+// screen capture. The program gives one for all chat windows; without it a window has no face, picture or capture
+// button and pastes as a plain input box does.
+class ITalkingFormFaces
+{
+public:
+    virtual ~ITalkingFormFaces() = default;
+    // The picker at a global point; the picked face goes into the window's input box at the caret.
+    virtual void ShowPicker(TTalkingForm &form, const QPoint &globalPos) = 0;
+    // A picture file into the input box (checked there; a refused one is told); true when it went in.
+    virtual bool InsertPicture(TTalkingForm &form, const QString &fileName) = 0;
+    // The clipboard pasted into the input box; false: the input box pastes it itself.
+    virtual bool Paste(TTalkingForm &form) = 0;
+    // The screen capture; the captured picture goes into the input box.
+    virtual void Capture(TTalkingForm &form) = 0;
+};
+
 class ITalkingFormHost
 {
 public:
@@ -63,6 +81,8 @@ public:
     virtual QList<TDefaultFace> StandardFaces() const = 0;
     // The tag and file of a face index of the input box (built-in below 10000, custom from 10000).
     virtual std::optional<TInputFace> InputFace(int index) const = 0;
+    // The faces and pictures of the input box; none: no face, picture or capture button.
+    virtual ITalkingFormFaces *FaceTools() { return nullptr; }
 
     virtual QString OwnLoginName(const void *client) const = 0;
     // The own user; nothing while not logged in.

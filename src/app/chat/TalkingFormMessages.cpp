@@ -11,6 +11,11 @@
 #include "gfx/FontText.h"
 
 #include <QCheckBox>
+#include <QUrl>
+#include <QPointer>
+#include <QMimeData>
+#include <QImageReader>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -208,6 +213,36 @@ bool TTalkingForm::eventFilter(QObject *watched, QEvent *event)
         m_host.ShowSMSForm(m_loginName);
         return true;
     }
+    // Picture files dropped on the input box come in as pictures (checked there), not as their path.
+    const bool dragging = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove;
+    if (m_input && watched == m_input->viewport() && (dragging || event->type() == QEvent::Drop)) {
+        ITalkingFormFaces *faces = m_host.FaceTools();
+        const QMimeData *data = static_cast<QDropEvent *>(event)->mimeData();
+        QStringList pictures;
+        if (faces && data && data->hasUrls()) {
+            for (const QUrl &url : data->urls()) {
+                const QString file = url.toLocalFile();
+                if (file.isEmpty() || !QImageReader(file).canRead()) {
+                    pictures.clear();
+                    break;
+                }
+                pictures << file;
+            }
+        }
+        if (!pictures.isEmpty()) {
+            static_cast<QDropEvent *>(event)->acceptProposedAction();
+            if (dragging)
+                return true;
+            QPointer<TTalkingForm> self(this);
+            for (const QString &file : pictures) {
+                // A refusal shows a box: the window may go meanwhile.
+                if (!self)
+                    return true;
+                faces->InsertPicture(*this, file);
+            }
+            return true;
+        }
+    }
     if (watched == m_input && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -218,6 +253,11 @@ bool TTalkingForm::eventFilter(QObject *watched, QEvent *event)
                 m_input->textCursor().insertText(QStringLiteral("\n"));
             }
             return true;
+        }
+        // Ctrl+V: files, folders, web pictures and bitmaps the faces handle; plain text the input box pastes.
+        if (key->matches(QKeySequence::Paste)) {
+            if (ITalkingFormFaces *faces = m_host.FaceTools(); faces && faces->Paste(*this))
+                return true;
         }
     }
     return TZamtrelSkinForm::eventFilter(watched, event);

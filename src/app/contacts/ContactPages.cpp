@@ -282,7 +282,6 @@ void ContactPages::buildPages()
     });
     m_trees.ForEach([this](const QString &, TZamtrelContacterTreeView *v) { v->PopupMenu = m_userMenu; });
     buildTeamListMenu();
-    buildAddrBookMenu();
 
     // Keys for the pages (Alt+1 .. Alt+5) and for the filter box (Ctrl+F).
     for (const PageSpec &p : kPages) {

@@ -97,16 +97,6 @@ public:
     // Leaving and dissolving one team go to the group service of the login; may raise a text for the user.
     std::function<void(const QString &teamId, const QString &userId)> SendWebGroupLeave;
     std::function<void(const QString &teamId)> SendWebGroupRemove;
-    // The menu of the address-book tree (registered under LVAddrbook), prepared for its selection.
-    QMenu *AddrBookMenu() const { return m_addrBookMenu; }
-    const AddrBookMenuActions &AddrBookMenuEntries() const { return m_addrBookActions; }
-    void PrepareAddrBookMenu();
-    // The key of the node marked by the address book's cut; empty when nothing waits for a paste.
-    QString AddrBookCutKey() const { return m_addrBookCut; }
-    // Whoever handles an address-book command (the entry's object name); none: the user is told that the address
-    // book cannot be changed here.
-    std::function<void(const QString &entry)> OnAddrBookCommand;
-
     // The show-groups choice of the contact-row menu; the owner stores and saves it.
     std::function<void(bool on)> OnShowGroupToggled;
     // Picture size and caption of every view (the view options).
@@ -191,20 +181,13 @@ private:
     UserItemMenuActions m_menuActions;
     QMenu *m_teamMenu = nullptr;
     TeamListMenuActions m_teamActions;
-    QMenu *m_addrBookMenu = nullptr;
-    AddrBookMenuActions m_addrBookActions;
-    QString m_addrBookCut;
     void buildTeamListMenu();
-    void buildAddrBookMenu();
     void teamCommand(const char *what);
-    void addrBookCommand(const QString &entry);
-    void addrBookCut();
 };
 
-// What the user is told where this build has no window or service for a team or address-book command.
+// What the user is told where this build has no window or service for a team command.
 QString NoTeamInformationText();
 QString NoTeamHistoryText();
 QString NoTeamSMSPermissionText();
-QString NoAddrBookText();
 
 } // namespace zam::app

@@ -13,13 +13,6 @@
 
 namespace zam::app {
 
-namespace {
-
-// The address book's top group: it is neither cut nor moved.
-const QString kAddrBookTopGroup = QStringLiteral("我的通讯录");
-
-} // namespace
-
 QString NoTeamInformationText()
 {
     return QStringLiteral("本程序未提供群组资料窗口，无法查看群组资料。");
@@ -33,11 +26,6 @@ QString NoTeamHistoryText()
 QString NoTeamSMSPermissionText()
 {
     return QStringLiteral("您没有群发手机短信的权限！");
-}
-
-QString NoAddrBookText()
-{
-    return QStringLiteral("本程序未提供通讯录的管理功能，无法修改通讯录。");
 }
 
 void ContactPages::buildTeamListMenu()
@@ -150,72 +138,6 @@ void ContactPages::teamCommand(const char *what)
                 return;
         }
     }
-}
-
-void ContactPages::buildAddrBookMenu()
-{
-    m_addrBookMenu = new QMenu(this);
-    m_addrBookMenu->setObjectName(QStringLiteral("ppAddrBookList"));
-    m_addrBookActions = BuildAddrBookMenu(*m_addrBookMenu);
-    ApplyPopupMenuStyle(*m_addrBookMenu, 0x00FFFFFF, 0x00C08040);
-    connect(m_addrBookMenu, &QMenu::aboutToShow, this, &ContactPages::PrepareAddrBookMenu);
-    const AddrBookMenuActions &a = m_addrBookActions;
-    for (QAction *action : {a.addGroup, a.updateGroup, a.delGroup, a.importGroupUser, a.exportGroupUser,
-                            a.addGroupUser, a.updateGroupUser, a.delGroupUser, a.paste, a.setRemark}) {
-        const QString entry = action->objectName();
-        connect(action, &QAction::triggered, this, [this, entry] { addrBookCommand(entry); });
-    }
-    connect(a.cut, &QAction::triggered, this, &ContactPages::addrBookCut);
-    // The address book's tree: no page of this tab shows it; its menu is the address book's.
-    TZamtrelContacterTreeView *tree = createTreeView(this, ViewKeys::Addrbook, false);
-    tree->PopupMenu = m_addrBookMenu;
-    tree->hide();
-}
-
-void ContactPages::PrepareAddrBookMenu()
-{
-    m_actions->RequestHideUserCard();
-    const TZamtrelContacterTreeView *tree = m_trees.Find(ViewKeys::Addrbook);
-    const TZamtrelEmployee *contact = tree ? tree->GetSelectedEmployee() : nullptr;
-    const bool contactSelected = contact && !contact->IsPlaceholder();
-    const bool groupSelected = tree && tree->GetSelectedBranch() && !contact;
-    ApplyAddrBookMenu(m_addrBookActions, ComputeAddrBookMenu(groupSelected, contactSelected, !m_addrBookCut.isEmpty()));
-}
-
-void ContactPages::addrBookCut()
-{
-    TZamtrelContacterTreeView *tree = m_trees.Find(ViewKeys::Addrbook);
-    if (!tree)
-        return;
-    // The old mark goes first, also when this cut is refused.
-    for (int i = 0; i < tree->BranchItems.Count(); ++i)
-        if (TZamtrelNodeData *n = tree->BranchItems.Objects(i))
-            n->Marked = false;
-    for (int i = 0; i < tree->EmployeeItems.Count(); ++i)
-        if (TZamtrelNodeData *n = tree->EmployeeItems.Objects(i))
-            n->Marked = false;
-    m_addrBookCut.clear();
-    if (TZamtrelEmployee *e = tree->GetSelectedEmployee(); e && !e->IsPlaceholder()) {
-        e->Marked = true;
-        m_addrBookCut = e->LoginName;
-    } else if (TZamtrelBranch *b = tree->GetSelectedBranch()) {
-        if (b->Caption() == kAddrBookTopGroup) {
-            m_env.notices.Information(QStringLiteral("提示"), QStringLiteral("默认组不允许剪切！"));
-        } else {
-            b->Marked = true;
-            m_addrBookCut = b->BranchID;
-        }
-    }
-    tree->viewport()->update();
-}
-
-void ContactPages::addrBookCommand(const QString &entry)
-{
-    if (OnAddrBookCommand) {
-        OnAddrBookCommand(entry);
-        return;
-    }
-    m_env.notices.Information(QStringLiteral("提示"), NoAddrBookText());
 }
 
 void ContactPages::ApplyViewStyle(int lvStyle, int captionStyle)

@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -379,11 +380,25 @@ void TMainForm::buildWorkArea()
     layout->setContentsMargins(0, 0, 0, 12);
     buildOwnStateBar(layout);
     buildViewMenu(layout);
+    // With pages beside the contacts the work area is a row of tabs, the contacts first.
+    QWidget *contactsParent = m_workArea;
+    QVBoxLayout *contactsLayout = layout;
+    if (!m_env.workAreaPages.empty()) {
+        m_workTabs = new QTabWidget(m_workArea);
+        m_workTabs->setObjectName(QStringLiteral("pgcMainWorkArea"));
+        m_workTabs->setDocumentMode(true);
+        contactsParent = new QWidget(m_workTabs);
+        contactsParent->setObjectName(QStringLiteral("tsContacters"));
+        contactsLayout = new QVBoxLayout(contactsParent);
+        contactsLayout->setContentsMargins(0, 0, 0, 0);
+        m_workTabs->addTab(contactsParent, QStringLiteral("联系人"));
+        layout->addWidget(m_workTabs, 1);
+    }
     if (m_env.contacts) {
         m_contacts = new ContactPages({*m_env.contacts, m_env.chats,
                                        m_env.contactDialogs ? *m_env.contactDialogs : m_noContactDialogs, m_env.notices,
                                        m_env.contactHooks},
-                                      m_workArea);
+                                      contactsParent);
         // The card over head pictures runs on the window's two card timers.
         m_contacts->Actions().UseTimers(*Timer(QStringLiteral("TimerForShowUserCard")),
                                         *Timer(QStringLiteral("TimerForHideUserCard")));
@@ -414,9 +429,26 @@ void TMainForm::buildWorkArea()
         };
         m_contacts->OnNoticeLine = [this](const QString &text) { AddNoticeItem(1, text); };
         m_contacts->OnAlert = [this](const QString &text) { ShowNotifyAlert(text); };
-        layout->addWidget(m_contacts, 1);
+        contactsLayout->addWidget(m_contacts, 1);
     } else {
-        layout->addStretch(1);
+        contactsLayout->addStretch(1);
+    }
+    if (m_workTabs) {
+        for (const Environment::WorkAreaPage &page : m_env.workAreaPages) {
+            auto *sheet = new QWidget(m_workTabs);
+            sheet->setObjectName(page.objectName);
+            auto *sheetLayout = new QVBoxLayout(sheet);
+            sheetLayout->setContentsMargins(0, 0, 0, 0);
+            if (page.make)
+                if (QWidget *content = page.make(sheet))
+                    sheetLayout->addWidget(content);
+            m_workTabs->addTab(sheet, page.caption);
+        }
+        connect(m_workTabs, &QTabWidget::currentChanged, this, [this](int index) {
+            const size_t page = size_t(index - 1);
+            if (index >= 1 && page < m_env.workAreaPages.size() && m_env.workAreaPages[page].shown)
+                m_env.workAreaPages[page].shown();
+        });
     }
     auto *logout = new QPushButton(QStringLiteral("注销(&L)"), m_workArea);
     logout->setObjectName(QStringLiteral("actLogout"));

@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QVBoxLayout;
@@ -41,6 +42,7 @@ class TDownFile;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QTabWidget;
 class QSystemTrayIcon;
 class QTimer;
 class IWebGroupMainForm;
@@ -107,6 +109,21 @@ public:
         std::function<void()> openMessagesManager;
         // The one user-search window, made or brought to the front; none: no find-users action.
         std::function<void()> findUsers;
+        // Pages of the work area beside the contacts, each a tab (the network disk): made once with the tab as
+        // parent, and told each time its tab comes to the front.
+        struct WorkAreaPage
+        {
+            QString objectName;
+            QString caption;
+            std::function<QWidget *(QWidget *parent)> make;
+            std::function<void()> shown;
+        };
+        std::vector<WorkAreaPage> workAreaPages = {};
+        // The own faces: the manager (none: no manager command), the screen capture of the copy-screen hot key, and
+        // who follows the window's skin colour.
+        std::function<void()> customFacesManager;
+        std::function<void()> copyScreen;
+        std::function<void(TColor)> skinColourChanged;
     };
 
     explicit TMainForm(Environment env, QWidget *parent = nullptr);
@@ -162,6 +179,8 @@ public:
     TLoginPanel *LoginPanel() const { return m_loginPanel; }
     bool WorkAreaShown() const;
     ContactPages *Contacts() const { return m_contacts; }
+    // The tabs of the work area (pgcMainWorkArea); none when no page beside the contacts was given.
+    QTabWidget *WorkAreaTabs() const { return m_workTabs; }
     // Refreshes the login panel and every login-dependent control from the client's state.
     void RefreshLoginState();
     // The own name and state in the work area and the tray hint (after login and when the own user's data arrive).
@@ -284,6 +303,7 @@ private:
     QStackedWidget *m_pages = nullptr;
     TLoginPanel *m_loginPanel = nullptr;
     QWidget *m_workArea = nullptr;
+    QTabWidget *m_workTabs = nullptr;
     ContactPages *m_contacts = nullptr;
     TOwnStateBar *m_ownStateBar = nullptr;
     TLockPanel *m_lockPanel = nullptr;

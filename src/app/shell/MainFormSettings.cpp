@@ -33,8 +33,11 @@ void TMainForm::HotKeyPressed(int id)
         return;
     if (id == kReadMessageHotKeyId)
         qCInfo(lcShell) << "read-message hot key:" << m_notRead.KeyCount() << "unread";
-    else if (id == kCopyScreenHotKeyId)
+    else if (id == kCopyScreenHotKeyId) {
         qCInfo(lcShell) << "screen-capture hot key";
+        if (m_env.copyScreen)
+            m_env.copyScreen();
+    }
 }
 
 QStringList TMainForm::LoadUserSettings(const QString &userFolder)

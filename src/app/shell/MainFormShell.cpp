@@ -471,6 +471,8 @@ void TMainForm::ChangeSkinColor(TColor colour)
     }
     m_env.chats.ApplyUIColorToTalkingForms(colour);
     m_env.dialogs.ChangeColorOfSMSForms(int(colour));
+    if (m_env.skinColourChanged)
+        m_env.skinColourChanged(colour);
 }
 
 void TMainForm::ApplyLanguage(const QString &languageFile)

@@ -45,6 +45,17 @@ void TMainForm::buildViewMenu(QVBoxLayout *layout)
         find->setAutoRaise(true);
         row->addWidget(find);
     }
+    if (m_env.customFacesManager) {
+        auto *faces = new QToolButton(m_workArea);
+        auto *action = new QAction(QStringLiteral("表情管理(&E)..."), faces);
+        action->setObjectName(QStringLiteral("actCustomFacesManager"));
+        // The button shows the icon text: set with its mnemonic, Alt+E presses it.
+        action->setIconText(QStringLiteral("表情管理(&E)"));
+        connect(action, &QAction::triggered, this, [this] { m_env.customFacesManager(); });
+        faces->setDefaultAction(action);
+        faces->setAutoRaise(true);
+        row->addWidget(faces);
+    }
     row->addStretch(1);
     row->addWidget(button);
     layout->addLayout(row);

@@ -1,11 +1,24 @@
+#include "app/addressbook/AddressBookClientAdapter.h"
+#include "app/addressbook/AddressBookDialogs.h"
+#include "app/addressbook/AddressBookPage.h"
+#include "app/chat/ChatFaceTools.h"
 #include "app/chat/ChatWindows.h"
+#include "app/chat/TalkingForm.h"
+#include "app/chat/faces/CopyScreenForm.h"
+#include "app/chat/faces/CustomFacesManagerForm.h"
+#include "app/chat/faces/FaceArea.h"
+#include "app/chat/faces/FaceDialogs.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClientAdapter.h"
+#include "app/disk/DiskClientAdapter.h"
+#include "app/disk/DiskPageServices.h"
+#include "app/disk/NetWorkDiskPage.h"
 #include "app/dialogs/history/HistoryManagerWindows.h"
 #include "app/dialogs/people/AddFriendForm.h"
 #include "app/dialogs/people/AddFriendRequestForm.h"
 #include "app/dialogs/people/PeopleClientAdapter.h"
 #include "app/dialogs/people/SearchForm.h"
+#include "app/dialogs/people/SelUserForm.h"
 #include "app/dialogs/people/SeeInformationForm.h"
 #include "app/dialogs/sms/SmsClientAdapter.h"
 #include "app/dialogs/sms/SmsWindows.h"
@@ -15,6 +28,7 @@
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/SharedState.h"
 #include "app/shell/ShellBus.h"
+#include "app/shell/ShellFaceStore.h"
 #include "app/shell/ShellClientAdapter.h"
 #include "app/shell/ShellDialogs.h"
 #include "app/shell/ShellLogging.h"
@@ -28,19 +42,32 @@
 #include "client/assembly/ProtocolParts.h"
 #include "client/contacts/FriendsPart.h"
 #include "client/core/ZamtrelClient.h"
+#include "client/core/ZamtrelLogin.h"
+#include "client/disk/NetWorkDiskClient.h"
+#include "client/disk/NetWorkDiskDownloader.h"
+#include "client/disk/NetWorkDiskUpload.h"
 #include "client/group/Group.h"
 #include "client/history/ZamtrelDBHistory.h"
 #include "client/settings/ClientFolders.h"
 #include "client/settings/ClientSettings.h"
+#include "client/transfer/DiskUpload.h"
 #include "client/transfer/TransferParts.h"
 #include "codepage/CodePageTable.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QUrl>
 
 #include <csignal>
@@ -80,6 +107,180 @@ void quitOnTerminate(TMainForm *form)
 bool startDetached(const QString &program, const QStringList &arguments)
 {
     return QProcess::startDetached(program, arguments);
+}
+
+// The disk client's own events reach the network-disk page while it lives.
+void wireDiskPage(zam::disk::TZamtrelNetWorkDiskClient &disk, QPointer<zam::app::disk::NetWorkDiskPage> page)
+{
+    using namespace zam::disk;
+    using zam::app::disk::DiskClientAdapter;
+    disk.OnConnectStateChanged = [page](TZamtrelNetWorkDiskClient *) {
+        if (page)
+            page->OnConnectStateChanged();
+    };
+    disk.OnLoginResult = [page](TZamtrelNetWorkDiskClient *, uint8_t r) {
+        if (page)
+            page->OnLoginResult(r);
+    };
+    disk.OnLoginFailed = [page](TZamtrelNetWorkDiskClient *, const QString &e) {
+        if (page)
+            page->OnLoginFailed(e);
+    };
+    disk.OnDirectoryListReady = [page](TZamtrelNetWorkDiskClient *c) {
+        if (!page)
+            return;
+        page->OnDirectoryListReady();
+        qCInfo(lcShell) << "network disk listed:" << (c->CurrentDirectory() ? c->CurrentDirectory()->Name : QString());
+    };
+    disk.OnNewDirResult = [page](TZamtrelNetWorkDiskClient *, TZamtrelNetWorkDiskDirectory *d) {
+        if (page && d)
+            page->OnNewDirResult(DiskClientAdapter::Info(d));
+    };
+    disk.OnRenamedDir = [page](TZamtrelNetWorkDiskClient *, TZamtrelNetWorkDiskDirectory *d) {
+        if (!page || !d)
+            return;
+        zam::app::disk::DiskEntry e;
+        e.isDir = true;
+        e.id = d->Id;
+        e.name = d->Name;
+        page->OnRenamed(e, d->ParentId);
+    };
+    disk.OnRenamedFile = [page](TZamtrelNetWorkDiskClient *, TZamtrelNetWorkDiskFile *f) {
+        if (page && f)
+            page->OnRenamed(DiskClientAdapter::Entry(f), f->Directory ? f->Directory->Id : 0);
+    };
+    disk.OnDeleteResult = [page](TZamtrelNetWorkDiskClient *, const QString &keys) {
+        if (page)
+            page->OnDeleteResult(keys);
+    };
+    disk.OnUploadedFile = [page](TZamtrelNetWorkDiskClient *, TZamtrelNetWorkDiskFile *f, const QString &id) {
+        if (page && f)
+            page->OnUploadedFile(DiskClientAdapter::Entry(f), f->Directory ? f->Directory->Id : 0, id);
+    };
+    disk.OnUploadFileAborted = [page](TZamtrelNetWorkDiskClient *, const QString &id) {
+        if (page)
+            page->OnUploadFileAborted(id);
+    };
+    disk.OnUploadingFile = [page](TZamtrelNetWorkDiskClient *, INetWorkDiskUpload *u, qint64 pos) {
+        if (page && u)
+            page->OnUploadingFile(u->MissionID(), u->FileName(), pos, u->FileSize());
+    };
+    disk.OnGettedUsedSpaceSize = [page](TZamtrelNetWorkDiskClient *) {
+        if (page)
+            page->OnGettedUsedSpaceSize();
+    };
+    disk.OnNoSpace = [page](TZamtrelNetWorkDiskClient *) {
+        if (page)
+            page->OnNoSpace();
+    };
+    auto finished = [page](TZamtrelNetWorkDiskClient *, TZamtrelNWDFileDownloader *d) {
+        if (page && d)
+            page->OnDownloadFileFinished(d->FileId, d->Completed(), d->ErrorText());
+    };
+    disk.OnDownloadFileCompleted = finished;
+    disk.OnDownloadFileAborted = finished;
+    disk.OnDownloadFileTransmitting = [page](TZamtrelNetWorkDiskClient *, TZamtrelNWDFileDownloader *d) {
+        if (page && d)
+            page->OnDownloadFileTransmitting(d->FileName, d->TransmittedSize(), d->TotalSize());
+    };
+}
+
+// The address book's tab: the book's tree over its bar of group and contact buttons.
+QWidget *addressBookSheet(AddressBookPage *page, QWidget *parent)
+{
+    auto *sheet = new QWidget(parent);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    page->setParent(sheet);
+    layout->addWidget(page, 1);
+    auto *bar = new QWidget(sheet);
+    bar->setObjectName(QStringLiteral("pnlAddrBkStateBar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(2, 2, 2, 2);
+    const auto button = [&](const char *name, const QString &text, void (AddressBookPage::*click)()) {
+        auto *b = new QToolButton(bar);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        b->setAutoRaise(true);
+        QObject::connect(b, &QToolButton::clicked, page, click);
+        row->addWidget(b);
+    };
+    button("spbAddGroup", QStringLiteral("新建组"), &AddressBookPage::miAddGroupClick);
+    button("spbAddGroupUser", QStringLiteral("新增联系人"), &AddressBookPage::miAddGroupUserClick);
+    button("spbImportGroupUser", QStringLiteral("导入联系人"), &AddressBookPage::spbImportGroupUserClick);
+    button("spbExportGroupUser", QStringLiteral("导出联系人"), &AddressBookPage::spbExportGroupUserClick);
+    row->addStretch(1);
+    layout->addWidget(bar);
+    return sheet;
+}
+
+// The organisation of the own server as the people picker lists it; the picker's search and directory pages stay
+// empty here (their answers are not routed to it).
+class OrganisationPickerClient : public IUserPickerClient
+{
+public:
+    explicit OrganisationPickerClient(IContactsClient &contacts)
+        : m_contacts(contacts)
+    {
+    }
+    QString OwnLogin() const override { return m_contacts.OwnLoginName(); }
+    QList<PickerBranch> OrgBranches() const override
+    {
+        QList<PickerBranch> out;
+        for (const ContactBranch &b : m_contacts.OwnBranches())
+            out.append({b.ID, b.Name, b.ParentID, b.OnlineCount, b.TotalCount});
+        return out;
+    }
+    QList<PickerUser> OrgUsers() const override
+    {
+        QList<PickerUser> out;
+        for (const QString &login : m_contacts.UserLogins())
+            if (const auto u = User(login); u && !u->branchId.isEmpty())
+                out.append(*u);
+        return out;
+    }
+    QList<PickerBranch> MoreBranches() const override { return {}; }
+    QList<PickerTeam> Teams() const override { return {}; }
+    std::optional<PickerUser> User(const QString &login) const override
+    {
+        ContactUser u;
+        if (!m_contacts.FindUser(login, u))
+            return std::nullopt;
+        return PickerUser{u.LoginName, u.BranchID, u.Caption, u.Mobile, u.Email, u.LoginState};
+    }
+    void SendSearchUser(const QString &) override {}
+    void RequestMoreBranches(const QString &) override {}
+    void RequestMoreUsers(const QString &) override {}
+
+private:
+    IContactsClient &m_contacts;
+};
+
+// The people picker, modal, for the address book's organisation import: the ticked users with their phones and mail.
+std::vector<AddressBookModel::KnownUser> pickOrganisationUsers(IContactsClient &contacts, QWidget *owner)
+{
+    OrganisationPickerClient client(contacts);
+    QDialog dialog(owner);
+    dialog.setWindowTitle(QStringLiteral("选择用户"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *picker = new TSelUserForm(client, &dialog);
+    picker->setWindowFlags(Qt::Widget);
+    layout->addWidget(picker, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.resize(320, 420);
+    std::vector<AddressBookModel::KnownUser> users;
+    if (dialog.exec() != QDialog::Accepted)
+        return users;
+    for (const QString &login : picker->GetSelectedUsers()) {
+        ContactUser u;
+        if (contacts.FindUser(login, u))
+            users.push_back({u.LoginName, u.Caption, u.Mobile, u.Tel, u.Email});
+    }
+    return users;
 }
 
 } // namespace
@@ -261,6 +462,80 @@ int ZamtrelMain(int argc, char **argv)
     smsWindows.Hooks.ShowHistory = [&history](const QString &id) { history.ShowUserHistory(id); };
     env.openMessagesManager = [&history] { history.OpenMessagesManager(); };
     env.findUsers = [&searchForms] { searchForms.ShowSearchForm(); };
+    // The address book: a tab of the work area before the disk; only its page asks for the book's contacts.
+    AddressBookClientAdapter addressBookClient(*client);
+    std::unique_ptr<DialogAddressBookPrompts> addressBookPrompts;
+    QPointer<AddressBookPage> addressBook;
+    env.workAreaPages.push_back({QStringLiteral("tsAddrBook"), QStringLiteral("通讯录"),
+                                 [&](QWidget *parent) -> QWidget * {
+                                     addressBookPrompts =
+                                         std::make_unique<DialogAddressBookPrompts>(notices, parent->window());
+                                     addressBook =
+                                         new AddressBookPage(addressBookClient, *addressBookPrompts, notices, parent);
+                                     addressBook->PickOrganisationUsers = [&contactsClient, parent] {
+                                         return pickOrganisationUsers(contactsClient, parent->window());
+                                     };
+                                     return addressBookSheet(addressBook, parent);
+                                 },
+                                 {}});
+    // The own faces: one area over the login's face list, made when the list is loaded; the main window's manager
+    // command and hot key, and the chat windows' face, picture, paste and capture, go through it.
+    ShellFaceStore faceStore(state);
+    std::unique_ptr<faces::TFaceArea> faceArea;
+    QString faceAreaFolder;
+    TChatFaceTools chatFaces([&faceArea] { return faceArea.get(); }, chats, notices,
+                             [] { return TZamtrelClientFolders::GetReceivedFacesPath(); });
+    env.customFacesManager = [&faceArea] {
+        if (faceArea && faceArea->ShowManager())
+            qCInfo(lcShell) << "faces manager shown";
+    };
+    // The copy-screen hot key captures for the active chat window (into its input box); without one, to the clipboard.
+    env.copyScreen = [&chatFaces] {
+        if (auto *form = qobject_cast<TTalkingForm *>(QApplication::activeWindow()))
+            chatFaces.Capture(*form);
+        else
+            faces::ShowCopyScreenForm({});
+    };
+    env.skinColourChanged = [&faceArea](TColor colour) {
+        if (faceArea)
+            faceArea->SetUIColor(colour);
+    };
+    // The network disk: a tab of the work area over its own client; the messaging login names its server, and the
+    // disk logs in with the messaging login's name and password through the messaging link's proxy.
+    zam::disk::TZamtrelNetWorkDiskClient diskClient;
+    zam::transfer::UseStreamUploads(diskClient);
+    disk::DiskClientAdapter diskRemote(diskClient);
+    struct DiskServices : disk::IDiskPageServices
+    {
+        TZamtrelClient &client;
+        disk::DiskClientAdapter &remote;
+        DiskServices(TZamtrelClient &c, disk::DiskClientAdapter &r) : client(c), remote(r) {}
+        bool MessagingConnected() const override { return client.Logined() && client.Connected(); }
+        int DiskServerPort() const override { return client.LoginPart().NetDiskPort; }
+        void PrepareConnect() override
+        {
+            TProxy proxy;
+            proxy.Assign(client.ServerLink().Proxy());
+            remote.SetServer(client.LoginPart().NetDiskAddress, client.LoginPart().NetDiskPort, proxy);
+        }
+        QString LoginName() const override { return client.LoginName; }
+        QString Password() const override { return client.LoginPart().Password; }
+    } diskServices(*client, diskRemote);
+    std::unique_ptr<disk::QtDiskAsks> diskAsks;
+    QPointer<disk::NetWorkDiskPage> diskPage;
+    env.workAreaPages.push_back(
+        {QStringLiteral("tsNetWorkDisk"), QStringLiteral("网络硬盘"),
+         [&](QWidget *parent) -> QWidget * {
+             diskAsks = std::make_unique<disk::QtDiskAsks>(parent->window());
+             diskPage = new disk::NetWorkDiskPage(diskRemote, *diskAsks, notices, diskServices, parent);
+             wireDiskPage(diskClient, diskPage);
+             return diskPage;
+         },
+         [&diskPage] {
+             qCInfo(lcShell) << "network disk page shown";
+             if (diskPage)
+                 diskPage->PageShown();
+         }});
     // A start for a user who already runs in another instance hands over to it: that one comes forward, this ends.
     env.handOver = [](const QString &loginName) {
         return ShellBus::HandOverToRunningInstance(QDBusConnection::sessionBus(), loginName);
@@ -328,6 +603,68 @@ int ZamtrelMain(int argc, char **argv)
             if (hidden.MainForm()->WorkAreaShown())
                 hidden.MainForm()->ShowOwnState();
         });
+    // The faces area follows the login's face list: made for the login's folders, told when the list is read again.
+    zam::Registration facesLoader = clientEvents.Listen(
+        &TZamtrelClientEvents::OnGettedFriendList, hidden.MainForm(),
+        [&hidden, &faceArea, &faceAreaFolder, &faceStore, &notices, &chats, &chatFaces](QObject *) {
+            const QString myFaces = TZamtrelClientFolders::GetMyFacesPath();
+            if (faceArea && faceAreaFolder == myFaces) {
+                faceArea->FacesReloaded();
+                return;
+            }
+            TMainForm *main = hidden.MainForm();
+            faceAreaFolder = myFaces;
+            faceArea = std::make_unique<faces::TFaceArea>(
+                faceStore, notices, faces::TFaceFolders{myFaces, TZamtrelClientFolders::GetReceivedFacesPath()},
+                [main](const QString &caption, const QString &prompt, const QString &preset,
+                       int maxLength) -> std::optional<QString> {
+                    QInputDialog box(main);
+                    box.setWindowTitle(caption);
+                    box.setLabelText(prompt);
+                    box.setTextValue(preset);
+                    if (auto *edit = box.findChild<QLineEdit *>())
+                        edit->setMaxLength(maxLength);
+                    if (box.exec() != QDialog::Accepted)
+                        return std::nullopt;
+                    return box.textValue();
+                },
+                [main] {
+                    return faces::TFaceWindowLook{main->MainSkinName().remove(QStringLiteral("MainForm")),
+                                                  main->UIMainColor()};
+                });
+            chats.SetFaceTools(&chatFaces);
+        });
+    // The address book hears its answers; each login's book is asked for once the friend list is in.
+    std::vector<zam::Registration> addressBookEvents;
+    addressBookEvents.push_back(clientEvents.Listen(&TZamtrelClientEvents::OnGettedAddrBookGroups, hidden.MainForm(),
+                                                    [&addressBook](QObject *) {
+                                                        if (!addressBook)
+                                                            return;
+                                                        addressBook->AddrBookGroupsReceived();
+                                                        qCInfo(lcShell) << "address book groups received";
+                                                    }));
+    addressBookEvents.push_back(clientEvents.Listen(&TZamtrelClientEvents::OnGettedAddrBookUsers, hidden.MainForm(),
+                                                    [&addressBook](QObject *) {
+                                                        if (addressBook)
+                                                            addressBook->AddrBookUsersReceived();
+                                                    }));
+    addressBookEvents.push_back(clientEvents.Listen(
+        &TZamtrelClientEvents::OnManageAddrBookResult, hidden.MainForm(),
+        [&addressBook](QObject *, int modal, int command, uint32_t ret, uint32_t messageId) {
+            if (addressBook)
+                addressBook->AddrBookManageResult(modal, command, ret, messageId);
+        }));
+    addressBookEvents.push_back(
+        clientEvents.Listen(&TZamtrelClientEvents::OnGettedFriendList, hidden.MainForm(), [&addressBook](QObject *) {
+            if (addressBook)
+                addressBook->Start();
+        }));
+    // A logout ends the disk's login too.
+    zam::Registration diskLogout = clientEvents.Listen(
+        &TZamtrelClientEvents::OnLoginStateChanged, hidden.MainForm(), [&client, &diskRemote](QObject *) {
+            if (!client->Logined() && (diskRemote.Connected() || diskRemote.Connecting()))
+                diskRemote.Disconnect();
+        });
     // Listening after the settings loader above (listeners hear an event in the order they came): the contact pages
     // are built once the user's groups are read.
     contactsClient.Attach();
@@ -343,6 +680,13 @@ int ZamtrelMain(int argc, char **argv)
     chats.SetTeamSource(nullptr);
     mainFormEvents.reset();
     settingsLoader.reset();
+    diskLogout.reset();
+    facesLoader.reset();
+    chats.SetFaceTools(nullptr);
+    faceArea.reset();
+    addressBookEvents.clear();
+    wireDiskPage(diskClient, nullptr);
+    diskClient.Disconnect();
     return rc;
 }
 
