@@ -20,7 +20,9 @@
 #include "client/history/ZamtrelDBHistory.h"
 #include "controls/util/DesktopUtils.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -32,6 +34,7 @@
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zam::app {
@@ -315,6 +318,9 @@ void TMainForm::buildLoginPanel()
     if (m_logo)
         layout->addWidget(m_logo, 0, Qt::AlignHCenter);
     m_loginPanel = new TLoginPanel(*m_login, m_env.notices, m_env.title, logout);
+    m_loginPanel->OnNetworkConfig = [this] { m_env.dialogs.ShowOptions(6); };
+    m_loginPanel->OnRegister = [this] { m_env.dialogs.ShowRegistration(); };
+    m_loginPanel->SetRegisterOffered(!m_env.client.EnterpriseMode());
     layout->addWidget(m_loginPanel, 1);
     m_pages->addWidget(logout);
     buildWorkArea();
@@ -418,12 +424,53 @@ void TMainForm::buildWorkArea()
     } else {
         layout->addStretch(1);
     }
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(buildMainMenuButton());
     auto *logout = new QPushButton(QStringLiteral("注销(&L)"), m_workArea);
     logout->setObjectName(QStringLiteral("actLogout"));
     connect(logout, &QPushButton::clicked, this, &TMainForm::actLogout);
-    layout->addWidget(logout);
+    bottom->addWidget(logout, 1);
+    layout->addLayout(bottom);
     m_pages->addWidget(m_workArea);
     buildLockPanel();
+}
+
+QToolButton *TMainForm::buildMainMenuButton()
+{
+    auto *button = new QToolButton(m_workArea);
+    button->setObjectName(QStringLiteral("spbMainMenu"));
+    button->setText(QStringLiteral("主菜单(&M)"));
+    button->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(button);
+    menu->setObjectName(QStringLiteral("ppMainMenu"));
+    const auto add = [this, menu](const QString &name, const QString &caption, std::function<void()> run) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+        return action;
+    };
+    add(QStringLiteral("actChangePass"), QStringLiteral("修改密码(&W)..."), [this] { m_env.dialogs.ShowChangePassword(); });
+    add(QStringLiteral("actConnectSet"), QStringLiteral("网络设置(&N)..."), [this] { m_env.dialogs.ShowOptions(6); });
+    menu->addSeparator();
+    add(QStringLiteral("actOptions"), QStringLiteral("选项(&O)..."), [this] { m_env.dialogs.ShowOptions(0); });
+    add(QStringLiteral("actShowQRCode"), QStringLiteral("二维码(&Q)..."), [this] { m_env.dialogs.ShowQRCode(); });
+    menu->addSeparator();
+    add(QStringLiteral("actAbout"), QStringLiteral("关于(&A)..."), [this] { m_env.dialogs.ShowAbout(); });
+    button->setMenu(menu);
+    return button;
+}
+
+void TMainForm::RegisterHotKeys(const HotKeyTexts &texts)
+{
+    if (!m_readMessageKey)
+        return;
+    const SettingsFolders folders = m_options.UserFolders();
+    const auto save = [this, folders] {
+        SaveHotKeyConfig(folders, {m_readMessageKey->Text(), m_copyScreenKey->Text()});
+    };
+    const auto alert = [this](const QString &text) { m_env.notices.Information(QStringLiteral("提示"), text); };
+    m_readMessageKey->Register(texts.ReadMessage, alert, save);
+    m_copyScreenKey->Register(texts.CopyScreen, alert, save);
 }
 
 bool TMainForm::WorkAreaShown() const

@@ -40,6 +40,7 @@ class TZamtrelDBHistory;
 class TDownFile;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QStackedWidget;
 class QSystemTrayIcon;
 class QTimer;
@@ -144,6 +145,8 @@ public:
     const QStringList &OfflineAutoResponses() const { return m_offlineReplies; }
     const HotKeySlot &ReadMessageHotKey() const { return *m_readMessageKey; }
     const HotKeySlot &CopyScreenHotKey() const { return *m_copyScreenKey; }
+    // The options dialog's hot keys: both registered again (a key another program holds is told) and written.
+    void RegisterHotKeys(const HotKeyTexts &texts);
 
     // The view menu (spbContacterViewStyle): its entries change, apply and save the view options; its check marks
     // follow them.
@@ -239,6 +242,8 @@ private:
     void createTimers();
     void buildLoginPanel();
     void buildWorkArea();
+    // The main menu of the work area: settings, password, about.
+    QToolButton *buildMainMenuButton();
     void loginResult(TZamtrelLoginResultType result, const QString &text);
 
     void loadDefaultConfig();

@@ -12,6 +12,7 @@
 #include "app/services/ClientEvents.h"
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/MainFormClientEvents.h"
+#include "app/shell/OptionsAssembly.h"
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/SharedState.h"
 #include "app/shell/ShellBus.h"
@@ -147,6 +148,37 @@ int ZamtrelMain(int argc, char **argv)
         std::function<void(const QString &)> showCard;
         std::function<void(const QString &, const QString &)> answerFriendRequest;
         sms::SmsWindows *sms = nullptr;
+        // The options area, the registration dialog (set once the main window stands).
+        options::TOptionsWindows *options = nullptr;
+        std::function<void()> showRegistration;
+        void ShowOptions(int page) override
+        {
+            qCInfo(lcShell) << "options dialog opened on page" << page;
+            if (options)
+                options->ShowOptions(page);
+        }
+        void ShowChangePassword() override
+        {
+            qCInfo(lcShell) << "change-password window opened";
+            if (options)
+                options->ShowChangePassword();
+        }
+        void ShowAbout() override
+        {
+            qCInfo(lcShell) << "about box opened";
+            if (options)
+                options->ShowAbout();
+        }
+        void ShowQRCode() override
+        {
+            if (options)
+                options->ShowQRCode();
+        }
+        void ShowRegistration() override
+        {
+            if (showRegistration)
+                showRegistration();
+        }
         // IShellDialogs
         void CloseAllSMSForms() override { sms->CloseAllSMSForms(); }
         void EnableSMSForms(bool on) override { sms->EnableSMSForms(on); }
@@ -299,6 +331,10 @@ int ZamtrelMain(int argc, char **argv)
         return 1;
     }
     zam::Registration mainFormEvents = BindMainFormClientEvents(clientEvents, *hidden.MainForm());
+    // The options dialog and its small windows, owned by the main window.
+    OptionsAssembly optionsArea(*client, protocolParts, state.Options(), notices, clientEvents, *hidden.MainForm(),
+                                title);
+    dialogs.options = &optionsArea.Windows();
     // What the chat windows queue as unread flashes the tray and the contact's rows of the main window.
     QObject::connect(&chats, &TChatWindows::UnreadQueued, hidden.MainForm(), &TMainForm::StartTrayFlashing);
     QObject::connect(&chats, &TChatWindows::FirstUnreadFrom, hidden.MainForm(), &TMainForm::FlashUnreadSender);
@@ -335,6 +371,7 @@ int ZamtrelMain(int argc, char **argv)
     quitOnTerminate(hidden.MainForm());
     const int rc = app.exec();
     history.CloseAll();
+    dialogs.options = nullptr;
     smsWindows.Hooks.ShowHistory = nullptr;
     shellClient.RemoveListener(identityKey);
     dialogs.showCard = nullptr;
