@@ -44,6 +44,31 @@ void closeWindow(Display *dpy, Window w)
     XFlush(dpy);
 }
 
+// The centre of the link text (pure blue pixels) in one half of the window's bottom strip; null when none.
+QPoint linkInBottomStrip(Display *dpy, Window w, bool rightHalf)
+{
+    const QRect r = zamtest::windowRect(dpy, w);
+    const QImage shot = zamtest::screenshot(dpy);
+    QRect found;
+    const int x0 = rightHalf ? r.center().x() : r.left();
+    const int x1 = rightHalf ? r.right() : r.center().x();
+    for (int y = std::max(0, r.bottom() - 80); y <= r.bottom() && y < shot.height(); ++y)
+        for (int x = std::max(0, x0); x <= x1 && x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            if (qBlue(p) > 180 && qRed(p) < 90 && qGreen(p) < 90)
+                found = found.isNull() ? QRect(x, y, 1, 1) : found.united(QRect(x, y, 1, 1));
+        }
+    return found.isNull() ? QPoint() : found.center();
+}
+
+void click(Display *dpy, QPoint at)
+{
+    XTestFakeMotionEvent(dpy, -1, at.x(), at.y(), CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XFlush(dpy);
+}
+
 } // namespace
 
 TEST(MainWindowEndToEnd, TheMainMenuOpensOptionsPasswordAndAbout)
@@ -98,4 +123,66 @@ TEST(MainWindowEndToEnd, TheMainMenuOpensOptionsPasswordAndAbout)
         closeWindow(dpy, w);
         EXPECT_TRUE(zamtest::waitFor([&] { return zamtest::findWindowTitled(dpy, e.title, true) == 0; }, 15000));
     }
+}
+
+// The login panel's "注册新用户" link opens the registration dialog; the demo server, an enterprise one, refuses the
+// registration, which ends the dialog and hides the link. The network-settings link opens the options.
+TEST(MainWindowEndToEnd, TheLoginPanelsLinkOpensTheRegistration)
+{
+    zamtest::XServer x(QStringLiteral("1024x768x24"));
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    zamtest::DemoServer demo;
+    ASSERT_GT(demo.port, 0);
+    QTemporaryDir data;
+    zamtest::DemoProgram program;
+    QProcessEnvironment env = zamtest::programEnvironment(x.display, data.path());
+    env.insert("QT_LOGGING_RULES", "zamtrel.shell.info=true");
+    program.process.setProcessEnvironment(env);
+    program.dpy = XOpenDisplay(x.display.toLocal8Bit().constData());
+    ASSERT_NE(program.dpy, nullptr);
+    Display *dpy = program.dpy;
+    program.process.start(buildDir() + "/apps/zamtrel/Zamtrel", {QStringLiteral("--server=127.0.0.1:%1").arg(demo.port)});
+    ASSERT_TRUE(program.process.waitForStarted(5000));
+    ASSERT_TRUE(zamtest::waitFor([&] { return (program.main = zamtest::findWindowTitled(dpy, "Ostravo")) != 0; }, 30000));
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("login panel ready"); }, 15000)) << program.log.toStdString();
+    QTest::qWait(500);
+    const QString dir = buildDir() + "/artifacts/wiring";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/register-00-login-panel.png"));
+
+    const QPoint link = linkInBottomStrip(dpy, program.main, true);
+    ASSERT_FALSE(link.isNull());
+    click(dpy, link);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("registration dialog opened"); }, 15000))
+        << program.log.toStdString();
+    Window reg = 0;
+    ASSERT_TRUE(zamtest::waitFor([&] { return (reg = zamtest::findWindowTitled(dpy, "新用户注册", true)) != 0; }, 15000));
+    // The demo server works in enterprise mode: the client's registration fails with its text, the dialog ends
+    // without OK and the box tells why.
+    Window refusal = 0;
+    ASSERT_TRUE(
+        zamtest::waitFor([&] { return (refusal = zamtest::findWindowTitled(dpy, "注册失败", true)) != 0; }, 15000));
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/register-01-enterprise-refusal.png"));
+    EXPECT_EQ(zamtest::findWindowTitled(dpy, "新用户注册", true), 0ul);
+    closeWindow(dpy, refusal);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("registration dialog ended without OK"); }, 15000))
+        << program.log.toStdString();
+    // From now on the program knows the server's mode: the registration link is gone.
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/register-02-link-gone.png"));
+    EXPECT_TRUE(linkInBottomStrip(dpy, program.main, true).isNull());
+
+    // The network-settings link opens the options dialog on its connection page.
+    const QPoint network = linkInBottomStrip(dpy, program.main, false);
+    ASSERT_FALSE(network.isNull());
+    click(dpy, network);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("options dialog opened on page 6"); }, 15000))
+        << program.log.toStdString();
+    Window options = 0;
+    ASSERT_TRUE(zamtest::waitFor([&] { return (options = zamtest::findWindowTitled(dpy, "选项", true)) != 0; }, 15000));
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/options-04-network-from-login-panel.png"));
+    closeWindow(dpy, options);
 }

@@ -489,6 +489,8 @@ void TMainForm::RefreshLoginState()
     else
         logining->stop();
     m_loginPanel->RefreshLoginState();
+    // The server's work mode is known once it has been reached: an enterprise server registers nobody.
+    m_loginPanel->SetRegisterOffered(!m_env.client.EnterpriseMode());
     const LoginPanelView view = ComputeLoginPanelView(flags);
     const bool wasShown = WorkAreaShown();
     // While locked only the lock panel shows, whatever the login does behind it.

@@ -10,9 +10,9 @@
 #include "app/dialogs/sms/SmsClientAdapter.h"
 #include "app/dialogs/sms/SmsWindows.h"
 #include "app/services/ClientEvents.h"
-#include "app/shell/QtUserNotices.h"
 #include "app/shell/MainFormClientEvents.h"
 #include "app/shell/OptionsAssembly.h"
+#include "app/shell/RegistrationAssembly.h"
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/SharedState.h"
 #include "app/shell/ShellBus.h"
@@ -335,6 +335,11 @@ int ZamtrelMain(int argc, char **argv)
     OptionsAssembly optionsArea(*client, protocolParts, state.Options(), notices, clientEvents, *hidden.MainForm(),
                                 title);
     dialogs.options = &optionsArea.Windows();
+    // The registration dialog of the login panel.
+    RegistrationAssembly registration(
+        *client, clientEvents, notices, [&hidden] { hidden.MainForm()->RefreshLoginState(); },
+        [&hidden]() -> QWidget * { return hidden.MainForm(); });
+    dialogs.showRegistration = [&registration] { registration.ShowRegistration(); };
     // What the chat windows queue as unread flashes the tray and the contact's rows of the main window.
     QObject::connect(&chats, &TChatWindows::UnreadQueued, hidden.MainForm(), &TMainForm::StartTrayFlashing);
     QObject::connect(&chats, &TChatWindows::FirstUnreadFrom, hidden.MainForm(), &TMainForm::FlashUnreadSender);
@@ -372,6 +377,7 @@ int ZamtrelMain(int argc, char **argv)
     const int rc = app.exec();
     history.CloseAll();
     dialogs.options = nullptr;
+    dialogs.showRegistration = nullptr;
     smsWindows.Hooks.ShowHistory = nullptr;
     shellClient.RemoveListener(identityKey);
     dialogs.showCard = nullptr;
