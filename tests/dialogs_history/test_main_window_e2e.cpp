@@ -1,5 +1,6 @@
 // The real program under a private X server against the demo server: the work area's main menu (Alt+M) opens the
-// options dialog, the change-password window and the about box, each modal and gone with its close box. Screens are saved to
+// options dialog, the change-password window and the about box, each modal and gone with its close box; the login
+// panel's links open the registration and the network settings; the update check and report run after login. Screens are saved to
 // ${build}/artifacts/wiring/.
 #include "common/TestUtil.h"
 #include "common/XServer.h"
@@ -84,6 +85,12 @@ TEST(MainWindowEndToEnd, TheMainMenuOpensOptionsPasswordAndAbout)
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     Display *dpy = program.dpy;
     ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("organisation shown:"); }, 30000))
+        << program.log.toStdString();
+    // No update engine lies beside the program: the built-in check asks the login server; once the server list came,
+    // the engine's result would be reported (there is no report address here, which the report says).
+    EXPECT_TRUE(zamtest::waitFor([&] { return program.logged("built-in update check at \"127.0.0.1\""); }, 15000))
+        << program.log.toStdString();
+    EXPECT_TRUE(zamtest::waitFor([&] { return program.logged("no report address configured"); }, 15000))
         << program.log.toStdString();
     QTest::qWait(500);
     const QString dir = buildDir() + "/artifacts/wiring";

@@ -225,7 +225,9 @@ void TMainForm::runCreationSteps()
                                                                            QStringLiteral("/Q"), QStringLiteral("/O")}))
                 qCWarning(lcShell) << "the update engine did not start";
         } else {
-            qCInfo(lcShell) << "no update engine beside the program; the built-in check runs after login";
+            qCInfo(lcShell) << "no update engine beside the program; the built-in check runs";
+            if (m_env.checkForUpdate)
+                m_env.checkForUpdate();
         }
         m_startUpdateCheckDone = true;
     });

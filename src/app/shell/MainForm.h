@@ -108,6 +108,8 @@ public:
         std::function<void()> openMessagesManager;
         // The one user-search window, made or brought to the front; none: no find-users action.
         std::function<void()> findUsers;
+        // The built-in update check, where no update engine is installed; none: nothing is checked.
+        std::function<void()> checkForUpdate;
     };
 
     explicit TMainForm(Environment env, QWidget *parent = nullptr);

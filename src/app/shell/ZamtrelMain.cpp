@@ -13,6 +13,7 @@
 #include "app/shell/MainFormClientEvents.h"
 #include "app/shell/OptionsAssembly.h"
 #include "app/shell/RegistrationAssembly.h"
+#include "app/shell/UpdateAssembly.h"
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/SharedState.h"
 #include "app/shell/ShellBus.h"
@@ -239,6 +240,16 @@ int ZamtrelMain(int argc, char **argv)
         peopleClient, notices,
         {[&addFriendForms](const QString &l, const QString &n) { addFriendForms.ShowAddFriendForm(l, n); }, showUser});
 
+    // The built-in update check and the report of the update engine's result (once a login's server list came).
+    TTrueHiddenMainForm *hiddenForm = nullptr;
+    UpdateAssembly updates(*client, clientEvents, QCoreApplication::applicationDirPath(),
+                           [&shellClient, &hiddenForm]() -> UpdateAssembly::ReportTexts {
+                               const OwnStateInfo own = shellClient.OwnState();
+                               ContactPages *pages = hiddenForm ? hiddenForm->MainForm()->Contacts() : nullptr;
+                               return {shellClient.OwnLoginName(), own.displayName,
+                                       pages ? pages->MoreUser().Server() : QString()};
+                           });
+
     TMainForm::Environment env{shellClient,   chats,    dialogs,
                                notices,       state,    QCoreApplication::applicationDirPath(),
                                title,         args,     [](int ms) { QThread::msleep(ulong(ms)); },
@@ -297,6 +308,7 @@ int ZamtrelMain(int argc, char **argv)
     env.handOver = [](const QString &loginName) {
         return ShellBus::HandOverToRunningInstance(QDBusConnection::sessionBus(), loginName);
     };
+    env.checkForUpdate = [&updates] { updates.CheckForUpdate(); };
     env.loginServer = [&client] {
         return std::pair<QString, int>(client->Settings().LoginServerAddress(), client->Settings().LoginServerPort());
     };
@@ -307,6 +319,7 @@ int ZamtrelMain(int argc, char **argv)
     }
     TTrueHiddenMainForm hidden(env, notices, QDBusConnection::sessionBus(),
                                paths::dataPath(QStringLiteral("UserCache.ini")));
+    hiddenForm = &hidden;
     const auto moreUsersShown = [&hidden] {
         const ContactPages *c = hidden.MainForm()->Contacts();
         return c && c->GetSelectedPageKey().compare(ViewKeys::MoreUser, Qt::CaseInsensitive) == 0;
