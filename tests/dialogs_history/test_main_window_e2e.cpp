@@ -193,3 +193,39 @@ TEST(MainWindowEndToEnd, TheLoginPanelsLinkOpensTheRegistration)
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/options-04-network-from-login-panel.png"));
     closeWindow(dpy, options);
 }
+
+// After login the demo server pushes two notices, a system message and a custom message, and a colleague comes and
+// goes every 20 s: the notice line shows at the top of the main window, the system message waits in the unread queue,
+// the custom message pops up, and the colleague's alert slides in.
+TEST(MainWindowEndToEnd, NoticesSystemAndCustomMessagesAndOnlineAlertsShow)
+{
+    zamtest::XServer x(QStringLiteral("1024x768x24"));
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    zamtest::DemoServer demo;
+    ASSERT_GT(demo.port, 0);
+    QTemporaryDir data;
+    // The system message's page runs in a web view; the test may run as root, where its sandbox cannot.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
+    zamtest::DemoProgram program;
+    const QString failed =
+        program.startAndLogIn(x.display, data.path(), demo.port, "zamtrel.shell.info=true;zamtrel.alerts.info=true");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    Display *dpy = program.dpy;
+    const QString dir = buildDir() + "/artifacts/wiring";
+    QDir().mkpath(dir);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("organisation shown:"); }, 30000))
+        << program.log.toStdString();
+    // The system message does not pop up: it waits in the unread queue (the tray flashes for it).
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("system message 20261 waits in the unread queue"); },
+                                 30000))
+        << program.log.toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] { return zamtest::findWindowTitled(dpy, "待办提醒", true) != 0; }, 30000))
+        << program.log.toStdString();
+    QTest::qWait(1500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/alerts-01-messages-and-notices.png"));
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("line alert for"); }, 45000)) << program.log.toStdString();
+    QTest::qWait(1000);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/alerts-02-online-alert.png"));
+}

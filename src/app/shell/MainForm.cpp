@@ -422,6 +422,10 @@ void TMainForm::buildWorkArea()
         };
         m_contacts->OnNoticeLine = [this](const QString &text) { AddNoticeItem(1, text); };
         m_contacts->OnAlert = [this](const QString &text) { ShowNotifyAlert(text); };
+        m_contacts->OnOnlineAlert = [this](const QString &login, bool online) {
+            if (OnOnlineAlert)
+                OnOnlineAlert(login, online);
+        };
         layout->addWidget(m_contacts, 1);
     } else {
         layout->addStretch(1);
@@ -507,6 +511,8 @@ void TMainForm::RefreshLoginState()
         m_env.chats.SetTalkingFormsEnabled(true);
         ShowOwnState();
     } else {
+        if (wasShown && OnLoggedOut)
+            OnLoggedOut();
         m_env.chats.SetTalkingFormsEnabled(false);
         Timer(QStringLiteral("TimerForFlashTrayIcon"))->stop();
         m_notRead = NotReadList();

@@ -474,6 +474,8 @@ void TMainForm::ChangeSkinColor(TColor colour)
     }
     m_env.chats.ApplyUIColorToTalkingForms(colour);
     m_env.dialogs.ChangeColorOfSMSForms(int(colour));
+    if (OnLookChanged)
+        OnLookChanged();
 }
 
 void TMainForm::ApplyLanguage(const QString &languageFile)

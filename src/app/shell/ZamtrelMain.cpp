@@ -10,6 +10,7 @@
 #include "app/dialogs/sms/SmsClientAdapter.h"
 #include "app/dialogs/sms/SmsWindows.h"
 #include "app/services/ClientEvents.h"
+#include "app/shell/AlertsAssembly.h"
 #include "app/shell/MainFormClientEvents.h"
 #include "app/shell/OptionsAssembly.h"
 #include "app/shell/RegistrationAssembly.h"
@@ -353,6 +354,10 @@ int ZamtrelMain(int argc, char **argv)
         *client, clientEvents, notices, [&hidden] { hidden.MainForm()->RefreshLoginState(); },
         [&hidden]() -> QWidget * { return hidden.MainForm(); });
     dialogs.showRegistration = [&registration] { registration.ShowRegistration(); };
+    // Slide-in alerts, system messages, notices and portal counters, placed in the main window.
+    AlertsAssembly alertsArea(*client, clientEvents, state, chats, *hidden.MainForm(),
+                              {[&optionsArea] { return optionsArea.Windows().OptionsForm() != nullptr; },
+                               [&dialogs](int page) { dialogs.ShowOptions(page); }});
     // What the chat windows queue as unread flashes the tray and the contact's rows of the main window.
     QObject::connect(&chats, &TChatWindows::UnreadQueued, hidden.MainForm(), &TMainForm::StartTrayFlashing);
     QObject::connect(&chats, &TChatWindows::FirstUnreadFrom, hidden.MainForm(), &TMainForm::FlashUnreadSender);
