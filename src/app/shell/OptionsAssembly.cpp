@@ -9,6 +9,7 @@
 #include "client/contacts/FriendsPart.h"
 #include "base/Exception.h"
 #include "client/core/ZamtrelClient.h"
+#include "client/core/ZamtrelUser.h"
 #include "client/settings/ClientSettings.h"
 
 #include <QAction>
@@ -115,6 +116,20 @@ OptionsAssembly::OptionsAssembly(TZamtrelClient &client, TZamtrelProtocolParts &
                                           trip->setChecked(enabled);
                                       }
                                   windows->ReloadOptions();
+                              });
+    // The open dialog shows the own user's newer information and head picture.
+    const auto own = [&client](const TZamtrelUser *user) {
+        return user && user->LoginName.compare(client.OwnLoginName, Qt::CaseInsensitive) == 0;
+    };
+    m_events += events.Listen(&TZamtrelClientEvents::OnUserExInformationReady, form,
+                              [windows, own](QObject *, TZamtrelUser *user) {
+                                  if (own(user))
+                                      windows->ReloadOptions(false);
+                              });
+    m_events += events.Listen(&TZamtrelClientEvents::OnHeadImageReady, form,
+                              [windows, own](QObject *, TZamtrelUser *user) {
+                                  if (own(user))
+                                      windows->ReloadOptions(true);
                               });
 }
 
