@@ -31,6 +31,14 @@ void altKey(Display *dpy, KeySym sym)
     XFlush(dpy);
 }
 
+// The pop-ups the demo server's messages bring run web views; the tests may run as root, where their sandbox
+// cannot.
+void allowWebViewsAsRoot()
+{
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
+}
+
 // The close box of the window's frame, as the window manager would send it.
 void closeWindow(Display *dpy, Window w)
 {
@@ -74,6 +82,7 @@ void click(Display *dpy, QPoint at)
 
 TEST(MainWindowEndToEnd, TheMainMenuOpensOptionsPasswordAndAbout)
 {
+    allowWebViewsAsRoot();
     zamtest::XServer x(QStringLiteral("1024x768x24"));
     if (x.display.isEmpty())
         GTEST_SKIP() << "no Xvfb";
@@ -122,6 +131,8 @@ TEST(MainWindowEndToEnd, TheMainMenuOpensOptionsPasswordAndAbout)
                 return zamtest::waitFor([&] { return program.logged(e.logLine); }, 3000);
             },
             30000);
+        if (!opened)
+            zamtest::screenshot(dpy).save(dir + "/failed-" + e.shot);
         ASSERT_TRUE(opened) << program.log.toStdString();
         Window w = 0;
         ASSERT_TRUE(zamtest::waitFor([&] { return (w = zamtest::findWindowTitled(dpy, e.title, true)) != 0; }, 15000));
@@ -136,6 +147,7 @@ TEST(MainWindowEndToEnd, TheMainMenuOpensOptionsPasswordAndAbout)
 // registration, which ends the dialog and hides the link. The network-settings link opens the options.
 TEST(MainWindowEndToEnd, TheLoginPanelsLinkOpensTheRegistration)
 {
+    allowWebViewsAsRoot();
     zamtest::XServer x(QStringLiteral("1024x768x24"));
     if (x.display.isEmpty())
         GTEST_SKIP() << "no Xvfb";
@@ -199,15 +211,13 @@ TEST(MainWindowEndToEnd, TheLoginPanelsLinkOpensTheRegistration)
 // the custom message pops up, and the colleague's alert slides in.
 TEST(MainWindowEndToEnd, NoticesSystemAndCustomMessagesAndOnlineAlertsShow)
 {
+    allowWebViewsAsRoot();
     zamtest::XServer x(QStringLiteral("1024x768x24"));
     if (x.display.isEmpty())
         GTEST_SKIP() << "no Xvfb";
     zamtest::DemoServer demo;
     ASSERT_GT(demo.port, 0);
     QTemporaryDir data;
-    // The system message's page runs in a web view; the test may run as root, where its sandbox cannot.
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
     zamtest::DemoProgram program;
     const QString failed =
         program.startAndLogIn(x.display, data.path(), demo.port, "zamtrel.shell.info=true;zamtrel.alerts.info=true");
