@@ -4,14 +4,15 @@
 #include "SettingsFixture.h"
 #include "ShellFakes.h"
 
+#include "app/alerts/NotifyAlertForm.h"
 #include "app/services/ClientEvents.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/MainFormClientEvents.h"
-#include "app/shell/NotifyAlert.h"
 #include "client/core/ZamtrelClient.h"
 #include "client/group/Group.h"
 #include "client/group/SocketIoFrame.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QScreen>
 
 using namespace shelltest;
+using zam::app::alerts::TNotifyAlertForm;
 using zamtest::waitFor;
 
 class JoinTeamResponse : public SettingsFixture
@@ -131,7 +133,7 @@ TEST_F(JoinTeamResponse, AlertsSlideInStackAndGoAway)
     QDir().mkpath(dir);
     first->grab().save(dir + "/join-refused-alert.png");
     // Its close button slides it out early; the others slide out after their three seconds and free themselves.
-    second->findChild<QPushButton *>("spbClose")->click();
+    second->findChild<QAbstractButton *>("spbClose")->click();
     EXPECT_TRUE(waitFor([&] { return !TNotifyAlertForm::AlertForms().contains(second); }, 15000));
     EXPECT_TRUE(waitFor([&] { return TNotifyAlertForm::AlertForms().isEmpty(); }, 20000));
 }

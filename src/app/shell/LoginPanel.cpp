@@ -137,9 +137,26 @@ TLoginPanel::TLoginPanel(ILoginClient &client, IUserNotices &notices, const QStr
     connect(m_removeMine, &QLabel::linkActivated, this, [this] { ForgetLogins(false); });
     layout->addWidget(m_removeMine, 0, Qt::AlignHCenter);
     layout->addStretch(1);
+    // The network settings and the registration of a new account, as links under the login fields.
+    auto *linkRow = new QHBoxLayout;
+    m_networkConfig = linkLabel(QStringLiteral("网络设置"), QStringLiteral("lblNetworkConfig"), this);
+    connect(m_networkConfig, &QLabel::linkActivated, this, [this] {
+        if (OnNetworkConfig)
+            OnNetworkConfig();
+    });
+    m_register = linkLabel(QStringLiteral("注册新用户"), QStringLiteral("lblRegister"), this);
+    connect(m_register, &QLabel::linkActivated, this, [this] {
+        if (OnRegister && m_register->isEnabled())
+            OnRegister();
+    });
+    m_register->hide();
+    linkRow->addWidget(m_networkConfig);
+    linkRow->addStretch(1);
+    linkRow->addWidget(m_register);
+    layout->addLayout(linkRow);
 
     m_fields = {nameTitle,  m_name,  m_history,      m_passwordTitle, m_password,
-                stateTitle, m_state, m_savePassword, m_autoLogin,     m_login};
+                stateTitle, m_state, m_savePassword, m_autoLogin,     m_login, m_networkConfig};
     connect(m_name, &QLineEdit::textChanged, this, &TLoginPanel::loginNameChanged);
     connect(m_name, &QLineEdit::returnPressed, this, [this] { m_password->setFocus(); });
     connect(m_password, &QLineEdit::returnPressed, this, [this] { ClickLogin(); });
@@ -279,8 +296,15 @@ void TLoginPanel::ForgetLogins(bool all)
     ShowLoginControls(true);
 }
 
+void TLoginPanel::SetRegisterOffered(bool offered)
+{
+    m_registerOffered = offered;
+    m_register->setVisible(offered && m_networkConfig->isVisibleTo(this));
+}
+
 void TLoginPanel::ShowLoginControls(bool visible)
 {
+    m_register->setVisible(visible && m_registerOffered);
     for (QWidget *w : std::as_const(m_fields))
         w->setVisible(visible);
     const bool removeVisible = visible && m_client.Flags().hasSavedPassword;
@@ -310,6 +334,8 @@ void TLoginPanel::RefreshLoginState()
 {
     const LoginFlags flags = m_client.Flags();
     const LoginPanelView view = ComputeLoginPanelView(flags);
+    // Registering and logging in exclude each other.
+    m_register->setEnabled(!flags.loggingIn && !flags.registering);
     if (!flags.loggingIn && m_name->text() != flags.lastLoginName)
         m_name->setText(flags.lastLoginName);
     if (!flags.loggingIn) {

@@ -53,6 +53,13 @@ public:
     void ShowLoginControls(bool visible);
     // Runs first at every click of the login button (the main window lets the group service go there).
     std::function<void()> OnLoginButton;
+    // The links "网络设置" (lblNetworkConfig) and the registration (lblRegister).
+    std::function<void()> OnNetworkConfig;
+    std::function<void()> OnRegister;
+    // The registration link shows only where the server offers registration (not in enterprise mode).
+    void SetRegisterOffered(bool offered);
+    QLabel *RegisterLink() const { return m_register; }
+    QLabel *NetworkConfigLink() const { return m_networkConfig; }
     // The history menu as it would drop now.
     QMenu *HistoryMenu();
 
@@ -87,6 +94,9 @@ private:
     QLabel *m_stateLabel = nullptr;
     QLabel *m_removeMine = nullptr;
     QLabel *m_reconnect = nullptr;
+    QLabel *m_networkConfig = nullptr;
+    QLabel *m_register = nullptr;
+    bool m_registerOffered = false;
     QList<QWidget *> m_fields;
 };
 

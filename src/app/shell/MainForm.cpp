@@ -20,7 +20,9 @@
 #include "client/history/ZamtrelDBHistory.h"
 #include "controls/util/DesktopUtils.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -33,6 +35,7 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zam::app {
@@ -223,7 +226,9 @@ void TMainForm::runCreationSteps()
                                                                            QStringLiteral("/Q"), QStringLiteral("/O")}))
                 qCWarning(lcShell) << "the update engine did not start";
         } else {
-            qCInfo(lcShell) << "no update engine beside the program; the built-in check runs after login";
+            qCInfo(lcShell) << "no update engine beside the program; the built-in check runs";
+            if (m_env.checkForUpdate)
+                m_env.checkForUpdate();
         }
         m_startUpdateCheckDone = true;
     });
@@ -316,6 +321,9 @@ void TMainForm::buildLoginPanel()
     if (m_logo)
         layout->addWidget(m_logo, 0, Qt::AlignHCenter);
     m_loginPanel = new TLoginPanel(*m_login, m_env.notices, m_env.title, logout);
+    m_loginPanel->OnNetworkConfig = [this] { m_env.dialogs.ShowOptions(6); };
+    m_loginPanel->OnRegister = [this] { m_env.dialogs.ShowRegistration(); };
+    m_loginPanel->SetRegisterOffered(!m_env.client.EnterpriseMode());
     layout->addWidget(m_loginPanel, 1);
     m_pages->addWidget(logout);
     buildWorkArea();
@@ -429,6 +437,10 @@ void TMainForm::buildWorkArea()
         };
         m_contacts->OnNoticeLine = [this](const QString &text) { AddNoticeItem(1, text); };
         m_contacts->OnAlert = [this](const QString &text) { ShowNotifyAlert(text); };
+        m_contacts->OnOnlineAlert = [this](const QString &login, bool online) {
+            if (OnOnlineAlert)
+                OnOnlineAlert(login, online);
+        };
         contactsLayout->addWidget(m_contacts, 1);
     } else {
         contactsLayout->addStretch(1);
@@ -450,12 +462,53 @@ void TMainForm::buildWorkArea()
                 m_env.workAreaPages[page].shown();
         });
     }
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(buildMainMenuButton());
     auto *logout = new QPushButton(QStringLiteral("注销(&L)"), m_workArea);
     logout->setObjectName(QStringLiteral("actLogout"));
     connect(logout, &QPushButton::clicked, this, &TMainForm::actLogout);
-    layout->addWidget(logout);
+    bottom->addWidget(logout, 1);
+    layout->addLayout(bottom);
     m_pages->addWidget(m_workArea);
     buildLockPanel();
+}
+
+QToolButton *TMainForm::buildMainMenuButton()
+{
+    auto *button = new QToolButton(m_workArea);
+    button->setObjectName(QStringLiteral("spbMainMenu"));
+    button->setText(QStringLiteral("主菜单(&M)"));
+    button->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(button);
+    menu->setObjectName(QStringLiteral("ppMainMenu"));
+    const auto add = [this, menu](const QString &name, const QString &caption, std::function<void()> run) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+        return action;
+    };
+    add(QStringLiteral("actChangePass"), QStringLiteral("修改密码(&W)..."), [this] { m_env.dialogs.ShowChangePassword(); });
+    add(QStringLiteral("actConnectSet"), QStringLiteral("网络设置(&N)..."), [this] { m_env.dialogs.ShowOptions(6); });
+    menu->addSeparator();
+    add(QStringLiteral("actOptions"), QStringLiteral("选项(&O)..."), [this] { m_env.dialogs.ShowOptions(0); });
+    add(QStringLiteral("actShowQRCode"), QStringLiteral("二维码(&Q)..."), [this] { m_env.dialogs.ShowQRCode(); });
+    menu->addSeparator();
+    add(QStringLiteral("actAbout"), QStringLiteral("关于(&A)..."), [this] { m_env.dialogs.ShowAbout(); });
+    button->setMenu(menu);
+    return button;
+}
+
+void TMainForm::RegisterHotKeys(const HotKeyTexts &texts)
+{
+    if (!m_readMessageKey)
+        return;
+    const SettingsFolders folders = m_options.UserFolders();
+    const auto save = [this, folders] {
+        SaveHotKeyConfig(folders, {m_readMessageKey->Text(), m_copyScreenKey->Text()});
+    };
+    const auto alert = [this](const QString &text) { m_env.notices.Information(QStringLiteral("提示"), text); };
+    m_readMessageKey->Register(texts.ReadMessage, alert, save);
+    m_copyScreenKey->Register(texts.CopyScreen, alert, save);
 }
 
 bool TMainForm::WorkAreaShown() const
@@ -474,6 +527,8 @@ void TMainForm::RefreshLoginState()
     else
         logining->stop();
     m_loginPanel->RefreshLoginState();
+    // The server's work mode is known once it has been reached: an enterprise server registers nobody.
+    m_loginPanel->SetRegisterOffered(!m_env.client.EnterpriseMode());
     const LoginPanelView view = ComputeLoginPanelView(flags);
     const bool wasShown = WorkAreaShown();
     // While locked only the lock panel shows, whatever the login does behind it.
@@ -488,6 +543,8 @@ void TMainForm::RefreshLoginState()
         m_env.chats.SetTalkingFormsEnabled(true);
         ShowOwnState();
     } else {
+        if (wasShown && OnLoggedOut)
+            OnLoggedOut();
         m_env.chats.SetTalkingFormsEnabled(false);
         Timer(QStringLiteral("TimerForFlashTrayIcon"))->stop();
         m_notRead = NotReadList();

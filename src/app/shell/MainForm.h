@@ -41,11 +41,17 @@ class TZamtrelDBHistory;
 class TDownFile;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QStackedWidget;
 class QTabWidget;
 class QSystemTrayIcon;
 class QTimer;
 class IWebGroupMainForm;
+
+namespace zam::app::alerts {
+class AlertsArea;
+class TNotifyAlertForm;
+} // namespace zam::app::alerts
 
 namespace zam::app {
 
@@ -62,7 +68,6 @@ class TColourMenu;
 class TSingleSignOn;
 class TStateMenu;
 class TEdgeDocker;
-class TNotifyAlertForm;
 class TWebGroupMainForm;
 class TViewStyleMenu;
 
@@ -124,6 +129,8 @@ public:
         std::function<void()> customFacesManager;
         std::function<void()> copyScreen;
         std::function<void(TColor)> skinColourChanged;
+        // The built-in update check, where no update engine is installed; none: nothing is checked.
+        std::function<void()> checkForUpdate;
     };
 
     explicit TMainForm(Environment env, QWidget *parent = nullptr);
@@ -161,6 +168,8 @@ public:
     const QStringList &OfflineAutoResponses() const { return m_offlineReplies; }
     const HotKeySlot &ReadMessageHotKey() const { return *m_readMessageKey; }
     const HotKeySlot &CopyScreenHotKey() const { return *m_copyScreenKey; }
+    // The options dialog's hot keys: both registered again (a key another program holds is told) and written.
+    void RegisterHotKeys(const HotKeyTexts &texts);
 
     // The view menu (spbContacterViewStyle): its entries change, apply and save the view options; its check marks
     // follow them.
@@ -220,9 +229,19 @@ public:
     void AddNoticeItem(int kind, const QString &text, int systemMessageId = 0);
     // Slide-in alerts are made only once the friend list of a login has been processed.
     bool AlertsEnabled() const { return m_alertsEnabled; }
-    void SetAlertsEnabled(bool enabled) { m_alertsEnabled = enabled; }
+    void SetAlertsEnabled(bool enabled);
     // A slide-in alert with one line of text, owned by this window; none while alerts are off.
-    TNotifyAlertForm *ShowNotifyAlert(const QString &text);
+    alerts::TNotifyAlertForm *ShowNotifyAlert(const QString &text);
+    // The alerts area of the program (slide-in alerts, notices, system messages); none: alerts of this window only.
+    void SetAlertsArea(alerts::AlertsArea *area);
+    // A bar placed at the top of the window's client area, above the login panel and the work area.
+    void PlaceTopBar(QWidget *bar);
+    // A contact came online or went offline and the user's options ask for an alert.
+    std::function<void(const QString &login, bool online)> OnOnlineAlert;
+    // The window's skin or colour changed.
+    std::function<void()> OnLookChanged;
+    // The work area closed: the login ended.
+    std::function<void()> OnLoggedOut;
     // The answer to the own request to join a team: a notice line and an alert. Bound to the protocol client's event;
     // the group client calls it through WebGroupMainForm.
     void ZamtrelClientJoinTeamResponse(QObject *Sender, const QString &ATeamID, const QString &ALoginName,
@@ -258,6 +277,8 @@ private:
     void createTimers();
     void buildLoginPanel();
     void buildWorkArea();
+    // The main menu of the work area: settings, password, about.
+    QToolButton *buildMainMenuButton();
     void loginResult(TZamtrelLoginResultType result, const QString &text);
 
     void loadDefaultConfig();
@@ -331,6 +352,7 @@ private:
     int m_loginFrame = 0;
     TEdgeDocker *m_docker = nullptr;
     bool m_alertsEnabled = false;
+    alerts::AlertsArea *m_alertsArea = nullptr;
     std::unique_ptr<TWebGroupMainForm> m_webGroup;
     TViewStyleMenu *m_viewMenu = nullptr;
     void buildViewMenu(QVBoxLayout *layout);

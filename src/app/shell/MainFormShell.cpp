@@ -104,8 +104,11 @@ void TMainForm::loginResultCommonSteps(TZamtrelLoginResultType result)
     };
     // The update engine runs at every second login result of a run (the first check ran at creation).
     if (!m_startUpdateCheckDone &&
-        !start(QStringLiteral("Online"), {QStringLiteral("/S0"), QStringLiteral("/C"), QStringLiteral("/Q")}))
-        qCInfo(lcShell) << "no update engine beside the program; nothing to check";
+        !start(QStringLiteral("Online"), {QStringLiteral("/S0"), QStringLiteral("/C"), QStringLiteral("/Q")})) {
+        qCInfo(lcShell) << "no update engine beside the program; the built-in check runs";
+        if (m_env.checkForUpdate)
+            m_env.checkForUpdate();
+    }
     m_startUpdateCheckDone = !m_startUpdateCheckDone;
     if (result == rtMustUpdate && !start(QStringLiteral("Update"), {}))
         qCWarning(lcShell) << "this version must be updated, and no updater lies beside the program";
@@ -473,6 +476,8 @@ void TMainForm::ChangeSkinColor(TColor colour)
     m_env.dialogs.ChangeColorOfSMSForms(int(colour));
     if (m_env.skinColourChanged)
         m_env.skinColourChanged(colour);
+    if (OnLookChanged)
+        OnLookChanged();
 }
 
 void TMainForm::ApplyLanguage(const QString &languageFile)

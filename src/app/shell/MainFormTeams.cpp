@@ -3,17 +3,42 @@
 #include "app/services/ClientEvents.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/MainFormClientEvents.h"
-#include "app/shell/NotifyAlert.h"
+#include "app/alerts/AlertsArea.h"
+#include "app/alerts/NotifyAlertForm.h"
+
+#include <QVBoxLayout>
 #include "app/shell/WebGroupMainForm.h"
 #include "client/core/ZamtrelClient.h"
 
 namespace zam::app {
 
-TNotifyAlertForm *TMainForm::ShowNotifyAlert(const QString &text)
+alerts::TNotifyAlertForm *TMainForm::ShowNotifyAlert(const QString &text)
 {
     if (!m_alertsEnabled)
         return nullptr;
-    return new TNotifyAlertForm(this, text);
+    if (m_alertsArea)
+        return m_alertsArea->Alerts.ShowNotifyAlert(text);
+    return new alerts::TNotifyAlertForm(this, text, TColor(m_defaults.UIMainColor));
+}
+
+void TMainForm::SetAlertsEnabled(bool enabled)
+{
+    m_alertsEnabled = enabled;
+    if (m_alertsArea)
+        m_alertsArea->Alerts.AlertsEnabled = enabled;
+}
+
+void TMainForm::SetAlertsArea(alerts::AlertsArea *area)
+{
+    m_alertsArea = area;
+    if (area)
+        area->Alerts.AlertsEnabled = m_alertsEnabled;
+}
+
+void TMainForm::PlaceTopBar(QWidget *bar)
+{
+    if (auto *outer = qobject_cast<QVBoxLayout *>(layout()))
+        outer->insertWidget(0, bar);
 }
 
 void TMainForm::ZamtrelClientJoinTeamResponse(QObject *, const QString &ATeamID, const QString &ALoginName,

@@ -19,6 +19,12 @@ public:
     virtual void ChangeColorOfSMSForms(int colour) = 0;
     // Hides or shows the history manager, search and SMS windows together (the lock of the main window).
     virtual void SetDialogsVisible(bool visible) = 0;
+    // The change-password window, the about box and the QR code window, each modal and once.
+    virtual void ShowChangePassword() {}
+    virtual void ShowAbout() {}
+    virtual void ShowQRCode() {}
+    // The registration dialog of the login panel, modal; the client's registration ends when it is not confirmed.
+    virtual void ShowRegistration() {}
 };
 
 // Opens and commands nothing.

@@ -23,8 +23,11 @@
 #include "app/dialogs/sms/SmsClientAdapter.h"
 #include "app/dialogs/sms/SmsWindows.h"
 #include "app/services/ClientEvents.h"
-#include "app/shell/QtUserNotices.h"
+#include "app/shell/AlertsAssembly.h"
 #include "app/shell/MainFormClientEvents.h"
+#include "app/shell/OptionsAssembly.h"
+#include "app/shell/RegistrationAssembly.h"
+#include "app/shell/UpdateAssembly.h"
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/SharedState.h"
 #include "app/shell/ShellBus.h"
@@ -348,6 +351,37 @@ int ZamtrelMain(int argc, char **argv)
         std::function<void(const QString &)> showCard;
         std::function<void(const QString &, const QString &)> answerFriendRequest;
         sms::SmsWindows *sms = nullptr;
+        // The options area, the registration dialog (set once the main window stands).
+        options::TOptionsWindows *options = nullptr;
+        std::function<void()> showRegistration;
+        void ShowOptions(int page) override
+        {
+            qCInfo(lcShell) << "options dialog opened on page" << page;
+            if (options)
+                options->ShowOptions(page);
+        }
+        void ShowChangePassword() override
+        {
+            qCInfo(lcShell) << "change-password window opened";
+            if (options)
+                options->ShowChangePassword();
+        }
+        void ShowAbout() override
+        {
+            qCInfo(lcShell) << "about box opened";
+            if (options)
+                options->ShowAbout();
+        }
+        void ShowQRCode() override
+        {
+            if (options)
+                options->ShowQRCode();
+        }
+        void ShowRegistration() override
+        {
+            if (showRegistration)
+                showRegistration();
+        }
         // IShellDialogs
         void CloseAllSMSForms() override { sms->CloseAllSMSForms(); }
         void EnableSMSForms(bool on) override { sms->EnableSMSForms(on); }
@@ -407,6 +441,16 @@ int ZamtrelMain(int argc, char **argv)
     TSearchForms searchForms(
         peopleClient, notices,
         {[&addFriendForms](const QString &l, const QString &n) { addFriendForms.ShowAddFriendForm(l, n); }, showUser});
+
+    // The built-in update check and the report of the update engine's result (once a login's server list came).
+    TTrueHiddenMainForm *hiddenForm = nullptr;
+    UpdateAssembly updates(*client, clientEvents, QCoreApplication::applicationDirPath(),
+                           [&shellClient, &hiddenForm]() -> UpdateAssembly::ReportTexts {
+                               const OwnStateInfo own = shellClient.OwnState();
+                               ContactPages *pages = hiddenForm ? hiddenForm->MainForm()->Contacts() : nullptr;
+                               return {shellClient.OwnLoginName(), own.displayName,
+                                       pages ? pages->MoreUser().Server() : QString()};
+                           });
 
     TMainForm::Environment env{shellClient,   chats,    dialogs,
                                notices,       state,    QCoreApplication::applicationDirPath(),
@@ -540,6 +584,7 @@ int ZamtrelMain(int argc, char **argv)
     env.handOver = [](const QString &loginName) {
         return ShellBus::HandOverToRunningInstance(QDBusConnection::sessionBus(), loginName);
     };
+    env.checkForUpdate = [&updates] { updates.CheckForUpdate(); };
     env.loginServer = [&client] {
         return std::pair<QString, int>(client->Settings().LoginServerAddress(), client->Settings().LoginServerPort());
     };
@@ -550,6 +595,7 @@ int ZamtrelMain(int argc, char **argv)
     }
     TTrueHiddenMainForm hidden(env, notices, QDBusConnection::sessionBus(),
                                paths::dataPath(QStringLiteral("UserCache.ini")));
+    hiddenForm = &hidden;
     const auto moreUsersShown = [&hidden] {
         const ContactPages *c = hidden.MainForm()->Contacts();
         return c && c->GetSelectedPageKey().compare(ViewKeys::MoreUser, Qt::CaseInsensitive) == 0;
@@ -574,6 +620,19 @@ int ZamtrelMain(int argc, char **argv)
         return 1;
     }
     zam::Registration mainFormEvents = BindMainFormClientEvents(clientEvents, *hidden.MainForm());
+    // The options dialog and its small windows, owned by the main window.
+    OptionsAssembly optionsArea(*client, protocolParts, state.Options(), notices, clientEvents, *hidden.MainForm(),
+                                title);
+    dialogs.options = &optionsArea.Windows();
+    // The registration dialog of the login panel.
+    RegistrationAssembly registration(
+        *client, clientEvents, notices, [&hidden] { hidden.MainForm()->RefreshLoginState(); },
+        [&hidden]() -> QWidget * { return hidden.MainForm(); });
+    dialogs.showRegistration = [&registration] { registration.ShowRegistration(); };
+    // Slide-in alerts, system messages, notices and portal counters, placed in the main window.
+    AlertsAssembly alertsArea(*client, clientEvents, state, chats, *hidden.MainForm(),
+                              {[&optionsArea] { return optionsArea.Windows().OptionsForm() != nullptr; },
+                               [&dialogs](int page) { dialogs.ShowOptions(page); }});
     // What the chat windows queue as unread flashes the tray and the contact's rows of the main window.
     QObject::connect(&chats, &TChatWindows::UnreadQueued, hidden.MainForm(), &TMainForm::StartTrayFlashing);
     QObject::connect(&chats, &TChatWindows::FirstUnreadFrom, hidden.MainForm(), &TMainForm::FlashUnreadSender);
@@ -672,6 +731,8 @@ int ZamtrelMain(int argc, char **argv)
     quitOnTerminate(hidden.MainForm());
     const int rc = app.exec();
     history.CloseAll();
+    dialogs.options = nullptr;
+    dialogs.showRegistration = nullptr;
     smsWindows.Hooks.ShowHistory = nullptr;
     shellClient.RemoveListener(identityKey);
     dialogs.showCard = nullptr;

@@ -1,0 +1,51 @@
+#pragma once
+
+// The alerts area as the program runs it: its host over the main window, the shared options and the login's history
+// store; the client's custom messages, system messages, notices, counters and mini-page settings routed to it; its
+// notice line at the top of the main window; the online/offline and one-line alerts of the main window through it.
+
+#include "app/alerts/AlertsArea.h"
+#include "app/alerts/AlertsClientAdapter.h"
+#include "base/Registration.h"
+
+#include <functional>
+#include <memory>
+
+class TZamtrelClient;
+
+namespace zam::app {
+
+class IChatWindows;
+class TClientEvents;
+class TMainForm;
+class TSharedState;
+
+class AlertsAssembly
+{
+public:
+    struct Hooks
+    {
+        // Whether the options dialog is open, and opening it on a page.
+        std::function<bool()> OptionsDialogOpen;
+        std::function<void(int page)> ShowOptions;
+    };
+
+    AlertsAssembly(TZamtrelClient &client, TClientEvents &events, TSharedState &state, IChatWindows &chats,
+                   TMainForm &mainForm, Hooks hooks);
+    ~AlertsAssembly();
+
+    alerts::AlertsArea &Area() { return *m_area; }
+
+private:
+    class Host;
+    class UnreadQueue;
+    TMainForm &m_mainForm;
+    alerts::AlertsClientAdapter m_client;
+    std::unique_ptr<Host> m_host;
+    std::unique_ptr<UnreadQueue> m_unread;
+    alerts::NullAlertsSmsWindows m_sms;
+    std::unique_ptr<alerts::AlertsArea> m_area;
+    zam::Registrations m_events;
+};
+
+} // namespace zam::app

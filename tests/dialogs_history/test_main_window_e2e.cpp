@@ -1,0 +1,241 @@
+// The real program under a private X server against the demo server: the work area's main menu (Alt+M) opens the
+// options dialog, the change-password window and the about box, each modal and gone with its close box; the login
+// panel's links open the registration and the network settings; the update check and report run after login. Screens are saved to
+// ${build}/artifacts/wiring/.
+#include "common/TestUtil.h"
+#include "common/XServer.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// Last: Xlib's macros clash with Qt names.
+#include "common/ProgramDriver.h"
+#include "common/XWindows.h"
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using zamtest::buildDir;
+using zamtest::key;
+
+namespace {
+
+void altKey(Display *dpy, KeySym sym)
+{
+    const KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L);
+    XTestFakeKeyEvent(dpy, alt, True, CurrentTime);
+    key(dpy, sym);
+    XTestFakeKeyEvent(dpy, alt, False, CurrentTime);
+    XFlush(dpy);
+}
+
+// The pop-ups the demo server's messages bring run web views; the tests may run as root, where their sandbox
+// cannot.
+void allowWebViewsAsRoot()
+{
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
+}
+
+// The close box of the window's frame, as the window manager would send it.
+void closeWindow(Display *dpy, Window w)
+{
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, w, False, NoEventMask, &ev);
+    XFlush(dpy);
+}
+
+// The centre of the link text (pure blue pixels) in one half of the window's bottom strip; null when none.
+QPoint linkInBottomStrip(Display *dpy, Window w, bool rightHalf)
+{
+    const QRect r = zamtest::windowRect(dpy, w);
+    const QImage shot = zamtest::screenshot(dpy);
+    QRect found;
+    const int x0 = rightHalf ? r.center().x() : r.left();
+    const int x1 = rightHalf ? r.right() : r.center().x();
+    for (int y = std::max(0, r.bottom() - 80); y <= r.bottom() && y < shot.height(); ++y)
+        for (int x = std::max(0, x0); x <= x1 && x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            if (qBlue(p) > 180 && qRed(p) < 90 && qGreen(p) < 90)
+                found = found.isNull() ? QRect(x, y, 1, 1) : found.united(QRect(x, y, 1, 1));
+        }
+    return found.isNull() ? QPoint() : found.center();
+}
+
+void click(Display *dpy, QPoint at)
+{
+    XTestFakeMotionEvent(dpy, -1, at.x(), at.y(), CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XFlush(dpy);
+}
+
+} // namespace
+
+TEST(MainWindowEndToEnd, TheMainMenuOpensOptionsPasswordAndAbout)
+{
+    allowWebViewsAsRoot();
+    zamtest::XServer x(QStringLiteral("1024x768x24"));
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    zamtest::DemoServer demo;
+    ASSERT_GT(demo.port, 0);
+    QTemporaryDir data;
+    zamtest::DemoProgram program;
+    const QString failed = program.startAndLogIn(x.display, data.path(), demo.port, "zamtrel.shell.info=true");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    Display *dpy = program.dpy;
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("organisation shown:"); }, 30000))
+        << program.log.toStdString();
+    // No update engine lies beside the program: the built-in check asks the login server; once the server list came,
+    // the engine's result would be reported (there is no report address here, which the report says).
+    EXPECT_TRUE(zamtest::waitFor([&] { return program.logged("built-in update check at \"127.0.0.1\""); }, 15000))
+        << program.log.toStdString();
+    EXPECT_TRUE(zamtest::waitFor([&] { return program.logged("no report address configured"); }, 15000))
+        << program.log.toStdString();
+    QTest::qWait(500);
+    const QString dir = buildDir() + "/artifacts/wiring";
+    QDir().mkpath(dir);
+
+    struct Entry
+    {
+        KeySym item;
+        QByteArray logLine;
+        QByteArray title;
+        QString shot;
+    };
+    const Entry entries[] = {
+        {XK_o, "options dialog opened on page 0", "选项", "options-01-dialog.png"},
+        {XK_w, "change-password window opened", "更改登录密码", "options-02-change-password.png"},
+        {XK_a, "about box opened", "关于", "options-03-about.png"},
+    };
+    for (const Entry &e : entries) {
+        SCOPED_TRACE(e.title.toStdString());
+        // The menu drops with Alt+M and its entry runs with its letter; a key the window did not take yet is tried
+        // again, the window made active first.
+        const bool opened = zamtest::waitFor(
+            [&] {
+                if (!zamtest::activate(dpy, program.main))
+                    return false;
+                altKey(dpy, XK_m);
+                QTest::qWait(300);
+                key(dpy, e.item);
+                return zamtest::waitFor([&] { return program.logged(e.logLine); }, 3000);
+            },
+            30000);
+        if (!opened)
+            zamtest::screenshot(dpy).save(dir + "/failed-" + e.shot);
+        ASSERT_TRUE(opened) << program.log.toStdString();
+        Window w = 0;
+        ASSERT_TRUE(zamtest::waitFor([&] { return (w = zamtest::findWindowTitled(dpy, e.title, true)) != 0; }, 15000));
+        QTest::qWait(500);
+        EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/" + e.shot));
+        closeWindow(dpy, w);
+        EXPECT_TRUE(zamtest::waitFor([&] { return zamtest::findWindowTitled(dpy, e.title, true) == 0; }, 15000));
+    }
+}
+
+// The login panel's "注册新用户" link opens the registration dialog; the demo server, an enterprise one, refuses the
+// registration, which ends the dialog and hides the link. The network-settings link opens the options.
+TEST(MainWindowEndToEnd, TheLoginPanelsLinkOpensTheRegistration)
+{
+    allowWebViewsAsRoot();
+    zamtest::XServer x(QStringLiteral("1024x768x24"));
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    zamtest::DemoServer demo;
+    ASSERT_GT(demo.port, 0);
+    QTemporaryDir data;
+    zamtest::DemoProgram program;
+    QProcessEnvironment env = zamtest::programEnvironment(x.display, data.path());
+    env.insert("QT_LOGGING_RULES", "zamtrel.shell.info=true");
+    program.process.setProcessEnvironment(env);
+    program.dpy = XOpenDisplay(x.display.toLocal8Bit().constData());
+    ASSERT_NE(program.dpy, nullptr);
+    Display *dpy = program.dpy;
+    program.process.start(buildDir() + "/apps/zamtrel/Zamtrel", {QStringLiteral("--server=127.0.0.1:%1").arg(demo.port)});
+    ASSERT_TRUE(program.process.waitForStarted(5000));
+    ASSERT_TRUE(zamtest::waitFor([&] { return (program.main = zamtest::findWindowTitled(dpy, "Ostravo")) != 0; }, 30000));
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("login panel ready"); }, 15000)) << program.log.toStdString();
+    QTest::qWait(500);
+    const QString dir = buildDir() + "/artifacts/wiring";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/register-00-login-panel.png"));
+
+    const QPoint link = linkInBottomStrip(dpy, program.main, true);
+    ASSERT_FALSE(link.isNull());
+    click(dpy, link);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("registration dialog opened"); }, 15000))
+        << program.log.toStdString();
+    Window reg = 0;
+    ASSERT_TRUE(zamtest::waitFor([&] { return (reg = zamtest::findWindowTitled(dpy, "新用户注册", true)) != 0; }, 15000));
+    // The demo server works in enterprise mode: the client's registration fails with its text, the dialog ends
+    // without OK and the box tells why.
+    Window refusal = 0;
+    ASSERT_TRUE(
+        zamtest::waitFor([&] { return (refusal = zamtest::findWindowTitled(dpy, "注册失败", true)) != 0; }, 15000));
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/register-01-enterprise-refusal.png"));
+    EXPECT_EQ(zamtest::findWindowTitled(dpy, "新用户注册", true), 0ul);
+    closeWindow(dpy, refusal);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("registration dialog ended without OK"); }, 15000))
+        << program.log.toStdString();
+    // From now on the program knows the server's mode: the registration link is gone.
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/register-02-link-gone.png"));
+    EXPECT_TRUE(linkInBottomStrip(dpy, program.main, true).isNull());
+
+    // The network-settings link opens the options dialog on its connection page.
+    const QPoint network = linkInBottomStrip(dpy, program.main, false);
+    ASSERT_FALSE(network.isNull());
+    click(dpy, network);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("options dialog opened on page 6"); }, 15000))
+        << program.log.toStdString();
+    Window options = 0;
+    ASSERT_TRUE(zamtest::waitFor([&] { return (options = zamtest::findWindowTitled(dpy, "选项", true)) != 0; }, 15000));
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/options-04-network-from-login-panel.png"));
+    closeWindow(dpy, options);
+}
+
+// After login the demo server pushes two notices, a system message and a custom message, and a colleague comes and
+// goes every 20 s: the notice line shows at the top of the main window, the system message waits in the unread queue,
+// the custom message pops up, and the colleague's alert slides in.
+TEST(MainWindowEndToEnd, NoticesSystemAndCustomMessagesAndOnlineAlertsShow)
+{
+    allowWebViewsAsRoot();
+    zamtest::XServer x(QStringLiteral("1024x768x24"));
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    zamtest::DemoServer demo;
+    ASSERT_GT(demo.port, 0);
+    QTemporaryDir data;
+    zamtest::DemoProgram program;
+    const QString failed =
+        program.startAndLogIn(x.display, data.path(), demo.port, "zamtrel.shell.info=true;zamtrel.alerts.info=true");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    Display *dpy = program.dpy;
+    const QString dir = buildDir() + "/artifacts/wiring";
+    QDir().mkpath(dir);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("organisation shown:"); }, 30000))
+        << program.log.toStdString();
+    // The system message does not pop up: it waits in the unread queue (the tray flashes for it).
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("system message 20261 waits in the unread queue"); },
+                                 30000))
+        << program.log.toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] { return zamtest::findWindowTitled(dpy, "待办提醒", true) != 0; }, 30000))
+        << program.log.toStdString();
+    QTest::qWait(1500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/alerts-01-messages-and-notices.png"));
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("line alert for"); }, 45000)) << program.log.toStdString();
+    QTest::qWait(1000);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/alerts-02-online-alert.png"));
+}
