@@ -203,9 +203,21 @@ void ContactPages::buildPages()
     teams->setFixedHeight(22);
     auto *teamRow = new QHBoxLayout(teams);
     teamRow->setContentsMargins(2, 0, 2, 0);
-    teamRow->addWidget(new QLabel(QStringLiteral("查找群组"), teams));
+    // Flat buttons: the owner decides what finding and creating a team open.
+    const auto teamButton = [this, teams](const char *name, const QString &text, std::function<void()> ContactPages::*hook) {
+        auto *b = new QToolButton(teams);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, this, [this, hook] {
+            if (this->*hook)
+                (this->*hook)();
+        });
+        return b;
+    };
+    teamRow->addWidget(teamButton("btnFindTeam", QStringLiteral("查找群组"), &ContactPages::OnFindTeam));
     teamRow->addStretch(1);
-    teamRow->addWidget(new QLabel(QStringLiteral("创建群组"), teams));
+    teamRow->addWidget(teamButton("btnCreateTeam", QStringLiteral("创建群组"), &ContactPages::OnCreateTeam));
     m_containers[3]->layout()->addWidget(teams);
     m_containers[3]->layout()->addWidget(createListView(m_containers[3], ViewKeys::Teams));
     m_containers[4]->layout()->addWidget(createListView(m_containers[4], ViewKeys::Latests));
@@ -420,6 +432,17 @@ QString ContactPages::GetSelectedPageKey() const
 {
     const int page = std::clamp(m_selectedPage, 1, 5);
     return kPages[page - 1].key;
+}
+
+void ContactPages::SetTeamPage(QWidget *page)
+{
+    // The team list of the team windows takes the place of the plain list; the plain one stays registered (hidden)
+    // for the parts of the window that still look teams up by it.
+    if (TZamtrelContacterListView *plain = m_lists.Find(ViewKeys::Teams))
+        plain->hide();
+    page->setParent(m_containers[3]);
+    m_containers[3]->layout()->addWidget(page);
+    page->show();
 }
 
 void ContactPages::SelectContactPage(int tag)

@@ -86,6 +86,11 @@ public:
     // The group manager, modal, one at a time; its list replaces the groups on OK.
     void ManageGroups();
 
+    // The team page's list in place of the plain one (the owner builds it); the find and create buttons above it.
+    void SetTeamPage(QWidget *page);
+    std::function<void()> OnFindTeam;
+    std::function<void()> OnCreateTeam;
+
     // The menu of the list of teams (rows keyed by team id), prepared for its selection.
     QMenu *TeamListMenu() const { return m_teamMenu; }
     const TeamListMenuActions &TeamListMenuEntries() const { return m_teamActions; }

@@ -39,6 +39,7 @@ namespace zam {
 class TZamtrelDBHistory;
 }
 class TDownFile;
+class IWebGroupDialogs;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -248,6 +249,14 @@ public:
                                        const QString &ATag, bool AAcceptted);
     // This window as the group client sees it.
     IWebGroupMainForm &WebGroupMainForm();
+    // The team windows of the login, given to every group client this window makes (so the service's answers reach
+    // the create-team wizard and the team search); none: those answers are dropped.
+    void SetGroupDialogs(IWebGroupDialogs *dialogs) { m_groupDialogs = dialogs; }
+    // The group client's team events for the team page: one team changed, one left or dissolved, and all of them
+    // about to be sent again (at each subscribe).
+    std::function<void(const QString &teamId)> OnWebGroupChanged;
+    std::function<void(const QString &teamId)> OnWebGroupGone;
+    std::function<void()> OnWebGroupsCleared;
     // The history store of the login (open from a successful login on); null while none is open.
     zam::TZamtrelDBHistory *DBHistory() const;
 
@@ -354,6 +363,7 @@ private:
     bool m_alertsEnabled = false;
     alerts::AlertsArea *m_alertsArea = nullptr;
     std::unique_ptr<TWebGroupMainForm> m_webGroup;
+    IWebGroupDialogs *m_groupDialogs = nullptr;
     TViewStyleMenu *m_viewMenu = nullptr;
     void buildViewMenu(QVBoxLayout *layout);
     void applyShowGroup(bool value);

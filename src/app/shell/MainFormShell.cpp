@@ -199,7 +199,7 @@ void TMainForm::startGroupClient()
         qCInfo(lcShell) << "no group service configured";
         return;
     }
-    auto group = std::make_unique<TGroup>(WebGroupMainForm());
+    auto group = std::make_unique<TGroup>(WebGroupMainForm(), m_groupDialogs);
     group->Host = m_groupServer.GroupServerAddress;
     group->Port = m_groupServer.GroupServerPort;
     group->LoginName = m_env.client.OwnLoginName();
@@ -222,6 +222,9 @@ void TMainForm::reconnectGroupTick()
 
 void TMainForm::SendWebGroupSubscribe()
 {
+    // The service lists every team again after a subscribe; the page starts from nothing so none left stays.
+    if (OnWebGroupsCleared)
+        OnWebGroupsCleared();
     m_group.SendWebGroupSubscribe(m_env.client.OwnLoginName());
 }
 

@@ -23,16 +23,22 @@ void TWebGroupMainForm::RequestWebGroupInfo(const QString &GroupID)
 void TWebGroupMainForm::UpdateWebGroupItem(const QString &GroupID)
 {
     qCInfo(lcShell) << "group" << GroupID << "changed";
+    if (m_main.OnWebGroupChanged)
+        m_main.OnWebGroupChanged(GroupID);
 }
 
 void TWebGroupMainForm::WebGroupQuitted(const QString &GroupID)
 {
     qCInfo(lcShell) << "left group" << GroupID;
+    if (m_main.OnWebGroupGone)
+        m_main.OnWebGroupGone(GroupID);
 }
 
 void TWebGroupMainForm::WebGroupDisbanded(const QString &GroupID)
 {
     qCInfo(lcShell) << "group" << GroupID << "disbanded";
+    if (m_main.OnWebGroupGone)
+        m_main.OnWebGroupGone(GroupID);
 }
 
 void TWebGroupMainForm::WebGroupApplyReceived(const QString &GroupID, const QString &UserID, const QString &)

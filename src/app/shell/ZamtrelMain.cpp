@@ -37,6 +37,7 @@
 #include "app/shell/ShellLogging.h"
 #include "app/shell/ShellMedia.h"
 #include "app/shell/SingleSignOn.h"
+#include "app/shell/TeamsAssembly.h"
 #include "app/shell/StartupArgs.h"
 #include "app/shell/TrueHiddenMainForm.h"
 #include "app/shell/X11HotKeys.h"
@@ -472,6 +473,9 @@ int ZamtrelMain(int argc, char **argv)
     env.contactHooks.showSMSToNumber = [&smsWindows](const QString &mobile) {
         smsWindows.ShowSMSForm({})->SetMobiles(mobile);
     };
+    // A team's chat window opens like its unread entry does (with what is waiting of it).
+    const auto showTeamChat = [&chats](const QString &teamId) { chats.OpenUnreadEntry(TeamMessageKeyPrefix() + teamId); };
+    env.contactHooks.showTeamChat = showTeamChat;
     env.contactHooks.showTeamSMS = [&smsWindows, groupTeams](const QString &teamId) {
         const TTeamList *teams = groupTeams();
         if (const auto team = teams ? sms::SmsClientAdapter::TeamOf(*teams, teamId) : std::nullopt)
@@ -633,6 +637,22 @@ int ZamtrelMain(int argc, char **argv)
     AlertsAssembly alertsArea(*client, clientEvents, state, chats, *hidden.MainForm(),
                               {[&optionsArea] { return optionsArea.Windows().OptionsForm() != nullptr; },
                                [&dialogs](int page) { dialogs.ShowOptions(page); }});
+    // The team page, the create-team wizard, the team search and the details windows, over the login's group client.
+    TeamsAssembly teamsArea(
+        *hidden.MainForm(), notices,
+        {showUser,
+         [&addFriendForms](const QString &l, const QString &n) { addFriendForms.ShowAddFriendForm(l, n); },
+         [&chats](const QString &login) { chats.ShowTalkingForm(login, true); }, showTeamChat,
+         [&smsWindows](const QString &login) { smsWindows.ShowSMSForm(login); }, env.contactHooks.showTeamSMS,
+         [&history](const QString &teamId) { history.ShowTeamHistory(teamId); },
+         [&contactsClient](const QString &login) -> std::optional<teams::TeamUser> {
+             ContactUser u;
+             if (!contactsClient.FindUser(login, u))
+                 return std::nullopt;
+             return teams::TeamUser{u.LoginName, u.Caption, u.Watchword, u.LoginState, !u.Mobile.isEmpty()};
+         },
+         [&contactsClient] { return contactsClient.OwnLoginName(); },
+         [&shellClient] { return shellClient.OwnState().displayName; }});
     // What the chat windows queue as unread flashes the tray and the contact's rows of the main window.
     QObject::connect(&chats, &TChatWindows::UnreadQueued, hidden.MainForm(), &TMainForm::StartTrayFlashing);
     QObject::connect(&chats, &TChatWindows::FirstUnreadFrom, hidden.MainForm(), &TMainForm::FlashUnreadSender);

@@ -1,0 +1,64 @@
+#pragma once
+
+// The team windows of the main window: the team page of the contact pages, the create-team wizard, the team search
+// and the details windows, over the login's group client. One per run; the group client of each login and each
+// reconnection is asked for at every call.
+
+#include "app/teams/TeamDialogs.h"
+#include "app/teams/TeamList.h"
+#include "app/teams/TeamsGroupAdapter.h"
+#include "app/teams/TeamsServices.h"
+#include "client/group/GroupSender.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zam::app {
+
+class IUserNotices;
+class TMainForm;
+
+class TeamsAssembly
+{
+public:
+    // What the team windows open of the rest of the program; a hook left empty does nothing (and says so in the log).
+    struct Hooks
+    {
+        std::function<void(const QString &login)> showUser;
+        std::function<void(const QString &login, const QString &displayName)> showAddFriend;
+        std::function<void(const QString &login)> showTalk;
+        std::function<void(const QString &teamId)> showTeamTalk;
+        std::function<void(const QString &login)> showSMS;
+        std::function<void(const QString &teamId)> showTeamSMS;
+        std::function<void(const QString &teamId)> showTeamHistory;
+        std::function<std::optional<teams::TeamUser>(const QString &login)> findUser;
+        std::function<QString()> ownLogin;
+        std::function<QString()> ownCaption;
+    };
+
+    TeamsAssembly(TMainForm &mainForm, IUserNotices &notices, Hooks hooks);
+    ~TeamsAssembly();
+
+    teams::TTeamDialogs &Dialogs() { return *m_dialogs; }
+    // The team page's list; none until the main window's contact pages exist.
+    teams::TTeamListView *List() const { return m_list; }
+
+private:
+    class Shell;
+    TMainForm &m_mainForm;
+    Hooks m_hooks;
+    TWebGroupSender m_sender;
+    teams::TTeamsGroupAdapter m_groupSide;
+    teams::TGroupTeamsClient m_client;
+    std::unique_ptr<Shell> m_shell;
+    teams::NullTeamUserPickers m_pickers;
+    std::unique_ptr<teams::TTeamDialogs> m_dialogs;
+    QPointer<teams::TTeamListView> m_list;
+    std::function<void()> m_prevLookChanged;
+    std::function<void()> m_prevLoggedOut;
+};
+
+} // namespace zam::app
