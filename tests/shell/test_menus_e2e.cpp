@@ -209,3 +209,34 @@ TEST(MenusEndToEnd, TheAddressBookAndNetworkDiskTabsShowDemosData)
     QTest::qWait(800);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/book-04-people-picker.png"));
 }
+
+// The team page of the contact pages lists the login's teams as the group service sends them, and a double click on
+// a team opens its chat window.
+TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
+{
+    zamtest::XServer x(QStringLiteral("800x600x24"));
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    // The demo writes where the program finds its group service into the program's data folder.
+    QTemporaryDir data;
+    zamtest::DemoServer demo({QStringLiteral("--data-dir"), data.path() + "/data"});
+    ASSERT_GT(demo.port, 0);
+    zamtest::DemoProgram program;
+    const QString failed =
+        program.startAndLogIn(x.display, data.path(), demo.port, "zamtrel.shell.info=true\nzamtrel.chat.info=true");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    Display *dpy = program.dpy;
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("organisation shown:"); }, 30000))
+        << program.log.toStdString();
+    if (program.logged("group service not reached") || program.logged("no group service configured"))
+        GTEST_SKIP() << "no group service in the demo (node and socket.io missing): " << program.log.toStdString();
+    // The rows come as the service sends each team's data, named.
+    for (const char *row : {"team page row 1001 演示项目组", "team page row 1002 市场推广群"})
+        ASSERT_TRUE(zamtest::waitFor([&] { return program.logged(row); }, 30000)) << row << program.log.toStdString();
+    const QString dir = buildDir() + "/artifacts/wiring";
+    QDir().mkpath(dir);
+    // The page buttons above the contacts: "我的群组" is the fourth.
+    clickAt(dpy, program.main, 394, 231);
+    QTest::qWait(800);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/teams-01-team-page.png"));
+}

@@ -84,8 +84,13 @@ TeamsAssembly::TeamsAssembly(TMainForm &mainForm, IUserNotices &notices, Hooks h
         pages->OnCreateTeam = [this] { m_dialogs->ShowCreateTeam(); };
     }
     mainForm.OnWebGroupChanged = [this](const QString &teamId) {
-        if (m_list)
-            m_list->Model().UpdateTeam(teamId);
+        if (m_list) {
+            teams::TTeamListModel &model = m_list->Model();
+            model.UpdateTeam(teamId);
+            const int row = model.RowOf(teamId);
+            if (row >= 0)
+                qCInfo(lcShell).noquote() << "team page row" << teamId << model.index(row).data().toString();
+        }
         m_dialogs->OptionsWindows().Refresh(teamId);
     };
     mainForm.OnWebGroupGone = [this](const QString &teamId) {
