@@ -221,9 +221,12 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
     QTemporaryDir data;
     zamtest::DemoServer demo({QStringLiteral("--data-dir"), data.path() + "/data"});
     ASSERT_GT(demo.port, 0);
+    // The team chat window's web view: the test machines run as root, where the browser engine refuses its sandbox.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
     zamtest::DemoProgram program;
     const QString failed =
-        program.startAndLogIn(x.display, data.path(), demo.port, "zamtrel.shell.info=true\nzamtrel.chat.info=true");
+        program.startAndLogIn(x.display, data.path(), demo.port, "zamtrel.shell.info=true");
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     Display *dpy = program.dpy;
     ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("organisation shown:"); }, 30000))
@@ -239,4 +242,21 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
     clickAt(dpy, program.main, 394, 231);
     QTest::qWait(800);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/teams-01-team-page.png"));
+
+    // A double click on the first team opens the team's chat window.
+    const QRect r = zamtest::windowRect(dpy, program.main);
+    XRaiseWindow(dpy, program.main);
+    XTestFakeMotionEvent(dpy, -1, r.left() + 80, r.top() + 285, CurrentTime);
+    for (int i = 0; i < 2; ++i) {
+        XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+        XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    }
+    XFlush(dpy);
+    Window chat = 0;
+    const bool opened =
+        zamtest::waitFor([&] { return (chat = zamtest::findWindowTitled(dpy, "演示项目组", true)) != 0; }, 15000);
+    QTest::qWait(1000);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/teams-02-team-chat.png"));
+    ASSERT_TRUE(opened) << "state " << int(program.process.state()) << " exit " << program.process.exitCode() << " "
+                        << int(program.process.exitStatus()) << program.log.toStdString();
 }
