@@ -104,8 +104,8 @@ TEST(MenusEndToEnd, TheViewMenuShowsItsMarksAndItsShowGroupsChoiceIsSaved)
     QTest::qWait(300);
     key(dpy, XK_g);
     const QString groupFile = data.path() + "/data/Users/demo/GroupConfig.XML";
-    EXPECT_TRUE(zamtest::waitFor(
-        [&] { return zamtest::readFile(groupFile).contains("<ShowGroup Value=\"True\"/>"); }, 15000))
+    EXPECT_TRUE(
+        zamtest::waitFor([&] { return zamtest::readFile(groupFile).contains("<ShowGroup Value=\"True\"/>"); }, 15000))
         << zamtest::readFile(groupFile).toStdString();
     log.clear();
     openViewMenu();
@@ -198,8 +198,8 @@ TEST(MenusEndToEnd, TheAddressBookAndNetworkDiskTabsShowDemosData)
     QTest::qWait(500);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/book-02-group-chosen.png"));
     Window guide = 0;
-    ASSERT_TRUE(zamtest::waitFor([&] { return (guide = zamtest::findWindowTitled(dpy, "导入联系人向导", true)) != 0; },
-                                 15000));
+    ASSERT_TRUE(
+        zamtest::waitFor([&] { return (guide = zamtest::findWindowTitled(dpy, "导入联系人向导", true)) != 0; }, 15000));
     QTest::qWait(800);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/book-03-import-guide.png"));
     clickAt(dpy, guide, 174, 91);
@@ -225,8 +225,7 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
     zamtest::DemoProgram program;
-    const QString failed =
-        program.startAndLogIn(x.display, data.path(), demo.port, "zamtrel.shell.info=true");
+    const QString failed = program.startAndLogIn(x.display, data.path(), demo.port, "zamtrel.shell.info=true");
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     Display *dpy = program.dpy;
     ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("organisation shown:"); }, 30000))

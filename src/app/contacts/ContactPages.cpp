@@ -204,7 +204,8 @@ void ContactPages::buildPages()
     auto *teamRow = new QHBoxLayout(teams);
     teamRow->setContentsMargins(2, 0, 2, 0);
     // Flat buttons: the owner decides what finding and creating a team open.
-    const auto teamButton = [this, teams](const char *name, const QString &text, std::function<void()> ContactPages::*hook) {
+    const auto teamButton = [this, teams](const char *name, const QString &text,
+                                          std::function<void()> ContactPages::*hook) {
         auto *b = new QToolButton(teams);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(text);

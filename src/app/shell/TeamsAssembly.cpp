@@ -12,7 +12,11 @@ namespace zam::app {
 class TeamsAssembly::Shell : public teams::ITeamsShell
 {
 public:
-    Shell(TMainForm &main, const Hooks &hooks) : m_main(main), m_hooks(hooks) {}
+    Shell(TMainForm &main, const Hooks &hooks)
+        : m_main(main)
+        , m_hooks(hooks)
+    {
+    }
 
     void ShowUserInformation(const QString &login) override { call(m_hooks.showUser, "user information", login); }
     void ShowAddFriend(QWidget *, const QString &login, const QString &displayName) override

@@ -474,7 +474,9 @@ int ZamtrelMain(int argc, char **argv)
         smsWindows.ShowSMSForm({})->SetMobiles(mobile);
     };
     // A team's chat window opens like its unread entry does (with what is waiting of it).
-    const auto showTeamChat = [&chats](const QString &teamId) { chats.OpenUnreadEntry(TeamMessageKeyPrefix() + teamId); };
+    const auto showTeamChat = [&chats](const QString &teamId) {
+        chats.OpenUnreadEntry(TeamMessageKeyPrefix() + teamId);
+    };
     env.contactHooks.showTeamChat = showTeamChat;
     env.contactHooks.showTeamSMS = [&smsWindows, groupTeams](const QString &teamId) {
         const TTeamList *teams = groupTeams();
