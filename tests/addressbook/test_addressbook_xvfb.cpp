@@ -63,6 +63,31 @@ void click(Display *dpy, int x, int y, unsigned button = 1)
     QTest::qWait(200);
 }
 
+// The window with this title holds the keyboard: keys typed before it does would go elsewhere (on a busy machine the
+// dialog is on the screen a while before the program gives it the focus).
+bool focusedWindowTitled(Display *dpy, const QByteArray &title)
+{
+    const Window w = findWindowTitled(dpy, title);
+    if (!w)
+        return false;
+    Window f = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &f, &revert);
+    // The focus may lie on the window or on one of its children.
+    while (f && f != PointerRoot && f != w) {
+        Window root = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, f, &root, &parent, &kids, &n))
+            return false;
+        if (kids)
+            XFree(kids);
+        if (parent == root)
+            return false;
+        f = parent;
+    }
+    return f == w;
+}
+
 void type(Display *dpy, const QString &text)
 {
     for (const QChar c : text) {
@@ -144,7 +169,7 @@ TEST(AddressBookXvfb, AGroupAContactAMoveAnExportAndAnImportByKeysAndClicks)
     click(dpy, row(3).x(), row(3).y());
     ASSERT_TRUE(w.next("LOADED").contains(" 104")) << w.lines.join('\n').toStdString();
     menu(3, XK_n);
-    ASSERT_TRUE(waitFor([&] { return hasWindowTitled(dpy, "新建组"); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return focusedWindowTitled(dpy, "新建组"); }, 10000));
     type(dpy, "golf");
     shot("1-new-group-dialog");
     key(dpy, XK_Return);
@@ -154,7 +179,7 @@ TEST(AddressBookXvfb, AGroupAContactAMoveAnExportAndAnImportByKeysAndClicks)
 
     // A contact in the new group.
     menu(rowOf(group), XK_a);
-    ASSERT_TRUE(waitFor([&] { return hasWindowTitled(dpy, "新增联系人"); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return focusedWindowTitled(dpy, "新增联系人"); }, 10000));
     type(dpy, "tom");
     key(dpy, XK_Tab);
     type(dpy, "13600000001");
