@@ -2,6 +2,7 @@
 
 #include "app/disk/DiskDragData.h"
 #include "app/disk/DiskPageServices.h"
+#include "app/disk/DiskPageRows.h"
 #include "app/disk/DiskTexts.h"
 #include "app/services/UserNotices.h"
 
@@ -37,20 +38,10 @@
 
 namespace zam::app::disk {
 
-namespace {
-constexpr int KeyRole = Qt::UserRole;
-constexpr int DirRole = Qt::UserRole + 1;
-constexpr int EntryIdRole = Qt::UserRole + 2;
-constexpr int SizeRole = Qt::UserRole + 3;
-constexpr int CreatedRole = Qt::UserRole + 4;
-constexpr int ModifiedRole = Qt::UserRole + 5;
-const QString Forbidden = QStringLiteral("\\ / : * \" < > |");
+using namespace rows;
 
-QString dayTimeText(double days)
-{
-    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
-    return QLocale().toString(base.addMSecs(qint64(days * 86400000.0)), QLocale::ShortFormat);
-}
+namespace {
+const QString Forbidden = QStringLiteral("\\ / : * \" < > |");
 
 bool hasForbidden(const QString &name)
 {
@@ -59,14 +50,6 @@ bool hasForbidden(const QString &name)
             return true;
     }
     return false;
-}
-
-QString entryHint(const DiskEntry &e)
-{
-    if (e.isDir)
-        return "目录名称: " + e.name.trimmed() + "\r\n创建时间: " + dayTimeText(e.createTime);
-    return "文件名称: " + e.name.trimmed() + "\r\n创建时间: " + dayTimeText(e.createTime) + "\r\n修改时间: " +
-           dayTimeText(e.modifyTime) + "\r\n大小: " + PageSizeText(e.size);
 }
 } // namespace
 
@@ -787,149 +770,6 @@ void NetWorkDiskPage::CancelSelectedMissions()
         else
             m_queues->CancelDownload(id);
     }
-}
-
-void NetWorkDiskPage::DropLocalPaths(const QStringList &paths)
-{
-    m_queues->DropPaths(paths);
-}
-
-QMimeData *NetWorkDiskPage::MakeDragData()
-{
-    const QList<DiskEntry> entries = selectedEntries();
-    if (entries.isEmpty() || m_queues->Busy() || !m_remote.Connected())
-        return nullptr;
-    m_stage = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/zam-disk-drag-XXXXXX");
-    if (!m_stage->isValid())
-        return nullptr;
-    return new DiskDragData(*m_queues, entries, m_stage->path());
-}
-
-bool NetWorkDiskPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_files->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            auto *e = static_cast<QMouseEvent *>(event);
-            m_pressed = e->button() == Qt::LeftButton && m_files->itemAt(e->position().toPoint());
-            m_pressPos = e->position().toPoint();
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            m_pressed = false;
-        } else if (event->type() == QEvent::MouseMove && m_pressed) {
-            auto *e = static_cast<QMouseEvent *>(event);
-            if ((e->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
-                m_pressed = false;
-                if (QMimeData *data = MakeDragData()) {
-                    QPointer<NetWorkDiskPage> self(this);
-                    auto *drag = new QDrag(this);
-                    drag->setMimeData(data);
-                    drag->exec(Qt::CopyAction);
-                    if (self)
-                        drag->deleteLater();
-                }
-                return true;
-            }
-        }
-        if (event->type() == QEvent::ToolTip) {
-            auto *help = static_cast<QHelpEvent *>(event);
-            if (QTreeWidgetItem *item = m_files->itemAt(help->pos())) {
-                DiskEntry e;
-                e.isDir = item->data(0, DirRole).toBool();
-                e.name = item->text(0);
-                e.size = item->data(0, SizeRole).toLongLong();
-                e.createTime = item->data(0, CreatedRole).toDouble();
-                e.modifyTime = item->data(0, ModifiedRole).toDouble();
-                QToolTip::showText(help->globalPos(), entryHint(e), m_files->viewport());
-            } else {
-                QToolTip::hideText();
-            }
-            return true;
-        }
-        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-            auto *e = static_cast<QDropEvent *>(event);
-            // Our own rows dragged back onto the list would fetch and send the same files again.
-            if (e->mimeData()->hasUrls() && m_remote.Connected() &&
-                !dynamic_cast<const DiskDragData *>(e->mimeData())) {
-                e->acceptProposedAction();
-                return true;
-            }
-        } else if (event->type() == QEvent::Drop) {
-            auto *e = static_cast<QDropEvent *>(event);
-            if (dynamic_cast<const DiskDragData *>(e->mimeData()))
-                return true;
-            QStringList paths;
-            for (const QUrl &u : e->mimeData()->urls()) {
-                if (u.isLocalFile())
-                    paths << u.toLocalFile();
-            }
-            e->acceptProposedAction();
-            DropLocalPaths(paths);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-// --- the real dialogs ---
-
-QtDiskAsks::QtDiskAsks(QWidget *parent)
-    : m_parent(parent)
-{
-}
-
-int QtDiskAsks::AskReplace(const QString &fileName)
-{
-    QMessageBox box(QMessageBox::Information, "确认替换文件",
-                    "此文件夹已包含一个名为“" + fileName + "”的文件。\n\n是否替换？", QMessageBox::NoButton, m_parent);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    auto *yes = box.addButton("是(&Y)", QMessageBox::YesRole);
-    auto *all = box.addButton("全部(&A)", QMessageBox::YesRole);
-    auto *no = box.addButton("否(&N)", QMessageBox::NoRole);
-    auto *cancel = box.addButton("取消", QMessageBox::RejectRole);
-    box.setDefaultButton(yes);
-    box.exec();
-    if (box.clickedButton() == yes)
-        return ReplaceYes;
-    if (box.clickedButton() == all)
-        return ReplaceAll;
-    if (box.clickedButton() == no)
-        return ReplaceNo;
-    (void)cancel;
-    return ReplaceCancel;
-}
-
-int QtDiskAsks::AskAbortRetryIgnore(const QString &text)
-{
-    const auto r = QMessageBox::critical(m_parent, "提示", text,
-                                         QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
-    if (r == QMessageBox::Abort)
-        return AnswerAbort;
-    if (r == QMessageBox::Retry)
-        return AnswerRetry;
-    return AnswerIgnore;
-}
-
-bool QtDiskAsks::InputText(const QString &caption, const QString &prompt, QString &value)
-{
-    bool ok = false;
-    const QString text = QInputDialog::getText(m_parent, caption, prompt, QLineEdit::Normal, value, &ok);
-    if (ok)
-        value = text.left(200);
-    return ok;
-}
-
-QStringList QtDiskAsks::ChooseUploadFiles()
-{
-    return QFileDialog::getOpenFileNames(m_parent);
-}
-
-QString QtDiskAsks::ChooseFolder()
-{
-    return QFileDialog::getExistingDirectory(m_parent, "请选择目录");
-}
-
-QString QtDiskAsks::ChooseSaveFile(const QString &name)
-{
-    return QFileDialog::getSaveFileName(m_parent, QString(), name);
 }
 
 } // namespace zam::app::disk
