@@ -10,6 +10,7 @@
 #include "app/shell/MainForm.h"
 #include "app/shell/NoLoginClient.h"
 #include "app/shell/ShellFaceStore.h"
+#include "app/shell/TrayIcon.h"
 #include "common/TestUtil.h"
 
 #include <QAction>
@@ -437,6 +438,29 @@ TEST_F(MainWindow, TheTrayFlashesWhileMessagesWaitAndStopsWhenTheyAreRead)
     EXPECT_TRUE(timer->isActive());
     form->NotRead().Take("bob");
     EXPECT_TRUE(zamtest::waitFor([&] { return !timer->isActive(); }, 2000));
+}
+
+// The read-message hot key opens what a double click on the tray icon opens: the newest unread entry; with nothing
+// waiting, the window. While locked it opens nothing.
+TEST_F(MainWindow, TheReadMessageHotKeyOpensWhatADoubleClickOnTheTrayOpens)
+{
+    auto form = make();
+    client.logIn();
+    form->NotRead().Add("bob", std::make_shared<int>(1));
+    form->NotRead().Add("carol", std::make_shared<int>(2));
+    form->HotKeyPressed(1);
+    form->TrayIcon()->Activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_EQ(chats.unreadOpened, QStringList({"carol", "carol"}));
+    chats.unreadOpened.clear();
+    form->SetLocked(true);
+    form->HotKeyPressed(1);
+    EXPECT_TRUE(chats.unreadOpened.isEmpty());
+    form->SetLocked(false);
+    form->NotRead() = NotReadList();
+    form->hide();
+    form->HotKeyPressed(1);
+    EXPECT_TRUE(chats.unreadOpened.isEmpty());
+    EXPECT_TRUE(form->isVisible()) << "nothing waits: the window comes forward";
 }
 
 TEST_F(MainWindow, QuitTellsTheGroupServiceAndLetsItGo)

@@ -31,9 +31,11 @@ void TMainForm::HotKeyPressed(int id)
     // While locked a hot key neither opens a chat nor shows anything of the contacts.
     if (m_locked)
         return;
-    if (id == kReadMessageHotKeyId)
+    if (id == kReadMessageHotKeyId) {
         qCInfo(lcShell) << "read-message hot key:" << m_notRead.KeyCount() << "unread";
-    else if (id == kCopyScreenHotKeyId) {
+        // As a double click on the tray icon: the newest unread entry, or the window when nothing waits.
+        OpenUnreadEntry(m_notRead.KeyCount() - 1);
+    } else if (id == kCopyScreenHotKeyId) {
         qCInfo(lcShell) << "screen-capture hot key";
         if (m_env.copyScreen)
             m_env.copyScreen();

@@ -1,4 +1,5 @@
 #include "app/shell/OwnStateBar.h"
+#include "app/shell/SignatureEditor.h"
 
 #include <QEvent>
 
@@ -224,8 +225,12 @@ void TOwnStateBar::Show(const OwnStateInfo &own, const QString &stateCaption)
     const QPixmap head = OwnHeadPicture(own.headImage);
     m_head->setPixmap(head.scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     const QString watchword = WatchwordCaption(own.watchword);
-    m_watchword->setText(m_watchword->fontMetrics().elidedText(watchword, Qt::ElideRight, std::max(120, width() - 16)));
-    m_watchword->setToolTip(watchword);
+    // Fitted to the bar; the full text is the hint only when it was cut (the signature editor refits it on resizes).
+    const FittedCaption fitted =
+        FitWatchwordCaption(watchword, m_watchword->fontMetrics(), std::max(120, width() - 86));
+    m_watchword->setText(fitted.caption);
+    m_watchword->setToolTip(fitted.hintShown ? watchword : QString());
+    m_watchword->setProperty("watchword", watchword);
     m_menu->UpdateChecks(own.known, own.state, own.leaveMessage);
 }
 
@@ -236,7 +241,7 @@ QString TOwnStateBar::NameHint() const
 
 QString TOwnStateBar::WatchwordText() const
 {
-    return m_watchword->toolTip();
+    return m_watchword->property("watchword").toString();
 }
 
 } // namespace zam::app

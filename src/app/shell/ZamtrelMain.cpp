@@ -24,6 +24,7 @@
 #include "app/dialogs/sms/SmsWindows.h"
 #include "app/services/ClientEvents.h"
 #include "app/shell/AlertsAssembly.h"
+#include "app/shell/MainActionsAssembly.h"
 #include "app/shell/MainFormClientEvents.h"
 #include "app/shell/OptionsAssembly.h"
 #include "app/shell/RegistrationAssembly.h"
@@ -655,6 +656,14 @@ int ZamtrelMain(int argc, char **argv)
          },
          [&contactsClient] { return contactsClient.OwnLoginName(); },
          [&shellClient] { return shellClient.OwnState().displayName; }});
+    // The main menu's and the tray menu's commands, the signature editor, sleep and the end of the session.
+    MainActionsAssembly mainActions(
+        *hidden.MainForm(), *client, protocolParts, shellClient, notices,
+        {[&dialogs](int page) { dialogs.ShowOptions(page); }, [&dialogs] { dialogs.ShowChangePassword(); },
+         [&teamsArea] { teamsArea.Dialogs().ShowCreateTeam(); }, env.customFacesManager,
+         [&registration] { registration.ShowRegistration(); }, [&searchForms] { searchForms.ShowSearchForm(); },
+         [&history] { history.OpenMessagesManager(); }, [&dialogs] { dialogs.ShowQRCode(); },
+         [&dialogs] { dialogs.ShowAbout(); }});
     // What the chat windows queue as unread flashes the tray and the contact's rows of the main window.
     QObject::connect(&chats, &TChatWindows::UnreadQueued, hidden.MainForm(), &TMainForm::StartTrayFlashing);
     QObject::connect(&chats, &TChatWindows::FirstUnreadFrom, hidden.MainForm(), &TMainForm::FlashUnreadSender);
