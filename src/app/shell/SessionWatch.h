@@ -42,6 +42,8 @@ public:
     bool Watching() const { return m_watching; }
     // The delay inhibitor is held.
     bool HoldsSleepLock() const { return m_lock.isValid(); }
+    // logind has not answered the request for the lock yet.
+    bool SleepLockPending() const { return m_asking; }
     // Asks logind for the delay inhibitor (at start and after each resume); the answer comes later.
     void TakeSleepLock();
     // The session manager's request (tests call it directly: a session manager cannot be made here).
