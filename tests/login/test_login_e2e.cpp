@@ -120,7 +120,9 @@ TEST(LoginEndToEnd, TheDemoLoginTypedIntoTheLoginPanelShowsTheWorkArea)
         40000))
         << "the tray icon takes the right click\n"
         << log.toStdString();
-    EXPECT_TRUE(logged("tray menu shown: 打开 Ostravo 主界面(&O) | 退出(&X)")) << log.toStdString();
+    EXPECT_TRUE(logged("tray menu shown: 打开 Ostravo 主界面(&O) | 个人设置(&P)... | 网络设置(&N)... | 选项(&O)... | "
+                       "消息管理器(&M)... | 打开接收文件夹(&F) | 帮助(&H) | 关于(&A)... | 退出(&X)"))
+        << log.toStdString();
     // The menu window opens at the pointer, beside the icon; two items make it taller than a tool tip.
     EXPECT_TRUE(
         zamtest::waitFor([&] { return zamtest::findPopupNear(dpy, "Zamtrel", at.center(), 40, 36) != 0; }, 15000))

@@ -16,6 +16,7 @@
 
 // Last: Xlib's macros clash with Qt names.
 #include "common/ProgramDriver.h"
+#include "common/TrayHost.h"
 #include "common/XWindows.h"
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -258,4 +259,194 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/teams-02-team-chat.png"));
     ASSERT_TRUE(opened) << "state " << int(program.process.state()) << " exit " << program.process.exitCode() << " "
                         << int(program.process.exitStatus()) << program.log.toStdString();
+}
+
+namespace {
+
+void altKey(Display *dpy, KeySym sym)
+{
+    const KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L);
+    XTestFakeKeyEvent(dpy, alt, True, CurrentTime);
+    key(dpy, sym);
+    XTestFakeKeyEvent(dpy, alt, False, CurrentTime);
+    XFlush(dpy);
+}
+
+// The close box of a window's frame, as the window manager would send it.
+void closeWindow(Display *dpy, Window w)
+{
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, w, False, NoEventMask, &ev);
+    XFlush(dpy);
+}
+
+} // namespace
+
+// The main menu (Alt+M) holds every main command: several are used by their letters and open their windows or say
+// what they need; the tray menu, opened on the icon the tray docked, holds the options, help and about; a click on
+// the own signature edits it, and the new one shows on the top bar. Screens are saved to
+// ${build}/artifacts/mainactions/.
+TEST(MenusEndToEnd, TheMainMenuTheTrayMenuAndTheSignature)
+{
+    zamtest::XServer x(QStringLiteral("1024x768x24"));
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    zamtest::DemoServer demo;
+    ASSERT_GT(demo.port, 0);
+    QTemporaryDir data;
+    // The help page goes to the browser the desktop names; here a script that writes down what it was given.
+    const QString browser = data.path() + "/browser.sh";
+    const QString opened = data.path() + "/browser-opened.txt";
+    ASSERT_TRUE(zamtest::writeFile(browser, "#!/bin/sh\necho \"$@\" >> '" + opened.toUtf8() + "'\n"));
+    QFile::setPermissions(browser, QFile::permissions(browser) | QFileDevice::ExeOwner);
+    qputenv("BROWSER", browser.toUtf8());
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
+
+    Display *probe = XOpenDisplay(x.display.toLocal8Bit().constData());
+    ASSERT_NE(probe, nullptr);
+    // The tray first: the program shows its icon only where a tray runs.
+    zamtest::TrayHost tray(x.display, probe);
+    ASSERT_TRUE(tray.error.empty()) << tray.error;
+
+    zamtest::DemoProgram program;
+    const QString failed = program.startAndLogIn(x.display, data.path(), demo.port, "zamtrel.shell.info=true");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    Display *dpy = program.dpy;
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("organisation shown:"); }, 30000))
+        << program.log.toStdString();
+    QTest::qWait(800);
+    const QString dir = buildDir() + "/artifacts/mainactions";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/00-work-area.png"));
+
+    // The main menu by Alt+M; a key the window did not take yet is tried again, the window made active first.
+    const auto runEntry = [&](KeySym letter, const QByteArray &command, const QString &shot) {
+        return zamtest::waitFor(
+            [&] {
+                if (!zamtest::activate(dpy, program.main))
+                    return false;
+                altKey(dpy, XK_m);
+                if (!shot.isEmpty()) {
+                    QTest::qWait(500);
+                    zamtest::screenshot(dpy).save(dir + "/" + shot);
+                }
+                key(dpy, letter);
+                return zamtest::waitFor([&] { return program.logged("main command " + command); }, 3000);
+            },
+            30000);
+    };
+    struct WindowEntry
+    {
+        KeySym letter;
+        QByteArray command;
+        QByteArray title;
+        QString shot;
+    };
+    const WindowEntry windows[] = {
+        {XK_t, "actCreateTeam", "创建群", "02-create-team.png"},
+        {XK_s, "actFindUsers", "查找 / 添加好友", "03-find-users.png"},
+        {XK_m, "actMsgManager", "消息管理器", "04-messages-manager.png"},
+        // Audio/video settings: the program is not installed beside this build, which the box says.
+        {XK_v, "actSovik", "提示", "05-no-sovik.png"},
+    };
+    bool first = true;
+    for (const WindowEntry &e : windows) {
+        SCOPED_TRACE(e.command.toStdString());
+        ASSERT_TRUE(runEntry(e.letter, e.command, first ? QStringLiteral("01-main-menu.png") : QString()))
+            << program.log.toStdString();
+        first = false;
+        Window w = 0;
+        ASSERT_TRUE(zamtest::waitFor([&] { return (w = zamtest::findWindowTitled(dpy, e.title, true)) != 0; }, 15000))
+            << program.log.toStdString();
+        QTest::qWait(600);
+        EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/" + e.shot));
+        closeWindow(dpy, w);
+        EXPECT_TRUE(zamtest::waitFor([&] { return zamtest::findWindowTitled(dpy, e.title, true) == 0; }, 15000));
+    }
+    // Help: the product's web site in the browser.
+    ASSERT_TRUE(runEntry(XK_h, "actHelp", {})) << program.log.toStdString();
+    EXPECT_TRUE(zamtest::waitFor([&] { return zamtest::readFile(opened).contains("https://www.example.com/"); }, 15000))
+        << program.log.toStdString();
+
+    // The tray menu: a right click on the docked icon; its about entry by its letter.
+    Window icon = 0;
+    ASSERT_TRUE(zamtest::waitFor([&] { return (icon = zamtest::findDockedWindow(dpy, "Zamtrel")) != 0; }, 30000));
+    const QRect at = zamtest::windowRect(dpy, icon);
+    program.log.clear();
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            XTestFakeMotionEvent(dpy, -1, at.center().x(), at.center().y(), CurrentTime);
+            XTestFakeButtonEvent(dpy, 3, True, CurrentTime);
+            XTestFakeButtonEvent(dpy, 3, False, CurrentTime);
+            XFlush(dpy);
+            return zamtest::waitFor([&] { return program.logged("tray menu shown:"); }, 10000);
+        },
+        40000))
+        << program.log.toStdString();
+    EXPECT_TRUE(
+        program.logged("tray menu shown: 打开 Ostravo 主界面(&O) | 个人设置(&P)... | 网络设置(&N)... | "
+                       "选项(&O)... | 消息管理器(&M)... | 打开接收文件夹(&F) | 帮助(&H) | 关于(&A)... | 退出(&X)"))
+        << program.log.toStdString();
+    ASSERT_TRUE(
+        zamtest::waitFor([&] { return zamtest::findPopupNear(dpy, "Zamtrel", at.center(), 40, 100) != 0; }, 15000));
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/06-tray-menu.png"));
+    key(dpy, XK_a);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("main command actAbout"); }, 15000))
+        << program.log.toStdString();
+    Window about = 0;
+    ASSERT_TRUE(zamtest::waitFor([&] { return (about = zamtest::findWindowTitled(dpy, "关于", true)) != 0; }, 15000));
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/07-about-from-tray.png"));
+    closeWindow(dpy, about);
+    EXPECT_TRUE(zamtest::waitFor([&] { return zamtest::findWindowTitled(dpy, "关于", true) == 0; }, 15000));
+
+    // The signature lies under the own head picture (its blue figure): a click there opens the edit box; a click
+    // that missed the caption is made a little lower.
+    const auto headBottom = [&] {
+        const QRect r = zamtest::windowRect(dpy, program.main);
+        const QImage shot = zamtest::screenshot(dpy);
+        int bottom = -1;
+        for (int y = r.top() + 30; y < r.top() + 200 && y < shot.height(); ++y)
+            for (int x = r.left() + 12; x < r.left() + 62; ++x) {
+                const QRgb p = shot.pixel(x, y);
+                if (qBlue(p) > 170 && qRed(p) < 90 && qGreen(p) > 80 && qGreen(p) < 170)
+                    bottom = y;
+            }
+        return bottom < 0 ? QPoint() : QPoint(r.left() + 37, bottom);
+    };
+    program.log.clear();
+    int tries = 0;
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            if (!zamtest::activate(dpy, program.main))
+                return false;
+            const QPoint head = headBottom();
+            if (head.isNull())
+                return false;
+            const QPoint at = head + QPoint(0, 8 + 4 * (tries++ % 5));
+            XTestFakeMotionEvent(dpy, -1, at.x(), at.y(), CurrentTime);
+            XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+            XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+            XFlush(dpy);
+            return zamtest::waitFor([&] { return program.logged("signature editing started"); }, 2000);
+        },
+        40000))
+        << program.log.toStdString();
+    QTest::qWait(300);
+    typeText(dpy, "inmeetingtill3");
+    QTest::qWait(300);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/08-signature-editing.png"));
+    key(dpy, XK_Return);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("signature sent: inmeetingtill3"); }, 15000))
+        << program.log.toStdString();
+    QTest::qWait(800);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/09-signature-shown.png"));
 }
