@@ -207,6 +207,26 @@ TEST(MainActions, TheEntriesFollowTheLogin)
     EXPECT_FALSE(actions.Action("actReg")->isVisible());
 }
 
+TEST(MainActions, WhileTheWindowIsLockedACommandOnlyBringsTheLockPanelForward)
+{
+    FakeWindows windows;
+    bool locked = true;
+    MainActionHooks hooks = windows.hooks();
+    hooks.locked = [&] { return locked; };
+    hooks.showMainForm = [&] { windows.calls << "main window"; };
+    StateLogin login;
+    login.flags = loggedIn();
+    zam::test::FakeUserNotices notices;
+    TMainActions actions(login, notices, std::move(hooks));
+    for (const char *name : {"actMsgManager", "actOptions", "actOpenRecvFileDir"})
+        actions.Action(name)->trigger();
+    EXPECT_EQ(windows.calls, QStringList({"main window", "main window", "main window"}));
+    locked = false;
+    windows.calls.clear();
+    actions.Action("actMsgManager")->trigger();
+    EXPECT_EQ(windows.calls, QStringList{"messages manager"});
+}
+
 TEST(MainActions, AnEntryWhoseWindowTheProgramDoesNotHaveStaysDisabled)
 {
     FakeWindows windows;

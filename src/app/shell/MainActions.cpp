@@ -127,7 +127,13 @@ QAction *TMainActions::add(const QString &name, std::function<void()> run, bool 
                                     [&](const Entry &e) { return name == QLatin1String(e.name); });
     auto *action = new QAction(QString::fromUtf8(entry->caption), this);
     action->setObjectName(name);
-    connect(action, &QAction::triggered, this, [name, run = std::move(run)] {
+    connect(action, &QAction::triggered, this, [this, name, run = std::move(run)] {
+        if (m_hooks.locked && m_hooks.locked()) {
+            qCInfo(lcShell).noquote() << "main command" << name << "refused while locked";
+            if (m_hooks.showMainForm)
+                m_hooks.showMainForm();
+            return;
+        }
         qCInfo(lcShell).noquote() << "main command" << name;
         run();
     });

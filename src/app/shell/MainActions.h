@@ -47,6 +47,10 @@ struct MainActionHooks
     std::function<QString()> receiveFolder;
     std::function<QString()> languageName;
     std::function<bool()> enterpriseMode;
+    // While the main window is locked a command only brings the window (its lock panel) forward: the tray menu
+    // opens no window of the locked user's.
+    std::function<bool()> locked;
+    std::function<void()> showMainForm;
     // The folder of the programs (the audio/video settings program lies there, its language files below it).
     QString programFolder;
     // The product's web site, opened by the help command (a deployment setting).

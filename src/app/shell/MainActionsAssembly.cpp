@@ -45,6 +45,8 @@ MainActionsAssembly::MainActionsAssembly(TMainForm &mainForm, TZamtrelClient &cl
     hooks.receiveFolder = [form] { return form->ReceiveFile().RecvFileDir; };
     hooks.languageName = [form] { return form->Language(); };
     hooks.enterpriseMode = [&shell] { return shell.EnterpriseMode(); };
+    hooks.locked = [form] { return form->Locked(); };
+    hooks.showMainForm = [form] { form->actOpenMainForm(); };
     hooks.programFolder = QCoreApplication::applicationDirPath();
     hooks.webSite = ReadWebSite(paths::readablePath(QStringLiteral("VekConfig.ini")));
     m_actions = std::make_unique<TMainActions>(login, notices, std::move(hooks));
