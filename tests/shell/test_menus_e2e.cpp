@@ -1,6 +1,7 @@
 // The real program under a private X server against the demo server: after the typed demo login the view menu is
 // dropped by its button and shows the loaded options' check marks; a click on "show groups" turns it on and the
 // choice is in the user's group file. Screens are saved to ${build}/artifacts/menus-e2e/.
+#include "FakeLogind.h"
 #include "common/TestUtil.h"
 #include "common/XServer.h"
 
@@ -449,4 +450,80 @@ TEST(MenusEndToEnd, TheMainMenuTheTrayMenuAndTheSignature)
         << program.log.toStdString();
     QTest::qWait(800);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/09-signature-shown.png"));
+}
+
+// Sleep and resume against a fake logind on the test's bus (the program finds it as its system bus): the program
+// holds a sleep delay lock; before the sleep it logs out, shows the login panel and lets the lock go; after the
+// resume it logs in again with the password saved at the login, and takes a new lock.
+TEST(MenusEndToEnd, TheProgramLogsOutBeforeTheSleepAndBackInAfterTheResume)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "no private bus (run under dbus-run-session)";
+    zamtest::XServer x(QStringLiteral("800x600x24"));
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    shelltest::FakeLogind logind;
+    ASSERT_TRUE(logind.Serve());
+    zamtest::DemoServer demo;
+    ASSERT_GT(demo.port, 0);
+    QTemporaryDir data;
+    zamtest::DemoProgram program;
+    QProcessEnvironment env = zamtest::programEnvironment(x.display, data.path());
+    env.insert("QT_LOGGING_RULES", "zamtrel.shell.info=true");
+    env.insert("DBUS_SYSTEM_BUS_ADDRESS", qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    program.process.setProcessEnvironment(env);
+    program.dpy = XOpenDisplay(x.display.toLocal8Bit().constData());
+    ASSERT_NE(program.dpy, nullptr);
+    Display *dpy = program.dpy;
+    program.process.start(buildDir() + "/apps/zamtrel/Zamtrel",
+                          {QStringLiteral("--server=127.0.0.1:%1").arg(demo.port)});
+    ASSERT_TRUE(program.process.waitForStarted(5000));
+    ASSERT_TRUE(
+        zamtest::waitFor([&] { return (program.main = zamtest::findWindowTitled(dpy, "Ostravo")) != 0; }, 30000));
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("login panel ready"); }, 15000))
+        << program.log.toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("sleep delay lock held"); }, 15000))
+        << program.log.toStdString();
+    EXPECT_EQ(logind.inhibits, QStringList{"sleep/delay"});
+    EXPECT_TRUE(logind.NewestLockHeld());
+
+    // demo's login with "保存密码" ticked: from the password box, past the state button to the tick and back.
+    ASSERT_TRUE(activate(dpy, program.main));
+    typeText(dpy, "demo");
+    key(dpy, XK_Return);
+    typeText(dpy, "demo");
+    key(dpy, XK_Tab);
+    key(dpy, XK_Tab);
+    key(dpy, XK_space);
+    const KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L);
+    XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
+    key(dpy, XK_Tab);
+    key(dpy, XK_Tab);
+    XTestFakeKeyEvent(dpy, shift, False, CurrentTime);
+    XFlush(dpy);
+    QTest::qWait(300);
+    const QString dir = buildDir() + "/artifacts/mainactions";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/10-login-saving-password.png"));
+    key(dpy, XK_Return);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("work area shown for"); }, 30000))
+        << program.log.toStdString();
+
+    ASSERT_TRUE(logind.SendPrepareForSleep(true));
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("logged out for the sleep"); }, 15000))
+        << program.log.toStdString();
+    EXPECT_TRUE(zamtest::waitFor([&] { return !logind.NewestLockHeld(); }, 15000)) << "the machine may sleep";
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/11-logged-out-for-sleep.png"));
+
+    program.log.clear();
+    ASSERT_TRUE(logind.SendPrepareForSleep(false));
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("logging in again after the resume"); }, 15000))
+        << program.log.toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("work area shown for"); }, 30000))
+        << program.log.toStdString();
+    EXPECT_TRUE(zamtest::waitFor([&] { return logind.inhibits.size() == 2 && logind.NewestLockHeld(); }, 15000));
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/12-back-after-resume.png"));
+    logind.Stop();
 }
