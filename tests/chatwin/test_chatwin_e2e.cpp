@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -835,4 +836,71 @@ TEST(ChatWindowEndToEnd, AnOwnFaceABuiltInFaceAPastedPictureAndACaptureGoFromOne
     a.click(picker.left() + 16, picker.top() + 16);
     ASSERT_TRUE(a.waitLog("face inserted: 10")) << a.log.toStdString();
     facesShot(a, "faces-08-faces-inserted.png");
+
+    // A PNG on 张三's clipboard (xclip holds it until the test ends) and Ctrl+V in the input box.
+    QProcess clipboard;
+    QProcessEnvironment clipEnv = QProcessEnvironment::systemEnvironment();
+    clipEnv.insert("DISPLAY", a.x.display);
+    clipboard.setProcessEnvironment(clipEnv);
+    clipboard.start("xclip", {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", pastedFile});
+    ASSERT_TRUE(clipboard.waitForStarted(5000)) << "xclip is missing";
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            QProcess targets;
+            targets.setProcessEnvironment(clipEnv);
+            targets.start("xclip", {"-o", "-selection", "clipboard", "-t", "TARGETS"});
+            targets.waitForFinished(5000);
+            return targets.readAllStandardOutput().contains("image/png");
+        },
+        15000));
+    a.focus(chatA);
+    a.key(XK_v, true);
+    ASSERT_TRUE(a.waitLog("picture inserted:")) << a.log.toStdString();
+    facesShot(a, "faces-09-pasted.png");
+
+    // The capture button ("截图"): a rectangle dragged over the frozen screen, taken by a double click inside.
+    a.focus(chatA);
+    a.click(c.left() + 121, c.top() + 52);
+    ASSERT_NE(a.waitWindow("截图助手", 15000), 0u) << a.log.toStdString();
+    QTest::qWait(500);
+    drag(a, QPoint(20, 40), QPoint(150, 120));
+    facesShot(a, "faces-10-capture.png");
+    a.doubleClick(QPoint(80, 80));
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            a.logged("");
+            return a.log.count("picture inserted:") >= 2;
+        },
+        15000))
+        << a.log.toStdString();
+    facesShot(a, "faces-11-composed.png");
+
+    // Sent: 李四's program asks 张三's for each picture it lacks and shows them as they come.
+    a.focus(chatA);
+    a.key(XK_Return);
+    ASSERT_TRUE(a.waitLog("message block from \"zhangsan\"")) << a.log.toStdString();
+    ASSERT_TRUE(b.waitLog("message block from \"zhangsan\"")) << b.log.toStdString();
+    // The pictures 李四's program fetched, by the codes it logs as each arrives: three, all of them 张三's, the own
+    // face among them.
+    const QRegularExpression arrived(QStringLiteral("face picture \"([0-9a-f]{32})\" arrived for 1 placeholders"));
+    QSet<QString> fetched;
+    EXPECT_TRUE(zamtest::waitFor(
+        [&] {
+            b.logged("");
+            for (QRegularExpressionMatchIterator it = arrived.globalMatch(QString::fromUtf8(b.log)); it.hasNext();)
+                fetched << it.next().captured(1);
+            return fetched.size() >= 3;
+        },
+        60000))
+        << b.log.toStdString();
+    const QSet<QString> ownCodes = pictureCodes(a.data.path() + "/data/Users/zhangsan/MyFaces");
+    const QSet<QString> his = ownCodes + pictureCodes(a.data.path() + "/data/Users/zhangsan/ReceivedFaces");
+    EXPECT_EQ(fetched.size(), 3);
+    EXPECT_TRUE(his.contains(fetched)) << QStringList(fetched.begin(), fetched.end()).join(",").toStdString();
+    EXPECT_TRUE(ownCodes.intersects(fetched)) << "the own face";
+    EXPECT_TRUE(pictureCodes(b.data.path() + "/data/Users/lisi/ReceivedFaces").contains(fetched));
+    EXPECT_TRUE(b.waitShows(chatB, [&](const QImage &shown) {
+        return facePixels(shown) >= 30 && colourPixels(shown, green) >= 200 && colourPixels(shown, magenta) >= 400;
+    })) << "李四's window shows the built-in face, the own face and the pasted picture";
+    b.shot("../faces/faces-12-received.png");
 }
