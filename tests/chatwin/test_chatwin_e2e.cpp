@@ -904,3 +904,98 @@ TEST(ChatWindowEndToEnd, AnOwnFaceABuiltInFaceAPastedPictureAndACaptureGoFromOne
     })) << "李四's window shows the built-in face, the own face and the pasted picture";
     b.shot("../faces/faces-12-received.png");
 }
+
+// 张三 and 李四 are no friends yet. 张三 finds 李四 in the search window ("查找/添加好友", Alt+S), asks to add him with
+// a note, and 李四's program shows the request window; 李四 accepts (and adds 张三 back, as the window offers). Both
+// friends trees show the other at once, without a restart. Screens go to ${build}/artifacts/chatwin/friends-*.png.
+TEST(ChatWindowEndToEnd, AFriendRequestSentAndAcceptedShowsOnBothSidesWithoutARestart)
+{
+    zamtest::FakeServer fake;
+    ASSERT_TRUE(fake.isRunning());
+    fake.command({{"cmd", "add_user"}, {"login", "zhangsan"}, {"password", "pw-zhang"}, {"display_name", "张三"}});
+    fake.command({{"cmd", "add_user"}, {"login", "lisi"}, {"password", "pw-li"}, {"display_name", "李四"}});
+    ASSERT_TRUE(fake.command({{"cmd", "friendships"}, {"pairs", QJsonArray()}}).value("ok").toBool());
+
+    Program a("a", fake.port(), "zhangsan", "pw-zhang");
+    Program b("b", fake.port(), "lisi", "pw-li");
+    if (a.x.display.isEmpty() || b.x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(a.dpy && b.dpy);
+    ASSERT_TRUE(a.waitLog("work area shown for \"zhangsan\"", 60000)) << a.log.toStdString();
+    ASSERT_TRUE(b.waitLog("work area shown for \"lisi\"", 60000)) << b.log.toStdString();
+    const Window mainA = a.waitWindow("Ostravo");
+    const Window mainB = b.waitWindow("Ostravo");
+    ASSERT_TRUE(mainA && mainB);
+    QTest::qWait(1000);
+    a.shot("friends-01-a-before.png");
+    b.shot("friends-02-b-before.png");
+
+    // The search window by its key on the main window.
+    Window search = 0;
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            a.focus(mainA);
+            const KeyCode alt = XKeysymToKeycode(a.dpy, XK_Alt_L);
+            XTestFakeKeyEvent(a.dpy, alt, True, CurrentTime);
+            a.key(XK_s);
+            XTestFakeKeyEvent(a.dpy, alt, False, CurrentTime);
+            XFlush(a.dpy);
+            return (search = a.waitWindow("查找 / 添加好友", 5000)) != 0;
+        },
+        30000))
+        << a.log.toStdString();
+    a.shot("friends-03-search.png");
+    const QRect sr = a.frame(search);
+    a.click(sr.left() + 253, sr.top() + 163); // 关键字
+    a.type(QStringLiteral("lisi"));
+    a.click(sr.left() + 371, sr.top() + 348); // 查找
+    // The result page: its first row's login written in dark text.
+    const auto darkIn = [](const QImage &image) {
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 90;
+        return dark;
+    };
+    ASSERT_TRUE(a.waitShows(search, [&](const QImage &shown) { return darkIn(shown.copy(24, 88, 90, 14)) > 10; }));
+    a.shot("friends-04-found.png");
+    a.click(sr.left() + 60, sr.top() + 95); // the row
+    a.click(sr.left() + 139, sr.top() + 348); // 添加为好友
+    const Window ask = a.waitWindow("添加好友", 15000);
+    ASSERT_NE(ask, 0u) << a.log.toStdString();
+    const QRect ar = a.frame(ask);
+    a.click(ar.left() + 195, ar.top() + 162); // 附加说明
+    a.type(QStringLiteral("我是张三"));
+    a.shot("friends-05-ask.png");
+    a.click(ar.left() + 249, ar.top() + 247); // 确定
+    const Window sent = a.waitWindow("提示", 15000);
+    ASSERT_NE(sent, 0u) << a.log.toStdString();
+    a.shot("friends-06-sent.png");
+    a.focus(sent);
+    a.key(XK_Return);
+
+    // 李四: the request window.
+    const Window request = b.waitWindow("收到添加好友请求");
+    ASSERT_NE(request, 0u) << b.log.toStdString();
+    b.shot("friends-07-request.png");
+    const QRect rr = b.frame(request);
+    b.click(rr.left() + 274, rr.top() + 310); // 确定: accepted, and 张三 added back
+
+    // Both trees take the other in at once.
+    EXPECT_TRUE(a.waitLog("new friend \"lisi\" shown in the friends tree")) << a.log.toStdString();
+    EXPECT_TRUE(b.waitLog("new friend \"zhangsan\" shown in the friends tree")) << b.log.toStdString();
+    for (Program *p : {&a, &b}) {
+        const QRect mr = p->frame(p == &a ? mainA : mainB);
+        p->focus(p == &a ? mainA : mainB);
+        p->click(mr.left() + 282, mr.top() + 230); // 我的好友
+    }
+    // The new friend's row, its name in dark letters: online, as the server told.
+    EXPECT_TRUE(a.waitShows(mainA, [&](const QImage &shown) { return darkIn(shown.copy(50, 276, 60, 16)) > 10; }))
+        << "李四 shows online";
+    EXPECT_TRUE(b.waitShows(mainB, [&](const QImage &shown) { return darkIn(shown.copy(50, 276, 60, 16)) > 10; }))
+        << "张三 shows online";
+    a.shot("friends-08-a-after.png");
+    b.shot("friends-09-b-after.png");
+    const QJsonArray pairs = fake.command({{"cmd", "friendships"}}).value("pairs").toArray();
+    EXPECT_EQ(pairs, QJsonArray({QJsonArray({"lisi", "zhangsan"})})) << "the server made the pair";
+}
