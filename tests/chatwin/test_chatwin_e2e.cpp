@@ -790,8 +790,9 @@ TEST(ChatWindowEndToEnd, AnOwnFaceABuiltInFaceAPastedPictureAndACaptureGoFromOne
         },
         15000))
         << a.log.toStdString();
-    QTest::qWait(500);
     facesShot(a, "faces-03-file-dialog.png");
+    // Keys go to the dialog's name box, which holds the dialog's focus, once the dialog holds the keyboard.
+    a.focus(files);
     a.type(ownFile);
     // The dialog's open button comes on once it has found the file (its list is read in the background).
     const auto openEnabled = [&] {
@@ -827,7 +828,12 @@ TEST(ChatWindowEndToEnd, AnOwnFaceABuiltInFaceAPastedPictureAndACaptureGoFromOne
     const qsizetype shownBefore = a.log.count("face picker at");
     a.focus(chatA);
     a.click(c.left() + 24, c.top() + 52);
-    ASSERT_TRUE(zamtest::waitFor([&] { return a.logged("") , a.log.count("face picker at") > shownBefore; }, 15000));
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            a.logged("");
+            return a.log.count("face picker at") > shownBefore;
+        },
+        15000));
     const QRect ownTab = loggedPlace(a, QStringLiteral("face picker tab 1 \"未分组表情\""));
     ASSERT_TRUE(ownTab.isValid()) << a.log.toStdString();
     picker = loggedPlace(a, QStringLiteral("face picker"));
