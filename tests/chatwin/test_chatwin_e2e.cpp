@@ -1004,4 +1004,17 @@ TEST(ChatWindowEndToEnd, AFriendRequestSentAndAcceptedShowsOnBothSidesWithoutARe
     b.shot("friends-09-b-after.png");
     const QJsonArray pairs = fake.command({{"cmd", "friendships"}}).value("pairs").toArray();
     EXPECT_EQ(pairs, QJsonArray({QJsonArray({"lisi", "zhangsan"})})) << "the server made the pair";
+    // On the wire: 张三's request with his note, 李四's acceptance, and 李四's request back, marked mutual.
+    QStringList wire;
+    for (const auto &v : fake.command({{"cmd", "friends_requests"}}).value("requests").toArray()) {
+        const QJsonObject r = v.toObject();
+        if (r.value("code").toInt() == 15)
+            wire << QStringLiteral("15 %1 \"%2\" %3")
+                        .arg(r.value("login").toString(), r.value("text").toString())
+                        .arg(r.value("mutual").toInt());
+        else if (r.value("code").toInt() == 16)
+            wire << QStringLiteral("16 %1 %2").arg(r.value("login").toString()).arg(r.value("accepted").toInt());
+    }
+    EXPECT_EQ(wire, QStringList({"15 lisi \"我是张三\" 0", "16 zhangsan 1", "15 zhangsan \"\" 1"}))
+        << wire.join(" | ").toStdString();
 }
