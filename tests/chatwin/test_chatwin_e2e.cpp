@@ -628,7 +628,8 @@ void facesShot(Program &p, const QString &file)
 // A place the program logs, as x,y wxh after the given text: the last one logged.
 QRect loggedPlace(Program &p, const QString &before, int ms = 15000)
 {
-    const QRegularExpression place(QRegularExpression::escape(before) + QStringLiteral(" at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)"));
+    const QRegularExpression place(QRegularExpression::escape(before) +
+                                   QStringLiteral(" at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)"));
     QRect r;
     zamtest::waitFor(
         [&] {
@@ -773,7 +774,7 @@ TEST(ChatWindowEndToEnd, AnOwnFaceABuiltInFaceAPastedPictureAndACaptureGoFromOne
     facesShot(a, "faces-01-manager.png");
     const QRect m = a.frame(manager);
     const QPoint panel = m.topLeft() + QPoint(4, 28);
-    a.click(panel.x() + 272, panel.y() + 20); // 自定义表情
+    a.click(panel.x() + 272, panel.y() + 20);  // 自定义表情
     a.click(panel.x() + 516, panel.y() + 152); // 添加自定义表情
     const Window add = a.waitWindow("添加表情", 15000);
     ASSERT_NE(add, 0u) << a.log.toStdString();
@@ -965,7 +966,7 @@ TEST(ChatWindowEndToEnd, AFriendRequestSentAndAcceptedShowsOnBothSidesWithoutARe
     };
     ASSERT_TRUE(a.waitShows(search, [&](const QImage &shown) { return darkIn(shown.copy(24, 88, 90, 14)) > 10; }));
     a.shot("friends-04-found.png");
-    a.click(sr.left() + 60, sr.top() + 95); // the row
+    a.click(sr.left() + 60, sr.top() + 95);   // the row
     a.click(sr.left() + 139, sr.top() + 348); // 添加为好友
     const Window ask = a.waitWindow("添加好友", 15000);
     ASSERT_NE(ask, 0u) << a.log.toStdString();
