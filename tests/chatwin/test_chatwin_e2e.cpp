@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +28,7 @@
 // Last: Xlib's macros clash with Qt names.
 #include "common/ProgramDriver.h"
 #include "common/XWindows.h"
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -140,8 +142,13 @@ struct Program
         for (const QChar ch : text) {
             const uint u = ch.unicode();
             if (u < 0x80 && u > 0x20) {
-                key(XStringToKeysym(QByteArray(1, char(u)).constData()) ?: KeySym(u));
-                continue;
+                // A key of its own without shift; capitals and shifted marks go the spare key's way.
+                const KeySym sym = XStringToKeysym(QByteArray(1, char(u)).constData()) ?: KeySym(u);
+                const KeyCode code = XKeysymToKeycode(dpy, sym);
+                if (code && XkbKeycodeToKeysym(dpy, code, 0, 0) == sym) {
+                    key(sym);
+                    continue;
+                }
             }
             KeySym syms[2] = {KeySym(0x01000000 | u), KeySym(0x01000000 | u)};
             XChangeKeyboardMapping(dpy, spare, 2, syms, 1);
@@ -601,4 +608,414 @@ TEST(ChatWindowEndToEnd, AFaceFromThePickerGoesToTheDemoBotACaptureIntoTheInputA
         30000))
         << p.log.toStdString();
     wiringShot("faces-07-manager.png");
+}
+
+namespace {
+
+QString facesArtifacts()
+{
+    const QString dir = buildDir() + "/artifacts/faces";
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void facesShot(Program &p, const QString &file)
+{
+    QTest::qWait(700); // let it paint
+    EXPECT_TRUE(zamtest::screenshot(p.dpy).save(facesArtifacts() + "/" + file));
+}
+
+// A place the program logs, as x,y wxh after the given text: the last one logged.
+QRect loggedPlace(Program &p, const QString &before, int ms = 15000)
+{
+    const QRegularExpression place(QRegularExpression::escape(before) +
+                                   QStringLiteral(" at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)"));
+    QRect r;
+    zamtest::waitFor(
+        [&] {
+            p.logged("");
+            QRegularExpressionMatchIterator it = place.globalMatch(QString::fromUtf8(p.log));
+            while (it.hasNext()) {
+                const QRegularExpressionMatch m = it.next();
+                r = QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+            }
+            return r.isValid();
+        },
+        ms);
+    return r;
+}
+
+// Opens the chat with a user as a user does: the contact filter (Ctrl+F and the login typed) and a double click on
+// the first result; the chat window, or 0.
+Window openChatByFilter(Program &p, Window main, const QString &login, const QByteArray &title)
+{
+    const QByteArray found = "filter \"" + login.toUtf8() + "\" found 1";
+    if (!zamtest::waitFor(
+            [&] {
+                p.focus(main);
+                p.key(XK_f, true);
+                p.type(login);
+                return p.waitLog(found, 5000);
+            },
+            60000))
+        return 0;
+    const QRect row = loggedPlace(p, QStringLiteral("first filter result \"%1\"").arg(login));
+    if (!row.isValid())
+        return 0;
+    p.doubleClick(QPoint(row.left() + row.width() / 4, row.center().y()));
+    if (!p.waitLog("chat window open for \"" + login.toUtf8() + "\"", 60000))
+        return 0;
+    return p.waitWindow(title);
+}
+
+// A press, a move in steps and a release of the left button, as a hand drags.
+void drag(Program &p, const QPoint &from, const QPoint &to)
+{
+    XTestFakeMotionEvent(p.dpy, -1, from.x(), from.y(), CurrentTime);
+    XTestFakeButtonEvent(p.dpy, 1, True, CurrentTime);
+    XFlush(p.dpy);
+    QTest::qWait(100);
+    for (int i = 1; i <= 10; ++i) {
+        const QPoint at = from + (to - from) * i / 10;
+        XTestFakeMotionEvent(p.dpy, -1, at.x(), at.y(), CurrentTime);
+        XFlush(p.dpy);
+        QTest::qWait(30);
+    }
+    XTestFakeButtonEvent(p.dpy, 1, False, CurrentTime);
+    XFlush(p.dpy);
+    QTest::qWait(300);
+}
+
+// The names (MD5 codes) of the picture files of a folder.
+QSet<QString> pictureCodes(const QString &folder)
+{
+    QSet<QString> codes;
+    for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files))
+        if (QRegularExpression(QStringLiteral("^[0-9a-fA-F]{32}$")).match(f.completeBaseName()).hasMatch())
+            codes << f.completeBaseName().toLower();
+    return codes;
+}
+
+// How many pixels of a colour (within a small distance) the picture holds.
+int colourPixels(const QImage &image, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += qAbs(qRed(p) - qRed(colour)) < 24 && qAbs(qGreen(p) - qGreen(colour)) < 24 &&
+                 qAbs(qBlue(p) - qBlue(colour)) < 24;
+        }
+    return n;
+}
+
+} // namespace
+
+// 张三 adds a face of his own through the faces manager's add dialog (the picture chosen in the file dialog), picks
+// a built-in face and his own one in the chat window's picker, pastes a picture from the clipboard with Ctrl+V,
+// captures a region of the screen with the capture button and sends it all to 李四. 李四's window shows the face and
+// the three pictures, which his program fetched from 张三's. Screens go to ${build}/artifacts/faces.
+TEST(ChatWindowEndToEnd, AnOwnFaceABuiltInFaceAPastedPictureAndACaptureGoFromOneProgramToTheOther)
+{
+    zamtest::FakeServer fake;
+    ASSERT_TRUE(fake.isRunning());
+    fake.command({{"cmd", "add_user"}, {"login", "zhangsan"}, {"password", "pw-zhang"}, {"display_name", "张三"}});
+    fake.command({{"cmd", "add_user"}, {"login", "lisi"}, {"password", "pw-li"}, {"display_name", "李四"}});
+
+    Program a("a", fake.port(), "zhangsan", "pw-zhang");
+    Program b("b", fake.port(), "lisi", "pw-li");
+    if (a.x.display.isEmpty() || b.x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(a.dpy && b.dpy);
+    ASSERT_TRUE(a.waitLog("work area shown for \"zhangsan\"", 60000)) << a.log.toStdString();
+    ASSERT_TRUE(b.waitLog("work area shown for \"lisi\"", 60000)) << b.log.toStdString();
+
+    // The pictures of the run: the own face a green square with a dark frame, the pasted one magenta.
+    // Its path is typed by keys without shift: no underscore in it.
+    QTemporaryDir pictures(QDir::tempPath() + "/zamfaces-XXXXXX");
+    const QRgb green = qRgb(30, 200, 60), magenta = qRgb(230, 20, 200);
+    QImage own(48, 48, QImage::Format_RGB32);
+    own.fill(qRgb(20, 40, 20));
+    for (int y = 4; y < 44; ++y)
+        for (int x = 4; x < 44; ++x)
+            own.setPixel(x, y, green);
+    const QString ownFile = pictures.filePath("lvse.bmp");
+    ASSERT_TRUE(own.save(ownFile));
+    QImage pasted(60, 40, QImage::Format_RGB32);
+    pasted.fill(magenta);
+    const QString pastedFile = pictures.filePath("pasted.png");
+    ASSERT_TRUE(pasted.save(pastedFile));
+
+    const Window mainB = b.waitWindow("Ostravo");
+    ASSERT_NE(mainB, 0u);
+    const Window chatB = openChatByFilter(b, mainB, "zhangsan", "张三 - 对话");
+    ASSERT_NE(chatB, 0u) << b.log.toStdString();
+    const Window mainA = a.waitWindow("Ostravo");
+    ASSERT_NE(mainA, 0u);
+    const Window chatA = openChatByFilter(a, mainA, "lisi", "李四 - 对话");
+    ASSERT_NE(chatA, 0u) << a.log.toStdString();
+    QTest::qWait(1500); // the page loads
+
+    // The faces manager by its key on the main window, its own faces, and the add dialog.
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            a.focus(mainA);
+            const KeyCode alt = XKeysymToKeycode(a.dpy, XK_Alt_L);
+            XTestFakeKeyEvent(a.dpy, alt, True, CurrentTime);
+            a.key(XK_e);
+            XTestFakeKeyEvent(a.dpy, alt, False, CurrentTime);
+            XFlush(a.dpy);
+            return a.waitLog("faces manager shown", 5000);
+        },
+        30000))
+        << a.log.toStdString();
+    const Window manager = a.waitWindow("管理自定义表情");
+    ASSERT_NE(manager, 0u);
+    facesShot(a, "faces-01-manager.png");
+    const QRect m = a.frame(manager);
+    const QPoint panel = m.topLeft() + QPoint(4, 28);
+    a.click(panel.x() + 272, panel.y() + 20);  // 自定义表情
+    a.click(panel.x() + 516, panel.y() + 152); // 添加自定义表情
+    const Window add = a.waitWindow("添加表情", 15000);
+    ASSERT_NE(add, 0u) << a.log.toStdString();
+    const QRect d = a.frame(add);
+    a.click(d.left() + 368, d.top() + 119); // 查找图片...
+    // Qt's own file dialog: the file's whole path typed into its name box.
+    Window files = 0;
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            files = zamtest::findWindowTitled(a.dpy, "打开", true);
+            if (!files)
+                files = zamtest::findWindowTitled(a.dpy, "Open", true);
+            return files != 0;
+        },
+        15000))
+        << a.log.toStdString();
+    facesShot(a, "faces-03-file-dialog.png");
+    // Keys go to the dialog's name box, which holds the dialog's focus, once the dialog holds the keyboard.
+    a.focus(files);
+    a.type(ownFile);
+    // The dialog's open button comes on once it has found the file (its list is read in the background).
+    const auto openEnabled = [&] {
+        const QRect f = a.frame(files);
+        const QImage button = zamtest::screenshot(a.dpy).copy(f.right() - 70, f.bottom() - 62, 50, 14);
+        int dark = 0;
+        for (int y = 0; y < button.height(); ++y)
+            for (int x = 0; x < button.width(); ++x)
+                dark += qGray(button.pixel(x, y)) < 70;
+        return dark > 10;
+    };
+    EXPECT_TRUE(zamtest::waitFor(openEnabled, 15000));
+    facesShot(a, "faces-03-file-typed.png");
+    a.key(XK_Return);
+    ASSERT_TRUE(zamtest::waitFor([&] { return !zamtest::hasWindowTitled(a.dpy, "打开"); }, 15000));
+    facesShot(a, "faces-04-add-chosen.png");
+    a.click(d.left() + 285, d.top() + 315); // 确定
+    ASSERT_TRUE(zamtest::waitFor([&] { return !zamtest::hasWindowTitled(a.dpy, "添加表情"); }, 15000));
+    facesShot(a, "faces-05-manager-added.png");
+    a.click(m.left() + 532, m.top() + 415); // 关闭
+    ASSERT_TRUE(zamtest::waitFor([&] { return !zamtest::hasWindowTitled(a.dpy, "管理自定义表情"); }, 15000));
+
+    // The picker: a built-in face from the first page, then the own face from the tab of the own faces.
+    const QRect c = a.frame(chatA);
+    a.focus(chatA);
+    a.click(c.left() + 24, c.top() + 52);
+    QRect picker = loggedPlace(a, QStringLiteral("face picker"));
+    ASSERT_TRUE(picker.isValid()) << a.log.toStdString();
+    facesShot(a, "faces-06-picker.png");
+    a.click(picker.left() + 16, picker.top() + 16);
+    ASSERT_TRUE(a.waitLog("face inserted: 0")) << a.log.toStdString();
+    a.logged("");
+    const qsizetype shownBefore = a.log.count("face picker at");
+    a.focus(chatA);
+    a.click(c.left() + 24, c.top() + 52);
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            a.logged("");
+            return a.log.count("face picker at") > shownBefore;
+        },
+        15000));
+    const QRect ownTab = loggedPlace(a, QStringLiteral("face picker tab 1 \"未分组表情\""));
+    ASSERT_TRUE(ownTab.isValid()) << a.log.toStdString();
+    picker = loggedPlace(a, QStringLiteral("face picker"));
+    a.click(ownTab.center().x(), ownTab.center().y());
+    facesShot(a, "faces-07-picker-own.png");
+    a.click(picker.left() + 16, picker.top() + 16);
+    ASSERT_TRUE(a.waitLog("face inserted: 10")) << a.log.toStdString();
+    facesShot(a, "faces-08-faces-inserted.png");
+
+    // A PNG on 张三's clipboard (xclip holds it until the test ends) and Ctrl+V in the input box.
+    QProcess clipboard;
+    QProcessEnvironment clipEnv = QProcessEnvironment::systemEnvironment();
+    clipEnv.insert("DISPLAY", a.x.display);
+    clipboard.setProcessEnvironment(clipEnv);
+    clipboard.start("xclip", {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", pastedFile});
+    ASSERT_TRUE(clipboard.waitForStarted(5000)) << "xclip is missing";
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            QProcess targets;
+            targets.setProcessEnvironment(clipEnv);
+            targets.start("xclip", {"-o", "-selection", "clipboard", "-t", "TARGETS"});
+            targets.waitForFinished(5000);
+            return targets.readAllStandardOutput().contains("image/png");
+        },
+        15000));
+    a.focus(chatA);
+    a.key(XK_v, true);
+    ASSERT_TRUE(a.waitLog("picture inserted:")) << a.log.toStdString();
+    facesShot(a, "faces-09-pasted.png");
+
+    // The capture button ("截图"): a rectangle dragged over the frozen screen, taken by a double click inside.
+    a.focus(chatA);
+    a.click(c.left() + 121, c.top() + 52);
+    ASSERT_NE(a.waitWindow("截图助手", 15000), 0u) << a.log.toStdString();
+    QTest::qWait(500);
+    drag(a, QPoint(20, 40), QPoint(150, 120));
+    facesShot(a, "faces-10-capture.png");
+    a.doubleClick(QPoint(80, 80));
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            a.logged("");
+            return a.log.count("picture inserted:") >= 2;
+        },
+        15000))
+        << a.log.toStdString();
+    facesShot(a, "faces-11-composed.png");
+
+    // Sent: 李四's program asks 张三's for each picture it lacks and shows them as they come.
+    a.focus(chatA);
+    a.key(XK_Return);
+    ASSERT_TRUE(a.waitLog("message block from \"zhangsan\"")) << a.log.toStdString();
+    ASSERT_TRUE(b.waitLog("message block from \"zhangsan\"")) << b.log.toStdString();
+    // The pictures 李四's program fetched, by the codes it logs as each arrives: three, all of them 张三's, the own
+    // face among them.
+    const QRegularExpression arrived(QStringLiteral("face picture \"([0-9a-f]{32})\" arrived for 1 placeholders"));
+    QSet<QString> fetched;
+    EXPECT_TRUE(zamtest::waitFor(
+        [&] {
+            b.logged("");
+            for (QRegularExpressionMatchIterator it = arrived.globalMatch(QString::fromUtf8(b.log)); it.hasNext();)
+                fetched << it.next().captured(1);
+            return fetched.size() >= 3;
+        },
+        60000))
+        << b.log.toStdString();
+    const QSet<QString> ownCodes = pictureCodes(a.data.path() + "/data/Users/zhangsan/MyFaces");
+    const QSet<QString> his = ownCodes + pictureCodes(a.data.path() + "/data/Users/zhangsan/ReceivedFaces");
+    EXPECT_EQ(fetched.size(), 3);
+    EXPECT_TRUE(his.contains(fetched)) << QStringList(fetched.begin(), fetched.end()).join(",").toStdString();
+    EXPECT_TRUE(ownCodes.intersects(fetched)) << "the own face";
+    EXPECT_TRUE(pictureCodes(b.data.path() + "/data/Users/lisi/ReceivedFaces").contains(fetched));
+    EXPECT_TRUE(b.waitShows(chatB, [&](const QImage &shown) {
+        return facePixels(shown) >= 30 && colourPixels(shown, green) >= 200 && colourPixels(shown, magenta) >= 400;
+    })) << "李四's window shows the built-in face, the own face and the pasted picture";
+    b.shot("../faces/faces-12-received.png");
+}
+
+// 张三 and 李四 are no friends yet. 张三 finds 李四 in the search window ("查找/添加好友", Alt+S), asks to add him with
+// a note, and 李四's program shows the request window; 李四 accepts (and adds 张三 back, as the window offers). Both
+// friends trees show the other at once, without a restart. Screens go to ${build}/artifacts/chatwin/friends-*.png.
+TEST(ChatWindowEndToEnd, AFriendRequestSentAndAcceptedShowsOnBothSidesWithoutARestart)
+{
+    zamtest::FakeServer fake;
+    ASSERT_TRUE(fake.isRunning());
+    fake.command({{"cmd", "add_user"}, {"login", "zhangsan"}, {"password", "pw-zhang"}, {"display_name", "张三"}});
+    fake.command({{"cmd", "add_user"}, {"login", "lisi"}, {"password", "pw-li"}, {"display_name", "李四"}});
+    ASSERT_TRUE(fake.command({{"cmd", "friendships"}, {"pairs", QJsonArray()}}).value("ok").toBool());
+
+    Program a("a", fake.port(), "zhangsan", "pw-zhang");
+    Program b("b", fake.port(), "lisi", "pw-li");
+    if (a.x.display.isEmpty() || b.x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(a.dpy && b.dpy);
+    ASSERT_TRUE(a.waitLog("work area shown for \"zhangsan\"", 60000)) << a.log.toStdString();
+    ASSERT_TRUE(b.waitLog("work area shown for \"lisi\"", 60000)) << b.log.toStdString();
+    const Window mainA = a.waitWindow("Ostravo");
+    const Window mainB = b.waitWindow("Ostravo");
+    ASSERT_TRUE(mainA && mainB);
+    QTest::qWait(1000);
+    a.shot("friends-01-a-before.png");
+    b.shot("friends-02-b-before.png");
+
+    // The search window by its key on the main window.
+    Window search = 0;
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            a.focus(mainA);
+            const KeyCode alt = XKeysymToKeycode(a.dpy, XK_Alt_L);
+            XTestFakeKeyEvent(a.dpy, alt, True, CurrentTime);
+            a.key(XK_s);
+            XTestFakeKeyEvent(a.dpy, alt, False, CurrentTime);
+            XFlush(a.dpy);
+            return (search = a.waitWindow("查找 / 添加好友", 5000)) != 0;
+        },
+        30000))
+        << a.log.toStdString();
+    a.shot("friends-03-search.png");
+    const QRect sr = a.frame(search);
+    a.click(sr.left() + 253, sr.top() + 163); // 关键字
+    a.type(QStringLiteral("lisi"));
+    a.click(sr.left() + 371, sr.top() + 348); // 查找
+    // The result page: its first row's login written in dark text.
+    const auto darkIn = [](const QImage &image) {
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 90;
+        return dark;
+    };
+    ASSERT_TRUE(a.waitShows(search, [&](const QImage &shown) { return darkIn(shown.copy(24, 88, 90, 14)) > 10; }));
+    a.shot("friends-04-found.png");
+    a.click(sr.left() + 60, sr.top() + 95);   // the row
+    a.click(sr.left() + 139, sr.top() + 348); // 添加为好友
+    const Window ask = a.waitWindow("添加好友", 15000);
+    ASSERT_NE(ask, 0u) << a.log.toStdString();
+    const QRect ar = a.frame(ask);
+    a.click(ar.left() + 195, ar.top() + 162); // 附加说明
+    a.type(QStringLiteral("我是张三"));
+    a.shot("friends-05-ask.png");
+    a.click(ar.left() + 249, ar.top() + 247); // 确定
+    const Window sent = a.waitWindow("提示", 15000);
+    ASSERT_NE(sent, 0u) << a.log.toStdString();
+    a.shot("friends-06-sent.png");
+    a.focus(sent);
+    a.key(XK_Return);
+
+    // 李四: the request window.
+    const Window request = b.waitWindow("收到添加好友请求");
+    ASSERT_NE(request, 0u) << b.log.toStdString();
+    b.shot("friends-07-request.png");
+    const QRect rr = b.frame(request);
+    b.click(rr.left() + 274, rr.top() + 310); // 确定: accepted, and 张三 added back
+
+    // Both trees take the other in at once.
+    EXPECT_TRUE(a.waitLog("new friend \"lisi\" shown in the friends tree")) << a.log.toStdString();
+    EXPECT_TRUE(b.waitLog("new friend \"zhangsan\" shown in the friends tree")) << b.log.toStdString();
+    for (Program *p : {&a, &b}) {
+        const QRect mr = p->frame(p == &a ? mainA : mainB);
+        p->focus(p == &a ? mainA : mainB);
+        p->click(mr.left() + 282, mr.top() + 230); // 我的好友
+    }
+    // The new friend's row, its name in dark letters: online, as the server told.
+    EXPECT_TRUE(a.waitShows(mainA, [&](const QImage &shown) { return darkIn(shown.copy(50, 276, 60, 16)) > 10; }))
+        << "李四 shows online";
+    EXPECT_TRUE(b.waitShows(mainB, [&](const QImage &shown) { return darkIn(shown.copy(50, 276, 60, 16)) > 10; }))
+        << "张三 shows online";
+    a.shot("friends-08-a-after.png");
+    b.shot("friends-09-b-after.png");
+    const QJsonArray pairs = fake.command({{"cmd", "friendships"}}).value("pairs").toArray();
+    EXPECT_EQ(pairs, QJsonArray({QJsonArray({"lisi", "zhangsan"})})) << "the server made the pair";
+    // On the wire: 张三's request with his note, 李四's acceptance, and 李四's request back, marked mutual.
+    QStringList wire;
+    for (const auto &v : fake.command({{"cmd", "friends_requests"}}).value("requests").toArray()) {
+        const QJsonObject r = v.toObject();
+        if (r.value("code").toInt() == 15)
+            wire << QStringLiteral("15 %1 \"%2\" %3")
+                        .arg(r.value("login").toString(), r.value("text").toString())
+                        .arg(r.value("mutual").toInt());
+        else if (r.value("code").toInt() == 16)
+            wire << QStringLiteral("16 %1 %2").arg(r.value("login").toString()).arg(r.value("accepted").toInt());
+    }
+    EXPECT_EQ(wire, QStringList({"15 lisi \"我是张三\" 0", "16 zhangsan 1", "15 zhangsan \"\" 1"}))
+        << wire.join(" | ").toStdString();
 }

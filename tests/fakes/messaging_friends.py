@@ -18,10 +18,17 @@ little-endian):
   26   password result (out) u8 changed, s8 new password (the new digest) when changed
   137, 147 notices     (in)  s8 login; not answered
 
+Friendships: everyone is everyone's friend (the presence module) until a test sets the pairs with `friendships`;
+from then on a friend list holds the own user and the user's pairs. An accepted answer (16 with accepted 1) makes the
+pair (and each side hears the other's state, frame 8); a request with mutual 1 from a user whom the user asked before makes it at once and is answered for the asked
+user (16, accepted) instead of being passed on, as the requester's own acceptance settles it.
+
 Searches match the users table (login, display_name, sex, description of add_user); the quick search matches the
 keyword inside login or display name.
 
 Control commands:
+  friendships       pairs [[login, login], ...] (replaces the pairs; friend lists follow them from then on)
+                    -> {"ok", "pairs": [[login, login], ...] sorted}
   friends_requests  session? -> {"requests": [{"session", "code", ...decoded fields}]}
   friends_config    page? (records a frame), delays? {keyword: ms} (quick-search answers held back)
                     -> {"ok", "answered": [keywords whose held-back answer was sent, in order]}
@@ -30,6 +37,7 @@ Control commands:
 import threading
 
 import decoded_requests
+import messaging_presence
 from messaging_server import PayloadReader, PayloadWriter, command, handler
 
 decoded_requests.add_listing("friends")
@@ -68,6 +76,35 @@ def friends_config(server, c):
     if "delays" in c:
         st["delays"] = dict(c["delays"])
     return {"ok": True, "answered": list(st.get("answered", []))}
+
+
+def _pair(a, b):
+    return frozenset((a.strip().lower(), b.strip().lower()))
+
+
+@command("friendships")
+def friendships(server, c):
+    if "pairs" in c:
+        server.friendships = {_pair(a, b) for a, b in c["pairs"]}
+    pairs = getattr(server, "friendships", None)
+    return {"ok": True, "pairs": sorted(sorted(p) for p in pairs) if pairs is not None else None}
+
+
+def _befriend(server, a, b):
+    if getattr(server, "friendships", None) is not None:
+        server.friendships.add(_pair(a, b))
+
+
+def _tell_states(server, a, b):
+    """Each side of a new pair that is online hears the other's state (frame 8), after the answer that made the
+    other its friend: before, the state of a stranger would be news to nobody."""
+    ua, ub = _user(server, a), _user(server, b)
+    if ua is None or ub is None or getattr(server, "friendships", None) is None:
+        return
+    for me, other in ((ua, ub), (ub, ua)):
+        s = _session_of(server, me.login)
+        if s is not None:
+            s.send(8, messaging_presence.state_frame(other, False))
 
 
 @handler(13)
@@ -138,7 +175,19 @@ def on_friend_request(server, session, payload):
     login, text, mutual = r.s8(), r.s8(), r.u8()
     decoded_requests.note(server, "friends", session, 15, login=login, text=text, mutual=mutual)
     me, target = _me(server, session), _session_of(server, login)
-    if me is not None and target is not None:
+    if me is None:
+        return
+    asked = _state(server).setdefault("asked", set())
+    if mutual and (login.strip().lower(), me.login.lower()) in asked:
+        # The asked user had asked first: the pair is made and the requester hears the acceptance.
+        asked.discard((login.strip().lower(), me.login.lower()))
+        _befriend(server, me.login, login)
+        u = _user(server, login)
+        session.send(16, PayloadWriter().s8(u.login if u else login.strip()).u8(1).s8("").bytes())
+        _tell_states(server, me.login, login)
+        return
+    asked.add((me.login.lower(), login.strip().lower()))
+    if target is not None:
         target.send(15, PayloadWriter().s8(me.login).s8(text).bytes())
 
 
@@ -148,8 +197,14 @@ def on_friend_answer(server, session, payload):
     requester, accepted, text = r.s8(), r.u8(), r.s8()
     decoded_requests.note(server, "friends", session, 16, login=requester, accepted=accepted, text=text)
     me, target = _me(server, session), _session_of(server, requester)
-    if me is not None and target is not None:
+    if me is None:
+        return
+    if accepted:
+        _befriend(server, me.login, requester)
+    if target is not None:
         target.send(16, PayloadWriter().s8(me.login).u8(accepted).s8(text).bytes())
+    if accepted:
+        _tell_states(server, me.login, requester)
 
 
 @handler(148)

@@ -11,7 +11,8 @@ Wire formats (payload = frame without its 3 header bytes; s8 = GBK text with a o
   30  heartbeat       (in)  any payload; (out) one byte 1
   32  get blacklist   (in)  empty; answered with an empty list (33: u16 0, u16 0, u16 0)
 
-Everyone in the organisation (the `users` table of the login module) is everyone's friend, the own entry included.
+Everyone in the organisation (the `users` table of the login module) is everyone's friend, the own entry included,
+unless a test has set the friendships (`friendships`, messaging_friends.py).
 Presence goes to every other connected user on login (when the friend list is asked for), on a state change and when
 the connection ends; the user's own session gets its own state back as the server's confirmation. An invisible user
 shows as offline to the others.
@@ -86,6 +87,10 @@ def on_get_friend_list(server, session, payload):
         return
     with server.cond:
         friends = list(server.users.values())
+    # Once a test has set the friendships (the friends module), only the user and the user's pairs.
+    pairs = getattr(server, "friendships", None)
+    if pairs is not None:
+        friends = [u for u in friends if u is me or frozenset((u.login.lower(), me.login.lower())) in pairs]
     page = max(1, int(options(server)["friend_page"]))
     total = len(friends)
     first = 0

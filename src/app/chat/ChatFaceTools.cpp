@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QPointer>
+#include <QTabBar>
 
 namespace zam::app {
 
@@ -47,6 +48,18 @@ void TChatFaceTools::ShowPicker(TTalkingForm &form, const QPoint &globalPos)
     if (picker) {
         const QRect r = picker->frameGeometry();
         qCInfo(lcChat).noquote() << QStringLiteral("face picker at %1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        // Where the category tabs lie, for session logs and the program tests that pick an own face.
+        if (const QTabBar *tabs = picker->findChild<QTabBar *>(QStringLiteral("TabSetGroup")))
+            for (int i = 0; i < tabs->count(); ++i) {
+                const QRect t(tabs->mapToGlobal(tabs->tabRect(i).topLeft()), tabs->tabRect(i).size());
+                qCInfo(lcChat).noquote() << QStringLiteral("face picker tab %1 \"%2\" at %3,%4 %5x%6")
+                                                .arg(i)
+                                                .arg(tabs->tabText(i))
+                                                .arg(t.x())
+                                                .arg(t.y())
+                                                .arg(t.width())
+                                                .arg(t.height());
+            }
     }
 }
 

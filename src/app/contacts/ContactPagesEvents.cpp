@@ -63,6 +63,12 @@ void ContactPages::AddFriendResponse(const QString &login, const QString &note, 
             OnNoticeLine(text);
         RebuildContacterViews();
         m_index.Rebuild(m_env.client);
+        const TZamtrelContacterTreeView *tree = m_trees.Find(ViewKeys::Friends);
+        bool shown = false;
+        for (int i = 0; tree && i < tree->EmployeeItems.Count(); ++i)
+            shown = shown || tree->EmployeeItems.Strings(i).compare(login, Qt::CaseInsensitive) == 0;
+        qCInfo(lcContacts) << "new friend" << login
+                           << (shown ? "shown in the friends tree" : "missing from the friends tree");
     } else {
         text = login + QStringLiteral(" 拒绝了您添加好友的请求");
         if (OnNoticeLine)

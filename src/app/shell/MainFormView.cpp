@@ -40,6 +40,7 @@ void TMainForm::buildViewMenu(QVBoxLayout *layout)
         auto *find = new QToolButton(m_workArea);
         auto *action = new QAction(QStringLiteral("查找/添加好友(&S)..."), find);
         action->setObjectName(QStringLiteral("actFindUsers"));
+        action->setIconText(QStringLiteral("查找/添加好友(&S)")); // shown by the button, so Alt+S presses it
         connect(action, &QAction::triggered, this, [this] { m_env.findUsers(); });
         find->setDefaultAction(action);
         find->setAutoRaise(true);

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -180,8 +181,9 @@ void TAddFaceForm::SetPresetCategory(const QString &category)
 void TAddFaceForm::browse()
 {
     QPointer<TAddFaceForm> self(this);
+    // Pictures are looked for from the home folder, not wherever the program was started.
     const QStringList files = QFileDialog::getOpenFileNames(
-        this, QString(), QString(),
+        this, QString(), QDir::homePath(),
         QStringLiteral("All (*.jpg *.jpeg *.bmp *.gif);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;"
                        "Bitmaps (*.bmp);;GIF Image File (*.gif)"));
     if (!self || files.isEmpty())
