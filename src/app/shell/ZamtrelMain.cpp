@@ -35,6 +35,7 @@
 #include "app/shell/ShellClientAdapter.h"
 #include "app/shell/ShellDialogs.h"
 #include "app/shell/ShellLogging.h"
+#include "app/shell/MediaAssembly.h"
 #include "app/shell/ShellMedia.h"
 #include "app/shell/SingleSignOn.h"
 #include "app/shell/TeamsAssembly.h"
@@ -344,6 +345,8 @@ int ZamtrelMain(int argc, char **argv)
     // The options, the unread queue and the login's history store, before every window that reads them.
     TSharedState state(SettingsFolders::Installed());
     TChatWindows chats(*client, state, clientEvents);
+    // Voice, video and remote assistance in the chat windows (gone before the windows and the media calls).
+    TMediaAssembly mediaAssembly(media, chats, clientEvents);
     ContactsClientAdapter contactsClient(*client, clientEvents);
     // The dialogs the main window and the contact rows open: the SMS and people windows stand behind them; the
     // options dialog is not built yet.
