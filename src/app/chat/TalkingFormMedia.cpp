@@ -9,6 +9,7 @@
 #include "app/chat/media/RemoteControlViewer.h"
 #include "client/media/MediaCalls.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
@@ -16,6 +17,7 @@
 #include <QFrame>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 
 namespace zam::app {
@@ -99,6 +101,37 @@ TTalkingFormMedia::TTalkingFormMedia(TTalkingForm &form, ITalkingFormHost &host,
         }
     buildCommands();
     placeArea();
+    form.installEventFilter(this);
+    connect(m_sessions->Area(), &chatmedia::TMediaSessionArea::ContentChanged, this, [this] { logPlacesSoon(); });
+}
+
+void TTalkingFormMedia::logPlacesSoon()
+{
+    if (m_placesPending || !lcChat().isDebugEnabled())
+        return;
+    m_placesPending = true;
+    QTimer::singleShot(100, this, [this] {
+        m_placesPending = false;
+        if (!m_form.isVisible())
+            return;
+        QList<QAbstractButton *> buttons;
+        for (const char *name : {"spbAudio", "spbVideo", "spbRemoteControl"})
+            if (auto *b = m_form.findChild<QAbstractButton *>(QLatin1String(name)))
+                buttons << b;
+        if (m_sessions)
+            buttons << m_sessions->Area()->findChildren<QAbstractButton *>();
+        for (QAbstractButton *b : std::as_const(buttons)) {
+            if (!b->isVisible())
+                continue;
+            const QPoint at = b->mapToGlobal(QPoint(0, 0));
+            qCDebug(lcChat).noquote() << QStringLiteral("media button \"%1\" of %2 at %3,%4 %5x%6")
+                                             .arg(b->objectName(), m_form.LoginName())
+                                             .arg(at.x())
+                                             .arg(at.y())
+                                             .arg(b->width())
+                                             .arg(b->height());
+        }
+    });
 }
 
 TTalkingFormMedia::~TTalkingFormMedia()
@@ -315,6 +348,9 @@ void TTalkingFormMedia::undock()
 
 bool TTalkingFormMedia::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == &m_form &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        logPlacesSoon();
     // The viewer floats or goes full screen by its own buttons: the window gives its panel back.
     if (watched == m_docked && event->type() == QEvent::ParentChange && m_docked->parentWidget() != m_rcPanel)
         undock();

@@ -81,6 +81,8 @@ private:
     void placeArea();
     void undock();
     void endAll();
+    // The screen places of the media buttons, in the debug log (the end-to-end runs click them there).
+    void logPlacesSoon();
 
     TTalkingForm &m_form;
     ITalkingFormHost &m_host;
@@ -88,6 +90,7 @@ private:
     std::unique_ptr<chatmedia::TMediaCallsPort> m_port;
     QPointer<chatmedia::TChatMediaSessions> m_sessions;
     bool m_going = false;
+    bool m_placesPending = false;
     QAction *m_actAudio = nullptr;
     QAction *m_actVideo = nullptr;
     QAction *m_actRemote = nullptr;

@@ -1,6 +1,8 @@
 #include "app/chat/media/MediaEventBridge.h"
 
 #include "app/chat/media/ChatMediaSessions.h"
+#include "app/chat/media/MediaLogging.h"
+#include "app/chat/media/MediaMission.h"
 #include "app/chat/media/MediaSessionArea.h"
 #include "app/chat/media/RemoteControlViewer.h"
 #include "app/services/ClientEvents.h"
@@ -13,6 +15,16 @@
 
 namespace zam::app::chatmedia {
 
+namespace {
+
+// The steps of a session as the log tells them (never its pictures or sound levels).
+void note(MediaKind kind, const char *what, const QString &login)
+{
+    qCInfo(lcChatMedia).noquote() << TMediaMission::KindWord(kind) << what << "with" << login;
+}
+
+} // namespace
+
 void ListenMediaEvents(TClientEvents &events, MediaSessionsLookup lookup, zam::Registrations &tokens)
 {
     using E = TZamtrelClientEvents;
@@ -21,22 +33,27 @@ void ListenMediaEvents(TClientEvents &events, MediaSessionsLookup lookup, zam::R
     // The events every kind has, on the kind's own event names.
     auto kindEvents = [&](K k, auto request, auto sended, auto cancel, auto response, auto stop) {
         tokens += events.Listen(request, [look, k](QObject *, const QString &n) {
+            note(k, "invitation received", n);
             if (TChatMediaSessions *s = look->ForInvitation(n))
                 s->OnGettedRequest(k);
         });
         tokens += events.Listen(sended, [look, k](QObject *, const QString &n) {
+            note(k, "invitation sent", n);
             if (TChatMediaSessions *s = look->Existing(n))
                 s->OnSendedRequest(k);
         });
         tokens += events.Listen(cancel, [look, k](QObject *, const QString &n) {
+            note(k, "invitation cancelled", n);
             if (TChatMediaSessions *s = look->Existing(n))
                 s->OnGettedCancel(k);
         });
         tokens += events.Listen(response, [look, k](QObject *, const QString &n, bool accepted) {
+            note(k, accepted ? "accepted" : "declined", n);
             if (TChatMediaSessions *s = look->Existing(n))
                 s->OnGettedResponse(k, accepted);
         });
         tokens += events.Listen(stop, [look, k](QObject *, const QString &n, bool isStopper) {
+            note(k, isStopper ? "ended here" : "ended by the contact", n);
             if (TChatMediaSessions *s = look->Existing(n))
                 s->OnGettedStop(k, isStopper);
         });
@@ -50,15 +67,18 @@ void ListenMediaEvents(TClientEvents &events, MediaSessionsLookup lookup, zam::R
                &E::OnGettedStopRemoteControlTransmite);
 
     tokens += events.Listen(&E::OnGettedAudioTransmiteConnectted, [look](QObject *, const QString &n) {
+        note(K::Audio, "connected", n);
         if (TChatMediaSessions *s = look->Existing(n))
             s->OnGettedConnected(K::Audio);
     });
     // The video event's two size flags are not used.
     tokens += events.Listen(&E::OnGettedVideoTransmiteConnectted, [look](QObject *, const QString &n, bool, bool) {
+        note(K::Video, "connected", n);
         if (TChatMediaSessions *s = look->Existing(n))
             s->OnGettedConnected(K::Video);
     });
     tokens += events.Listen(&E::OnGettedRemoteControlTransmiteConnectted, [look](QObject *, const QString &n) {
+        note(K::RemoteControl, "connected", n);
         if (TChatMediaSessions *s = look->Existing(n))
             s->OnGettedConnected(K::RemoteControl);
     });
@@ -93,10 +113,12 @@ void ListenMediaEvents(TClientEvents &events, MediaSessionsLookup lookup, zam::R
                             });
     tokens += events.Listen(&E::OnGettedRemoteControlTransmiteBeControlResponse,
                             [look](QObject *, const QString &n, bool accepted) {
+                                note(K::RemoteControl, accepted ? "control granted" : "control not granted", n);
                                 if (TChatMediaSessions *s = look->Existing(n))
                                     s->OnBeControlResponse(accepted);
                             });
     tokens += events.Listen(&E::OnCancelControlRemoteControlTransmite, [look](QObject *, const QString &n) {
+        note(K::RemoteControl, "control ended", n);
         if (TChatMediaSessions *s = look->Existing(n))
             s->OnControlCancelled();
     });
