@@ -5,6 +5,7 @@
 // the second confirmation, the hand-over of control and its release, and a control frame sent without a grant that
 // 张三's program drops. Screens go to ${build}/artifacts/chatmedia/.
 #include "FakeServer.h"
+#include "client/media/RemoteInputRecord.h"
 #include "common/TestUtil.h"
 #include "common/XServer.h"
 
@@ -148,7 +149,7 @@ struct MediaProgram
     // The newest screen place the program logged for a media button of a window (the window moves and lays out).
     QRect button(const QString &name, const QString &contact, int ms = 15000)
     {
-        const QRegularExpression place(QStringLiteral("media button \"%1\" of %2 at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)")
+        const QRegularExpression place(QStringLiteral("media place \"%1\" of %2 at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)")
                                            .arg(QRegularExpression::escape(name), QRegularExpression::escape(contact)));
         QRect r;
         zamtest::waitFor(
@@ -215,43 +216,81 @@ struct MediaProgram
             return 0;
         return waitWindow(title);
     }
-    // The live links of the chat view (left of the side panel): the place of the first link of the lowest line
-    // that has any, found by the links' blue.
-    QRect newestLink(Window chat, int sideWidth = 210)
+    // The live links of a window's chat view in reading order, found by the links' blue: lines of link pixels top
+    // to bottom, runs of them left to right.
+    QList<QRect> links(const QString &contact)
     {
-        const QRect f = frame(chat);
-        const QImage shown = zamtest::screenshot(dpy).copy(f);
-        int lowest = -1;
-        for (int y = shown.height() - 1; y >= 0 && lowest < 0; --y)
-            for (int x = 0; x < shown.width() - sideWidth; ++x)
-                if (isLinkBlue(shown.pixel(x, y))) {
-                    lowest = y;
-                    break;
-                }
-        if (lowest < 0)
+        const QRect view = button(QStringLiteral("WebBrowser"), contact);
+        if (!view.isValid())
             return {};
-        // The line's band, then the first run of link pixels in it from the left.
-        QRect band;
-        for (int y = qMax(0, lowest - 16); y <= lowest; ++y)
-            for (int x = 0; x < shown.width() - sideWidth; ++x)
+        const QImage shown = zamtest::screenshot(dpy).copy(view);
+        auto rowHas = [&](int y, int x0, int x1) {
+            for (int x = x0; x <= x1; ++x)
                 if (isLinkBlue(shown.pixel(x, y)))
-                    band |= QRect(x, y, 1, 1);
-        int end = band.left();
-        for (int x = band.left(); x <= band.right() && x - end < 8; ++x)
-            for (int y = band.top(); y <= band.bottom(); ++y)
-                if (isLinkBlue(shown.pixel(x, y)))
-                    end = x;
-        return QRect(QPoint(band.left(), band.top()), QPoint(end, band.bottom())).translated(f.topLeft());
+                    return true;
+            return false;
+        };
+        QList<QRect> out;
+        for (int y = 0; y < shown.height();) {
+            if (!rowHas(y, 0, shown.width() - 1)) {
+                ++y;
+                continue;
+            }
+            // A line: rows with link pixels, the underline a row or two below the words.
+            int bottom = y;
+            while (bottom + 1 < shown.height() &&
+                   (rowHas(bottom + 1, 0, shown.width() - 1) ||
+                    (bottom + 2 < shown.height() && rowHas(bottom + 2, 0, shown.width() - 1))))
+                ++bottom;
+            for (int x = 0; x < shown.width();) {
+                bool column = false;
+                for (int yy = y; yy <= bottom && !column; ++yy)
+                    column = isLinkBlue(shown.pixel(x, yy));
+                if (!column) {
+                    ++x;
+                    continue;
+                }
+                int right = x;
+                for (int xx = x + 1; xx < shown.width() && xx - right < 8; ++xx)
+                    for (int yy = y; yy <= bottom; ++yy)
+                        if (isLinkBlue(shown.pixel(xx, yy))) {
+                            right = xx;
+                            break;
+                        }
+                out << QRect(QPoint(x, y), QPoint(right, bottom)).translated(view.topLeft());
+                x = right + 1;
+            }
+            y = bottom + 1;
+        }
+        return out;
     }
     static bool isLinkBlue(QRgb p) { return qRed(p) < 60 && qGreen(p) < 60 && qBlue(p) > 200; }
-    // Clicks the newest link once it shows; false when none came.
-    bool clickNewestLink(Window chat)
+    // The live links once the view has settled (the same in three looks in a row) and differs from `before`.
+    QList<QRect> settledLinks(const QString &contact, const QList<QRect> &before = {})
+    {
+        QList<QRect> last;
+        int same = 0;
+        zamtest::waitFor(
+            [&] {
+                const QList<QRect> now = links(contact);
+                same = now == last ? same + 1 : 0;
+                last = now;
+                if (same >= 2 && now != before && !now.isEmpty())
+                    return true;
+                QTest::qWait(150);
+                return false;
+            },
+            20000);
+        return last;
+    }
+    // Clicks a live link counted from the end of the view (1: the last) once the view changed from `before`.
+    bool clickLink(Window chat, const QString &contact, int fromEnd = 1, const QList<QRect> &before = {})
     {
         focus(chat);
-        QRect link;
-        if (!zamtest::waitFor([&] { return (link = newestLink(chat)).isValid(); }, 20000))
+        const QList<QRect> found = settledLinks(contact, before);
+        if (found.size() < fromEnd || found == before)
             return false;
-        click(link.center());
+        click(found.at(found.size() - fromEnd).center());
         return true;
     }
 
@@ -274,6 +313,31 @@ bool showsColourBars(const QImage &image)
             magenta += qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) > 200;
         }
     return yellow > 50 && cyan > 50 && magenta > 50;
+}
+
+QByteArray s8(const QString &text)
+{
+    const QByteArray b = text.toUtf8(); // ASCII names
+    return QByteArray(1, char(uint8_t(b.size()))) + b;
+}
+
+int sessionOf(zamtest::FakeServer &fake, const QString &login)
+{
+    for (const auto &v : fake.command({{"cmd", "sessions"}}).value("sessions").toArray()) {
+        const QJsonObject s = v.toObject();
+        if (s.value("state").toObject().value("user").toString().compare(login, Qt::CaseInsensitive) == 0)
+            return s.value("id").toInt();
+    }
+    return 0;
+}
+
+QPoint pointerOf(Display *dpy)
+{
+    Window root = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &x, &y, &wx, &wy, &mask);
+    return QPoint(x, y);
 }
 
 } // namespace
@@ -301,7 +365,7 @@ TEST(ChatMediaEndToEnd, DemoCallsTheBotByVoiceAndVideoAndTheBotDeclinesRemoteAss
     // The speaker and microphone buttons of the running call stand in the side panel.
     ASSERT_TRUE(p.button("spbSpk", "xiaozhu").isValid()) << p.log.toStdString();
     p.shot("demo-02-voice-connected.png", chat);
-    ASSERT_TRUE(p.clickNewestLink(chat)) << "the panel's 结束";
+    ASSERT_TRUE(p.clickLink(chat, "xiaozhu")) << "the panel's 结束";
     ASSERT_TRUE(p.waitLog("音频对话 ended here with xiaozhu")) << p.log.toStdString();
     p.shot("demo-03-voice-ended.png", chat);
 
@@ -312,7 +376,7 @@ TEST(ChatMediaEndToEnd, DemoCallsTheBotByVoiceAndVideoAndTheBotDeclinesRemoteAss
                                  30000))
         << "the bot's picture in the window";
     p.shot("demo-04-video-connected.png", chat);
-    ASSERT_TRUE(p.clickNewestLink(chat)) << "the panel's 结束";
+    ASSERT_TRUE(p.clickLink(chat, "xiaozhu")) << "the panel's 结束";
     ASSERT_TRUE(p.waitLog("视频对话 ended here with xiaozhu")) << p.log.toStdString();
     p.shot("demo-05-video-ended.png", chat);
 
@@ -321,4 +385,126 @@ TEST(ChatMediaEndToEnd, DemoCallsTheBotByVoiceAndVideoAndTheBotDeclinesRemoteAss
     ASSERT_TRUE(p.waitLog("远程协助 invitation sent with xiaozhu")) << p.log.toStdString();
     ASSERT_TRUE(p.waitLog("远程协助 declined with xiaozhu")) << p.log.toStdString();
     p.shot("demo-06-remote-declined.png", chat);
+}
+
+// 张三 and 李四, each in a program of his own: a voice call and a video call that 李四 accepts in the window the call
+// opened, then remote assistance: 李四 accepts, 张三 confirms and his screen shows in 李四's window; a control frame
+// the fake sends before any grant is dropped by 张三's program; control is offered, taken and confirmed, 李四's mouse
+// moves 张三's pointer, 张三 takes control back and disconnects.
+TEST(ChatMediaEndToEnd, TwoProgramsCallEachOtherAndHandControlOverAndBack)
+{
+    zamtest::FakeServer fake;
+    ASSERT_TRUE(fake.isRunning());
+    fake.command({{"cmd", "add_user"}, {"login", "zhangsan"}, {"password", "pw-zhang"}, {"display_name", "张三"}});
+    fake.command({{"cmd", "add_user"}, {"login", "lisi"}, {"password", "pw-li"}, {"display_name", "李四"}});
+    MediaProgram a(fake.port(), "zhangsan", "pw-zhang");
+    MediaProgram b(fake.port(), "lisi", "pw-li");
+    if (a.x.display.isEmpty() || b.x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(a.dpy && b.dpy);
+    ASSERT_TRUE(a.waitLog("work area shown for \"zhangsan\"", 60000)) << a.log.toStdString();
+    ASSERT_TRUE(b.waitLog("work area shown for \"lisi\"", 60000)) << b.log.toStdString();
+    const Window chatA = a.openChat("lisi", "李四 - 对话");
+    ASSERT_NE(chatA, 0u) << a.log.toStdString();
+    QTest::qWait(1500); // the page loads
+
+    // Voice: the call opens 李四's window with the invitation; he accepts there and hangs up later.
+    a.clickButton(chatA, "spbAudio", "lisi");
+    ASSERT_TRUE(b.waitLog("音频对话 invitation received with zhangsan")) << b.log.toStdString();
+    Window chatB = 0;
+    zamtest::waitFor(
+        [&] {
+            chatB = zamtest::findWindowTitled(b.dpy, "张三 - 对话", true);
+            if (!chatB)
+                chatB = zamtest::findWindowTitled(b.dpy, "zhangsan - 对话", true);
+            return chatB != 0;
+        },
+        30000);
+    ASSERT_NE(chatB, 0u) << b.log.toStdString();
+    b.shot("two-01-b-voice-invited.png", chatB);
+    ASSERT_TRUE(b.clickLink(chatB, "zhangsan", 2)) << "接受\n" << b.log.toStdString();
+    ASSERT_TRUE(a.waitLog("音频对话 connected with lisi")) << a.log.toStdString();
+    ASSERT_TRUE(b.waitLog("音频对话 connected with zhangsan")) << b.log.toStdString();
+    b.shot("two-02-b-voice-connected.png", chatB);
+    ASSERT_TRUE(b.clickLink(chatB, "zhangsan")) << "结束";
+    ASSERT_TRUE(a.waitLog("音频对话 ended by the contact with lisi")) << a.log.toStdString();
+    a.shot("two-03-a-voice-ended-by-lisi.png", chatA);
+
+    // Video.
+    a.clickButton(chatA, "spbVideo", "lisi");
+    ASSERT_TRUE(b.waitLog("视频对话 invitation received with zhangsan")) << b.log.toStdString();
+    ASSERT_TRUE(b.clickLink(chatB, "zhangsan", 2)) << "接受";
+    ASSERT_TRUE(a.waitLog("视频对话 connected with lisi")) << a.log.toStdString();
+    ASSERT_TRUE(b.waitLog("视频对话 connected with zhangsan")) << b.log.toStdString();
+    a.shot("two-04-a-video-connected.png", chatA);
+    ASSERT_TRUE(a.clickLink(chatA, "lisi")) << "结束";
+    ASSERT_TRUE(b.waitLog("视频对话 ended by the contact with zhangsan")) << b.log.toStdString();
+    b.shot("two-05-b-video-ended.png", chatB);
+
+    // Remote assistance: 李四 accepts, 张三 confirms once more, and his screen shows in 李四's window.
+    a.clickButton(chatA, "spbRemoteControl", "lisi");
+    ASSERT_TRUE(a.waitLog("远程协助 invitation sent with lisi")) << a.log.toStdString();
+    const QList<QRect> invited = a.settledLinks("lisi");
+    ASSERT_TRUE(b.waitLog("远程协助 invitation received with zhangsan")) << b.log.toStdString();
+    ASSERT_TRUE(b.clickLink(chatB, "zhangsan", 2)) << "接受";
+    ASSERT_TRUE(a.waitLog("远程协助 connected with lisi")) << a.log.toStdString();
+    a.shot("two-06-a-rc-confirm.png", chatA);
+    ASSERT_TRUE(a.clickLink(chatA, "lisi", 2, invited)) << "接受 of the confirmation";
+    const QRect viewport = b.button("ScrollBoxRC", "zhangsan", 30000);
+    ASSERT_TRUE(viewport.isValid()) << b.log.toStdString();
+    b.shot("two-07-b-viewer-docked.png", chatB);
+    const QList<QRect> viewing = b.settledLinks("zhangsan");
+    a.shot("two-07-a-sharing.png", chatA);
+
+    // A control frame before any grant: 张三's program drops it.
+    const int sessionA = sessionOf(fake, "zhangsan");
+    ASSERT_NE(sessionA, 0);
+    const QByteArray forged = zam::media::RemoteInputRecord::Mouse(zam::media::RemoteInputRecord::MouseMove, 7, 9).ToPayload();
+    ASSERT_TRUE(fake.send(sessionA, 230, s8("lisi") + forged));
+    ASSERT_TRUE(a.waitLog("dropped: control of this desktop is not granted")) << a.log.toStdString();
+    EXPECT_NE(pointerOf(a.dpy), QPoint(7, 9));
+
+    // Control: 张三 offers it, 李四 takes it, 张三 confirms.
+    a.clickButton(chatA, "btSetControl", "lisi");
+    ASSERT_TRUE(b.waitLog("远程协助 control offered with zhangsan")) << b.log.toStdString();
+    const QList<QRect> offered = a.settledLinks("lisi", invited);
+    ASSERT_TRUE(b.clickLink(chatB, "zhangsan", 2, viewing)) << "接受 of the offer";
+    ASSERT_TRUE(a.waitLog("远程协助 control offer taken with lisi")) << a.log.toStdString();
+    a.shot("two-08-a-control-confirm.png", chatA);
+    ASSERT_TRUE(a.clickLink(chatA, "lisi", 2, offered)) << "接受 once more";
+    ASSERT_TRUE(a.waitLog("远程协助 control granted with lisi")) << a.log.toStdString();
+    ASSERT_TRUE(b.waitLog("远程协助 control granted with zhangsan")) << b.log.toStdString();
+    b.shot("two-09-b-controlling.png", chatB);
+
+    // 李四's mouse over the shared screen moves 张三's pointer to the same place of his screen (larger than the
+    // view, the screen starts at its top left corner).
+    const QPoint over = viewport.topLeft() + QPoint(120, 90);
+    EXPECT_TRUE(zamtest::waitFor(
+        [&] {
+            XTestFakeMotionEvent(b.dpy, -1, over.x(), over.y(), CurrentTime);
+            XFlush(b.dpy);
+            QTest::qWait(100);
+            XTestFakeMotionEvent(b.dpy, -1, over.x() + 1, over.y(), CurrentTime);
+            XFlush(b.dpy);
+            return (pointerOf(a.dpy) - QPoint(121, 90)).manhattanLength() <= 2;
+        },
+        20000))
+        << pointerOf(a.dpy).x() << "," << pointerOf(a.dpy).y();
+
+    // 张三 takes control back: both sides say so, and a control frame is dropped again.
+    a.clickButton(chatA, "btReleaseControl", "lisi");
+    ASSERT_TRUE(a.waitLog("远程协助 control ended with lisi")) << a.log.toStdString();
+    ASSERT_TRUE(b.waitLog("远程协助 control ended with zhangsan")) << b.log.toStdString();
+    const int dropped = a.count("dropped: control of this desktop is not granted");
+    ASSERT_TRUE(fake.send(sessionA, 230, s8("lisi") + forged));
+    ASSERT_TRUE(a.waitCount("dropped: control of this desktop is not granted", dropped + 1)) << a.log.toStdString();
+    EXPECT_NE(pointerOf(a.dpy), QPoint(7, 9));
+    b.shot("two-10-b-released.png", chatB);
+
+    // 张三 disconnects: the viewer goes from 李四's window.
+    a.clickButton(chatA, "btClose", "lisi");
+    ASSERT_TRUE(a.waitLog("远程协助 ended here with lisi")) << a.log.toStdString();
+    ASSERT_TRUE(b.waitLog("远程协助 ended by the contact with zhangsan")) << b.log.toStdString();
+    b.shot("two-11-b-ended.png", chatB);
+    a.shot("two-11-a-ended.png", chatA);
 }

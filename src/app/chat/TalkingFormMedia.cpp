@@ -114,17 +114,22 @@ void TTalkingFormMedia::logPlacesSoon()
         m_placesPending = false;
         if (!m_form.isVisible())
             return;
-        QList<QAbstractButton *> buttons;
-        for (const char *name : {"spbAudio", "spbVideo", "spbRemoteControl"})
-            if (auto *b = m_form.findChild<QAbstractButton *>(QLatin1String(name)))
-                buttons << b;
+        QList<QWidget *> places;
+        for (const char *name : {"spbAudio", "spbVideo", "spbRemoteControl", "WebBrowser"})
+            if (auto *w = m_form.findChild<QWidget *>(QLatin1String(name)))
+                places << w;
         if (m_sessions)
-            buttons << m_sessions->Area()->findChildren<QAbstractButton *>();
-        for (QAbstractButton *b : std::as_const(buttons)) {
+            for (QAbstractButton *b : m_sessions->Area()->findChildren<QAbstractButton *>())
+                places << b;
+        if (m_docked)
+            for (const char *name : {"ScrollBoxRC", "imgRCScreen"})
+                if (auto *w = m_docked->findChild<QWidget *>(QLatin1String(name)))
+                    places << w;
+        for (QWidget *b : std::as_const(places)) {
             if (!b->isVisible())
                 continue;
             const QPoint at = b->mapToGlobal(QPoint(0, 0));
-            qCDebug(lcChat).noquote() << QStringLiteral("media button \"%1\" of %2 at %3,%4 %5x%6")
+            qCDebug(lcChat).noquote() << QStringLiteral("media place \"%1\" of %2 at %3,%4 %5x%6")
                                              .arg(b->objectName(), m_form.LoginName())
                                              .arg(at.x())
                                              .arg(at.y())
@@ -328,6 +333,7 @@ bool TTalkingFormMedia::DockViewer(QWidget *viewer)
     side->hide();
     m_docked = viewer;
     viewer->installEventFilter(this);
+    logPlacesSoon();
     return true;
 }
 

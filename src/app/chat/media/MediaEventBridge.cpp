@@ -103,11 +103,13 @@ void ListenMediaEvents(TClientEvents &events, MediaSessionsLookup lookup, zam::R
     // The sharer's own offer and the viewer's received one are drawn alike.
     for (auto offer : {&E::OnSendedRemoteControlTransmiteControlRequest, &E::OnGettedRemoteControlTransmiteControlRequest})
         tokens += events.Listen(offer, [look](QObject *, const QString &n) {
+            note(K::RemoteControl, "control offered", n);
             if (TChatMediaSessions *s = look->Existing(n))
                 s->OnControlRequest();
         });
     tokens += events.Listen(&E::OnGettedRemoteControlTransmiteControlResponse,
                             [look](QObject *, const QString &n, bool accepted) {
+                                note(K::RemoteControl, accepted ? "control offer taken" : "control offer declined", n);
                                 if (TChatMediaSessions *s = look->Existing(n))
                                     s->OnControlResponse(accepted);
                             });
