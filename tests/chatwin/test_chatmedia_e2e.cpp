@@ -372,8 +372,8 @@ TEST(ChatMediaEndToEnd, DemoCallsTheBotByVoiceAndVideoAndTheBotDeclinesRemoteAss
     // Video: the bot's colour bars show in the contact's video view.
     p.clickButton(chat, "spbVideo", "xiaozhu");
     ASSERT_TRUE(p.waitLog("视频对话 connected with xiaozhu")) << p.log.toStdString();
-    EXPECT_TRUE(zamtest::waitFor([&] { return showsColourBars(zamtest::screenshot(p.dpy).copy(p.frame(chat))); },
-                                 30000))
+    EXPECT_TRUE(
+        zamtest::waitFor([&] { return showsColourBars(zamtest::screenshot(p.dpy).copy(p.frame(chat))); }, 30000))
         << "the bot's picture in the window";
     p.shot("demo-04-video-connected.png", chat);
     ASSERT_TRUE(p.clickLink(chat, "xiaozhu")) << "the panel's 结束";
@@ -459,7 +459,8 @@ TEST(ChatMediaEndToEnd, TwoProgramsCallEachOtherAndHandControlOverAndBack)
     // A control frame before any grant: 张三's program drops it.
     const int sessionA = sessionOf(fake, "zhangsan");
     ASSERT_NE(sessionA, 0);
-    const QByteArray forged = zam::media::RemoteInputRecord::Mouse(zam::media::RemoteInputRecord::MouseMove, 7, 9).ToPayload();
+    const QByteArray forged =
+        zam::media::RemoteInputRecord::Mouse(zam::media::RemoteInputRecord::MouseMove, 7, 9).ToPayload();
     ASSERT_TRUE(fake.send(sessionA, 230, s8("lisi") + forged));
     ASSERT_TRUE(a.waitLog("dropped: control of this desktop is not granted")) << a.log.toStdString();
     EXPECT_NE(pointerOf(a.dpy), QPoint(7, 9));

@@ -117,7 +117,8 @@ TEST_F(MediaFormFixture, ToolBarCommandsStartSessionsWhosePanelLinksAreTheViewsC
     ASSERT_TRUE(zamtest::waitFor([&] { return form->IsWebBrowserReady(); }, 60000));
     ASSERT_TRUE(form->Media());
     auto *video = form->findChild<QToolButton *>("spbVideo");
-    ASSERT_TRUE(video && form->findChild<QToolButton *>("spbAudio") && form->findChild<QToolButton *>("spbRemoteControl"));
+    ASSERT_TRUE(video && form->findChild<QToolButton *>("spbAudio") &&
+                form->findChild<QToolButton *>("spbRemoteControl"));
 
     video->click();
     ASSERT_TRUE(form->Media()->Sessions()->Mission(chatmedia::MediaKind::Video)) << "the sent invitation's mission";

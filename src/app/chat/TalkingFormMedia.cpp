@@ -30,8 +30,8 @@ using chatmedia::TMediaMission;
 namespace {
 
 // The operations of the missions' links ("<prefix><operation>_<id>"); the sessions check which kind has which.
-const char *const kLinkOperations[] = {"Cancel",        "Accept",         "Decline",         "Stop",
-                                       "SendAccept",    "SendDecline",    "ControlAccept",   "ControlDecline",
+const char *const kLinkOperations[] = {"Cancel",          "Accept",           "Decline",       "Stop",
+                                       "SendAccept",      "SendDecline",      "ControlAccept", "ControlDecline",
                                        "ControlReAccept", "ControlReDecline", "ControlCancel"};
 
 // The missions write their links as bare names; in our page a link is one of the view's commands.
@@ -164,7 +164,7 @@ void TTalkingFormMedia::endAll()
             continue;
         const MediaCall call = m->state() == TMediaMission::State::InvitationSent       ? MediaCall::Cancel
                                : m->state() == TMediaMission::State::InvitationReceived ? MediaCall::Refuse
-                                                                                          : MediaCall::Stop;
+                                                                                        : MediaCall::Stop;
         qCInfo(lcChat) << "chat window with" << m_form.LoginName() << "closed; its" << TMediaMission::KindWord(kind)
                        << "ends";
         try {
@@ -272,9 +272,9 @@ void TTalkingFormMedia::RequestSession(MediaKind kind)
 QString TTalkingFormMedia::ContactNameHtml() const
 {
     const auto user = m_host.User(m_form.Client(), m_form.LoginName());
-    const QString name = !user                          ? m_form.LoginName()
+    const QString name = !user                                ? m_form.LoginName()
                          : !user->Caption.trimmed().isEmpty() ? user->Caption
-                                                        : user->LoginName;
+                                                              : user->LoginName;
     return html::MessageText(name, m_host.Options().AllowUrl);
 }
 

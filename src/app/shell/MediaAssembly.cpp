@@ -16,11 +16,10 @@ TMediaAssembly::TMediaAssembly(media::TMediaCalls &calls, TChatWindows &chats, T
     , m_chats(chats)
 {
     m_chats.SetMediaTools(this);
-    chatmedia::ListenMediaEvents(
-        events,
-        {[this](const QString &login) { return invited(login); },
-         [this](const QString &login) { return existing(login); }},
-        m_tokens);
+    chatmedia::ListenMediaEvents(events,
+                                 {[this](const QString &login) { return invited(login); },
+                                  [this](const QString &login) { return existing(login); }},
+                                 m_tokens);
 }
 
 TMediaAssembly::~TMediaAssembly()

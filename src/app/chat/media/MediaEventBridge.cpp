@@ -101,7 +101,8 @@ void ListenMediaEvents(TClientEvents &events, MediaSessionsLookup lookup, zam::R
                                     s->OnCursorPos(pos);
                             });
     // The sharer's own offer and the viewer's received one are drawn alike.
-    for (auto offer : {&E::OnSendedRemoteControlTransmiteControlRequest, &E::OnGettedRemoteControlTransmiteControlRequest})
+    for (auto offer :
+         {&E::OnSendedRemoteControlTransmiteControlRequest, &E::OnGettedRemoteControlTransmiteControlRequest})
         tokens += events.Listen(offer, [look](QObject *, const QString &n) {
             note(K::RemoteControl, "control offered", n);
             if (TChatMediaSessions *s = look->Existing(n))
