@@ -8,6 +8,7 @@
 #include "app/chat/media/RemoteControlViewer.h"
 #include "app/shell/ShellLogging.h"
 #include "base/Paths.h"
+#include "client/media/MediaCalls.h"
 
 namespace zam::app {
 
@@ -31,6 +32,14 @@ TMediaAssembly::~TMediaAssembly()
 QString TMediaAssembly::PictureFolder() const
 {
     return paths::assetRoot();
+}
+
+void TMediaAssembly::RequestVideo(const QString &login)
+{
+    if (TTalkingForm *form = m_chats.FindForm(login); form && form->Media())
+        form->Media()->RequestSession(chatmedia::MediaKind::Video);
+    else
+        m_calls.RequestVideoTransmite(login);
 }
 
 chatmedia::TChatMediaSessions *TMediaAssembly::invited(const QString &login)

@@ -465,9 +465,9 @@ int ZamtrelMain(int argc, char **argv)
     env.contactDialogs = &dialogs;
     contactsClient.RecentContactsProvider = [&state] { return state.History().RecentContacts(); };
     // A video call from a contact row: the chat window is open by then; the request goes through the media calls.
-    env.contactHooks.startVideo = [&media, &notices](const QString &login) {
+    env.contactHooks.startVideo = [&mediaAssembly, &notices](const QString &login) {
         try {
-            media.RequestVideoTransmite(login);
+            mediaAssembly.RequestVideo(login);
         } catch (const std::exception &e) {
             notices.Information(QStringLiteral("提示"), QString::fromUtf8(e.what()));
         }
