@@ -347,11 +347,8 @@ void TTalkingFormMedia::undock()
         m_rcPanel->hide();
     if (QWidget *side = m_form.findChild<QWidget *>(QStringLiteral("pnlUserInformation")))
         side->show();
-    if (wasDocked) {
+    if (wasDocked)
         m_form.resize(m_sizeBeforeDock);
-        // The narrower view wrapped its lines while the viewer was in: the newest stay in sight.
-        m_form.View().ScrollToBottom();
-    }
     m_sizeBeforeDock = QSize();
 }
 
