@@ -10,6 +10,8 @@
 #include "base/Paths.h"
 #include "client/media/MediaCalls.h"
 
+#include <stdexcept>
+
 namespace zam::app {
 
 TMediaAssembly::TMediaAssembly(media::TMediaCalls &calls, TChatWindows &chats, TClientEvents &events)
@@ -36,10 +38,13 @@ QString TMediaAssembly::PictureFolder() const
 
 void TMediaAssembly::RequestVideo(const QString &login)
 {
+    // The session shows and ends in the contact's window: without one it would run where nobody sees it.
+    if (!m_chats.FindForm(login))
+        m_chats.ShowTalkingForm(login, true);
     if (TTalkingForm *form = m_chats.FindForm(login); form && form->Media())
         form->Media()->RequestSession(chatmedia::MediaKind::Video);
     else
-        m_calls.RequestVideoTransmite(login);
+        throw std::runtime_error("无法打开与该联系人的对话窗口");
 }
 
 chatmedia::TChatMediaSessions *TMediaAssembly::invited(const QString &login)

@@ -31,9 +31,9 @@ public:
 
     media::TMediaCalls &Calls() override { return m_calls; }
     QString PictureFolder() const override;
-    // A video call from outside the chat window (a contact row's camera): through the contact's window when it is
-    // open, so a second video session there is refused as the window's own command does; raises with a text for the
-    // user when the call cannot be made.
+    // A video call from outside the chat window (a contact row's camera): through the contact's window, opened when
+    // there is none, so a second video session there is refused as the window's own command does; raises with a
+    // text for the user when no window can be had.
     void RequestVideo(const QString &login);
 
 private:
