@@ -265,8 +265,9 @@ struct MediaProgram
         return out;
     }
     static bool isLinkBlue(QRgb p) { return qRed(p) < 60 && qGreen(p) < 60 && qBlue(p) > 200; }
-    // The live links once the view has settled (the same in three looks in a row) and differs from `before`.
-    QList<QRect> settledLinks(const QString &contact, const QList<QRect> &before = {})
+    // The live links once the view has settled (the same in three looks in a row), differs from `before` and holds
+    // at least `atLeast` of them.
+    QList<QRect> settledLinks(const QString &contact, const QList<QRect> &before = {}, int atLeast = 1)
     {
         QList<QRect> last;
         int same = 0;
@@ -275,7 +276,7 @@ struct MediaProgram
                 const QList<QRect> now = links(contact);
                 same = now == last ? same + 1 : 0;
                 last = now;
-                if (same >= 2 && now != before && !now.isEmpty())
+                if (same >= 2 && now != before && now.size() >= atLeast)
                     return true;
                 QTest::qWait(150);
                 return false;
@@ -287,7 +288,7 @@ struct MediaProgram
     bool clickLink(Window chat, const QString &contact, int fromEnd = 1, const QList<QRect> &before = {})
     {
         focus(chat);
-        const QList<QRect> found = settledLinks(contact, before);
+        const QList<QRect> found = settledLinks(contact, before, fromEnd);
         if (found.size() < fromEnd || found == before)
             return false;
         click(found.at(found.size() - fromEnd).center());
@@ -468,7 +469,7 @@ TEST(ChatMediaEndToEnd, TwoProgramsCallEachOtherAndHandControlOverAndBack)
     // Control: 张三 offers it, 李四 takes it, 张三 confirms.
     a.clickButton(chatA, "btSetControl", "lisi");
     ASSERT_TRUE(b.waitLog("远程协助 control offered with zhangsan")) << b.log.toStdString();
-    const QList<QRect> offered = a.settledLinks("lisi", invited);
+    const QList<QRect> offered = a.settledLinks("lisi", invited, 2);
     ASSERT_TRUE(b.clickLink(chatB, "zhangsan", 2, viewing)) << "接受 of the offer";
     ASSERT_TRUE(a.waitLog("远程协助 control offer taken with lisi")) << a.log.toStdString();
     a.shot("two-08-a-control-confirm.png", chatA);
