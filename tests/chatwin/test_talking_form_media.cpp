@@ -18,7 +18,9 @@
 #include "common/TestUtil.h"
 #include "controls/web/WebBrowserWithUI.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QToolButton>
 #include <QUrl>
 
@@ -138,6 +140,19 @@ TEST_F(MediaFormFixture, ToolBarCommandsStartSessionsWhosePanelLinksAreTheViewsC
     EXPECT_TRUE(href("VHCancel_").isEmpty()) << "frozen: no link left";
     EXPECT_TRUE(pageText().contains("您已邀请 李四 开始视频对话，请等待回应或 取消 该邀请。"))
         << pageText().toStdString();
+
+    // Accepted by the contact, the session has "结束视频对话(&S)", which ends it.
+    video->click();
+    ASSERT_TRUE(zamtest::waitFor([&] { return peerCalls.FindVideo("me") != nullptr; }, 15000));
+    peerCalls.AcceptVideoTransmite("me");
+    QAction *stop = form->Media()->StopVideoAction();
+    ASSERT_TRUE(zamtest::waitFor([&] { return stop->isVisible(); }, 15000));
+    EXPECT_TRUE(form->Media()->Sessions()->Area()->YourVideo()->actions().contains(stop)) << "the video view's menu";
+    stop->trigger();
+    EXPECT_FALSE(form->Media()->Sessions()->Mission(chatmedia::MediaKind::Video));
+    EXPECT_FALSE(stop->isVisible());
+    EXPECT_TRUE(form->Media()->VideoAction()->isEnabled()) << "our own stop: the command at once";
+    ASSERT_TRUE(zamtest::waitFor([&] { return pageText().contains("（已结束）"); }, 30000)) << pageText().toStdString();
 }
 
 TEST_F(MediaFormFixture, TheContactsInvitationShowsWithAcceptAndDeclineAndTheAcceptConnects)
@@ -152,6 +167,7 @@ TEST_F(MediaFormFixture, TheContactsInvitationShowsWithAcceptAndDeclineAndTheAcc
     ASSERT_TRUE(zamtest::waitFor([&] { return pageText().contains("正在与 李四 进行音频对话"); }, 30000))
         << pageText().toStdString();
     EXPECT_TRUE(form->Media()->Sessions()->Area()->VoiceShown()) << "speaker and microphone in the side panel";
+    EXPECT_FALSE(form->Media()->StopVideoAction()->isVisible()) << "no video session: no command to end one";
     EXPECT_TRUE(form->Media()->Sessions()->Area()->isVisibleTo(form.get()));
     form->grab().save(chatwintest::artifactDir() + "/talking-form-voice.png");
 

@@ -15,6 +15,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QFrame>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
@@ -199,6 +200,12 @@ void TTalkingFormMedia::buildCommands()
     connect(m_sessions, &TChatMediaSessions::VideoCommandEnabledChanged, m_actVideo, &QAction::setEnabled);
     connect(m_sessions->Area(), &chatmedia::TMediaSessionArea::ContentChanged, m_actStopVideo,
             [this] { m_actStopVideo->setVisible(m_sessions && m_sessions->Area()->VideoShown()); });
+
+    // The video views' menu ends the video session.
+    for (QLabel *view : {m_sessions->Area()->YourVideo(), m_sessions->Area()->MyVideo()}) {
+        view->setContextMenuPolicy(Qt::ActionsContextMenu);
+        view->addAction(m_actStopVideo);
+    }
 
     // The tool bar's buttons, after the window's own.
     QWidget *toolBar = m_form.findChild<QWidget *>(QStringLiteral("pnlToolBar"));
