@@ -6,9 +6,11 @@
 // must make it.
 
 #include "app/chat/media/ChatMediaSessions.h"
+#include "app/chat/media/MediaEventBridge.h"
 #include "app/chat/media/MediaMission.h"
 #include "app/chat/media/MediaSessionArea.h"
 #include "app/chat/media/RemoteControlViewer.h"
+#include "app/services/ClientEvents.h"
 #include "client/core/ZamtrelClientEvents.h"
 #include "controls/trackbar/AudioMixer.h"
 #include "controls/trackbar/RemoteControlImage.h"
@@ -225,101 +227,21 @@ public:
     void SetSpeakerOn(const QString &, bool on) override { calls << QString("spk:%1").arg(on); }
 };
 
-// The bridge the program makes from the client's media events to the chat window of the event's contact (here one
-// window, for `contact`).
-inline void BridgeMediaEvents(TZamtrelClientEvents &e, TChatMediaSessions &s, const QString &contact)
+// The program's bridge from the client's media events to the chat window of the event's contact (here one window,
+// for `contact`): the program's own table of which event calls which method, over the program's event bridge.
+struct MediaBridge
 {
-    auto mine = [contact](const QString &n) { return n.compare(contact, Qt::CaseInsensitive) == 0; };
-    using K = MediaKind;
-    auto kindEvents = [&](K k, auto request, auto sended, auto cancel, auto response, auto stop) {
-        e.*request = [&s, k, mine](QObject *, const QString &n) {
-            if (mine(n))
-                s.OnGettedRequest(k);
+    MediaBridge(TZamtrelClientEvents &e, TChatMediaSessions &s, const QString &contact)
+        : events(e)
+    {
+        auto mine = [&s, contact](const QString &n) {
+            return n.compare(contact, Qt::CaseInsensitive) == 0 ? &s : nullptr;
         };
-        e.*sended = [&s, k, mine](QObject *, const QString &n) {
-            if (mine(n))
-                s.OnSendedRequest(k);
-        };
-        e.*cancel = [&s, k, mine](QObject *, const QString &n) {
-            if (mine(n))
-                s.OnGettedCancel(k);
-        };
-        e.*response = [&s, k, mine](QObject *, const QString &n, bool a) {
-            if (mine(n))
-                s.OnGettedResponse(k, a);
-        };
-        e.*stop = [&s, k, mine](QObject *, const QString &n, bool st) {
-            if (mine(n))
-                s.OnGettedStop(k, st);
-        };
-    };
-    using E = TZamtrelClientEvents;
-    kindEvents(K::Audio, &E::OnGettedAudioTransmiteRequest, &E::OnSendedAudioTransmiteRequest,
-               &E::OnGettedCancelAudioTransmite, &E::OnGettedAudioTransmiteResponse, &E::OnGettedStopAudioTransmite);
-    kindEvents(K::Video, &E::OnGettedVideoTransmiteRequest, &E::OnSendedVideoTransmiteRequest,
-               &E::OnGettedCancelVideoTransmite, &E::OnGettedVideoTransmiteResponse, &E::OnGettedStopVideoTransmite);
-    kindEvents(K::RemoteControl, &E::OnGettedRemoteControlTransmiteRequest, &E::OnSendedRemoteControlTransmiteRequest,
-               &E::OnGettedCancelRemoteControlTransmite, &E::OnGettedRemoteControlTransmiteResponse,
-               &E::OnGettedStopRemoteControlTransmite);
-    e.OnGettedAudioTransmiteConnectted = [&s, mine](QObject *, const QString &n) {
-        if (mine(n))
-            s.OnGettedConnected(K::Audio);
-    };
-    e.OnGettedVideoTransmiteConnectted = [&s, mine](QObject *, const QString &n, bool, bool) {
-        if (mine(n))
-            s.OnGettedConnected(K::Video);
-    };
-    e.OnGettedRemoteControlTransmiteConnectted = [&s, mine](QObject *, const QString &n) {
-        if (mine(n))
-            s.OnGettedConnected(K::RemoteControl);
-    };
-    e.OnGettedRemoteControlTransmiteScreenSize = [&s, mine](QObject *, const QString &n, int w, int h) {
-        if (mine(n))
-            s.OnScreenSize(w, h);
-    };
-    e.OnGettedRemoteControlTransmiteScreenImage = [&s, mine](QObject *, const QString &n, int l, int t, int w, int h,
-                                                             const QPoint &c, const QImage &img) {
-        if (mine(n))
-            s.OnScreenImage(l, t, w, h, c, img);
-    };
-    e.OnGettedRemoteControlTransmiteCursorPos = [&s, mine](QObject *, const QString &n, const QPoint &p) {
-        if (mine(n))
-            s.OnCursorPos(p);
-    };
-    e.OnSendedRemoteControlTransmiteControlRequest = [&s, mine](QObject *, const QString &n) {
-        if (mine(n))
-            s.OnControlRequest();
-    };
-    e.OnGettedRemoteControlTransmiteControlRequest = e.OnSendedRemoteControlTransmiteControlRequest;
-    e.OnGettedRemoteControlTransmiteControlResponse = [&s, mine](QObject *, const QString &n, bool a) {
-        if (mine(n))
-            s.OnControlResponse(a);
-    };
-    e.OnGettedRemoteControlTransmiteBeControlResponse = [&s, mine](QObject *, const QString &n, bool a) {
-        if (mine(n))
-            s.OnBeControlResponse(a);
-    };
-    e.OnCancelControlRemoteControlTransmite = [&s, mine](QObject *, const QString &n) {
-        if (mine(n))
-            s.OnControlCancelled();
-    };
-    e.OnCalculatedWaveInVolume = [&s, mine](QObject *, const QString &n, int v) {
-        if (mine(n))
-            s.OnWaveInVolume(v);
-    };
-    e.OnCalculatedWaveOutVolume = [&s, mine](QObject *, const QString &n, int v) {
-        if (mine(n))
-            s.OnWaveOutVolume(v);
-    };
-    e.OnCapturedVideoImage = [&s, mine](QObject *, const QString &n, const QImage &i) {
-        if (mine(n))
-            s.OnCapturedVideoImage(i);
-    };
-    e.OnReceivedVideoImage = [&s, mine](QObject *, const QString &n, const QImage &i) {
-        if (mine(n))
-            s.OnReceivedVideoImage(i);
-    };
-}
+        chatmedia::ListenMediaEvents(events, {mine, mine}, tokens);
+    }
+    zam::app::TClientEvents events;
+    zam::Registrations tokens; // last: dropped before the bridge
+};
 
 // Screenshots go to ${ZAM_BUILD_DIR}/artifacts/chat_media/.
 inline QString ArtifactPath(const QString &name)

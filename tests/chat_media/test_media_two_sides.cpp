@@ -97,11 +97,11 @@ struct User
         , calls(host, devices, [] { return true; })
         , port(calls)
         , sessions(window, page, port, contact, pictures.path(), nullptr, NoMixer)
+        , bridge(host.events, sessions, contact)
     {
         MakePictures(pictures.path());
         window.folder = pictures.path();
         window.name = contactName;
-        BridgeMediaEvents(host.events, sessions, contact);
         sessions.Area()->resize(260, 420);
     }
     QString link(MediaKind k, const QString &op)
@@ -119,6 +119,7 @@ struct User
     TextPage page;
     RecordingWindow window;
     TChatMediaSessions sessions;
+    MediaBridge bridge;
 };
 
 class TwoSides : public ::testing::Test
@@ -302,11 +303,8 @@ TEST_F(TwoSides, AVideoCallShowsTheContactsPicturesAndSaysWhenThereIsNoCamera)
         bgr[i * 3 + 2] = char(40);
     }
     int received = 0;
-    auto shown = bob.host.events.OnReceivedVideoImage;
-    bob.host.events.OnReceivedVideoImage = [&, shown](QObject *s, const QString &n, const QImage &i) {
-        shown(s, n, i);
-        ++received;
-    };
+    const zam::Registration counting = bob.bridge.events.Listen(
+        &TZamtrelClientEvents::OnReceivedVideoImage, [&](QObject *, const QString &, const QImage &) { ++received; });
     pump([&] {
         alice.devices.Film(bgr);
         return received > 0;

@@ -12,6 +12,8 @@ Wire (the media frames of the messaging fake, see messaging_media.py; each start
          key frame of colour bars, MPEG-4 encoded once with the system's libxvidcore through ctypes; the caller's
          acknowledgements (83) and pictures are not needed. 79 'O' cancel and 80 'P' stop end it.
 
+  239 remote-assistance request -> 238 (u8 0): declined; the bot has no desktop to share or to look at.
+
 Without libgsm or libxvidcore the bot still takes the call and sends nothing.
 """
 
@@ -142,6 +144,13 @@ class BotCalls:
         return peer
 
     def on_frame(self, code, payload):
+        if code == 239:
+            caller = PayloadReader(payload).s8()
+            peer = self._peer(caller)
+            if peer is not None:
+                peer.session.send(238, PayloadWriter().s8(self.bot).bytes() + bytes([0]))
+                log("demo: %s declines the remote assistance of %s" % (self.bot, caller))
+            return
         # Voice: 71 request, 73 cancel, 74 stop; video: 77 request, 79 cancel, 80 stop.
         if code not in (71, 73, 74, 77, 79, 80):
             return

@@ -177,6 +177,23 @@ class DemoTest(unittest.TestCase):
         link.send(74, bot)  # hang up
         link.sock.close()
 
+    def test_the_bot_declines_remote_assistance(self):
+        link = Link(self.ready["port"])
+        link.login("demo", "demo")
+        bot = s8("xiaozhu")
+        answer = None
+        deadline = time.time() + 20
+        called = False
+        while time.time() < deadline and answer is None:
+            code, payload = link.frame()
+            if code == 3 and not called:
+                link.send(239, bot)  # the remote-assistance request
+                called = True
+            elif code == 238 and payload.startswith(bot):
+                answer = payload[len(bot):]
+        link.sock.close()
+        self.assertEqual(answer, b"\x00", "declined")
+
     def test_the_bot_takes_a_video_call_and_shows_colour_bars(self):
         link = Link(self.ready["port"])
         link.login("demo", "demo")

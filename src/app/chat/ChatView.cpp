@@ -20,6 +20,8 @@ const char AppendBody[] = "var e=document.getElementById(args[0]);if(!e)return;"
                           "window.scrollTo(0,document.body.scrollHeight);";
 const char SetHtmlBody[] = "var e=document.getElementById(args[0]);if(e)e.innerHTML=args[1];";
 const char SetTextBody[] = "var e=document.getElementById(args[0]);if(e)e.textContent=args[1];";
+const char FreezeBody[] = "var e=document.getElementById(args[0]);if(e){e.textContent=e.innerText;"
+                          "e.insertAdjacentHTML('beforeend',args[1]);}";
 const char SetAttributeBody[] = "var e=document.getElementById(args[0]);if(e)e.setAttribute(args[1],args[2]);";
 const char SetStyleBody[] = "var e=document.getElementById(args[0]);if(e)e.style.cssText=args[1];";
 const char ScrollBody[] = "window.scrollTo(0,document.body.scrollHeight);";
@@ -80,6 +82,11 @@ void TChatView::SetElementHtml(const QString &id, const QString &html)
 void TChatView::SetElementText(const QString &id, const QString &text)
 {
     run(SetTextBody, {id, text});
+}
+
+void TChatView::FreezeElement(const QString &id, const QString &suffixHtml)
+{
+    run(FreezeBody, {id, suffixHtml});
 }
 
 bool TChatView::SetElementAttribute(const QString &id, const QString &name, const QString &value)

@@ -31,6 +31,8 @@ public:
     // Replaces the content of one element by HTML made by our builder.
     void SetElementHtml(const QString &id, const QString &html);
     void SetElementText(const QString &id, const QString &text);
+    // The element keeps its words as plain text (its links and markup go), followed by HTML made by our builder.
+    void FreezeElement(const QString &id, const QString &suffixHtml);
     // Event-handler attributes ("on...") are refused.
     bool SetElementAttribute(const QString &id, const QString &name, const QString &value);
     void SetBodyStyle(const QString &style);

@@ -73,6 +73,11 @@ public:
     // The faces and pictures of the input boxes (the program's, made once the face list is loaded); none: the
     // windows made from then on have no face buttons.
     void SetFaceTools(ITalkingFormFaces *tools) { m_faceTools = tools; }
+    // Voice, video and remote assistance of the windows made from then on (the program's media assembly).
+    void SetMediaTools(ITalkingFormMedia *tools) { m_mediaTools = tools; }
+    ITalkingFormMedia *MediaTools() override { return m_mediaTools; }
+    // The contact's window, opened as for an offered file when there is none.
+    TTalkingForm *FormForOffer(const QString &login) { return formForOffer(login); }
     // Files a picture of an input box (a copy in the received faces, keyed by its MD5) for this run: the input's
     // face number of it, read back by InputFace.
     int AddPictureCopy(const QString &fileName, const QString &md5Code);
@@ -184,6 +189,7 @@ private:
     std::unique_ptr<TTeamRouter> m_team;
     mutable TFaceSource m_faceSource;
     ITalkingFormFaces *m_faceTools = nullptr;
+    ITalkingFormMedia *m_mediaTools = nullptr;
     std::vector<TInputFace> m_pictureCopies;
     TNotReadMessageBoxForm *m_unreadBox = nullptr;
     QTimer *m_refresh = nullptr;

@@ -3,6 +3,7 @@
 #include "app/chat/ChatHtml.h"
 #include "app/chat/ChatLogging.h"
 #include "app/chat/MessageBlocks.h"
+#include "app/chat/TalkingFormMedia.h"
 #include "app/chat/WaitingFaces.h"
 #include "base/Paths.h"
 #include "controls/richedit/ZamtrelRichEdit.h"
@@ -98,6 +99,7 @@ TTalkingForm::TTalkingForm(ITalkingFormHost &host, const TOpenRequest &request, 
         SetTeam(request.Id);
     else
         SetUser(request.Id);
+    m_media = TTalkingFormMedia::Make(*this, host);
     m_input->setFocus();
 }
 

@@ -36,6 +36,8 @@ namespace zam::app {
 // The notice that tells the sender of a sign-for message that it was read.
 QString SignForReadNotice(const QDateTime &sendTime, const QString &ownDisplay);
 
+class TTalkingFormMedia;
+
 class TTalkingForm : public TZamtrelSkinForm,
                      public ITalkingWindow,
                      public IRoutedChatWindow,
@@ -123,6 +125,8 @@ public:
     bool IsWebBrowserReady() const { return m_view->IsReady(); }
     // Blocks appended so far (history, messages, notices), for tests and the bench.
     int BlockCount() const { return m_blocks; }
+    // Voice, video and remote assistance; nil in a team window or without the program's media.
+    TTalkingFormMedia *Media() const { return m_media.get(); }
 
 signals:
     void pageReady();
@@ -205,6 +209,7 @@ private:
     QLabel *m_members = nullptr;
     QTimer *m_clearTyping = nullptr;
     QColor m_inputColor = Qt::black;
+    std::unique_ptr<TTalkingFormMedia> m_media; // last: its sessions go while the view is still there
 };
 
 } // namespace zam::app

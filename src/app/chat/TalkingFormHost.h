@@ -23,6 +23,7 @@ namespace zam::app {
 
 class TTalkingForm;
 class TWaitingFaces;
+class ITalkingFormMedia;
 
 struct TChatOptions
 {
@@ -153,6 +154,8 @@ public:
     virtual QString HeadImageFile(const void *, const QString &) const { return {}; }
     // The placeholders of pictures on their way, shared by all chat windows; nil: none are written.
     virtual TWaitingFaces *WaitingFaceList() { return nullptr; }
+    // Voice, video and remote assistance of one-to-one windows (TalkingFormMedia.h); none: no media commands.
+    virtual ITalkingFormMedia *MediaTools() { return nullptr; }
 };
 
 } // namespace zam::app

@@ -26,6 +26,7 @@
 #include "app/shell/AlertsAssembly.h"
 #include "app/shell/MainActionsAssembly.h"
 #include "app/shell/MainFormClientEvents.h"
+#include "app/shell/MediaAssembly.h"
 #include "app/shell/OptionsAssembly.h"
 #include "app/shell/RegistrationAssembly.h"
 #include "app/shell/UpdateAssembly.h"
@@ -345,6 +346,8 @@ int ZamtrelMain(int argc, char **argv)
     // The options, the unread queue and the login's history store, before every window that reads them.
     TSharedState state(SettingsFolders::Installed());
     TChatWindows chats(*client, state, clientEvents);
+    // Voice, video and remote assistance in the chat windows (gone before the windows and the media calls).
+    TMediaAssembly mediaAssembly(media, chats, clientEvents);
     ContactsClientAdapter contactsClient(*client, clientEvents);
     // The dialogs the main window and the contact rows open: the SMS and people windows stand behind them; the
     // options dialog is not built yet.
@@ -463,9 +466,9 @@ int ZamtrelMain(int argc, char **argv)
     env.contactDialogs = &dialogs;
     contactsClient.RecentContactsProvider = [&state] { return state.History().RecentContacts(); };
     // A video call from a contact row: the chat window is open by then; the request goes through the media calls.
-    env.contactHooks.startVideo = [&media, &notices](const QString &login) {
+    env.contactHooks.startVideo = [&mediaAssembly, &notices](const QString &login) {
         try {
-            media.RequestVideoTransmite(login);
+            mediaAssembly.RequestVideo(login);
         } catch (const std::exception &e) {
             notices.Information(QStringLiteral("提示"), QString::fromUtf8(e.what()));
         }

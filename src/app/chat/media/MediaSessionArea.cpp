@@ -2,6 +2,7 @@
 
 #include "controls/trackbar/ZamtrelVolumeControls.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -90,15 +91,17 @@ TMediaSessionArea::TMediaSessionArea(const QString &pictureFolder, QWidget *pare
     m_remote->setObjectName(QStringLiteral("pnlRemoteControl"));
     auto *rl = new QVBoxLayout(m_remote);
     rl->setContentsMargins(0, 0, 0, 0);
-    auto *buttons = new QHBoxLayout;
+    // Two rows: three buttons side by side do not fit the side panel's column.
+    auto *buttons = new QGridLayout;
     m_setControl = new QPushButton(QStringLiteral("申请控制"), m_remote);
     m_setControl->setObjectName(QStringLiteral("btSetControl"));
     m_release = new QPushButton(QStringLiteral("释放控制"), m_remote);
     m_release->setObjectName(QStringLiteral("btReleaseControl"));
     m_close = new QPushButton(QStringLiteral("断开连接"), m_remote);
     m_close->setObjectName(QStringLiteral("btClose"));
-    for (QPushButton *b : {m_setControl, m_release, m_close})
-        buttons->addWidget(b);
+    buttons->addWidget(m_setControl, 0, 0);
+    buttons->addWidget(m_release, 0, 1);
+    buttons->addWidget(m_close, 1, 0, 1, 2);
     rl->addLayout(buttons);
     m_rcState = new QLabel(m_remote);
     m_rcState->setObjectName(QStringLiteral("lblRCState"));
