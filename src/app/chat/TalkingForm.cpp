@@ -94,10 +94,12 @@ TTalkingForm::TTalkingForm(ITalkingFormHost &host, const TOpenRequest &request, 
     setWindowFlag(Qt::WindowStaysOnTopHint, options.AlwaysOnTop);
     applyInputFont(options.InputFont);
 
+    m_commandsUi = new TTalkingFormCommands(*this, host);
     if (m_isTeam)
         SetTeam(request.Id);
     else
         SetUser(request.Id);
+    m_commandsUi->Bound();
     m_input->setFocus();
 }
 

@@ -24,6 +24,7 @@
 #include "app/dialogs/sms/SmsWindows.h"
 #include "app/services/ClientEvents.h"
 #include "app/shell/AlertsAssembly.h"
+#include "app/shell/ChatCommandsAssembly.h"
 #include "app/shell/MainFormClientEvents.h"
 #include "app/shell/OptionsAssembly.h"
 #include "app/shell/RegistrationAssembly.h"
@@ -662,6 +663,8 @@ int ZamtrelMain(int argc, char **argv)
         addFriendRequestForms.ShowAddFriendRequest(login, note);
     };
     dialogs.showCard = [&seeInformationForms](const QString &login) { seeInformationForms.ShowUserInformation(login); };
+    ChatCommandsAssembly chatCommands(*client, options, ChatCommandHooks(history, dialogs, env.customFacesManager, options));
+    chats.SetCommands(&chatCommands);
     LoginListener identity;
     identity.result = [&hidden, &client](TZamtrelLoginResultType result, const QString &) {
         if (result == rtLoginOK || result == rtCanUpdate)
@@ -766,6 +769,7 @@ int ZamtrelMain(int argc, char **argv)
     diskLogout.reset();
     facesLoader.reset();
     chats.SetFaceTools(nullptr);
+    chats.SetCommands(nullptr);
     faceArea.reset();
     addressBookEvents.clear();
     wireDiskPage(diskClient, nullptr);
