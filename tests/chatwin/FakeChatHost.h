@@ -35,6 +35,7 @@ struct FakeChatHost : zam::app::ITalkingFormHost
     QMap<QString, std::vector<zam::app::TQueuedChat>> queued;
     std::optional<QString> sendError;
     zam::app::ITalkingFormFaces *faceTools = nullptr;
+    zam::app::ITalkingFormCommands *commands = nullptr;
 
     QList<Sent> sent;
     QList<Sent> teamSent;
@@ -54,6 +55,7 @@ struct FakeChatHost : zam::app::ITalkingFormHost
         return inputFaces.value(index);
     }
     zam::app::ITalkingFormFaces *FaceTools() override { return faceTools; }
+    zam::app::ITalkingFormCommands *Commands() override { return commands; }
     QString OwnLoginName(const void *) const override { return own; }
     std::optional<zam::app::TChatUserFacts> OwnUser(const void *) const override { return ownUser; }
     std::optional<zam::app::TChatUserFacts> User(const void *, const QString &login) const override

@@ -863,6 +863,10 @@ void TTalkingFormCommands::buildSideBoxes()
     m_myVideo->setScaledContents(true);
     m_myPages->addWidget(centred(m_myVideo, m_myPages));
 
+    // The contact's box fills the panel down to the own box at the bottom.
+    for (int i = side->count() - 1; i >= 0; --i)
+        if (side->itemAt(i)->spacerItem())
+            delete side->takeAt(i);
     side->insertWidget(0, m_yourBox, 1);
     side->addWidget(m_myBox);
 
@@ -975,8 +979,9 @@ void TTalkingFormCommands::refreshCards()
     const QString own = m_form.m_ownerLogin;
     m_myCard->SetUser(m_host.Commands() && !own.isEmpty() ? m_host.Commands()->UserCard(own) : std::nullopt);
     QString head = m_host.HeadImageFile(m_form.m_client, own);
-    if (head.isEmpty() || !QFileInfo(head).isFile())
-        head = paths::assetPath(QStringLiteral("Images/Small/DefaultHeadImage_96.bmp"));
+    for (const char *fallback : {"Images/Small/DefaultHeadImage_96.bmp", "Images/Small/DefaultHeadImage_48.bmp"})
+        if (head.isEmpty() || !QFileInfo(head).isFile())
+            head = paths::assetPath(QLatin1String(fallback));
     m_myHead->setPixmap(QPixmap(head));
 }
 
