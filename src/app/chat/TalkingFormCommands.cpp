@@ -302,6 +302,25 @@ void TTalkingFormCommands::buildButtons()
     });
     connect(shake, &QToolButton::clicked, this, [this] { SendShake(); });
     connect(history, &QToolButton::clicked, this, [this] { ShowHistory(); });
+    m_form.installEventFilter(this);
+}
+
+bool TTalkingFormCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    // Where the buttons stand once the window is shown: the log tells the end-to-end runs where to click.
+    if (watched == &m_form && event->type() == QEvent::Show) {
+        QTimer::singleShot(0, this, [this] {
+            QStringList places;
+            for (const char *name : {"spbFont", "spbBackground", "spbSelUIColor", "spbShakeWindow"})
+                if (auto *b = m_form.findChild<QToolButton *>(QLatin1String(name)))
+                    places << QStringLiteral("%1 %2,%3")
+                                  .arg(QLatin1String(name))
+                                  .arg(b->mapToGlobal(b->rect().center()).x())
+                                  .arg(b->mapToGlobal(b->rect().center()).y());
+            qCDebug(lcChat).noquote() << "chat buttons:" << places.join(QStringLiteral("; "));
+        });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TTalkingFormCommands::buildViewMenu()
@@ -639,6 +658,7 @@ void TTalkingFormCommands::LoadWindowColor()
             if (ok && number >= 0 && number <= 0xFFFFFF) {
                 m_uiColor = TColor(number);
                 m_hasOwnColor = m_uiColor != main;
+                qCInfo(lcChat) << "window colour" << number << "read for" << key;
             }
         }
     }
@@ -678,6 +698,7 @@ void TTalkingFormCommands::LoadBackgroundImage()
     // A picture deleted since is dropped: no background.
     if (!value->isEmpty() && QFileInfo(*value).isFile())
         m_background = *value;
+    qCInfo(lcChat) << "chat background" << m_background << "read for" << key;
     applyBackground();
 }
 
@@ -712,6 +733,7 @@ void TTalkingFormCommands::ShowBackgroundPicker()
     const QPoint p = m_backgroundButton->mapToGlobal(QPoint(0, m_backgroundButton->height()));
     picker->move(PickerPosition(p, m_backgroundButton->size(), picker->size(), screenWidth));
     picker->show();
+    qCDebug(lcChat).noquote() << QStringLiteral("background picker at %1,%2").arg(picker->x()).arg(picker->y());
 }
 
 // --- Shake ---
@@ -762,6 +784,7 @@ void TTalkingFormCommands::ShakeWindow(bool sent)
         return;
     m_form.setProperty("zamShaking", true);
     const QPoint origin = m_form.pos();
+    qCInfo(lcChat) << "the window trembles" << (sent ? "after a shake sent" : "at a shake received");
     QList<int> steps = ShakeOffsets();
     const int pause = int(steps.size());
     steps += ShakeOffsets();

@@ -138,6 +138,9 @@ public:
     // Builds the view's menu for a right click (a picture under the pointer or not) without showing it.
     void PrepareViewMenu(const QString &picture, bool canCopy);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildActions();
     void buildMenuBar();
