@@ -512,9 +512,12 @@ TEST(ChatWindowEndToEnd, AFaceFromThePickerGoesToTheDemoBotACaptureIntoTheInputA
     p.focus(chat);
     wiringShot("faces-01-chat.png");
 
-    // The face button is the first of the tool bar, under the window's caption.
-    const QRect c = p.frame(chat);
-    p.click(c.left() + 24, c.top() + 52);
+    // The face button is the first of the tool bar; the window logs where its buttons stand.
+    ASSERT_TRUE(p.waitLog("chat buttons:")) << p.log.toStdString();
+    const QRegularExpressionMatch face = QRegularExpression(QStringLiteral("spbFace (\\d+),(\\d+)"))
+                                             .match(QString::fromUtf8(p.log.mid(p.log.lastIndexOf("chat buttons:"))));
+    ASSERT_TRUE(face.hasMatch()) << p.log.toStdString();
+    p.click(face.captured(1).toInt(), face.captured(2).toInt());
     const QRect picker = pickerPlace(p);
     ASSERT_TRUE(picker.isValid()) << p.log.toStdString();
     wiringShot("faces-02-picker.png");
@@ -531,7 +534,11 @@ TEST(ChatWindowEndToEnd, AFaceFromThePickerGoesToTheDemoBotACaptureIntoTheInputA
     // The capture button ("截图", third of the tool bar): a selection drawn over the frozen screen and taken by a
     // double click goes into the input box as a picture.
     p.focus(chat);
-    p.click(c.left() + 121, c.top() + 52);
+    const QRegularExpressionMatch capture =
+        QRegularExpression(QStringLiteral("spbCopyScreen (\\d+),(\\d+)"))
+            .match(QString::fromUtf8(p.log.mid(p.log.lastIndexOf("chat buttons:"))));
+    ASSERT_TRUE(capture.hasMatch()) << p.log.toStdString();
+    p.click(capture.captured(1).toInt(), capture.captured(2).toInt());
     ASSERT_NE(p.waitWindow("截图助手", 15000), 0u) << p.log.toStdString();
     QTest::qWait(500);
     XTestFakeMotionEvent(p.dpy, -1, 250, 250, CurrentTime);

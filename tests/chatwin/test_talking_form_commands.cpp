@@ -132,6 +132,9 @@ TEST_F(CommandsFixture, MenusHoldThePartsCommandsInOrder)
     ui().Action("actOptions")->trigger();
     form->findChild<QToolButton *>("spbHistroyMessage")->click();
     EXPECT_EQ(commands.calls, (QStringList{QStringLiteral("main:%1").arg(int(TMainCommand::Options)), "history:Ulisi"}));
+    // The destination line opens the contact's information.
+    QTest::mouseClick(&form->Destination(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(commands.calls.last(), "user:lisi");
 
     // The view's menu: the picture entries only over a received picture, copy only with a selection or a picture.
     ui().PrepareViewMenu({}, false);

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
@@ -303,6 +304,8 @@ void TTalkingFormCommands::buildButtons()
     connect(shake, &QToolButton::clicked, this, [this] { SendShake(); });
     connect(history, &QToolButton::clicked, this, [this] { ShowHistory(); });
     m_form.installEventFilter(this);
+    // The destination line opens the contact's or the team's information.
+    m_form.m_dest->installEventFilter(this);
 }
 
 bool TTalkingFormCommands::eventFilter(QObject *watched, QEvent *event)
@@ -311,7 +314,7 @@ bool TTalkingFormCommands::eventFilter(QObject *watched, QEvent *event)
     if (watched == &m_form && event->type() == QEvent::Show) {
         QTimer::singleShot(0, this, [this] {
             QStringList places;
-            for (const char *name : {"spbFont", "spbBackground", "spbSelUIColor", "spbShakeWindow"})
+            for (const char *name : {"spbFace", "spbCopyScreen", "spbFont", "spbBackground", "spbSelUIColor", "spbShakeWindow"})
                 if (auto *b = m_form.findChild<QToolButton *>(QLatin1String(name)))
                     places << QStringLiteral("%1 %2,%3")
                                   .arg(QLatin1String(name))
@@ -320,7 +323,49 @@ bool TTalkingFormCommands::eventFilter(QObject *watched, QEvent *event)
             qCDebug(lcChat).noquote() << "chat buttons:" << places.join(QStringLiteral("; "));
         });
     }
+    if (watched == m_form.m_dest) {
+        QLabel *dest = m_form.m_dest;
+        QFont font = dest->font();
+        switch (event->type()) {
+        case QEvent::Enter:
+            dest->setCursor(Qt::PointingHandCursor);
+            font.setUnderline(true);
+            dest->setFont(font);
+            break;
+        case QEvent::Leave:
+            dest->unsetCursor();
+            font.setUnderline(false);
+            dest->setFont(font);
+            break;
+        case QEvent::MouseButtonPress:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+                dest->setContentsMargins(1, 1, 0, 0);
+            break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+                dest->setContentsMargins(0, 0, 0, 0);
+                if (dest->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
+                    ShowDetails();
+            }
+            break;
+        default:
+            break;
+        }
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void TTalkingFormCommands::ShowDetails()
+{
+    ITalkingFormCommands *commands = m_host.Commands();
+    if (!commands)
+        return;
+    if (m_form.m_isTeam) {
+        if (!m_form.m_teamId.isEmpty())
+            commands->ShowTeamOptions(m_form.m_teamId);
+    } else if (!m_form.m_loginName.isEmpty()) {
+        commands->ShowUserInformation(m_form.m_loginName);
+    }
 }
 
 void TTalkingFormCommands::buildViewMenu()

@@ -88,6 +88,8 @@ public:
     void ChangeFont();
     std::function<std::optional<QFont>(const QFont &current)> ChooseFont;
     void ShowHistory();
+    // The destination line's click: the contact's information or the team's details.
+    void ShowDetails();
     void SetCtrlEnterSends(bool on);
     void ToggleAlwaysOnTop();
     void ToggleCopyScreenHideForm();

@@ -150,9 +150,13 @@ void ChatCommandsAssembly::SendShake(const QString &login)
 }
 
 ChatCommandsAssembly::Hooks ChatCommandHooks(THistoryManagerWindows &history, IShellDialogs &dialogs,
-                                             std::function<void()> facesManager, TOptionsStore &options)
+                                             std::function<void()> facesManager, TOptionsStore &options,
+                                             std::function<void(const QString &login)> showUser,
+                                             std::function<void(const QString &teamId)> showTeam)
 {
     ChatCommandsAssembly::Hooks hooks;
+    hooks.showUserInformation = std::move(showUser);
+    hooks.showTeamOptions = std::move(showTeam);
     hooks.showHistory = [&history](bool team, const QString &id) {
         if (team)
             history.ShowTeamHistory(id);

@@ -51,6 +51,8 @@ private:
 // The hooks of the program's windows: the history manager, the main window's dialogs and faces manager, the
 // received-files folder and the audio and video settings program beside this one.
 ChatCommandsAssembly::Hooks ChatCommandHooks(THistoryManagerWindows &history, IShellDialogs &dialogs,
-                                             std::function<void()> facesManager, TOptionsStore &options);
+                                             std::function<void()> facesManager, TOptionsStore &options,
+                                             std::function<void(const QString &login)> showUser,
+                                             std::function<void(const QString &teamId)> showTeam);
 
 } // namespace zam::app

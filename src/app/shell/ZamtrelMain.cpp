@@ -663,7 +663,10 @@ int ZamtrelMain(int argc, char **argv)
         addFriendRequestForms.ShowAddFriendRequest(login, note);
     };
     dialogs.showCard = [&seeInformationForms](const QString &login) { seeInformationForms.ShowUserInformation(login); };
-    ChatCommandsAssembly chatCommands(*client, options, ChatCommandHooks(history, dialogs, env.customFacesManager, options));
+    ChatCommandsAssembly chatCommands(
+        *client, options,
+        ChatCommandHooks(history, dialogs, env.customFacesManager, options, showUser,
+                         [&teamsArea](const QString &teamId) { teamsArea.Dialogs().OptionsWindows().Show(teamId); }));
     chats.SetCommands(&chatCommands);
     LoginListener identity;
     identity.result = [&hidden, &client](TZamtrelLoginResultType result, const QString &) {
