@@ -157,6 +157,34 @@ TEST_F(CommandsFixture, MenusHoldThePartsCommandsInOrder)
     ui().ViewMenu()->popup(form->mapToGlobal(QPoint(200, 200)));
     shot(*ui().ViewMenu(), "menu-view.png");
     ui().ViewMenu()->hide();
+
+    // The input box's menu: cut and copy only over a selection.
+    form->Input().setPlainText("abc");
+    emit form->Input().customContextMenuRequested(QPoint(5, 5));
+    ASSERT_TRUE(ui().InputMenu()->isVisible());
+    EXPECT_FALSE(ui().Action("EditCut")->isEnabled());
+    shot(*ui().InputMenu(), "menu-input.png");
+    ui().InputMenu()->hide();
+    EXPECT_TRUE(ui().Action("EditCut")->isEnabled());
+}
+
+TEST_F(CommandsFixture, AlwaysOnTopChangesEveryChatWindow)
+{
+    open();
+    host.users.insert("wangwu", TChatUserFacts{"wangwu", "王五", 1, {}, {}, false, {}});
+    TTalkingForm other(host, TOpenRequest{false, "wangwu", &host});
+    other.show();
+    ui().Action("actAlwayOnTop")->trigger();
+    EXPECT_EQ(commands.alwaysOnTop, true);
+    for (TTalkingForm *f : {form.get(), &other}) {
+        EXPECT_TRUE(f->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_TRUE(f->CommandsUi().Action("actAlwayOnTop")->isChecked());
+        EXPECT_TRUE(f->isVisible());
+    }
+    other.CommandsUi().Action("actAlwayOnTop")->trigger();
+    EXPECT_EQ(commands.alwaysOnTop, false);
+    EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(ui().Action("actAlwayOnTop")->isChecked());
 }
 
 TEST_F(CommandsFixture, TheConversationIsSavedAsHtmlAndTextEscapedOnceAndWhole)

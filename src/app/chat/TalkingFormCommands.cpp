@@ -116,6 +116,7 @@ TTalkingFormCommands::TTalkingFormCommands(TTalkingForm &form, ITalkingFormHost 
     buildMenuBar();
     buildButtons();
     buildViewMenu();
+    buildInputMenu();
     buildColorMenu();
     buildSideBoxes();
     m_userTimer = new QTimer(this);
@@ -403,6 +404,33 @@ void TTalkingFormCommands::buildViewMenu()
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) { popupViewMenu(pos); });
     }
+}
+
+void TTalkingFormCommands::buildInputMenu()
+{
+    m_inputMenu = new QMenu(&m_form);
+    m_inputMenu->setObjectName(QStringLiteral("ppForInputer"));
+    for (const char *name : {"EditCut", "EditCopy", "EditPaste", "EditDelete", "", "EditSelectAll", "", "EditFontSet",
+                             "", "actEnter", "actCtrlEnter"}) {
+        if (*name)
+            m_inputMenu->addAction(Action(QLatin1String(name)));
+        else
+            m_inputMenu->addSeparator();
+    }
+    TZamtrelRichEdit *input = m_form.m_input;
+    input->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(input, &QWidget::customContextMenuRequested, this, [this, input](const QPoint &pos) {
+        const bool selected = input->textCursor().hasSelection();
+        Action(QStringLiteral("EditCut"))->setEnabled(selected);
+        Action(QStringLiteral("EditCopy"))->setEnabled(selected);
+        Action(QStringLiteral("EditDelete"))->setEnabled(selected);
+        m_inputMenu->popup(input->viewport()->mapToGlobal(pos));
+        // The menu bar's entries act whatever the selection.
+        connect(m_inputMenu, &QMenu::aboutToHide, this, [this] {
+            for (const char *name : {"EditCut", "EditCopy", "EditDelete"})
+                Action(QLatin1String(name))->setEnabled(true);
+        }, Qt::SingleShotConnection);
+    });
 }
 
 void TTalkingFormCommands::PrepareViewMenu(const QString &picture, bool canCopy)

@@ -133,6 +133,7 @@ public:
     // Parts for tests.
     QMenuBar *MenuBar() const { return m_menuBar; }
     QMenu *ViewMenu() const { return m_viewMenu; }
+    QMenu *InputMenu() const { return m_inputMenu; }
     QMenu *YourOptionsMenu() const { return m_yourMenu; }
     QMenu *MyOptionsMenu() const { return m_myMenu; }
     QAction *Action(const QString &name) const;
@@ -148,6 +149,7 @@ private:
     void buildMenuBar();
     void buildButtons();
     void buildViewMenu();
+    void buildInputMenu();
     void buildSideBoxes();
     void buildColorMenu();
     void fillColorMenu();
@@ -168,6 +170,7 @@ private:
     QHash<QString, QAction *> m_actions;
     QMenuBar *m_menuBar = nullptr;
     QMenu *m_viewMenu = nullptr;
+    QMenu *m_inputMenu = nullptr;
     QMenu *m_colorMenu = nullptr;
     QMenu *m_yourMenu = nullptr;
     QMenu *m_myMenu = nullptr;
