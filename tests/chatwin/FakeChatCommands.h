@@ -27,7 +27,10 @@ struct FakeChatCommands : zam::app::ITalkingFormCommands
     bool CopyScreenHideForm() const override { return copyScreenHide; }
     void SetCopyScreenHideForm(bool on) override { copyScreenHide = on; }
     void ShowHistory(bool team, const QString &id) override { calls << (team ? "history:T" : "history:U") + id; }
-    void RunMainCommand(zam::app::TMainCommand command) override { calls << QStringLiteral("main:%1").arg(int(command)); }
+    void RunMainCommand(zam::app::TMainCommand command) override
+    {
+        calls << QStringLiteral("main:%1").arg(int(command));
+    }
     void ShowUserInformation(const QString &login) override { calls << "user:" + login; }
     void ShowTeamOptions(const QString &teamId) override { calls << "team:" + teamId; }
     std::optional<zam::TUserCardInfo> UserCard(const QString &) const override { return card; }

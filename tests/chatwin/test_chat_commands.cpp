@@ -117,12 +117,12 @@ TEST(ChatSettings, ColourAndBackgroundAreKeptPerContactAndTeam)
     EXPECT_FALSE(ReadChatSetting(folder, WindowColorsFile, ChatSettingKey(false, "zhangsan"), WindowColorAttribute));
     // The first read seeds the file from the program's copy.
     EXPECT_TRUE(QFileInfo::exists(folder + "/" + WindowColorsFile));
-    EXPECT_FALSE(WriteChatSetting(folder, WindowColorsFile, ChatSettingKey(false, "zhangsan"), WindowColorAttribute,
-                                  "255"));
-    EXPECT_FALSE(WriteChatSetting(folder, WindowColorsFile, ChatSettingKey(true, "1001"), WindowColorAttribute,
-                                  "16711680"));
-    EXPECT_FALSE(WriteChatSetting(folder, WindowColorsFile, ChatSettingKey(false, "zhangsan"), WindowColorAttribute,
-                                  "65280"));
+    EXPECT_FALSE(
+        WriteChatSetting(folder, WindowColorsFile, ChatSettingKey(false, "zhangsan"), WindowColorAttribute, "255"));
+    EXPECT_FALSE(
+        WriteChatSetting(folder, WindowColorsFile, ChatSettingKey(true, "1001"), WindowColorAttribute, "16711680"));
+    EXPECT_FALSE(
+        WriteChatSetting(folder, WindowColorsFile, ChatSettingKey(false, "zhangsan"), WindowColorAttribute, "65280"));
     EXPECT_EQ(ReadChatSetting(folder, WindowColorsFile, "Uzhangsan", WindowColorAttribute), "65280");
     EXPECT_EQ(ReadChatSetting(folder, WindowColorsFile, "T1001", WindowColorAttribute), "16711680");
     EXPECT_FALSE(ReadChatSetting(folder, WindowColorsFile, "Ulisi", WindowColorAttribute));
@@ -157,7 +157,8 @@ TEST(ChatSettings, EveryLoginHasAnElementTheFileReadsBack)
     for (const Case &c : cases) {
         EXPECT_EQ(ChatSettingKey(c.team, c.id), c.key);
         EXPECT_FALSE(WriteChatSetting(dir.path(), WindowColorsFile, c.key, WindowColorAttribute, "7"));
-        EXPECT_EQ(ReadChatSetting(dir.path(), WindowColorsFile, c.key, WindowColorAttribute), "7") << c.id.toStdString();
+        EXPECT_EQ(ReadChatSetting(dir.path(), WindowColorsFile, c.key, WindowColorAttribute), "7")
+            << c.id.toStdString();
     }
 }
 

@@ -719,7 +719,8 @@ TEST(ChatWindowEndToEnd, CommandsSaveAndPreviewAFontReachesThePeerColoursSurvive
 
     // A shake of 张三 opens 李四's window, which trembles.
     ASSERT_TRUE(fake.send(sessionOf(fake, "lisi"), 160, s8("lisi") + s8("zhangsan")));
-    EXPECT_TRUE(trembles(b, "张三 - 对话") || b.logged("the window trembles at a shake received")) << b.log.toStdString();
+    EXPECT_TRUE(trembles(b, "张三 - 对话") || b.logged("the window trembles at a shake received"))
+        << b.log.toStdString();
     ASSERT_TRUE(b.waitLog("the window trembles at a shake received")) << b.log.toStdString();
     // The name comes once 李四's program knows 张三.
     const Window chatB = b.waitWindow("张三 - 对话", 60000);

@@ -18,9 +18,9 @@
 
 #include <QApplication>
 #include <QColorDialog>
-#include <QLabel>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
@@ -131,7 +131,8 @@ TEST_F(CommandsFixture, MenusHoldThePartsCommandsInOrder)
     // The tools menu's options entry opens the options dialog; the history button the contact's history.
     ui().Action("actOptions")->trigger();
     form->findChild<QToolButton *>("spbHistroyMessage")->click();
-    EXPECT_EQ(commands.calls, (QStringList{QStringLiteral("main:%1").arg(int(TMainCommand::Options)), "history:Ulisi"}));
+    EXPECT_EQ(commands.calls,
+              (QStringList{QStringLiteral("main:%1").arg(int(TMainCommand::Options)), "history:Ulisi"}));
     // The destination line opens the contact's information.
     QTest::mouseClick(&form->Destination(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(commands.calls.last(), "user:lisi");

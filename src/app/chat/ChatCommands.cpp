@@ -183,8 +183,8 @@ QString ChatSettingKey(bool team, const QString &id)
         if (nameChar(c))
             key += c;
         else
-            key += QStringLiteral("_x") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')) +
-                   QLatin1Char('_');
+            key += QStringLiteral("_x") +
+                   QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')) + QLatin1Char('_');
     }
     Q_ASSERT(nameStart(key.at(0)));
     return key;

@@ -172,8 +172,9 @@ void TTalkingFormCommands::buildActions()
     addAction(QStringLiteral("actSaveAsTextFile"), QStringLiteral("另存为文本文件(&S)..."),
               [this] { SaveConversation(false); });
     addAction(QStringLiteral("actPageSet"), QStringLiteral("页面设置(&U)..."), [this] { PageSetup(); });
-    addAction(QStringLiteral("actPrint"), QStringLiteral("打印(&P)..."), [this] { Print(); },
-              QKeySequence(Qt::CTRL | Qt::Key_P));
+    addAction(
+        QStringLiteral("actPrint"), QStringLiteral("打印(&P)..."), [this] { Print(); },
+        QKeySequence(Qt::CTRL | Qt::Key_P));
     addAction(QStringLiteral("actPreview"), QStringLiteral("打印预览(&V)..."), [this] { PrintPreview(); });
     addAction(QStringLiteral("actClose"), QStringLiteral("关闭(&C)"), [this] { m_form.close(); });
     addAction(QStringLiteral("EditUndo"), withKey(QStringLiteral("撤消(&U)"), "Ctrl+Z"), [input] { input->undo(); });
@@ -191,9 +192,8 @@ void TTalkingFormCommands::buildActions()
         if (!faces || !faces->Paste(m_form))
             input->paste();
     });
-    addAction(QStringLiteral("EditDelete"), withKey(QStringLiteral("删除(&Z)"), "Del"), [input] {
-        input->textCursor().removeSelectedText();
-    });
+    addAction(QStringLiteral("EditDelete"), withKey(QStringLiteral("删除(&Z)"), "Del"),
+              [input] { input->textCursor().removeSelectedText(); });
     addAction(QStringLiteral("EditSelectAll"), withKey(QStringLiteral("全选(&A)"), "Ctrl+A"), [input] {
         input->setFocus();
         input->selectAll();
@@ -234,7 +234,8 @@ void TTalkingFormCommands::buildActions()
               main(TMainCommand::CustomFacesManager));
     addAction(QStringLiteral("actSovik"), QStringLiteral("音视频设置(&V)..."), main(TMainCommand::Sovik));
     addAction(QStringLiteral("actOptions"), QStringLiteral("选项(&O)..."), main(TMainCommand::Options));
-    addAction(QStringLiteral("actPersonalSet"), QStringLiteral("个人设置(&P)..."), main(TMainCommand::PersonalSettings));
+    addAction(QStringLiteral("actPersonalSet"), QStringLiteral("个人设置(&P)..."),
+              main(TMainCommand::PersonalSettings));
     addAction(QStringLiteral("actHelp"), QStringLiteral("帮助(&H)"), main(TMainCommand::Help));
     addAction(QStringLiteral("actAbout"), QStringLiteral("关于(&A)..."), main(TMainCommand::About));
 }
@@ -254,18 +255,38 @@ void TTalkingFormCommands::buildMenuBar()
                 menu->addAction(Action(name));
         }
     };
-    fill(QStringLiteral("文件(&F)"), {QStringLiteral("actShowHistory"), QStringLiteral("actOpenRecvFileDir"), {},
-                                     QStringLiteral("actSaveAsHTMLFile"), QStringLiteral("actSaveAsTextFile"), {},
-                                     QStringLiteral("actPageSet"), QStringLiteral("actPrint"),
-                                     QStringLiteral("actPreview"), {}, QStringLiteral("actClose")});
-    fill(QStringLiteral("编辑(&E)"), {QStringLiteral("EditUndo"), {}, QStringLiteral("EditCut"),
-                                     QStringLiteral("EditCopy"), QStringLiteral("EditPaste"),
-                                     QStringLiteral("EditDelete"), {}, QStringLiteral("EditSelectAll"), {},
-                                     QStringLiteral("EditFontSet"), {}, QStringLiteral("actEnter"),
-                                     QStringLiteral("actCtrlEnter")});
-    fill(QStringLiteral("工具(&T)"), {QStringLiteral("actAlwayOnTop"), QStringLiteral("actCopyScreenHideForm"), {},
-                                     QStringLiteral("actMsgManager"), QStringLiteral("actCustomFacesManager"),
-                                     QStringLiteral("actSovik"), {}, QStringLiteral("actOptions")});
+    fill(QStringLiteral("文件(&F)"), {QStringLiteral("actShowHistory"),
+                                      QStringLiteral("actOpenRecvFileDir"),
+                                      {},
+                                      QStringLiteral("actSaveAsHTMLFile"),
+                                      QStringLiteral("actSaveAsTextFile"),
+                                      {},
+                                      QStringLiteral("actPageSet"),
+                                      QStringLiteral("actPrint"),
+                                      QStringLiteral("actPreview"),
+                                      {},
+                                      QStringLiteral("actClose")});
+    fill(QStringLiteral("编辑(&E)"), {QStringLiteral("EditUndo"),
+                                      {},
+                                      QStringLiteral("EditCut"),
+                                      QStringLiteral("EditCopy"),
+                                      QStringLiteral("EditPaste"),
+                                      QStringLiteral("EditDelete"),
+                                      {},
+                                      QStringLiteral("EditSelectAll"),
+                                      {},
+                                      QStringLiteral("EditFontSet"),
+                                      {},
+                                      QStringLiteral("actEnter"),
+                                      QStringLiteral("actCtrlEnter")});
+    fill(QStringLiteral("工具(&T)"), {QStringLiteral("actAlwayOnTop"),
+                                      QStringLiteral("actCopyScreenHideForm"),
+                                      {},
+                                      QStringLiteral("actMsgManager"),
+                                      QStringLiteral("actCustomFacesManager"),
+                                      QStringLiteral("actSovik"),
+                                      {},
+                                      QStringLiteral("actOptions")});
     fill(QStringLiteral("帮助(&H)"), {QStringLiteral("actHelp"), {}, QStringLiteral("actAbout")});
     if (auto *outer = qobject_cast<QBoxLayout *>(m_form.layout()))
         outer->insertWidget(0, m_menuBar);
@@ -299,9 +320,8 @@ void TTalkingFormCommands::buildButtons()
     layout->insertWidget(0, row);
     connect(font, &QToolButton::clicked, this, [this] { ChangeFont(); });
     connect(m_backgroundButton, &QToolButton::clicked, this, [this] { ShowBackgroundPicker(); });
-    connect(m_colorButton, &QToolButton::clicked, this, [this] {
-        m_colorMenu->popup(m_colorButton->mapToGlobal(QPoint(0, m_colorButton->height())));
-    });
+    connect(m_colorButton, &QToolButton::clicked, this,
+            [this] { m_colorMenu->popup(m_colorButton->mapToGlobal(QPoint(0, m_colorButton->height()))); });
     connect(shake, &QToolButton::clicked, this, [this] { SendShake(); });
     connect(history, &QToolButton::clicked, this, [this] { ShowHistory(); });
     m_form.installEventFilter(this);
@@ -315,7 +335,8 @@ bool TTalkingFormCommands::eventFilter(QObject *watched, QEvent *event)
     if (watched == &m_form && event->type() == QEvent::Show) {
         QTimer::singleShot(0, this, [this] {
             QStringList places;
-            for (const char *name : {"spbFace", "spbCopyScreen", "spbFont", "spbBackground", "spbSelUIColor", "spbShakeWindow"})
+            for (const char *name :
+                 {"spbFace", "spbCopyScreen", "spbFont", "spbBackground", "spbSelUIColor", "spbShakeWindow"})
                 if (auto *b = m_form.findChild<QToolButton *>(QLatin1String(name)))
                     places << QStringLiteral("%1 %2,%3")
                                   .arg(QLatin1String(name))
@@ -426,18 +447,22 @@ void TTalkingFormCommands::buildInputMenu()
         Action(QStringLiteral("EditDelete"))->setEnabled(selected);
         m_inputMenu->popup(input->viewport()->mapToGlobal(pos));
         // The menu bar's entries act whatever the selection.
-        connect(m_inputMenu, &QMenu::aboutToHide, this, [this] {
-            for (const char *name : {"EditCut", "EditCopy", "EditDelete"})
-                Action(QLatin1String(name))->setEnabled(true);
-        }, Qt::SingleShotConnection);
+        connect(
+            m_inputMenu, &QMenu::aboutToHide, this,
+            [this] {
+                for (const char *name : {"EditCut", "EditCopy", "EditDelete"})
+                    Action(QLatin1String(name))->setEnabled(true);
+            },
+            Qt::SingleShotConnection);
     });
 }
 
 void TTalkingFormCommands::PrepareViewMenu(const QString &picture, bool canCopy)
 {
     // A built-in face is one of ours already: it is neither saved nor added.
-    const bool ownFace = !picture.isEmpty() && QFileInfo(picture).absoluteFilePath().startsWith(
-                                                   QFileInfo(paths::assetPath(QStringLiteral("Faces"))).absoluteFilePath());
+    const bool ownFace =
+        !picture.isEmpty() && QFileInfo(picture).absoluteFilePath().startsWith(
+                                  QFileInfo(paths::assetPath(QStringLiteral("Faces"))).absoluteFilePath());
     m_clickedPicture = ownFace ? QString() : picture;
     const bool onPicture = !m_clickedPicture.isEmpty();
     for (const char *name : {"actSaveImgAs", "actAddImageToCustomFaces"}) {
@@ -469,8 +494,7 @@ void TTalkingFormCommands::copyFromView()
         // The picture itself, as an img element referring to its file; no plain text.
         auto *data = new QMimeData;
         data->setHtml(QStringLiteral("<img src=\"%1\">")
-                          .arg(QString::fromLatin1(QUrl::fromLocalFile(m_clickedPicture).toEncoded())
-                                   .toHtmlEscaped()));
+                          .arg(QString::fromLatin1(QUrl::fromLocalFile(m_clickedPicture).toEncoded()).toHtmlEscaped()));
         QGuiApplication::clipboard()->setMimeData(data);
         return;
     }
@@ -522,8 +546,8 @@ void TTalkingFormCommands::SaveConversation(bool html)
             if (!self)
                 return;
             const QString text = content.toString();
-            const QByteArray bytes =
-                html ? ConversationHtmlFile(caption, text, base.isLocalFile() ? base : QUrl()) : ConversationTextFile(text);
+            const QByteArray bytes = html ? ConversationHtmlFile(caption, text, base.isLocalFile() ? base : QUrl())
+                                          : ConversationTextFile(text);
             const std::optional<QString> error = WriteWholeFile(file, bytes);
             qCInfo(lcChat) << "conversation saved as" << (html ? "HTML" : "text") << file << (error ? *error : "ok");
             if (error)
@@ -725,7 +749,8 @@ void TTalkingFormCommands::LoadWindowColor()
     m_hasOwnColor = false;
     if (m_host.Commands()) {
         const QString key = ChatSettingKey(m_form.m_isTeam, m_form.m_isTeam ? m_form.m_teamId : m_form.m_loginName);
-        if (const auto value = ReadChatSetting(m_host.Commands()->UserFolder(), WindowColorsFile, key, WindowColorAttribute)) {
+        if (const auto value =
+                ReadChatSetting(m_host.Commands()->UserFolder(), WindowColorsFile, key, WindowColorAttribute)) {
             bool ok = false;
             const qlonglong number = value->trimmed().toLongLong(&ok);
             if (ok && number >= 0 && number <= 0xFFFFFF) {
@@ -765,7 +790,8 @@ void TTalkingFormCommands::LoadBackgroundImage()
     if (!m_host.Commands())
         return;
     const QString key = ChatSettingKey(m_form.m_isTeam, m_form.m_isTeam ? m_form.m_teamId : m_form.m_loginName);
-    const auto value = ReadChatSetting(m_host.Commands()->UserFolder(), BackgroundImagesFile, key, BackgroundImageAttribute);
+    const auto value =
+        ReadChatSetting(m_host.Commands()->UserFolder(), BackgroundImagesFile, key, BackgroundImageAttribute);
     if (!value)
         return;
     // A picture deleted since is dropped: no background.
@@ -848,8 +874,8 @@ void TTalkingFormCommands::ShakeWindow(bool sent)
     QString name = m_form.m_loginName;
     if (user)
         name = user->Caption.trimmed().isEmpty() ? user->LoginName : user->Caption;
-    m_form.m_view->AppendHtml(ShakeNoticeHtml(name, sent, paths::assetPath(QStringLiteral("Images/Info.gif")),
-                                              m_host.Options().AllowUrl));
+    m_form.m_view->AppendHtml(
+        ShakeNoticeHtml(name, sent, paths::assetPath(QStringLiteral("Images/Info.gif")), m_host.Options().AllowUrl));
     ++m_form.m_blocks;
     PlaySoundFile(paths::assetPath(QStringLiteral("Sound/nudge.wav")));
     // Two trembles 450 ms apart, 20 ms a step; the window ends where it stood.
@@ -980,12 +1006,12 @@ void TTalkingFormCommands::buildSideBoxes()
     };
     pageItem(m_yourMenu, yourGroup, QStringLiteral("miShowYourHeadImage"), QStringLiteral("查看显示图片(&P)"),
              [this] { ShowYourPage(0); });
-    pageItem(m_yourMenu, yourGroup, QStringLiteral("miShowYourCard"), QStringLiteral("查看名片(&C)"),
-             [this] { ShowYourPage(1); })
-        ->setChecked(true);
-    pageItem(m_yourMenu, yourGroup, QStringLiteral("miShowYourVideo"), QStringLiteral("查看视频(&V)"),
-             [this] { ShowYourPage(2); })
-        ->setVisible(false);
+    pageItem(m_yourMenu, yourGroup, QStringLiteral("miShowYourCard"), QStringLiteral("查看名片(&C)"), [this] {
+        ShowYourPage(1);
+    })->setChecked(true);
+    pageItem(m_yourMenu, yourGroup, QStringLiteral("miShowYourVideo"), QStringLiteral("查看视频(&V)"), [this] {
+        ShowYourPage(2);
+    })->setVisible(false);
     m_showVideoForm = m_yourMenu->addAction(QStringLiteral("浮动视频窗口(&F)"), this, [this] { ToggleVideoForm(); });
     m_showVideoForm->setObjectName(QStringLiteral("miShowVideoForm"));
     m_showVideoForm->setCheckable(true);
@@ -1004,21 +1030,19 @@ void TTalkingFormCommands::buildSideBoxes()
     m_myMenu->addAction(Action(QStringLiteral("actPersonalSet")));
     m_myMenu->addSeparator();
     auto *myGroup = new QActionGroup(this);
-    pageItem(m_myMenu, myGroup, QStringLiteral("miShowMyHeadImage"), QStringLiteral("我的显示图片(&P)"),
-             [this] { ShowMyPage(0); })
-        ->setChecked(true);
+    pageItem(m_myMenu, myGroup, QStringLiteral("miShowMyHeadImage"), QStringLiteral("我的显示图片(&P)"), [this] {
+        ShowMyPage(0);
+    })->setChecked(true);
     pageItem(m_myMenu, myGroup, QStringLiteral("miShowMyCard"), QStringLiteral("我的名片(&C)"),
              [this] { ShowMyPage(1); });
-    pageItem(m_myMenu, myGroup, QStringLiteral("miShowMyVideo"), QStringLiteral("我的视频(&V)"),
-             [this] { ShowMyPage(2); })
-        ->setVisible(false);
+    pageItem(m_myMenu, myGroup, QStringLiteral("miShowMyVideo"), QStringLiteral("我的视频(&V)"), [this] {
+        ShowMyPage(2);
+    })->setVisible(false);
 
-    connect(yourOptions, &QToolButton::clicked, this, [this, yourOptions] {
-        m_yourMenu->popup(yourOptions->mapToGlobal(QPoint(0, yourOptions->height() + 1)));
-    });
-    connect(myOptions, &QToolButton::clicked, this, [this, myOptions] {
-        m_myMenu->popup(myOptions->mapToGlobal(QPoint(0, myOptions->height() + 1)));
-    });
+    connect(yourOptions, &QToolButton::clicked, this,
+            [this, yourOptions] { m_yourMenu->popup(yourOptions->mapToGlobal(QPoint(0, yourOptions->height() + 1))); });
+    connect(myOptions, &QToolButton::clicked, this,
+            [this, myOptions] { m_myMenu->popup(myOptions->mapToGlobal(QPoint(0, myOptions->height() + 1))); });
     ShowYourPage(1);
     ShowMyPage(0);
 }
@@ -1070,7 +1094,8 @@ void TTalkingFormCommands::refreshCards()
 {
     if (m_form.m_isTeam || !m_yourCard)
         return;
-    const std::optional<TUserCardInfo> your = m_host.Commands() ? m_host.Commands()->UserCard(m_form.m_loginName) : std::nullopt;
+    const std::optional<TUserCardInfo> your =
+        m_host.Commands() ? m_host.Commands()->UserCard(m_form.m_loginName) : std::nullopt;
     m_yourCard->SetUser(your);
     const QString own = m_form.m_ownerLogin;
     m_myCard->SetUser(m_host.Commands() && !own.isEmpty() ? m_host.Commands()->UserCard(own) : std::nullopt);

@@ -32,8 +32,16 @@ class TSelBackForm;
 class TVideoForm;
 
 // Commands of the main window that the chat window's menus run.
-enum class TMainCommand { OpenReceivedFilesFolder, MessageManager, CustomFacesManager, Sovik, Options, PersonalSettings,
-                          Help, About };
+enum class TMainCommand {
+    OpenReceivedFilesFolder,
+    MessageManager,
+    CustomFacesManager,
+    Sovik,
+    Options,
+    PersonalSettings,
+    Help,
+    About
+};
 
 class ITalkingFormCommands
 {

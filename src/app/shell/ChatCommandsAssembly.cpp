@@ -4,13 +4,13 @@
 #include "app/settings/OptionsStore.h"
 #include "app/shell/ShellDialogs.h"
 #include "app/shell/ShellLogging.h"
+#include "client/assembly/ProtocolParts.h"
 #include "client/core/PtoPBox.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
 #include "client/core/ZamtrelUser.h"
 #include "client/info/InfoPart.h"
 #include "client/messages/ServerRequestsPart.h"
-#include "client/assembly/ProtocolParts.h"
 #include "client/settings/ClientFolders.h"
 
 #include <QCoreApplication>
