@@ -101,16 +101,36 @@ TTalkingFormCommands::TTalkingFormCommands(TTalkingForm &form, ITalkingFormHost 
     setObjectName(QStringLiteral("TalkingFormCommands"));
     m_uiColor = commands ? commands->UIMainColor() : TColor(clBtnFace);
     ChooseSaveFile = [this](const QString &suggested, bool) {
-        return QFileDialog::getSaveFileName(&m_form, QStringLiteral("另存为"), suggested);
+        const QPointer<QFileDialog> dialog = new QFileDialog(&m_form, QStringLiteral("另存为"), QString(), QString());
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->selectFile(suggested);
+        const bool accepted = dialog->exec() == QDialog::Accepted;
+        if (!dialog)
+            return QString();
+        const QString file = accepted ? dialog->selectedFiles().value(0) : QString();
+        delete dialog.data();
+        return file;
     };
+    // Dialogs on the heap behind a guard: the window may go while one is open.
     ChooseFont = [this](const QFont &current) -> std::optional<QFont> {
-        bool ok = false;
-        const QFont font = QFontDialog::getFont(&ok, current, &m_form, QStringLiteral("字体"));
-        return ok ? std::optional(font) : std::nullopt;
+        const QPointer<QFontDialog> dialog = new QFontDialog(current, &m_form);
+        dialog->setWindowTitle(QStringLiteral("字体"));
+        const bool accepted = dialog->exec() == QDialog::Accepted;
+        if (!dialog)
+            return std::nullopt;
+        const QFont font = dialog->selectedFont();
+        delete dialog.data();
+        return accepted ? std::optional(font) : std::nullopt;
     };
     ChooseMoreColor = [this](TColor current) -> std::optional<TColor> {
-        const QColor c = QColorDialog::getColor(TColorToQColor(current), &m_form, QStringLiteral("颜色"));
-        return c.isValid() ? std::optional(QColorToTColor(c)) : std::nullopt;
+        const QPointer<QColorDialog> dialog = new QColorDialog(TColorToQColor(current), &m_form);
+        dialog->setWindowTitle(QStringLiteral("颜色"));
+        const bool accepted = dialog->exec() == QDialog::Accepted;
+        if (!dialog)
+            return std::nullopt;
+        const QColor c = dialog->selectedColor();
+        delete dialog.data();
+        return accepted && c.isValid() ? std::optional(QColorToTColor(c)) : std::nullopt;
     };
     buildActions();
     buildMenuBar();
@@ -139,7 +159,6 @@ TTalkingFormCommands::~TTalkingFormCommands()
         m_videoForm->Closed = nullptr;
         m_videoForm->deleteLater();
     }
-    delete m_printer;
 }
 
 QAction *TTalkingFormCommands::Action(const QString &name) const
@@ -557,55 +576,65 @@ void TTalkingFormCommands::SaveConversation(bool html)
         });
 }
 
-void TTalkingFormCommands::PageSetup()
+// The dialogs below run nested loops and belong to the window, which may go while they are open (all windows close
+// at logout): each is made on the heap and held by a guard, and the printer is shared with the running command.
+std::shared_ptr<QPrinter> TTalkingFormCommands::printer()
 {
     if (!m_printer)
-        m_printer = new QPrinter(QPrinter::HighResolution);
-    QPageSetupDialog dialog(m_printer, &m_form);
-    dialog.exec();
+        m_printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    return m_printer;
+}
+
+void TTalkingFormCommands::PageSetup()
+{
+    const std::shared_ptr<QPrinter> keep = printer();
+    const QPointer<QPageSetupDialog> dialog = new QPageSetupDialog(keep.get(), &m_form);
+    dialog->exec();
+    delete dialog.data();
 }
 
 void TTalkingFormCommands::Print()
 {
-    if (!m_printer)
-        m_printer = new QPrinter(QPrinter::HighResolution);
     const QPointer<TTalkingFormCommands> self(this);
     const QUrl base = m_form.m_browser->url();
     m_form.m_browser->RunWithArguments(BodyHtmlScript, {}, [self, base](const QVariant &content) {
         if (!self)
             return;
-        QPrintDialog dialog(self->m_printer, &self->m_form);
-        if (dialog.exec() != QDialog::Accepted || !self)
+        const std::shared_ptr<QPrinter> printer = self->printer();
+        const QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), &self->m_form);
+        const bool accepted = dialog->exec() == QDialog::Accepted;
+        delete dialog.data();
+        if (!accepted || !self)
             return;
         QTextDocument document;
         document.setBaseUrl(base);
         document.setHtml(content.toString());
-        document.print(self->m_printer);
+        document.print(printer.get());
     });
 }
 
 void TTalkingFormCommands::PrintPreview()
 {
-    if (!m_printer)
-        m_printer = new QPrinter(QPrinter::HighResolution);
     const QPointer<TTalkingFormCommands> self(this);
     const QUrl base = m_form.m_browser->url();
     m_form.m_browser->RunWithArguments(BodyHtmlScript, {}, [self, base](const QVariant &content) {
         if (!self)
             return;
-        QTextDocument document;
-        document.setBaseUrl(base);
-        document.setHtml(content.toString());
-        QPrintPreviewDialog dialog(self->m_printer, &self->m_form);
-        dialog.setObjectName(QStringLiteral("PrintPreview"));
-        dialog.setWindowTitle(QStringLiteral("打印预览"));
-        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                         [&document](QPrinter *printer) { document.print(printer); });
+        const auto document = std::make_shared<QTextDocument>();
+        document->setBaseUrl(base);
+        document->setHtml(content.toString());
+        const std::shared_ptr<QPrinter> printer = self->printer();
+        const QPointer<QPrintPreviewDialog> dialog = new QPrintPreviewDialog(printer.get(), &self->m_form);
+        dialog->setObjectName(QStringLiteral("PrintPreview"));
+        dialog->setWindowTitle(QStringLiteral("打印预览"));
+        QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
+                         [document](QPrinter *target) { document->print(target); });
         qCInfo(lcChat) << "print preview shown";
         if (self->RunPreview)
-            self->RunPreview(&dialog);
+            self->RunPreview(dialog);
         else
-            dialog.exec();
+            dialog->exec();
+        delete dialog.data();
     });
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -154,6 +155,7 @@ protected:
 
 private:
     void buildActions();
+    std::shared_ptr<QPrinter> printer();
     void buildMenuBar();
     void buildButtons();
     void buildViewMenu();
@@ -185,7 +187,7 @@ private:
     QActionGroup *m_sendKeys = nullptr;
     QToolButton *m_colorButton = nullptr;
     QToolButton *m_backgroundButton = nullptr;
-    QPrinter *m_printer = nullptr;
+    std::shared_ptr<QPrinter> m_printer;
     TColor m_uiColor = 0;
     bool m_hasOwnColor = false;
     QString m_background;
