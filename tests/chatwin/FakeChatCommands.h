@@ -2,6 +2,7 @@
 
 #include "app/chat/TalkingFormCommands.h"
 
+#include <QMenu>
 #include <QStringList>
 
 #include <stdexcept>
@@ -18,6 +19,7 @@ struct FakeChatCommands : zam::app::ITalkingFormCommands
     QStringList shakes;
     bool loggedIn = true;
     std::optional<zam::TUserCardInfo> card;
+    QMenu *stateMenu = nullptr;
 
     zam::TColor UIMainColor() const override { return mainColor; }
     QString UserFolder() const override { return userFolder; }
@@ -35,6 +37,7 @@ struct FakeChatCommands : zam::app::ITalkingFormCommands
     void ShowTeamOptions(const QString &teamId) override { calls << "team:" + teamId; }
     std::optional<zam::TUserCardInfo> UserCard(const QString &) const override { return card; }
     bool RequestMissingUserInformation(const QString &) override { return true; }
+    QMenu *OwnStateMenu() override { return stateMenu; }
     void SendShake(const QString &login) override
     {
         if (!loggedIn)

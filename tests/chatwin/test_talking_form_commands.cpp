@@ -412,9 +412,23 @@ TEST_F(CommandsFixture, SideBoxesWidenForTheCardAndTheVideoGoesToItsOwnWindow)
     ui().YourOptionsMenu()->popup(form->mapToGlobal(QPoint(600, 200)));
     shot(*ui().YourOptionsMenu(), "menu-your-options.png");
     ui().YourOptionsMenu()->hide();
-    ui().MyOptionsMenu()->popup(form->mapToGlobal(QPoint(600, 400)));
-    shot(*ui().MyOptionsMenu(), "menu-my-options.png");
-    ui().MyOptionsMenu()->hide();
+    // The main window's own states head the own menu, once however often it opens.
+    QMenu states;
+    states.addAction("在线");
+    states.addAction("离开");
+    commands.stateMenu = &states;
+    for (int i = 0; i < 2; ++i) {
+        ui().MyOptionsMenu()->popup(form->mapToGlobal(QPoint(600, 400)));
+        QStringList items;
+        for (QAction *a : ui().MyOptionsMenu()->actions())
+            items << (a->isSeparator() ? "-" : a->text());
+        EXPECT_EQ(items.mid(0, 4), (QStringList{"在线", "离开", "-", "个人设置(&P)..."}));
+        EXPECT_EQ(items.count("在线"), 1);
+        if (i == 1)
+            shot(*ui().MyOptionsMenu(), "menu-my-options.png");
+        ui().MyOptionsMenu()->hide();
+    }
+    commands.stateMenu = nullptr;
 
     QImage frame(176, 144, QImage::Format_RGB32);
     frame.fill(Qt::red);

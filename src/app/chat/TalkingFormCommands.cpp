@@ -1068,6 +1068,25 @@ void TTalkingFormCommands::buildSideBoxes()
         ShowMyPage(2);
     })->setVisible(false);
 
+    // The own states of the main window head the own menu, as they stand when it opens.
+    connect(m_myMenu, &QMenu::aboutToShow, this, [this] {
+        // The main window owns its actions; one gone meanwhile has left this menu by itself.
+        for (const QPointer<QAction> &a : std::exchange(m_stateItems, {}))
+            if (a)
+                m_myMenu->removeAction(a);
+        QMenu *states = m_host.Commands() ? m_host.Commands()->OwnStateMenu() : nullptr;
+        if (!states)
+            return;
+        if (!m_stateSeparator) {
+            m_stateSeparator = new QAction(m_myMenu);
+            m_stateSeparator->setSeparator(true);
+        }
+        QList<QAction *> items = states->actions();
+        items << m_stateSeparator;
+        m_myMenu->insertActions(m_myMenu->actions().value(0), items);
+        for (QAction *a : items)
+            m_stateItems << a;
+    });
     connect(yourOptions, &QToolButton::clicked, this,
             [this, yourOptions] { m_yourMenu->popup(yourOptions->mapToGlobal(QPoint(0, yourOptions->height() + 1))); });
     connect(myOptions, &QToolButton::clicked, this,

@@ -70,6 +70,8 @@ public:
     // A shake to the contact over its chat link, counted on the server; raises with a text for the user when it
     // cannot go (not logged in).
     virtual void SendShake(const QString &login) = 0;
+    // The main window's own-state commands, shown at the top of the own box's menu; none: the menu has no states.
+    virtual QMenu *OwnStateMenu() { return nullptr; }
 };
 
 class TTalkingFormCommands : public QObject
@@ -184,6 +186,8 @@ private:
     QMenu *m_colorMenu = nullptr;
     QMenu *m_yourMenu = nullptr;
     QMenu *m_myMenu = nullptr;
+    QList<QPointer<QAction>> m_stateItems;
+    QAction *m_stateSeparator = nullptr;
     QActionGroup *m_sendKeys = nullptr;
     QToolButton *m_colorButton = nullptr;
     QToolButton *m_backgroundButton = nullptr;

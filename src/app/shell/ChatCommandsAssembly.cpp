@@ -2,6 +2,7 @@
 
 #include "app/dialogs/history/HistoryManagerWindows.h"
 #include "app/settings/OptionsStore.h"
+#include "app/shell/OwnStateBar.h"
 #include "app/shell/ShellDialogs.h"
 #include "app/shell/ShellLogging.h"
 #include "client/assembly/ProtocolParts.h"
@@ -130,6 +131,11 @@ bool ChatCommandsAssembly::RequestMissingUserInformation(const QString &login)
         qCInfo(lcShell) << "user information not asked for:" << e.what();
     }
     return true;
+}
+
+QMenu *ChatCommandsAssembly::OwnStateMenu()
+{
+    return m_stateMenu ? m_stateMenu() : nullptr;
 }
 
 void ChatCommandsAssembly::SendShake(const QString &login)

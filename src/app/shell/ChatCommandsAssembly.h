@@ -13,6 +13,7 @@ namespace zam::app {
 class IShellDialogs;
 class THistoryManagerWindows;
 class TOptionsStore;
+class TStateMenu;
 
 class ChatCommandsAssembly : public ITalkingFormCommands
 {
@@ -41,11 +42,15 @@ public:
     std::optional<TUserCardInfo> UserCard(const QString &login) const override;
     bool RequestMissingUserInformation(const QString &login) override;
     void SendShake(const QString &login) override;
+    QMenu *OwnStateMenu() override;
+    // The main window's state menu, once the main window stands.
+    void SetOwnStateMenu(std::function<TStateMenu *()> menu) { m_stateMenu = std::move(menu); }
 
 private:
     TZamtrelClient &m_client;
     TOptionsStore &m_options;
     Hooks m_hooks;
+    std::function<TStateMenu *()> m_stateMenu;
 };
 
 // The hooks of the program's windows: the history manager, the main window's dialogs and faces manager, the

@@ -668,6 +668,7 @@ int ZamtrelMain(int argc, char **argv)
         ChatCommandHooks(history, dialogs, env.customFacesManager, options, showUser,
                          [&teamsArea](const QString &teamId) { teamsArea.Dialogs().OptionsWindows().Show(teamId); }));
     chats.SetCommands(&chatCommands);
+    chatCommands.SetOwnStateMenu([&hidden] { return hidden.MainForm()->StateMenu(); });
     LoginListener identity;
     identity.result = [&hidden, &client](TZamtrelLoginResultType result, const QString &) {
         if (result == rtLoginOK || result == rtCanUpdate)
