@@ -446,3 +446,25 @@ TEST_F(CommandsFixture, SideBoxesWidenForTheCardAndTheVideoGoesToItsOwnWindow)
     EXPECT_EQ(ui().YourPage(), 2);
     EXPECT_FALSE(ui().Action("miShowVideoForm")->isChecked());
 }
+
+TEST_F(CommandsFixture, ATeamWindowKeepsItsColourUnderTheTeamAndHasNoShakeOrContactBoxes)
+{
+    host.teams.insert("1001", TChatTeamFacts{"1001", "研发群", {}, "公告", false});
+    open("1001", true);
+    EXPECT_FALSE(form->findChild<QToolButton *>("spbShakeWindow")->isVisible());
+    EXPECT_FALSE(ui().YourOptionsMenu());
+    ui().ChooseColor(TColor(0x00A000));
+    shot(*form, "team-colour.png");
+    EXPECT_EQ(ReadChatSetting(userFolder.path(), WindowColorsFile, "T1001", WindowColorAttribute), "40960");
+    // The destination line opens the team's details.
+    QTest::mouseClick(&form->Destination(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(commands.calls.last(), "team:1001");
+    form.reset();
+    open("1001", true);
+    EXPECT_EQ(ui().UIColor(), TColor(0x00A000));
+    // The contact with the same id keeps its own.
+    host.users.insert("1001", TChatUserFacts{"1001", "一零零一", 1, {}, {}, false, {}});
+    form.reset();
+    open("1001", false);
+    EXPECT_EQ(ui().UIColor(), commands.mainColor);
+}
