@@ -634,14 +634,17 @@ QPoint loggedPoint(Program &p, const QByteArray &after, const QString &name)
     return m.hasMatch() ? QPoint(m.captured(1).toInt(), m.captured(2).toInt()) : QPoint();
 }
 
-// Whether the window moved to and fro: the places it was seen at while the predicate's time ran.
-bool trembles(Program &p, const QByteArray &title)
+// Whether the window (by any of its titles: a contact's name comes once the program knows it) moved to and fro.
+bool trembles(Program &p, const QList<QByteArray> &titles)
 {
     QSet<int> xs;
     zamtest::waitFor(
         [&] {
-            if (const Window w = zamtest::findWindowTitled(p.dpy, title, true))
-                xs.insert(p.frame(w).x());
+            for (const QByteArray &title : titles)
+                if (const Window w = zamtest::findWindowTitled(p.dpy, title, true)) {
+                    xs.insert(p.frame(w).x());
+                    break;
+                }
             return xs.size() >= 3;
         },
         20000);
@@ -719,8 +722,7 @@ TEST(ChatWindowEndToEnd, CommandsSaveAndPreviewAFontReachesThePeerColoursSurvive
 
     // A shake of 张三 opens 李四's window, which trembles.
     ASSERT_TRUE(fake.send(sessionOf(fake, "lisi"), 160, s8("lisi") + s8("zhangsan")));
-    EXPECT_TRUE(trembles(b, "张三 - 对话") || b.logged("the window trembles at a shake received"))
-        << b.log.toStdString();
+    EXPECT_TRUE(trembles(b, {"张三 - 对话", "zhangsan - 对话"})) << b.log.toStdString();
     ASSERT_TRUE(b.waitLog("the window trembles at a shake received")) << b.log.toStdString();
     // The name comes once 李四's program knows 张三.
     const Window chatB = b.waitWindow("张三 - 对话", 60000);
@@ -817,7 +819,7 @@ TEST(ChatWindowEndToEnd, CommandsSaveAndPreviewAFontReachesThePeerColoursSurvive
     b.focus(chatB);
     b.click(shakeButton.x(), shakeButton.y());
     ASSERT_TRUE(b.waitLog("shake sent to \"zhangsan\"")) << b.log.toStdString();
-    EXPECT_TRUE(trembles(a, "李四 - 对话") || a.logged("the window trembles at a shake received"));
+    EXPECT_TRUE(trembles(a, {"李四 - 对话", "lisi - 对话"})) << a.log.toStdString();
     ASSERT_TRUE(a.waitLog("the window trembles at a shake received")) << a.log.toStdString();
     const Window chatA = a.waitWindow("李四 - 对话", 60000);
     ASSERT_NE(chatA, 0u) << a.log.toStdString();
