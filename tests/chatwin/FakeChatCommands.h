@@ -38,6 +38,11 @@ struct FakeChatCommands : zam::app::ITalkingFormCommands
     std::optional<zam::TUserCardInfo> UserCard(const QString &) const override { return card; }
     bool RequestMissingUserInformation(const QString &) override { return true; }
     QMenu *OwnStateMenu() override { return stateMenu; }
+    bool AddPictureToFaces(const QString &file, const QString &name, const QString &shortCut) override
+    {
+        calls << "face:" + file + "|" + name + "|" + shortCut;
+        return true;
+    }
     void SendShake(const QString &login) override
     {
         if (!loggedIn)

@@ -142,9 +142,12 @@ TEST_F(CommandsFixture, MenusHoldThePartsCommandsInOrder)
     EXPECT_FALSE(ui().Action("actSaveImgAs")->isVisible());
     EXPECT_FALSE(ui().Action("miCopyFromIE")->isEnabled());
     EXPECT_FALSE(ui().Action("miSaveToWeb")->isEnabled());
-    ui().PrepareViewMenu("/tmp/received.jpg", false);
+    ui().PrepareViewMenu("/tmp/0123456789abcdef.jpg", false);
     EXPECT_TRUE(ui().Action("actSaveImgAs")->isVisible());
     EXPECT_TRUE(ui().Action("miCopyFromIE")->isEnabled());
+    // A received picture goes to the add-face dialog named after its file, the shortcut cut to 8 characters.
+    ui().Action("actAddImageToCustomFaces")->trigger();
+    EXPECT_EQ(commands.calls.last(), "face:/tmp/0123456789abcdef.jpg|0123456789abcdef|01234567");
     ui().PrepareViewMenu(paths::assetPath("Faces/1.gif"), true);
     EXPECT_FALSE(ui().Action("actSaveImgAs")->isVisible()) << "a built-in face is not saved";
     EXPECT_TRUE(ui().Action("miSaveToWeb")->isEnabled());

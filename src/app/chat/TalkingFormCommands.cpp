@@ -488,8 +488,6 @@ void TTalkingFormCommands::PrepareViewMenu(const QString &picture, bool canCopy)
         Action(QLatin1String(name))->setVisible(onPicture);
         Action(QLatin1String(name))->setEnabled(onPicture);
     }
-    // Adding a face needs the faces manager's dialog, which the chat window does not reach.
-    Action(QStringLiteral("actAddImageToCustomFaces"))->setEnabled(false);
     Action(QStringLiteral("miCopyFromIE"))->setEnabled(canCopy || onPicture);
     Action(QStringLiteral("miSaveToWeb"))->setEnabled(canCopy);
     Action(QStringLiteral("miAddWorkOrder"))->setEnabled(canCopy || onPicture);
@@ -541,7 +539,13 @@ void TTalkingFormCommands::saveViewPicture()
 
 void TTalkingFormCommands::addViewPictureToFaces()
 {
-    qCInfo(lcChat) << "adding a picture of the view to the faces is done in the faces manager";
+    if (m_clickedPicture.isEmpty())
+        return;
+    // Named after the file, the shortcut the name's first 8 characters.
+    const QString name = QFileInfo(m_clickedPicture).completeBaseName();
+    ITalkingFormCommands *commands = m_host.Commands();
+    if (!commands || !commands->AddPictureToFaces(m_clickedPicture, name, name.left(8)))
+        qCInfo(lcChat) << "no face dialog to add" << m_clickedPicture;
 }
 
 void TTalkingFormCommands::inform(const QString &text)

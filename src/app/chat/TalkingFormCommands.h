@@ -72,6 +72,12 @@ public:
     virtual void SendShake(const QString &login) = 0;
     // The main window's own-state commands, shown at the top of the own box's menu; none: the menu has no states.
     virtual QMenu *OwnStateMenu() { return nullptr; }
+    // The add-face dialog preset with a picture, its name and shortcut; false where the program has none.
+    virtual bool AddPictureToFaces(const QString &file, const QString &name, const QString &shortCut)
+    {
+        (void)file, (void)name, (void)shortCut;
+        return false;
+    }
 };
 
 class TTalkingFormCommands : public QObject

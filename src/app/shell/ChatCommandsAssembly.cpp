@@ -138,6 +138,11 @@ QMenu *ChatCommandsAssembly::OwnStateMenu()
     return m_stateMenu ? m_stateMenu() : nullptr;
 }
 
+bool ChatCommandsAssembly::AddPictureToFaces(const QString &file, const QString &name, const QString &shortCut)
+{
+    return m_addFace && m_addFace(file, name, shortCut);
+}
+
 void ChatCommandsAssembly::SendShake(const QString &login)
 {
     if (!m_client.Logined() || !m_client.Connected())

@@ -43,6 +43,12 @@ public:
     bool RequestMissingUserInformation(const QString &login) override;
     void SendShake(const QString &login) override;
     QMenu *OwnStateMenu() override;
+    bool AddPictureToFaces(const QString &file, const QString &name, const QString &shortCut) override;
+    // The add-face dialog of the login's faces, once they are loaded (false before).
+    void SetAddFace(std::function<bool(const QString &, const QString &, const QString &)> add)
+    {
+        m_addFace = std::move(add);
+    }
     // The main window's state menu, once the main window stands.
     void SetOwnStateMenu(std::function<TStateMenu *()> menu) { m_stateMenu = std::move(menu); }
 
@@ -51,6 +57,7 @@ private:
     TOptionsStore &m_options;
     Hooks m_hooks;
     std::function<TStateMenu *()> m_stateMenu;
+    std::function<bool(const QString &, const QString &, const QString &)> m_addFace;
 };
 
 // The hooks of the program's windows: the history manager, the main window's dialogs and faces manager, the

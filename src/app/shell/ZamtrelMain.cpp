@@ -669,6 +669,9 @@ int ZamtrelMain(int argc, char **argv)
                          [&teamsArea](const QString &teamId) { teamsArea.Dialogs().OptionsWindows().Show(teamId); }));
     chats.SetCommands(&chatCommands);
     chatCommands.SetOwnStateMenu([&hidden] { return hidden.MainForm()->StateMenu(); });
+    chatCommands.SetAddFace([&faceArea](const QString &file, const QString &name, const QString &shortCut) {
+        return faceArea && faceArea->ShowAddFace(file, name, shortCut);
+    });
     LoginListener identity;
     identity.result = [&hidden, &client](TZamtrelLoginResultType result, const QString &) {
         if (result == rtLoginOK || result == rtCanUpdate)
