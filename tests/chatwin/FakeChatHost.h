@@ -35,6 +35,7 @@ struct FakeChatHost : zam::app::ITalkingFormHost
     QMap<QString, std::vector<zam::app::TQueuedChat>> queued;
     std::optional<QString> sendError;
     zam::app::ITalkingFormFaces *faceTools = nullptr;
+    zam::app::ITalkingFormCommands *commands = nullptr;
 
     QList<Sent> sent;
     QList<Sent> teamSent;
@@ -56,6 +57,7 @@ struct FakeChatHost : zam::app::ITalkingFormHost
     zam::app::ITalkingFormFaces *FaceTools() override { return faceTools; }
     zam::app::ITalkingFormMedia *mediaTools = nullptr;
     zam::app::ITalkingFormMedia *MediaTools() override { return mediaTools; }
+    zam::app::ITalkingFormCommands *Commands() override { return commands; }
     QString OwnLoginName(const void *) const override { return own; }
     std::optional<zam::app::TChatUserFacts> OwnUser(const void *) const override { return ownUser; }
     std::optional<zam::app::TChatUserFacts> User(const void *, const QString &login) const override

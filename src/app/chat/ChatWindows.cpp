@@ -437,8 +437,9 @@ void TChatWindows::SetSkinOfTalkingForms(const QString &skinName)
 
 void TChatWindows::ApplyUIColorToTalkingForms(TColor color)
 {
+    // A window with a colour of its own keeps it.
     for (int i = 0; i < m_list->Count(); ++i)
-        formOf(m_list->At(i))->ChangeSkinColor(color);
+        formOf(m_list->At(i))->CommandsUi().MainColorChanged(color);
 }
 
 std::unique_ptr<TFace> TChatWindows::ExecuteAddFaceDialog(QWidget *, const QString &fileName, const QString &,

@@ -68,6 +68,8 @@ public:
     QList<TDefaultFace> StandardFaces() const override;
     std::optional<TInputFace> InputFace(int index) const override;
     ITalkingFormFaces *FaceTools() override { return m_faceTools; }
+    ITalkingFormCommands *Commands() override { return m_commandTools; }
+    void SetCommands(ITalkingFormCommands *commands) { m_commandTools = commands; }
     QString OwnLoginName(const void *client) const override;
 
     // The faces and pictures of the input boxes (the program's, made once the face list is loaded); none: the
@@ -190,6 +192,7 @@ private:
     mutable TFaceSource m_faceSource;
     ITalkingFormFaces *m_faceTools = nullptr;
     ITalkingFormMedia *m_mediaTools = nullptr;
+    ITalkingFormCommands *m_commandTools = nullptr;
     std::vector<TInputFace> m_pictureCopies;
     TNotReadMessageBoxForm *m_unreadBox = nullptr;
     QTimer *m_refresh = nullptr;

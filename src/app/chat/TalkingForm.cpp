@@ -95,11 +95,13 @@ TTalkingForm::TTalkingForm(ITalkingFormHost &host, const TOpenRequest &request, 
     setWindowFlag(Qt::WindowStaysOnTopHint, options.AlwaysOnTop);
     applyInputFont(options.InputFont);
 
+    m_commandsUi = new TTalkingFormCommands(*this, host);
     if (m_isTeam)
         SetTeam(request.Id);
     else
         SetUser(request.Id);
     m_media = TTalkingFormMedia::Make(*this, host);
+    m_commandsUi->Bound();
     m_input->setFocus();
 }
 

@@ -5,6 +5,7 @@
 #include "app/chat/ComposeRules.h"
 #include "app/chat/FileMissions.h"
 #include "app/chat/PersonalRouting.h"
+#include "app/chat/TalkingFormCommands.h"
 #include "app/chat/TalkingFormHost.h"
 #include "app/chat/TalkingFormList.h"
 #include "app/chat/TeamRouting.h"
@@ -112,6 +113,8 @@ public:
     // Parts for tests and the end-to-end run.
     TZamtrelRichEdit &Input() const { return *m_input; }
     TChatView &View() { return *m_view; }
+    // The menus, the colour, background and shake, the side boxes.
+    TTalkingFormCommands &CommandsUi() const { return *m_commandsUi; }
     TWebBrowserWithUI &Browser() const { return *m_browser; }
     QLabel &Destination() const { return *m_dest; }
     QWidget &HintBar() const { return *m_hintBar; }
@@ -138,6 +141,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class TTalkingFormCommands;
     void buildWidgets();
     void buildLinks();
     void buildFileMissions();
@@ -209,6 +213,7 @@ private:
     QLabel *m_members = nullptr;
     QTimer *m_clearTyping = nullptr;
     QColor m_inputColor = Qt::black;
+    TTalkingFormCommands *m_commandsUi = nullptr;
     std::unique_ptr<TTalkingFormMedia> m_media; // last: its sessions go while the view is still there
 };
 

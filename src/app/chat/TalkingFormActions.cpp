@@ -94,23 +94,9 @@ bool TTalkingForm::ReceivedShake(qint64 nowMs)
     return true;
 }
 
-void TTalkingForm::ShakeWindow(bool)
+void TTalkingForm::ShakeWindow(bool received)
 {
-    // A dozen small steps around where the window stands, then back to it.
-    static const QPoint steps[] = {{-8, 0}, {8, 0}, {0, -8}, {0, 8}};
-    const QPoint origin = pos();
-    auto *timer = new QTimer(this);
-    timer->setInterval(30);
-    connect(timer, &QTimer::timeout, this, [this, timer, origin, step = 0]() mutable {
-        if (step >= 16) {
-            move(origin);
-            timer->deleteLater();
-            return;
-        }
-        move(origin + steps[step % 4]);
-        ++step;
-    });
-    timer->start();
+    m_commandsUi->ShakeWindow(!received);
 }
 
 void TTalkingForm::DropFiles(const QStringList &paths)

@@ -21,6 +21,7 @@ class TZamtrelTeamMessage;
 // queue and the options. TChatWindows implements it over the real client; the window's tests give a fake.
 namespace zam::app {
 
+class ITalkingFormCommands;
 class TTalkingForm;
 class TWaitingFaces;
 class ITalkingFormMedia;
@@ -84,6 +85,9 @@ public:
     virtual std::optional<TInputFace> InputFace(int index) const = 0;
     // The faces and pictures of the input box; none: no face, picture or capture button.
     virtual ITalkingFormFaces *FaceTools() { return nullptr; }
+    // The program's side of the menus, colours, backgrounds and shakes; none: those commands reach nothing beyond
+    // the window.
+    virtual ITalkingFormCommands *Commands() { return nullptr; }
 
     virtual QString OwnLoginName(const void *client) const = 0;
     // The own user; nothing while not logged in.

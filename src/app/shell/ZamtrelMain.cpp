@@ -25,6 +25,7 @@
 #include "app/services/ClientEvents.h"
 #include "app/shell/AlertsAssembly.h"
 #include "app/shell/MainActionsAssembly.h"
+#include "app/shell/ChatCommandsAssembly.h"
 #include "app/shell/MainFormClientEvents.h"
 #include "app/shell/MediaAssembly.h"
 #include "app/shell/OptionsAssembly.h"
@@ -674,6 +675,15 @@ int ZamtrelMain(int argc, char **argv)
         addFriendRequestForms.ShowAddFriendRequest(login, note);
     };
     dialogs.showCard = [&seeInformationForms](const QString &login) { seeInformationForms.ShowUserInformation(login); };
+    ChatCommandsAssembly chatCommands(
+        *client, options,
+        ChatCommandHooks(history, dialogs, env.customFacesManager, options, showUser,
+                         [&teamsArea](const QString &teamId) { teamsArea.Dialogs().OptionsWindows().Show(teamId); }));
+    chats.SetCommands(&chatCommands);
+    chatCommands.SetOwnStateMenu([&hidden] { return hidden.MainForm()->StateMenu(); });
+    chatCommands.SetAddFace([&faceArea](const QString &file, const QString &name, const QString &shortCut) {
+        return faceArea && faceArea->ShowAddFace(file, name, shortCut);
+    });
     LoginListener identity;
     identity.result = [&hidden, &client](TZamtrelLoginResultType result, const QString &) {
         if (result == rtLoginOK || result == rtCanUpdate)
@@ -778,6 +788,7 @@ int ZamtrelMain(int argc, char **argv)
     diskLogout.reset();
     facesLoader.reset();
     chats.SetFaceTools(nullptr);
+    chats.SetCommands(nullptr);
     faceArea.reset();
     addressBookEvents.clear();
     wireDiskPage(diskClient, nullptr);
