@@ -1,6 +1,7 @@
 """Seed of the web systems fake (web_server.py) for the demo: the demo account, and the web panels the messaging seed
-hands to the client: two panels for each way of logging in (by address, by a posted form, by the page's own form).
-Starts before the messaging seed, which reads the panels from the context."""
+hands to the client: two panels for each way of logging in (by address, by a posted form, by the page's own form),
+with one login of the demo account to each, the portal's daily page and the advertisement strip. Starts before the
+messaging seed, which reads the panels, the logins and the addresses from the context."""
 
 import os
 import sys
@@ -37,8 +38,18 @@ def tabs(port):
     ]
 
 
+def accounts(login, password):
+    """The answer of the server procedure that lists the web-tab accounts: one login to every panel, each line the
+    panel id, login name, password, title and explanation separated by LF, the lines ended by CR."""
+    return "".join("%s\n%s\n%s\n演示帐号\n演示服务器上的帐号\r" % (t["id"], login, password) for t in tabs(0))
+
+
 def seed(service, context):
     o = context["options"]
-    service.command({"cmd": "accounts", "users": {o.get("login", "demo"): o.get("password", "demo")}})
+    login, password = o.get("login", "demo"), o.get("password", "demo")
+    service.command({"cmd": "accounts", "users": {login: password}})
     port = int(service.ready["port"])
-    return {"port": port, "otherPort": int(service.ready["otherPort"]), "tabs": tabs(port)}
+    base = "http://127.0.0.1:%d" % port
+    # The site also stands for the portal (the daily page) and serves the advertisement strip.
+    return {"port": port, "otherPort": int(service.ready["otherPort"]), "tabs": tabs(port),
+            "accounts": accounts(login, password), "portal": base, "ad_url": base + "/ad?u=[%LoginName%]"}

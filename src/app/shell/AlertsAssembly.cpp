@@ -1,6 +1,7 @@
 #include "app/shell/AlertsAssembly.h"
 
 #include "app/alerts/NoticeBar.h"
+#include "app/alerts/PortalButtons.h"
 #include "app/chat/ChatServices.h"
 #include "app/services/ClientEvents.h"
 #include "app/services/MainRecords.h"
@@ -9,6 +10,7 @@
 #include "app/shell/SharedState.h"
 #include "app/shell/ShellLogging.h"
 #include "client/core/ZamtrelClient.h"
+#include "client/core/ZamtrelLogin.h"
 #include "client/history/ZamtrelDBHistory.h"
 #include "controls/util/DesktopUtils.h"
 
@@ -124,7 +126,7 @@ AlertsAssembly::AlertsAssembly(TZamtrelClient &client, TClientEvents &events, TS
                                IChatWindows &chats, TMainForm &mainForm, Hooks hooks)
     : m_mainForm(mainForm)
     , m_client(client)
-    , m_host(std::make_unique<Host>(state, chats, mainForm, std::move(hooks)))
+    , m_host(std::make_unique<Host>(state, chats, mainForm, hooks))
     , m_unread(std::make_unique<UnreadQueue>(state.NotRead()))
     , m_area(std::make_unique<alerts::AlertsArea>(m_client, *m_host, *m_unread, m_sms, &mainForm))
 {
@@ -138,6 +140,20 @@ AlertsAssembly::AlertsAssembly(TZamtrelClient &client, TClientEvents &events, TS
     applyLook();
     form->OnLookChanged = applyLook;
     form->PlaceTopBar(area->CreateNoticeBar(form));
+    // The portal's counters and the daily page above the work area's bottom row; the mail counter opens the mail
+    // page of the portal in the web pane.
+    auto *portal = new alerts::PortalButtons(*area, form);
+    TZamtrelClient *clientPtr = &client;
+    portal->MiniPageOffered = [clientPtr] { return clientPtr->Logined() && clientPtr->LoginPart().ShowMiniPage; };
+    if (hooks.OpenInWebPane)
+        portal->OpenMail = [adapter = &m_client, open = hooks.OpenInWebPane] {
+            const QString web = adapter->WebServerAddress();
+            if (!web.isEmpty())
+                open(QUrl(web + QStringLiteral("/rd/")));
+        };
+    area->Counters.SetEmailCaption(QStringLiteral("(0)"));
+    portal->Refresh();
+    form->PlaceWorkAreaBar(portal);
     form->SetAlertsArea(area);
     form->OnLoggedOut = [area] { area->LoggedOut(); };
     alerts::AlertsClientAdapter *adapter = &m_client;
@@ -166,7 +182,9 @@ AlertsAssembly::AlertsAssembly(TZamtrelClient &client, TClientEvents &events, TS
                               [area](QObject *) { area->ZamtrelClientGettedMiniPageSets(); });
     // Once the friend list of a login is there: the portal counters are asked for (items, then announcements, whose
     // answer also brings the notices).
-    m_events += events.Listen(&TZamtrelClientEvents::OnGettedFriendList, form, [adapter](QObject *) {
+    m_events += events.Listen(&TZamtrelClientEvents::OnGettedFriendList, form, [adapter, area, portal](QObject *) {
+        area->Counters.ZamtrelClientGetNotReadMessageCount(0);
+        portal->Refresh();
         try {
             adapter->SendGetNotReadMessageCount(0);
             adapter->SendGetNotReadMessageCount(1);

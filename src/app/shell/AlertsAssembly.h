@@ -8,6 +8,8 @@
 #include "app/alerts/AlertsClientAdapter.h"
 #include "base/Registration.h"
 
+#include <QUrl>
+
 #include <functional>
 #include <memory>
 
@@ -28,6 +30,8 @@ public:
         // Whether the options dialog is open, and opening it on a page.
         std::function<bool()> OptionsDialogOpen;
         std::function<void(int page)> ShowOptions;
+        // Opens an address in the web pane of the main window (the mail button's page).
+        std::function<void(const QUrl &)> OpenInWebPane;
     };
 
     AlertsAssembly(TZamtrelClient &client, TClientEvents &events, TSharedState &state, IChatWindows &chats,

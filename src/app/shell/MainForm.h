@@ -237,6 +237,8 @@ public:
     void SetAlertsArea(alerts::AlertsArea *area);
     // A bar placed at the top of the window's client area, above the login panel and the work area.
     void PlaceTopBar(QWidget *bar);
+    // A bar placed in the work area above its bottom row (the advertisement strip).
+    void PlaceWorkAreaBar(QWidget *bar);
     // A contact came online or went offline and the user's options ask for an alert.
     std::function<void(const QString &login, bool online)> OnOnlineAlert;
     // The window's skin or colour changed.
