@@ -34,7 +34,8 @@ def seed(service, context):
     disk = context.get("disk", {})
     fields = {"disk_port": int(disk["port"])} if disk.get("port") else {}
     if web.get("portal"):
-        fields["web_url"] = web["portal"]
+        # The portal also offers the daily page.
+        fields.update({"web_url": web["portal"], "mini_page": 1})
     if fields:
         service.command({"cmd": "login_reply", "fields": fields})
     # The demo's web panels, when the web systems run, with the demo account's logins to them.

@@ -21,20 +21,22 @@ def server(fakes_dir, context):
 
 def tabs(port):
     base = "http://127.0.0.1:%d" % port
+    # The panels that show in the main window first (a page logged in by its own form, a posted form), then the two
+    # that open in the desktop's browser.
     return [
-        {"id": "101", "name": "门户", "image": "", "type": "GET", "post": "u=[%LoginName%],p=[%MD5_Password%]",
-         "url": base + "/get", "must_show": True, "extra": ""},
-        {"id": "102", "name": "考勤", "image": "", "type": "GET", "post": "login=[%BASE64_LoginName%]",
-         "url": base + "/get?sys=kq", "must_show": True, "extra": ""},
-        {"id": "201", "name": "办公", "image": "", "type": "POST", "post": "u=[%LoginName%],p=[%Password%]",
-         "url": base + "/post", "must_show": True, "extra": ""},
-        {"id": "202", "name": "报表", "image": "", "type": "POST", "post": "u=[%LoginName%],p=[%MD5_Password%]",
-         "url": base + "/post?sys=bb", "must_show": True, "extra": ""},
         {"id": "301", "name": "OA", "image": "", "type": "FORM",
          "post": "user=[%LoginName%],pwd=[%Password%],QJMURO_SUBMIT_BTN=btnLogin", "url": base + "/login",
          "must_show": True, "extra": ""},
         {"id": "302", "name": "知识库", "image": "", "type": "FORM", "post": "user=[%LoginName%],pwd=[%Password%]",
          "url": base + "/login?sys=kb", "must_show": True, "extra": ""},
+        {"id": "201", "name": "办公", "image": "", "type": "POST", "post": "u=[%LoginName%],p=[%Password%]",
+         "url": base + "/post", "must_show": True, "extra": ""},
+        {"id": "202", "name": "报表", "image": "", "type": "POST", "post": "u=[%LoginName%],p=[%MD5_Password%]",
+         "url": base + "/post?sys=bb", "must_show": True, "extra": ""},
+        {"id": "101", "name": "门户", "image": "", "type": "GET", "post": "u=[%LoginName%],p=[%MD5_Password%]",
+         "url": base + "/get", "must_show": True, "extra": ""},
+        {"id": "102", "name": "考勤", "image": "", "type": "GET", "post": "login=[%BASE64_LoginName%]",
+         "url": base + "/get?sys=kq", "must_show": True, "extra": ""},
     ]
 
 

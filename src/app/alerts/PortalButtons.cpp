@@ -24,8 +24,8 @@ PortalButtons::PortalButtons(AlertsArea &area, QWidget *parent)
         b->setToolTip(tip);
         return b;
     };
-    spbShowNotReadMessage = button("spbShowNotReadMessage", QStyle::SP_FileDialogDetailedView,
-                                   QStringLiteral("门户中未读的事项"));
+    spbShowNotReadMessage =
+        button("spbShowNotReadMessage", QStyle::SP_FileDialogDetailedView, QStringLiteral("门户中未读的事项"));
     spbEmail = button("spbEmail", QStyle::SP_DirLinkIcon, QStringLiteral("邮件"));
     btShowMiniPage = button("btShowMiniPage", QStyle::SP_FileDialogInfoView, QStringLiteral("每日新闻"));
     btShowMiniPage->setText(QStringLiteral("每日新闻"));
@@ -34,8 +34,8 @@ PortalButtons::PortalButtons(AlertsArea &area, QWidget *parent)
     row->setSpacing(2);
     row->addWidget(spbShowNotReadMessage);
     row->addWidget(spbEmail);
-    row->addStretch(1);
     row->addWidget(btShowMiniPage);
+    row->addStretch(1);
 
     connect(spbShowNotReadMessage, &QToolButton::clicked, this, [this] {
         qCInfo(lcAlerts) << "portal inbox opened";
@@ -60,7 +60,10 @@ void PortalButtons::Refresh()
     const QString email = m_area.Counters.EmailCaption();
     spbEmail->setText(email.isEmpty() ? QStringLiteral("(0)") : email);
     spbEmail->setVisible(bool(OpenMail));
-    btShowMiniPage->setVisible(MiniPageOffered && MiniPageOffered());
+    const bool offered = MiniPageOffered && MiniPageOffered();
+    if (offered != btShowMiniPage->isVisibleTo(this))
+        qCInfo(lcAlerts) << (offered ? "daily page offered" : "no daily page offered");
+    btShowMiniPage->setVisible(offered);
 }
 
 } // namespace zam::app::alerts

@@ -41,7 +41,7 @@ class WebAssembly::ServicesImpl : public web::IWebServices
 {
 public:
     ServicesImpl(TZamtrelClient &client, TZamtrelProtocolParts &parts, TSharedState &state, IContactsClient &contacts,
-             QString programFolder, const Hooks &hooks)
+                 QString programFolder, const Hooks &hooks)
         : m_client(client)
         , m_parts(parts)
         , m_state(state)
@@ -231,8 +231,10 @@ WebAssembly::WebAssembly(TZamtrelClient &client, TZamtrelProtocolParts &parts, T
 {
     web::WebArea *area = m_area.get();
     m_area->ShowPane = [this] {
-        if (m_form && m_form->WorkAreaTabs() && m_paneSheet)
-            m_form->WorkAreaTabs()->setCurrentWidget(m_paneSheet);
+        if (!m_form || !m_form->WorkAreaTabs() || !m_paneSheet)
+            return;
+        m_form->WorkAreaTabs()->setCurrentWidget(m_paneSheet);
+        qCInfo(lcShell) << "web pane shows" << m_area->Pane()->PageCount() << "pages";
     };
     QObject::connect(&m_area->Panels(), &web::WebPanelArea::tabsRebuilt, &m_area->Panels(),
                      [this] { rebuildPanelTabs(); });
@@ -249,14 +251,12 @@ WebAssembly::WebAssembly(TZamtrelClient &client, TZamtrelProtocolParts &parts, T
         qCInfo(lcShell) << "web panel" << tab << (filled ? "logged in" : "opened without a login");
     });
 
-    m_events += events.Listen(&TZamtrelClientEvents::OnReceivedServerList, [area](QObject *, const QString &list) {
-        area->Server().OnReceivedServerList(list);
-    });
-    m_events += events.Listen(
-        &TZamtrelClientEvents::OnGetDBProcedureResult,
-        [area](QObject *, const QString &name, const QString &argIn, const QString &argOut) {
-            area->Server().OnGetDBProcedureResult(name, argIn, argOut);
-        });
+    m_events += events.Listen(&TZamtrelClientEvents::OnReceivedServerList,
+                              [area](QObject *, const QString &list) { area->Server().OnReceivedServerList(list); });
+    m_events += events.Listen(&TZamtrelClientEvents::OnGetDBProcedureResult,
+                              [area](QObject *, const QString &name, const QString &argIn, const QString &argOut) {
+                                  area->Server().OnGetDBProcedureResult(name, argIn, argOut);
+                              });
     m_events += events.Listen(&TZamtrelClientEvents::OnGettedWebUrl, [area, &client](QObject *) {
         area->Server().OnGettedWebUrl(client.Registration().WeatherUrl);
     });
@@ -268,15 +268,14 @@ WebAssembly::WebAssembly(TZamtrelClient &client, TZamtrelProtocolParts &parts, T
                                   area->Panels().SetReady(true);
                                   qCInfo(lcShell) << "web panels:" << area->Panels().Tabs().size();
                               });
-    m_events += events.Listen(&TZamtrelClientEvents::OnDownloadFile, [area](QObject *, const QString &file) {
-        area->Panels().OnDownloadFile(file);
-    });
+    m_events += events.Listen(&TZamtrelClientEvents::OnDownloadFile,
+                              [area](QObject *, const QString &file) { area->Panels().OnDownloadFile(file); });
     const auto advertisement = [area, &parts] {
         const TZamtrelNoticesPart &n = parts.Notices();
         area->Advertisement()->OnReceivedAdversement(n.AdVisible1, n.AdUrl1, n.AdSize1);
     };
-    m_events += events.Listen(&TZamtrelClientEvents::OnReceivedAdversement,
-                              [advertisement](QObject *) { advertisement(); });
+    m_events +=
+        events.Listen(&TZamtrelClientEvents::OnReceivedAdversement, [advertisement](QObject *) { advertisement(); });
     // After each friend list: the advertisement again and the old partial-transfer files cleaned away.
     m_events += events.Listen(&TZamtrelClientEvents::OnGettedFriendList, [area, advertisement](QObject *) {
         advertisement();
@@ -372,7 +371,7 @@ void WebAssembly::tabChosen(int index)
     const auto &panelTabs = m_area->Panels().Tabs();
     for (size_t i = 0; i < panelTabs.size(); ++i)
         if (panelTabs[i].Page == page) {
-            qCInfo(lcShell) << "web panel opened:" << panelTabs[i].Caption;
+            qCInfo(lcShell).noquote() << "web panel opened:" << panelTabs[i].Caption;
             m_area->Panels().ActivateTab(int(i), QCursor::pos());
             return;
         }
