@@ -122,8 +122,8 @@ private:
     NotReadList &m_queue;
 };
 
-AlertsAssembly::AlertsAssembly(TZamtrelClient &client, TClientEvents &events, TSharedState &state, IChatWindows &chats,
-                               TMainForm &mainForm, Hooks hooks)
+AlertsAssembly::AlertsAssembly(TZamtrelClient &client, TClientEvents &events, TSharedState &state,
+                               IChatWindows &chats, TMainForm &mainForm, Hooks hooks)
     : m_mainForm(mainForm)
     , m_client(client)
     , m_host(std::make_unique<Host>(state, chats, mainForm, hooks))

@@ -10,37 +10,37 @@
 #include "app/chat/faces/FaceDialogs.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClientAdapter.h"
+#include "app/disk/DiskClientAdapter.h"
+#include "app/disk/DiskPageServices.h"
+#include "app/disk/NetWorkDiskPage.h"
 #include "app/dialogs/history/HistoryManagerWindows.h"
 #include "app/dialogs/people/AddFriendForm.h"
 #include "app/dialogs/people/AddFriendRequestForm.h"
 #include "app/dialogs/people/PeopleClientAdapter.h"
 #include "app/dialogs/people/SearchForm.h"
-#include "app/dialogs/people/SeeInformationForm.h"
 #include "app/dialogs/people/SelUserForm.h"
+#include "app/dialogs/people/SeeInformationForm.h"
 #include "app/dialogs/sms/SmsClientAdapter.h"
 #include "app/dialogs/sms/SmsWindows.h"
-#include "app/disk/DiskClientAdapter.h"
-#include "app/disk/DiskPageServices.h"
-#include "app/disk/NetWorkDiskPage.h"
 #include "app/services/ClientEvents.h"
 #include "app/shell/AlertsAssembly.h"
 #include "app/shell/MainFormClientEvents.h"
 #include "app/shell/OptionsAssembly.h"
-#include "app/shell/QtUserNotices.h"
 #include "app/shell/RegistrationAssembly.h"
+#include "app/shell/UpdateAssembly.h"
+#include "app/shell/WebAssembly.h"
+#include "app/shell/QtUserNotices.h"
 #include "app/shell/SharedState.h"
 #include "app/shell/ShellBus.h"
+#include "app/shell/ShellFaceStore.h"
 #include "app/shell/ShellClientAdapter.h"
 #include "app/shell/ShellDialogs.h"
-#include "app/shell/ShellFaceStore.h"
 #include "app/shell/ShellLogging.h"
 #include "app/shell/ShellMedia.h"
 #include "app/shell/SingleSignOn.h"
-#include "app/shell/StartupArgs.h"
 #include "app/shell/TeamsAssembly.h"
+#include "app/shell/StartupArgs.h"
 #include "app/shell/TrueHiddenMainForm.h"
-#include "app/shell/UpdateAssembly.h"
-#include "app/shell/WebAssembly.h"
 #include "app/shell/X11HotKeys.h"
 #include "base/Paths.h"
 #include "client/assembly/HeadImageStreams.h"
@@ -651,7 +651,8 @@ int ZamtrelMain(int argc, char **argv)
     // The team page, the create-team wizard, the team search and the details windows, over the login's group client.
     TeamsAssembly teamsArea(
         *hidden.MainForm(), notices,
-        {showUser, [&addFriendForms](const QString &l, const QString &n) { addFriendForms.ShowAddFriendForm(l, n); },
+        {showUser,
+         [&addFriendForms](const QString &l, const QString &n) { addFriendForms.ShowAddFriendForm(l, n); },
          [&chats](const QString &login) { chats.ShowTalkingForm(login, true); }, showTeamChat,
          [&smsWindows](const QString &login) { smsWindows.ShowSMSForm(login); }, env.contactHooks.showTeamSMS,
          [&history](const QString &teamId) { history.ShowTeamHistory(teamId); },
