@@ -294,7 +294,8 @@ TEST(MainWindowEndToEnd, WebPanelsLogInAndANewWindowOpensInTheWebPane)
     QTemporaryDir data;
     zamtest::DemoProgram program;
     const QString failed =
-        program.startAndLogIn(x.display, data.path(), demo.port, "zamtrel.shell.info=true;zamtrel.alerts.info=true");
+        program.startAndLogIn(x.display, data.path(), demo.port,
+                              "zamtrel.shell.info=true;zamtrel.alerts.info=true;zamtrel.contacts.info=true");
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     Display *dpy = program.dpy;
     const QString dir = buildDir() + "/artifacts/mainweb";
@@ -308,6 +309,15 @@ TEST(MainWindowEndToEnd, WebPanelsLogInAndANewWindowOpensInTheWebPane)
     // The demo's pushes after login are through once the custom message's window shows.
     ASSERT_TRUE(zamtest::waitFor([&] { return zamtest::findWindowTitled(dpy, "待办提醒", true) != 0; }, 30000))
         << program.log.toStdString();
+    // The server list names the demo's own server: the more-users page shows its organisation.
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("more-users page shows the server \"fake\""); }, 30000))
+        << program.log.toStdString();
+    clickAt(dpy, program.main, 170, 261);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("page shown: \"LVMoreUser\""); }, 15000))
+        << program.log.toStdString();
+    QTest::qWait(1500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/web-01-more-users-of-the-server.png"));
+
     // The first panel's tab, right of "网页" (below the notice line by then): its page's login form is filled with the
     // demo account and posted.
     clickAt(dpy, program.main, 270, 212);
@@ -323,12 +333,12 @@ TEST(MainWindowEndToEnd, WebPanelsLogInAndANewWindowOpensInTheWebPane)
         zamtest::waitFor([&] { return !(link = blueTextIn(dpy, program.main, 230, 480)).isNull(); }, 30000);
     QTest::qWait(500);
     ASSERT_TRUE(linkShown) << zamtest::screenshot(dpy).save(dir + "/failed-web-01-no-link.png");
-    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/web-01-panel-logged-in.png"));
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/web-02-panel-logged-in.png"));
 
     // The link asks for a new window: it opens as a tab of the web pane, which comes to the front.
     click(dpy, link);
     ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("web pane shows 1 pages"); }, 30000))
         << program.log.toStdString();
     QTest::qWait(2000);
-    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/web-02-new-window-as-tab.png"));
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/web-03-new-window-as-tab.png"));
 }

@@ -38,6 +38,9 @@ def seed(service, context):
         fields.update({"web_url": web["portal"], "mini_page": 1})
     if fields:
         service.command({"cmd": "login_reply", "fields": fields})
+    # The server list names the demo's own server (by the id its login answer gives), so the more-users page shows
+    # its organisation.
+    service.command({"cmd": "login_config", "server_list": "fake\n演示科技总部\n"})
     # The demo's web panels, when the web systems run, with the demo account's logins to them.
     if web.get("tabs"):
         service.command({"cmd": "tabs_config", "tabs": web["tabs"]})

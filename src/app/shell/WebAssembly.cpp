@@ -15,7 +15,6 @@
 #include "client/messages/NoticesPart.h"
 #include "client/messages/ServerRequestsPart.h"
 #include "client/org/OrgPart.h"
-#include "client/settings/ClientSettings.h"
 #include "client/settings/UserContext.h"
 #include "gfx/VclColors.h"
 
@@ -70,7 +69,8 @@ public:
             url.chop(1);
         return url;
     }
-    QString LoggedInServerAddress() const override { return m_client.Settings().LoginServerAddress(); }
+    // The server list names each server by the id its login answer gives.
+    QString LoggedInServerAddress() const override { return m_client.LoginPart().ServerID; }
 
     std::vector<TWebPanel> LoadWebPanels() override
     {
