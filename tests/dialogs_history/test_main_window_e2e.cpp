@@ -235,9 +235,9 @@ TEST(MainWindowEndToEnd, TheLoginPanelsLinkOpensTheRegistration)
     closeWindow(dpy, options);
 }
 
-// After login the demo server pushes two notices, a system message and a custom message, and a colleague comes and
-// goes every 20 s: the notice line shows at the top of the main window, the system message pops up as a window in the
-// middle of the screen, the custom message pops up at the bottom right, and the colleague's alert slides in. The
+// After login the demo server pushes an SMS, two notices, a system message and a custom message, and a colleague comes
+// and goes every 20 s: the SMS waits as unread, the notice line shows at the top of the main window, the system
+// message pops up as a window in the middle of the screen, the custom message pops up at the bottom right, and the colleague's alert slides in. The
 // daily-page button of the main window shows the portal's daily page in a window of its own.
 TEST(MainWindowEndToEnd, NoticesSystemAndCustomMessagesAndOnlineAlertsShow)
 {
@@ -256,6 +256,9 @@ TEST(MainWindowEndToEnd, NoticesSystemAndCustomMessagesAndOnlineAlertsShow)
     const QString dir = buildDir() + "/artifacts/mainweb";
     QDir().mkpath(dir);
     ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("organisation shown:"); }, 30000))
+        << program.log.toStdString();
+    // The colleague's SMS waits as unread (the tray flashes for it) instead of opening a window.
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("SMS queued as unread"); }, 30000))
         << program.log.toStdString();
     // The system message pops up as a window of its own.
     ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("system message window 20261 shown: 系统消息"); }, 30000))

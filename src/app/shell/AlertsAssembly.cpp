@@ -3,6 +3,7 @@
 #include "app/alerts/NoticeBar.h"
 #include "app/alerts/PortalButtons.h"
 #include "app/chat/ChatServices.h"
+#include "app/dialogs/sms/SmsWindows.h"
 #include "app/services/ClientEvents.h"
 #include "app/services/MainRecords.h"
 #include "app/settings/NoticeSettings.h"
@@ -14,6 +15,7 @@
 #include "client/history/ZamtrelDBHistory.h"
 #include "controls/util/DesktopUtils.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QTimeZone>
 
@@ -122,13 +124,88 @@ private:
     NotReadList &m_queue;
 };
 
+// The SMS windows as the SMS events reach them: a window of the SMS's owner takes what waits of its peer in the
+// unread queue.
+class AlertsAssembly::SmsWindowsBridge : public alerts::IAlertsSmsWindows
+{
+public:
+    explicit SmsWindowsBridge(NotReadList &queue)
+        : m_queue(queue)
+    {
+    }
+    sms::SmsWindows *Windows = nullptr;
+
+    void ShowSendResult(uint32_t messageId, int result) override
+    {
+        if (Windows)
+            Windows->SMSResult(messageId, result);
+    }
+    bool HasWindow(const QString &owner) const override { return form(owner) != nullptr; }
+    bool IsWebBrowserShown(const QString &owner) const override
+    {
+        const sms::SMSForm *f = form(owner);
+        return f && f->isVisible();
+    }
+    bool IsForeground(const QString &owner) const override
+    {
+        const sms::SMSForm *f = form(owner);
+        return f && f->isActiveWindow();
+    }
+    void Flash(const QString &owner) override
+    {
+        if (sms::SMSForm *f = form(owner))
+            QApplication::alert(f);
+    }
+    void ShowQueuedSMS(const QString &owner) override { ShowQueued(owner, false); }
+    void UpdateSMSQuotaTexts() override
+    {
+        if (Windows)
+            Windows->UpdateSMSQuotaTexts();
+    }
+
+    // The owner's SMS window shows the SMS waiting of its peer, which leave the queue; with open, the window is made
+    // when there is none and comes to the front.
+    bool ShowQueued(const QString &owner, bool open)
+    {
+        if (!Windows)
+            return false;
+        sms::SMSForm *f = form(owner);
+        if (!f && open)
+            f = Windows->ShowSMSForm(owner, true);
+        if (!f)
+            return false;
+        // Days since 1899-12-30, as the queue's SMS entries count time.
+        const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+        int shown = 0;
+        for (const std::shared_ptr<void> &entry : m_queue.Take(SMSMessageKeyPrefix() + owner)) {
+            const auto sms = std::static_pointer_cast<TNotReadSMSMessage>(entry);
+            f->ShowReceivedSMS(owner, sms->Sender.trimmed(), sms->Content,
+                               epoch.addMSecs(qint64(sms->DateTime * 86400000.0)));
+            ++shown;
+        }
+        qCInfo(lcShell) << "queued SMS shown in their window:" << shown;
+        if (open) {
+            f->show();
+            f->raise();
+            f->activateWindow();
+        }
+        return true;
+    }
+
+private:
+    sms::SMSForm *form(const QString &owner) const { return Windows ? Windows->FindSMSForm(owner) : nullptr; }
+
+    NotReadList &m_queue;
+};
+
 AlertsAssembly::AlertsAssembly(TZamtrelClient &client, TClientEvents &events, TSharedState &state,
                                IChatWindows &chats, TMainForm &mainForm, Hooks hooks)
     : m_mainForm(mainForm)
     , m_client(client)
     , m_host(std::make_unique<Host>(state, chats, mainForm, hooks))
     , m_unread(std::make_unique<UnreadQueue>(state.NotRead()))
-    , m_area(std::make_unique<alerts::AlertsArea>(m_client, *m_host, *m_unread, m_sms, &mainForm))
+    , m_sms(std::make_unique<SmsWindowsBridge>(state.NotRead()))
+    , m_area(std::make_unique<alerts::AlertsArea>(m_client, *m_host, *m_unread, *m_sms, &mainForm))
 {
     alerts::AlertsArea *area = m_area.get();
     TMainForm *form = &mainForm;
@@ -176,6 +253,13 @@ AlertsAssembly::AlertsAssembly(TZamtrelClient &client, TClientEvents &events, TS
         [area](QObject *, int count, const std::vector<std::shared_ptr<TSystemNotices>> &records) {
             area->ZamtrelClientGetSystemNoticesCount(count, records);
         });
+    // A received SMS waits as unread under the friend of its number; an open window of that friend takes it.
+    m_events += events.Listen(&TZamtrelClientEvents::OnReceivedSMS, form,
+                              [area](QObject *, const QString &sender, const QString &content, const QDateTime &time) {
+                                  qCInfo(lcShell) << "SMS queued as unread";
+                                  area->ZamtrelClientReceivedSMS(sender, content, time);
+                              });
+    form->OpenOtherUnreadEntry = [this](const QString &key) { return OpenUnreadEntry(key); };
     m_events += events.Listen(&TZamtrelClientEvents::OnGetNotReadMessageCount, form,
                               [area](QObject *, int count) { area->ZamtrelClientGetNotReadMessageCount(count); });
     m_events += events.Listen(&TZamtrelClientEvents::OnGettedMiniPageSets, form,
@@ -201,6 +285,29 @@ AlertsAssembly::~AlertsAssembly()
     m_mainForm.OnLookChanged = nullptr;
     m_mainForm.OnLoggedOut = nullptr;
     m_mainForm.OnOnlineAlert = nullptr;
+    m_mainForm.OpenOtherUnreadEntry = nullptr;
+}
+
+void AlertsAssembly::UseSmsWindows(sms::SmsWindows *windows)
+{
+    m_sms->Windows = windows;
+}
+
+bool AlertsAssembly::OpenUnreadEntry(const QString &key)
+{
+    switch (ClassifyNotReadKey(key)) {
+    case NotReadKeyKind::SMS:
+        return m_sms->ShowQueued(key.mid(SMSMessageKeyPrefix().size()), true);
+    case NotReadKeyKind::SystemMessage:
+        for (const std::shared_ptr<void> &entry : m_mainForm.NotRead().Take(key)) {
+            const auto message = std::static_pointer_cast<TZamtrelSystemMessage>(entry);
+            m_area->Windows.ShowDueSystemMessage(*message);
+            m_host->AddSystemMessageShowCount(message->MessageID);
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace zam::app

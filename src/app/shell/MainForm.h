@@ -211,6 +211,8 @@ public:
     TTrayIcon *TrayIcon() const { return m_trayIcon; }
     TEdgeDocker *EdgeDocker() const { return m_docker; }
     void OpenUnreadEntry(int index);
+    // Opens an unread entry of an SMS or a system message; false when it cannot (the window comes forward then).
+    std::function<bool(const QString &key)> OpenOtherUnreadEntry;
     // Colour and skin (ppColors): the choice is applied, then saved.
     TColourMenu *ColourMenu() const { return m_colourMenu; }
     void ColorItemClick(TColor colour);

@@ -648,6 +648,9 @@ int ZamtrelMain(int argc, char **argv)
                                [&dialogs](int page) { dialogs.ShowOptions(page); },
                                [&webArea](const QUrl &url) { webArea.OpenInPane(url); }});
     webArea.Place(*hidden.MainForm());
+    // Received SMS wait as unread first; the SMS windows take them from the queue.
+    alertsArea.UseSmsWindows(&smsWindows);
+    smsClient.ReceivedToWindows = false;
     // The team page, the create-team wizard, the team search and the details windows, over the login's group client.
     TeamsAssembly teamsArea(
         *hidden.MainForm(), notices,

@@ -51,8 +51,11 @@ void SmsClientAdapter::Attach(SmsWindows &windows)
     m_tokens += m_events.Listen(&TZamtrelClientEvents::OnGetCanSendSMSCount,
                                 [&windows](QObject *) { windows.UpdateSMSQuotaTexts(); });
     m_tokens += m_events.Listen(&TZamtrelClientEvents::OnReceivedSMS,
-                                [&windows](QObject *, const QString &from, const QString &content,
-                                           const QDateTime &time) { windows.ReceivedSMS(from, content, time); });
+                                [this, &windows](QObject *, const QString &from, const QString &content,
+                                                 const QDateTime &time) {
+                                    if (ReceivedToWindows)
+                                        windows.ReceivedSMS(from, content, time);
+                                });
 }
 
 SmsContact SmsClientAdapter::ContactOf(const TZamtrelUser &u)
