@@ -237,8 +237,9 @@ TEST(MainWindowEndToEnd, TheLoginPanelsLinkOpensTheRegistration)
 
 // After login the demo server pushes an SMS, two notices, a system message and a custom message, and a colleague comes
 // and goes every 20 s: the SMS waits as unread, the notice line shows at the top of the main window, the system
-// message pops up as a window in the middle of the screen, the custom message pops up at the bottom right, and the colleague's alert slides in. The
-// daily-page button of the main window shows the portal's daily page in a window of its own.
+// message pops up as a window in the middle of the screen, the custom message pops up at the bottom right, and the
+// colleague's alert slides in. The daily-page button of the main window shows the portal's daily page in a window of
+// its own.
 TEST(MainWindowEndToEnd, NoticesSystemAndCustomMessagesAndOnlineAlertsShow)
 {
     allowWebViewsAsRoot();
