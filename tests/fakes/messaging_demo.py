@@ -183,8 +183,8 @@ CUSTOM_MESSAGE = "RJOA\n演示\n您有一条待审批的出差申请，请及时
 
 
 def _advertisement_frame(url):
-    # The first strip of the main window, 40 pixels high; the other two off.
-    return messaging_notices.push_frame(146, {"blocks": [{"visible": 1, "url": url, "size": 40},
+    # The first strip of the main window, one line high; the other two off.
+    return messaging_notices.push_frame(146, {"blocks": [{"visible": 1, "url": url, "size": 20},
                                                          {"visible": 0, "url": "", "size": 0},
                                                          {"visible": 0, "url": "", "text": ""}]})
 
