@@ -183,7 +183,7 @@ public:
                                epoch.addMSecs(qint64(sms->DateTime * 86400000.0)));
             ++shown;
         }
-        qCInfo(lcShell) << "queued SMS shown in their window:" << shown;
+        qCInfo(lcShell).noquote() << "queued SMS shown:" << shown << "sms received in:" << f->windowTitle();
         if (open) {
             f->show();
             f->raise();
