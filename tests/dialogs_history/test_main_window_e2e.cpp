@@ -237,7 +237,7 @@ TEST(MainWindowEndToEnd, TheLoginPanelsLinkOpensTheRegistration)
 
 // After login the demo server pushes an SMS, two notices, a system message and a custom message, and a colleague comes
 // and goes every 20 s: the SMS waits as unread, the notice line shows at the top of the main window, the system
-// message pops up as a window in the middle of the screen, the custom message pops up at the bottom right, and the
+// message pops up as a window at the bottom right, the custom message's smaller window in front of it, and the
 // colleague's alert slides in. The daily-page button of the main window shows the portal's daily page in a window of
 // its own.
 TEST(MainWindowEndToEnd, NoticesSystemAndCustomMessagesAndOnlineAlertsShow)
@@ -273,8 +273,8 @@ TEST(MainWindowEndToEnd, NoticesSystemAndCustomMessagesAndOnlineAlertsShow)
     QTest::qWait(1000);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/alerts-02-online-alert.png"));
 
-    // The daily-page button, right of the two counters in the portal's row above the advertisement strip.
-    clickAt(dpy, program.main, 140, 508);
+    // The daily-page button, right of the two counters in the portal's row above the bottom row.
+    clickAt(dpy, program.main, 150, 556);
     ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("daily page asked for"); }, 15000))
         << program.log.toStdString();
     ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("system message window 10000 shown: 每日新闻"); }, 15000))
@@ -293,7 +293,7 @@ TEST(MainWindowEndToEnd, WebPanelsLogInAndANewWindowOpensInTheWebPane)
     zamtest::XServer x(QStringLiteral("1024x768x24"));
     if (x.display.isEmpty())
         GTEST_SKIP() << "no Xvfb";
-    zamtest::DemoServer demo;
+    zamtest::DemoServer demo({"--advertisement"});
     ASSERT_GT(demo.port, 0);
     QTemporaryDir data;
     zamtest::DemoProgram program;

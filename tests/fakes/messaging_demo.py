@@ -169,10 +169,10 @@ def _notices_frame():
 
 
 def _system_message_frame():
-    # A pop-up in the middle of the screen (the custom message's window takes the bottom right), a little larger than
-    # the program's default one, never closing by itself, shown at most once a day.
+    # A pop-up at the bottom right that takes no focus, a little larger than the program's default one so that it
+    # still shows behind the custom message's window there, never closing by itself, shown at most once a day.
     return messaging_notices.push_frame(145, {
-        "id": 20261, "type": 0, "extra_flag": 1, "position": 0, "width": 320, "height": 200, "auto_close": 0,
+        "id": 20261, "type": 0, "extra_flag": 1, "position": 1, "width": 320, "height": 200, "auto_close": 0,
         "max_show": 1,
         "title": "系统消息", "content": "<b>系统维护通知</b><br>今晚 22:00 至 23:00 服务器例行维护，期间可能短暂断线。",
         "url": ""})

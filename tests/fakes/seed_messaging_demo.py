@@ -1,8 +1,8 @@
 """Seed of the messaging fake for the demo: the sample organisation of messaging_demo.py (people in branches, the
 answering bot, the pushes after login and the colleague who comes and goes). Options: port, users, login, password,
 interval (seconds between state changes), push_pause and push_gap (seconds from a login to the first push and
-between pushes), presence_period (seconds between a colleague's online and offline; 0
-keeps him away). Runs after the disk's seed, whose port the login answer names."""
+between pushes), advertisement (the web systems' strip among the pushes), presence_period (seconds between a
+colleague's online and offline; 0 keeps him away). Runs after the disk's seed, whose port the login answer names."""
 
 import os
 import sys
@@ -23,7 +23,7 @@ def seed(service, context):
     o = context["options"]
     web = context.get("web", {})
     answer = service.command({"cmd": "demo", "users": int(o.get("users", 300)), "login": o.get("login", "demo"),
-                              "ad_url": web.get("ad_url", ""),
+                              "ad_url": web.get("ad_url", "") if o.get("advertisement") else "",
                               "password": o.get("password", "demo"), "interval": float(o.get("interval", 3.0)),
                               "presence_period": float(o.get("presence_period", 20)),
                               "push_pause": float(o.get("push_pause", 3)), "push_gap": float(o.get("push_gap", 2))},

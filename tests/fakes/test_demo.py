@@ -82,7 +82,8 @@ class DemoTest(unittest.TestCase):
         cls.data = tempfile.mkdtemp()
         cls.process = subprocess.Popen(
             [sys.executable, os.path.join(HERE, "demo_server.py"), "--users", "12", "--interval", "0",
-             "--presence-period", "0.5", "--push-pause", "0.5", "--push-gap", "0.1", "--data-dir", cls.data],
+             "--presence-period", "0.5", "--push-pause", "0.5", "--push-gap", "0.1", "--advertisement",
+             "--data-dir", cls.data],
             stdout=subprocess.PIPE, text=True, encoding="utf-8")
         cls.ready = json.loads(cls.process.stdout.readline())
 
