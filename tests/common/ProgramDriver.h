@@ -128,7 +128,10 @@ struct DemoProgram
                       {QStringLiteral("--server=127.0.0.1:%1").arg(demoPort)});
         if (!process.waitForStarted(5000))
             return QStringLiteral("the program did not start");
-        if (!waitFor([&] { return (main = findWindowTitled(dpy, "Ostravo")) != 0; }, 30000))
+        // Where a tray runs its icon carries the title too: the main window is the wide one.
+        if (!waitFor(
+                [&] { return (main = findWindowTitled(dpy, "Ostravo")) != 0 && windowRect(dpy, main).width() >= 200; },
+                30000))
             return QStringLiteral("no main window");
         if (!waitFor([&] { return logged("login panel ready"); }, 15000))
             return QStringLiteral("no login panel: ") + QString::fromUtf8(log);

@@ -18,6 +18,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 namespace zamtest {
 
 // The environment of the real program on a private X server, with its data and settings in dataDir.
@@ -29,6 +31,11 @@ inline QProcessEnvironment programEnvironment(const QString &display, const QStr
     env.insert("ZAM_DATA_DIR", dataDir + "/data");
     env.insert("ZAM_CONFIG_DIR", dataDir + "/config");
     env.insert("ZAM_ASSET_DIR", sourceDir() + "/assets");
+    // The main window's web pages run web views from the start; tests may run as root, where their sandbox cannot.
+    if (geteuid() == 0) {
+        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
+    }
     return env;
 }
 

@@ -70,6 +70,35 @@ QPoint linkInBottomStrip(Display *dpy, Window w, bool rightHalf)
     return found.isNull() ? QPoint() : found.center();
 }
 
+// The centre of the link text (pure blue pixels) in a band of the window's left 560 pixels between two heights below
+// its top; null when none.
+QPoint blueTextIn(Display *dpy, Window w, int top, int bottom)
+{
+    const QRect r = zamtest::windowRect(dpy, w);
+    const QImage shot = zamtest::screenshot(dpy);
+    QRect found;
+    for (int y = std::max(0, r.top() + top); y <= r.top() + bottom && y < shot.height(); ++y)
+        for (int x = std::max(0, r.left()); x <= r.left() + 560 && x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            if (qBlue(p) > 180 && qRed(p) < 90 && qGreen(p) < 90)
+                found = found.isNull() ? QRect(x, y, 1, 1) : found.united(QRect(x, y, 1, 1));
+        }
+    return found.isNull() ? QPoint() : found.center();
+}
+
+// A click into the window at a place relative to its top left corner, the window raised first.
+void clickAt(Display *dpy, Window w, int x, int y)
+{
+    XRaiseWindow(dpy, w);
+    XSync(dpy, False);
+    QTest::qWait(150);
+    const QRect r = zamtest::windowRect(dpy, w);
+    XTestFakeMotionEvent(dpy, -1, r.left() + x, r.top() + y, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XFlush(dpy);
+}
+
 void click(Display *dpy, QPoint at)
 {
     XTestFakeMotionEvent(dpy, -1, at.x(), at.y(), CurrentTime);
@@ -206,9 +235,11 @@ TEST(MainWindowEndToEnd, TheLoginPanelsLinkOpensTheRegistration)
     closeWindow(dpy, options);
 }
 
-// After login the demo server pushes two notices, a system message and a custom message, and a colleague comes and
-// goes every 20 s: the notice line shows at the top of the main window, the system message waits in the unread queue,
-// the custom message pops up, and the colleague's alert slides in.
+// After login the demo server pushes an SMS, two notices, a system message and a custom message, and a colleague comes
+// and goes every 20 s: the SMS waits as unread, the notice line shows at the top of the main window, the system
+// message pops up as a window at the bottom right, the custom message's smaller window in front of it, and the
+// colleague's alert slides in. The daily-page button of the main window shows the portal's daily page in a window of
+// its own.
 TEST(MainWindowEndToEnd, NoticesSystemAndCustomMessagesAndOnlineAlertsShow)
 {
     allowWebViewsAsRoot();
@@ -223,19 +254,95 @@ TEST(MainWindowEndToEnd, NoticesSystemAndCustomMessagesAndOnlineAlertsShow)
         program.startAndLogIn(x.display, data.path(), demo.port, "zamtrel.shell.info=true;zamtrel.alerts.info=true");
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     Display *dpy = program.dpy;
-    const QString dir = buildDir() + "/artifacts/wiring";
+    const QString dir = buildDir() + "/artifacts/mainweb";
     QDir().mkpath(dir);
     ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("organisation shown:"); }, 30000))
         << program.log.toStdString();
-    // The system message does not pop up: it waits in the unread queue (the tray flashes for it).
-    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("system message 20261 waits in the unread queue"); },
-                                 30000))
+    // The colleague's SMS waits as unread (the tray flashes for it) instead of opening a window.
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("SMS queued as unread"); }, 30000))
         << program.log.toStdString();
+    // The system message pops up as a window of its own.
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("system message window 20261 shown: 系统消息"); }, 30000))
+        << program.log.toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] { return zamtest::findWindowTitled(dpy, "系统消息", true) != 0; }, 30000));
     ASSERT_TRUE(zamtest::waitFor([&] { return zamtest::findWindowTitled(dpy, "待办提醒", true) != 0; }, 30000))
         << program.log.toStdString();
     QTest::qWait(1500);
-    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/alerts-01-messages-and-notices.png"));
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/alerts-01-system-message-notice-and-custom-message.png"));
     ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("line alert for"); }, 45000)) << program.log.toStdString();
     QTest::qWait(1000);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/alerts-02-online-alert.png"));
+
+    // The daily-page button, right of the two counters in the portal's row above the bottom row.
+    clickAt(dpy, program.main, 150, 556);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("daily page asked for"); }, 15000))
+        << program.log.toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("system message window 10000 shown: 每日新闻"); }, 15000))
+        << program.log.toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] { return zamtest::findWindowTitled(dpy, "每日新闻", true) != 0; }, 30000));
+    QTest::qWait(2500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/alerts-03-daily-page.png"));
+}
+
+// The demo's web panels are tabs of the work area after the web pane: the first (a page with a login form) logs the
+// demo account in by filling and posting the page's own form; a link of the page asking for a new window opens as a
+// tab of the web pane. The advertisement strip stands above the bottom row.
+TEST(MainWindowEndToEnd, WebPanelsLogInAndANewWindowOpensInTheWebPane)
+{
+    allowWebViewsAsRoot();
+    zamtest::XServer x(QStringLiteral("1024x768x24"));
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    zamtest::DemoServer demo({"--advertisement"});
+    ASSERT_GT(demo.port, 0);
+    QTemporaryDir data;
+    zamtest::DemoProgram program;
+    const QString failed =
+        program.startAndLogIn(x.display, data.path(), demo.port,
+                              "zamtrel.shell.info=true;zamtrel.alerts.info=true;zamtrel.contacts.info=true");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    Display *dpy = program.dpy;
+    const QString dir = buildDir() + "/artifacts/mainweb";
+    QDir().mkpath(dir);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("web panels: 6"); }, 30000)) << program.log.toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("advertisement shown"); }, 30000))
+        << program.log.toStdString();
+    QTest::qWait(1500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/web-00-panel-tabs.png"));
+
+    // The demo's pushes after login are through once the custom message's window shows.
+    ASSERT_TRUE(zamtest::waitFor([&] { return zamtest::findWindowTitled(dpy, "待办提醒", true) != 0; }, 30000))
+        << program.log.toStdString();
+    // The server list names the demo's own server: the more-users page shows its organisation.
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("more-users page shows the server \"fake\""); }, 30000))
+        << program.log.toStdString();
+    clickAt(dpy, program.main, 170, 261);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("page shown: \"LVMoreUser\""); }, 15000))
+        << program.log.toStdString();
+    QTest::qWait(1500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/web-01-more-users-of-the-server.png"));
+
+    // The first panel's tab, right of "网页" (below the notice line by then): its page's login form is filled with the
+    // demo account and posted.
+    clickAt(dpy, program.main, 270, 212);
+    if (!zamtest::waitFor([&] { return program.logged("web panel opened: OA"); }, 15000)) {
+        zamtest::screenshot(dpy).save(dir + "/failed-web-01-panel-tab.png");
+        FAIL() << program.log.toStdString();
+    }
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("web panel 0 logged in"); }, 30000))
+        << program.log.toStdString();
+    // The welcome page of the posted login shows its link (blue) in the page.
+    QPoint link;
+    const bool linkShown =
+        zamtest::waitFor([&] { return !(link = blueTextIn(dpy, program.main, 230, 480)).isNull(); }, 30000);
+    QTest::qWait(500);
+    ASSERT_TRUE(linkShown) << zamtest::screenshot(dpy).save(dir + "/failed-web-01-no-link.png");
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/web-02-panel-logged-in.png"));
+
+    // The link asks for a new window: it opens as a tab of the web pane, which comes to the front.
+    click(dpy, link);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("web pane shows 1 pages"); }, 30000))
+        << program.log.toStdString();
+    QTest::qWait(2000);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/web-03-new-window-as-tab.png"));
 }

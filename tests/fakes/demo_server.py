@@ -2,7 +2,7 @@
 """The demo: a list of fake servers, each started and seeded through the contract of fake_service.py.
 
   demo_server.py [--port N] [--users N] [--login NAME] [--password TEXT] [--interval S] [--presence-period S]
-                 [--push-pause S] [--push-gap S]
+                 [--push-pause S] [--push-gap S] [--advertisement]
                  [--services messaging,group] [--data-dir DIR] [--port-file PATH] [--watch-pid PID]
 
 DEMO lists the seed modules in the order they start: the network disk with the demo account's folders and the file
@@ -46,6 +46,8 @@ def main():
     p.add_argument("--presence-period", type=float, default=20.0)
     p.add_argument("--push-pause", type=float, default=3.0, help="seconds from a login to the first push")
     p.add_argument("--push-gap", type=float, default=2.0, help="seconds between the pushes after a login")
+    p.add_argument("--advertisement", action="store_true",
+                   help="an advertisement strip among the pushes after a login")
     p.add_argument("--services", default=",".join(m.NAME for m in DEMO))
     p.add_argument("--data-dir")
     p.add_argument("--port-file")
@@ -53,7 +55,8 @@ def main():
     a = p.parse_args()
     wanted = [m for m in DEMO if m.NAME in a.services.split(",")]
     options = {"port": a.port, "users": a.users, "login": a.login, "password": a.password, "interval": a.interval,
-               "presence_period": a.presence_period, "push_pause": a.push_pause, "push_gap": a.push_gap}
+               "presence_period": a.presence_period, "push_pause": a.push_pause, "push_gap": a.push_gap,
+               "advertisement": a.advertisement}
     # Set before anything starts: an end asked for while the services come up still stops them all.
     done = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: done.set())

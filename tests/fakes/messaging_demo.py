@@ -2,17 +2,17 @@
 
 Control command:
   demo   users? (default 300), online? (share online, default 0.3), seed?, login? ("demo"), password? ("demo"),
-         interval? (seconds between state changes, default 3)
+         interval? (seconds between state changes, default 3), ad_url? (the advertisement page, none by default)
          -> {"ok": true, "users": n, "login", "bot"}
 Fills the user table with people with Chinese names in branches, some of them online (sessions of their own inside
 the fake), changes their states now and then, and adds the bot "xiaozhu" (小助手), which answers every chat message
 it gets and takes voice calls, playing a test tone into them (messaging_demo_calls.py). Everyone is everyone's friend
 (the presence module), so the demo login sees them all. The demo login may send SMS (the SMS module answers each with
 its result and counts the quota). A few seconds after each login it
-receives one SMS from the phone of the first colleague, then the server's notices (163), a system message (145) and a
-custom message (254, a pop-up command); and one colleague goes online and offline now and then (state frames 8), so
-each kind of server message and both presence alerts show. The answer names a few colleagues (login and name) for
-the seeds of other demo services.
+receives the advertisement strip (146, when ad_url names its page), one SMS from the phone of the first colleague,
+then the server's notices (163), a pop-up system message (145) and a custom message (254, a pop-up command); and one
+colleague goes online and offline now and then (state frames 8), so each kind of server message and both presence
+alerts show. The answer names a few colleagues (login and name) for the seeds of other demo services.
 
 The server then works in enterprise mode: the client asks for its own branches (frame 112), gets the company's
 branch tree (113, from the organisation module's table) and then the friend list, whose last line per user is the
@@ -169,9 +169,11 @@ def _notices_frame():
 
 
 def _system_message_frame():
-    # Bottom right, the size of the program's default pop-up, never closing by itself, shown at most once a day.
+    # A pop-up at the bottom right that takes no focus, a little larger than the program's default one so that it
+    # still shows behind the custom message's window there, never closing by itself, shown at most once a day.
     return messaging_notices.push_frame(145, {
-        "id": 20261, "type": 0, "position": 1, "width": 258, "height": 168, "auto_close": 0, "max_show": 1,
+        "id": 20261, "type": 0, "extra_flag": 1, "position": 1, "width": 320, "height": 200, "auto_close": 0,
+        "max_show": 1,
         "title": "系统消息", "content": "<b>系统维护通知</b><br>今晚 22:00 至 23:00 服务器例行维护，期间可能短暂断线。",
         "url": ""})
 
@@ -180,7 +182,14 @@ def _system_message_frame():
 CUSTOM_MESSAGE = "RJOA\n演示\n您有一条待审批的出差申请，请及时处理。\n\n258\n168\n0\n待办提醒"
 
 
-def _after_login(server, login, sender, pause=3.0, gap=2.0):
+def _advertisement_frame(url):
+    # The first strip of the main window, one line high; the other two off.
+    return messaging_notices.push_frame(146, {"blocks": [{"visible": 1, "url": url, "size": 20},
+                                                         {"visible": 0, "url": "", "size": 0},
+                                                         {"visible": 0, "url": "", "text": ""}]})
+
+
+def _after_login(server, login, sender, pause=3.0, gap=2.0, ad_url=""):
     """A few seconds after each new session of the demo login (when the client has its friend list and can name
     senders): one SMS from the sender's phone, then the notices, a system message and a custom message."""
     served = set()
@@ -192,7 +201,8 @@ def _after_login(server, login, sender, pause=3.0, gap=2.0):
             continue
         served.add(id(session))
         time.sleep(pause)
-        pushes = [(252, _sms_frame(sender)) if sender is not None else None, (163, _notices_frame()),
+        pushes = [(146, _advertisement_frame(ad_url)) if ad_url else None,
+                  (252, _sms_frame(sender)) if sender is not None else None, (163, _notices_frame()),
                   (145, _system_message_frame()), (254, PayloadWriter().s16(CUSTOM_MESSAGE).bytes())]
         for push in pushes:
             if push is None:
@@ -292,7 +302,8 @@ def demo(server, c):
     _address_book(server)
     first = colleagues[0] if colleagues else None
     threading.Thread(target=_after_login, args=(server, login, first, float(c.get("push_pause", 3)),
-                                                float(c.get("push_gap", 2))), daemon=True).start()
+                                                float(c.get("push_gap", 2)), c.get("ad_url", "")),
+                     daemon=True).start()
     # The colleague who comes and goes (not the SMS sender) starts offline, so his first appearance is an online
     # alert.
     coming = next((u for u in colleagues[1:] if u.session is None), None)

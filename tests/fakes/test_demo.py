@@ -82,7 +82,8 @@ class DemoTest(unittest.TestCase):
         cls.data = tempfile.mkdtemp()
         cls.process = subprocess.Popen(
             [sys.executable, os.path.join(HERE, "demo_server.py"), "--users", "12", "--interval", "0",
-             "--presence-period", "0.5", "--push-pause", "0.5", "--push-gap", "0.1", "--data-dir", cls.data],
+             "--presence-period", "0.5", "--push-pause", "0.5", "--push-gap", "0.1", "--advertisement",
+             "--data-dir", cls.data],
             stdout=subprocess.PIPE, text=True, encoding="utf-8")
         cls.ready = json.loads(cls.process.stdout.readline())
 
@@ -115,7 +116,7 @@ class DemoTest(unittest.TestCase):
         seen = {}
         states = set()
         deadline = time.time() + 20
-        while time.time() < deadline and not ({3, 163, 145, 254} <= seen.keys() and states >= {0, 1}):
+        while time.time() < deadline and not ({3, 146, 163, 145, 254} <= seen.keys() and states >= {0, 1}):
             code, payload = link.frame()
             seen.setdefault(code, payload)
             if code == 8 and payload[1:1 + payload[0]] == coming:
@@ -126,6 +127,16 @@ class DemoTest(unittest.TestCase):
         system = seen.get(145, b"\0" * 20)
         self.assertEqual(struct.unpack("<I", system[:4])[0], 20261)
         self.assertIn("系统维护通知".encode("gbk"), system)
+        self.assertEqual(system[5], 1, "a pop-up, shown as a window")
+        # The advertisement strip: the first block visible, its page on the demo's web systems.
+        web = self.ready["services"]["web"]
+        ad = seen.get(146, b"\0\0\0")
+        self.assertEqual(ad[0], 1)
+        address = ad[3:3 + struct.unpack("<H", ad[1:3])[0]].decode("gbk")
+        self.assertTrue(address.startswith("http://127.0.0.1:%d/ad" % web["port"]), address)
+        for path, text in (("/ad?u=demo", "demo"), ("/Messages/MiniPage.aspx?LoginName=demo", "每日新闻")):
+            with urllib.request.urlopen("http://127.0.0.1:%d%s" % (web["port"], path), timeout=10) as reply:
+                self.assertIn(text, reply.read().decode("utf-8"))
         custom = seen.get(254, b"\0\0")
         self.assertTrue(custom[2:].decode("gbk").startswith("RJOA\n"), custom)
         self.assertEqual(states, {0, 1}, "the colleague came online and went offline")

@@ -15,6 +15,9 @@ Pages (both sites serve the same pages; the second marks its answers "other"):
   GET  /links              a page with a link opening a new window (target _blank, id "newwin") to /target,
                            and a button (id "close") that closes the window
   GET  /target             a page titled "目标页面"
+  GET  /ad?u=x             the advertisement strip's page (one line naming x, a link to /target)
+  GET  /Messages/MiniPage.aspx?LoginName=x   the portal's daily page
+A welcome page also has a link opening a new window (id "newwin") to /target.
 Commands:
   accounts  users {name: password}        the accepted accounts (default demo/demo)
   requests  clear?                        {"requests": [{"site", "method", "path", "fields"}]}
@@ -101,6 +104,7 @@ def make_handler(site, other_port):
             user = logged_in(fields)
             if user:
                 self.send(200, page("已登录", "<h1 id=\"welcome\">欢迎, %s</h1><p id=\"how\">%s</p><p>%s</p>"
+                                    "<p><a id=\"newwin\" href=\"/target\" target=\"_blank\">今日待办(新窗口)</a></p>"
                                     % (html.escape(user), how, "其他站点" if site == "other" else "")))
             else:
                 self.send(200, page("登录失败", "<h1 id=\"failed\">登录失败</h1>"))
@@ -117,6 +121,13 @@ def make_handler(site, other_port):
                 self.send(302, b"", [("Location", "http://127.0.0.1:%d/login" % other_port)])
             elif url.path == "/links":
                 self.send(200, LINKS_PAGE.encode("utf-8"))
+            elif url.path == "/ad":
+                self.send(200, page("广告", "<span id=\"ad\">%s，欢迎使用演示版。"
+                                    "<a href=\"/target\">查看本周活动</a></span>" % html.escape(fields.get("u", ""))))
+            elif url.path.lower() == "/messages/minipage.aspx":
+                self.send(200, page("每日新闻", "<h2 id=\"news\">每日新闻</h2><p>%s，早上好！</p>"
+                                    "<ul><li>公司年会将于下月举行</li><li>新版办公系统已上线</li></ul>"
+                                    % html.escape(fields.get("LoginName", ""))))
             elif url.path == "/target":
                 self.send(200, page("目标页面", "<h1 id=\"target\">目标页面</h1>"))
             else:

@@ -191,12 +191,15 @@ TEST(MenusEndToEnd, TheAddressBookAndNetworkDiskTabsShowDemosData)
     ASSERT_TRUE(listed) << program.log.toStdString();
 
     // Back on the book: a group, then the import button of the book's bar; the import guide offers the
-    // organisation's users, which come in the people picker.
-    clickAt(dpy, program.main, 100, 184);
+    // organisation's users, which come in the people picker. The demo's pushes after login are through by then (the
+    // custom message's window is their last): the notice line stands, so the book's tabs stay where they are.
+    ASSERT_TRUE(zamtest::waitFor([&] { return zamtest::findWindowTitled(dpy, "待办提醒", true) != 0; }, 30000))
+        << program.log.toStdString();
+    clickAt(dpy, program.main, 100, 212);
     QTest::qWait(500);
-    clickAt(dpy, program.main, 93, 235);
+    clickAt(dpy, program.main, 93, 263);
     QTest::qWait(300);
-    clickAt(dpy, program.main, 184, 420);
+    clickAt(dpy, program.main, 184, 385);
     QTest::qWait(500);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/book-02-group-chosen.png"));
     Window guide = 0;

@@ -7,6 +7,7 @@
 #include "FakeServer.h"
 #include "ProxyProcess.h"
 #include "ShellFakes.h"
+#include "common/FakeUserNotices.h"
 #include "common/TestUtil.h"
 #include "settings/SettingsFixture.h"
 
@@ -14,10 +15,11 @@
 #include "app/chat/TalkingForm.h"
 #include "app/contacts/ContactsClientAdapter.h"
 #include "app/services/ClientEvents.h"
+#include "app/shell/SharedState.h"
 #include "app/shell/ShellBus.h"
 #include "app/shell/ShellClientAdapter.h"
 #include "app/shell/ShellRequests.h"
-#include "app/shell/SharedState.h"
+#include "app/shell/WebAssembly.h"
 #include "client/assembly/ProtocolParts.h"
 #include "client/core/ZamtrelClient.h"
 #include "client/group/GroupTypes.h"
@@ -28,6 +30,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDBusConnection>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -220,6 +224,63 @@ TEST_F(ProgramWiring, ClientEventsReachShellContactsAndChatsInAnyOrderOfCreation
         EXPECT_TRUE(waitFor([&] { return heard.contains("contacts:talked xiaozhu"); }, 5000))
             << heard.join(", ").toStdString();
     } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// The web side over the client: the server's web tabs become the web panels (one page each), the accounts the server
+// keeps for them arrive through its procedure answer, and the server list asks nothing of a page that is not there.
+TEST_F(ProgramWiring, TheServersWebTabsBecomePanelsWithTheServersAccounts)
+{
+    fake.command({{"cmd", "tabs_config"},
+                  {"tabs", QJsonArray{QJsonObject{{"id", "301"},
+                                                  {"name", "OA"},
+                                                  {"type", "FORM"},
+                                                  {"post", "user=[%LoginName%],pwd=[%Password%]"},
+                                                  {"url", "http://127.0.0.1:9/login"},
+                                                  {"must_show", true}},
+                                      QJsonObject{{"id", "201"},
+                                                  {"name", "办公"},
+                                                  {"type", "POST"},
+                                                  {"post", "u=[%LoginName%]"},
+                                                  {"url", "http://127.0.0.1:9/post"},
+                                                  {"must_show", true}},
+                                      QJsonObject{{"id", "101"},
+                                                  {"name", "隐藏"},
+                                                  {"type", "GET"},
+                                                  {"url", "http://127.0.0.1:9/get"},
+                                                  {"must_show", false}}}}});
+    fake.command(
+        {{"cmd", "sms_config"},
+         {"procedures", QJsonObject{{"GetWebTabAcounts", "201\nalice\nsecret\n帐号\n说明\r999\nx\ny\nz\nw\r"}}}});
+    fake.command({{"cmd", "login_config"}, {"server_list", "fake\n总部\nother\n分部\n"}});
+    makeClient();
+    makeContacts();
+    zam::test::FakeUserNotices notices;
+    WebAssembly web(*client, *TZamtrelProtocolParts::Of(*client), *events, *state, *contacts, notices, QString(), {});
+    int rebuilt = 0;
+    QObject::connect(&web.Area().Panels(), &web::WebPanelArea::tabsRebuilt, [&] { ++rebuilt; });
+    login();
+    // Two panels show (a panel the server does not force and the user never chose stays hidden).
+    ASSERT_TRUE(waitFor([&] { return rebuilt > 0; }, 20000)) << fake.log().toStdString();
+    const auto &tabs = web.Area().Panels().Tabs();
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_EQ(tabs[0].Caption, "OA");
+    EXPECT_EQ(tabs[1].Caption, "办公");
+    // The account of panel 201 arrives; the line for a panel that does not exist is dropped.
+    const auto accountsOf = [&](const QString &id) -> std::vector<TWebTabAcount> {
+        for (const TWebPanel &p : web.Area().Panels().Panels())
+            if (p.ID == id)
+                return p.Accounts;
+        return {};
+    };
+    ASSERT_TRUE(waitFor([&] { return !accountsOf("201").empty(); }, 20000)) << fake.log().toStdString();
+    EXPECT_EQ(accountsOf("201").front().LoginName, "alice");
+    EXPECT_EQ(accountsOf("201").front().Password, "secret");
+    EXPECT_EQ(accountsOf("201").front().AccountName, "帐号");
+    EXPECT_TRUE(accountsOf("301").empty());
+    // The server list: both servers, the own one named by the login answer's id.
+    client->SendGetServerList();
+    ASSERT_TRUE(waitFor([&] { return web.Area().Server().ServerList().size() == 2; }, 20000));
+    EXPECT_EQ(web.Area().Server().ServerList().front().Name, "总部");
 }
 
 // A temporary team's window asks before it closes; meanwhile another process tells every instance to quit, and the

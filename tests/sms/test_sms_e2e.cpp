@@ -1,7 +1,7 @@
-// The real program under a private X server against the demo server: after the typed demo login a colleague's SMS
-// arrives and opens that colleague's SMS window; a typed answer goes out and its row shows the server's result. Then
-// three colleagues are ticked in the recipient picker with the keyboard, and one SMS to them gets three results.
-// Screens are saved to ${build}/artifacts/sms/.
+// The real program under a private X server with a tray against the demo server: after the typed demo login a
+// colleague's SMS arrives and waits as unread; a double click on the tray icon opens it in that colleague's SMS window;
+// a typed answer goes out and its row shows the server's result. Then three colleagues are ticked in the recipient
+// picker with the keyboard, and one SMS to them gets three results. Screens are saved to ${build}/artifacts/sms/.
 #include "common/TestUtil.h"
 #include "common/XServer.h"
 
@@ -15,6 +15,7 @@
 
 // Last: Xlib's macros clash with Qt names.
 #include "common/ProgramDriver.h"
+#include "common/TrayHost.h"
 #include "common/XWindows.h"
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -32,6 +33,13 @@ TEST(SmsEndToEnd, AColleaguesSMSArrivesTheAnswerAndAGroupSMSGetTheirResults)
     zamtest::DemoServer demo;
     ASSERT_GT(demo.port, 0);
 
+    // A tray, where the unread SMS is opened from.
+    Display *trayDpy = XOpenDisplay(x.display.toLocal8Bit().constData());
+    ASSERT_NE(trayDpy, nullptr);
+    zamtest::TrayHost tray(x.display, trayDpy);
+    if (!tray.error.empty())
+        GTEST_SKIP() << tray.error;
+
     QTemporaryDir data;
     zamtest::DemoProgram program;
     const QString failed = program.startAndLogIn(x.display, data.path(), demo.port,
@@ -41,8 +49,25 @@ TEST(SmsEndToEnd, AColleaguesSMSArrivesTheAnswerAndAGroupSMSGetTheirResults)
     QByteArray &log = program.log;
     const auto logged = [&](const QByteArray &what) { return program.logged(what); };
 
-    // The demo sends one SMS from the first colleague's phone a few seconds after the login.
-    ASSERT_TRUE(zamtest::waitFor([&] { return logged("sms received in:"); }, 30000)) << log.toStdString();
+    // The demo sends one SMS from the first colleague's phone a few seconds after the login: it waits as unread, and
+    // a double click on the tray icon opens the newest unread entry, the colleague's SMS window showing it.
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("SMS queued as unread"); }, 30000)) << log.toStdString();
+    Window icon = 0;
+    ASSERT_TRUE(zamtest::waitFor([&] { return (icon = zamtest::findDockedWindow(dpy, "Zamtrel")) != 0; }, 30000));
+    const QRect at = zamtest::windowRect(dpy, icon);
+    // A double click the icon's window was not ready for is made again.
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            XTestFakeMotionEvent(dpy, -1, at.center().x(), at.center().y(), CurrentTime);
+            for (int i = 0; i < 2; ++i) {
+                XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+                XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+            }
+            XFlush(dpy);
+            return zamtest::waitFor([&] { return logged("sms received in:"); }, 5000);
+        },
+        30000))
+        << log.toStdString();
     const QString text = QString::fromUtf8(log);
     const QRegularExpressionMatch m = QRegularExpression("sms received in: ([^\\n]+)").match(text);
     ASSERT_TRUE(m.hasMatch());

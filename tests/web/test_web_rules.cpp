@@ -161,6 +161,12 @@ TEST(WebLogin, AccountsTextGoesAndComesBack)
     EXPECT_EQ(back[0].Accounts[0].Extra, "说明");
     ASSERT_EQ(back[1].Accounts.size(), 1u); // the broken lines are skipped
     EXPECT_EQ(back[1].Accounts[0].LoginName, "li");
+    // The same answer again (the next login, the accounts read from the file already): nothing is listed twice; an
+    // account that differs in its password is another one.
+    AddWebTabAcounts(back, text + "9\nli\nq\nT\nE\n\r9\nli\nq2\nT\nE\n\r");
+    EXPECT_EQ(back[0].Accounts.size(), 1u);
+    ASSERT_EQ(back[1].Accounts.size(), 2u);
+    EXPECT_EQ(back[1].Accounts[1].Password, "q2");
 }
 
 TEST(WebTabRules, AddressPictures)

@@ -42,6 +42,7 @@ TSystemMessageForm *SystemMessageWindows::ShowSystemMessage(const QString &ID, u
         open->activateWindow();
         return open;
     }
+    qCInfo(lcAlerts).noquote() << "system message window" << ID << "shown:" << Title;
     // Closed windows leave the list.
     m_forms.removeIf([](const auto &e) { return e.second.isNull(); });
     SystemMessageRequest r;

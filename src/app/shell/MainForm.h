@@ -211,6 +211,8 @@ public:
     TTrayIcon *TrayIcon() const { return m_trayIcon; }
     TEdgeDocker *EdgeDocker() const { return m_docker; }
     void OpenUnreadEntry(int index);
+    // Opens an unread entry of an SMS or a system message; false when it cannot (the window comes forward then).
+    std::function<bool(const QString &key)> OpenOtherUnreadEntry;
     // Colour and skin (ppColors): the choice is applied, then saved.
     TColourMenu *ColourMenu() const { return m_colourMenu; }
     void ColorItemClick(TColor colour);
@@ -237,6 +239,8 @@ public:
     void SetAlertsArea(alerts::AlertsArea *area);
     // A bar placed at the top of the window's client area, above the login panel and the work area.
     void PlaceTopBar(QWidget *bar);
+    // A bar placed in the work area above its bottom row (the advertisement strip).
+    void PlaceWorkAreaBar(QWidget *bar);
     // A contact came online or went offline and the user's options ask for an alert.
     std::function<void(const QString &login, bool online)> OnOnlineAlert;
     // The window's skin or colour changed.

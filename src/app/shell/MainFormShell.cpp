@@ -156,8 +156,10 @@ void TMainForm::OpenUnreadEntry(int index)
         m_env.chats.OpenUnreadEntry(key);
         return;
     }
-    // SMS and system messages open in windows that take their entries themselves; until they exist the main window
-    // comes forward.
+    // SMS and system messages open in windows that take their entries themselves; without them the main window comes
+    // forward.
+    if (OpenOtherUnreadEntry && OpenOtherUnreadEntry(key))
+        return;
     qCInfo(lcShell) << "unread entry of another kind:" << key.mid(49);
     actOpenMainForm();
 }

@@ -31,6 +31,7 @@
 #include "app/shell/OptionsAssembly.h"
 #include "app/shell/RegistrationAssembly.h"
 #include "app/shell/UpdateAssembly.h"
+#include "app/shell/WebAssembly.h"
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/SharedState.h"
 #include "app/shell/ShellBus.h"
@@ -591,6 +592,12 @@ int ZamtrelMain(int argc, char **argv)
              if (diskPage)
                  diskPage->PageShown();
          }});
+    // The web side of the main window: the multi-web pane as a page of the work area, the web panels after it.
+    WebAssembly webArea(*client, protocolParts, clientEvents, state, contactsClient, notices,
+                        QCoreApplication::applicationDirPath(),
+                        {[&hiddenForm]() -> TMainForm * { return hiddenForm ? hiddenForm->MainForm() : nullptr; },
+                         [&dialogs](int page) { dialogs.ShowOptions(page); }});
+    env.workAreaPages.push_back(webArea.PanePage());
     // A start for a user who already runs in another instance hands over to it: that one comes forward, this ends.
     env.handOver = [](const QString &loginName) {
         return ShellBus::HandOverToRunningInstance(QDBusConnection::sessionBus(), loginName);
@@ -643,7 +650,12 @@ int ZamtrelMain(int argc, char **argv)
     // Slide-in alerts, system messages, notices and portal counters, placed in the main window.
     AlertsAssembly alertsArea(*client, clientEvents, state, chats, *hidden.MainForm(),
                               {[&optionsArea] { return optionsArea.Windows().OptionsForm() != nullptr; },
-                               [&dialogs](int page) { dialogs.ShowOptions(page); }});
+                               [&dialogs](int page) { dialogs.ShowOptions(page); },
+                               [&webArea](const QUrl &url) { webArea.OpenInPane(url); }});
+    webArea.Place(*hidden.MainForm());
+    // Received SMS wait as unread first; the SMS windows take them from the queue.
+    alertsArea.UseSmsWindows(&smsWindows);
+    smsClient.ReceivedToWindows = false;
     // The team page, the create-team wizard, the team search and the details windows, over the login's group client.
     TeamsAssembly teamsArea(
         *hidden.MainForm(), notices,

@@ -5,6 +5,8 @@
 
 #include <QJsonArray>
 #include <QVBoxLayout>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
 
 namespace zam::app::web {
 
@@ -20,6 +22,12 @@ AdvertisementStrip::AdvertisementStrip(IWebServices &services, QWidget *parent)
     ui.EnableScrollBars = false;
     ui.EnableContextMenu = false;
     m_browser->SetUISettings(ui);
+    // The strip is looked at, never typed into: it takes no keyboard focus from the window's controls.
+    m_browser->setFocusPolicy(Qt::NoFocus);
+    if (QWebEngineView *view = m_browser->View()) {
+        view->setFocusPolicy(Qt::NoFocus);
+        view->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    }
     layout->addWidget(m_browser);
     setFixedHeight(0);
     hide();

@@ -5,6 +5,8 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace zam::app::web {
 
 PanelLoginType LoginTypeOf(const TWebPanel &panel)
@@ -235,7 +237,15 @@ void AddWebTabAcounts(std::vector<TWebPanel> &panels, const QString &argOut)
         for (TWebPanel &p : panels) {
             if (p.ID.trimmed().toInt() == id && !p.ID.trimmed().isEmpty()) {
                 // The fields come in the order the accounts are sent: login name, password, title, explanation.
-                p.Accounts.push_back(TWebTabAcount{id, f[3], f[1], f[2], f[4]});
+                const TWebTabAcount account{id, f[3], f[1], f[2], f[4]};
+                // The server sends back what the panel may hold already (the file keeps the accounts too): an
+                // account is listed once.
+                const bool known = std::any_of(p.Accounts.begin(), p.Accounts.end(), [&](const TWebTabAcount &a) {
+                    return a.LoginName == account.LoginName && a.Password == account.Password &&
+                           a.AccountName == account.AccountName && a.Extra == account.Extra;
+                });
+                if (!known)
+                    p.Accounts.push_back(account);
                 break;
             }
         }

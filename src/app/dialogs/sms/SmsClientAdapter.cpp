@@ -50,9 +50,12 @@ void SmsClientAdapter::Attach(SmsWindows &windows)
                                 [&windows](QObject *, uint32_t id, int result) { windows.SMSResult(id, result); });
     m_tokens += m_events.Listen(&TZamtrelClientEvents::OnGetCanSendSMSCount,
                                 [&windows](QObject *) { windows.UpdateSMSQuotaTexts(); });
-    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnReceivedSMS,
-                                [&windows](QObject *, const QString &from, const QString &content,
-                                           const QDateTime &time) { windows.ReceivedSMS(from, content, time); });
+    m_tokens += m_events.Listen(
+        &TZamtrelClientEvents::OnReceivedSMS,
+        [this, &windows](QObject *, const QString &from, const QString &content, const QDateTime &time) {
+            if (ReceivedToWindows)
+                windows.ReceivedSMS(from, content, time);
+        });
 }
 
 SmsContact SmsClientAdapter::ContactOf(const TZamtrelUser &u)

@@ -29,6 +29,8 @@ public:
     // Hands the client's SMS result, quota and received-SMS events to the windows (listening on the event bridge,
     // beside whoever else listens).
     void Attach(SmsWindows &windows);
+    // Off: a received SMS is left to whoever queues it as unread first (the windows then take it from the queue).
+    bool ReceivedToWindows = true;
 
     bool Logined() const override;
     QString OwnLoginName() const override;
