@@ -5,6 +5,7 @@
 #include "app/addressbook/ImportGuideForm.h"
 #include "app/services/UserNotices.h"
 #include "base/Gbk.h"
+#include "base/Logging.h"
 #include "controls/contacts/ContacterTreeView.h"
 
 #include <QMenu>
@@ -197,6 +198,7 @@ void AddressBookPage::AddrBookUsersReceived()
             fresh.push_back(c);
     m_model.AddContacts(fresh, groupId.isEmpty() ? QStringList{} : QStringList{groupId});
     rebuildTree();
+    qCInfo(lcApp) << "address book contacts shown:" << groupId << fresh.size();
     finishExportIfReady();
 }
 
@@ -214,6 +216,9 @@ void AddressBookPage::AddrBookManageResult(int modal, int command, uint32_t retV
         SelectContact(a.ShowContactKey);
     } else if (!a.ShowGroupId.isEmpty())
         SelectGroup(a.ShowGroupId);
+    // Logged once the tree shows the outcome, before a refusal's box.
+    qCInfo(lcApp).noquote() << "address book answer:" << modal << command << (a.Succeeded ? "ok" : "refused")
+                            << (a.ShowContactKey.isEmpty() ? a.ShowGroupId : a.ShowContactKey);
     if (!a.Succeeded)
         m_notices.Information(kHint, a.FailureText);
 }
@@ -226,7 +231,7 @@ void AddressBookPage::requestGroup(const QString &groupId)
     m_client.SendGetAddrBookUsers(groupId);
 }
 
-void AddressBookPage::OpenGroup(const QString &groupId)
+void AddressBookPage::OpenGroup(QString groupId)
 {
     const AbGroup *g = m_model.Group(groupId);
     if (!g)
@@ -649,6 +654,7 @@ void AddressBookPage::finishExportIfReady()
         m_notices.Information(QStringLiteral("错误"), QStringLiteral("无法写入文件：%1").arg(file));
         return;
     }
+    qCInfo(lcApp) << "address book exported:" << count;
     m_notices.Information(kHint, QStringLiteral("已导出 %1 个联系人到 %2").arg(count).arg(file));
 }
 
