@@ -2,12 +2,13 @@
 
 #include "app/services/ClientEvents.h"
 #include "app/settings/OptionsStore.h"
+#include "app/shell/EdgeDock.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/MyInputBox.h"
 #include "app/shell/OwnStateBar.h"
+#include "base/Exception.h"
 #include "client/assembly/ProtocolParts.h"
 #include "client/contacts/FriendsPart.h"
-#include "base/Exception.h"
 #include "client/core/ZamtrelClient.h"
 #include "client/core/ZamtrelUser.h"
 #include "client/settings/ClientSettings.h"
@@ -63,6 +64,11 @@ OptionsAssembly::OptionsAssembly(TZamtrelClient &client, TZamtrelProtocolParts &
     storeHooks.RegisterHotKeys = [form](const HotKeyTexts &texts) { form->RegisterHotKeys(texts); };
     storeHooks.HotKeys = [form]() -> HotKeyTexts {
         return {form->ReadMessageHotKey().Text(), form->CopyScreenHotKey().Text()};
+    };
+    // Turned off, a main window hidden at a screen edge comes back; turned on, its next move docks it.
+    storeHooks.SetAutoHideMainForm = [form](bool autoHide) {
+        if (TEdgeDocker *docker = form->EdgeDocker(); docker && !autoHide)
+            docker->ShowFromScreenEdge();
     };
     storeHooks.ToggleAlwaysOnTop = [form, &store] {
         const bool visible = form->isVisible();

@@ -28,6 +28,10 @@ public:
         // The main window's toggles of page 9.
         std::function<void(bool)> SetAutoHideMainForm;
         std::function<void()> ToggleAlwaysOnTop;
+        // Page 10: the main window's web tabs as working copies, and their replacement by the saved copies (accounts
+        // sent, file written, panels rebuilt). Unset: the page lists nothing and saves nothing.
+        std::function<std::vector<options::WebTab>()> WebTabs;
+        std::function<void(const std::vector<options::WebTab> &)> SaveWebTabs;
     };
 
     OptionsStoreAdapter(TZamtrelClient &client, TZamtrelProtocolParts &parts, TOptionsStore &store, Hooks hooks);
@@ -47,7 +51,7 @@ public:
     void SaveHintAndSound(const options::HintAndSoundValues &values) override;
     options::FileTransferValues LoadFileTransfer() override;
     void SaveFileTransfer(const options::FileTransferValues &values) override;
-    bool LoadAutoUpdate() override { return m_autoUpdate; }
+    bool LoadAutoUpdate() override;
     void SaveAutoUpdate(bool autoUpdate) override;
     options::SafetyValues LoadSafety() override;
     void SaveSafety(const options::SafetyValues &values) override;
@@ -59,9 +63,12 @@ public:
     void SetAutoHideMainForm(bool autoHide) override;
     void ToggleAlwaysOnTop() override;
     void SaveAutoShowRequestMessage(bool autoShow) override;
-    void SetMiniPageSet(bool, bool) override {}
-    std::vector<options::WebTab> LoadWebTabs() override { return {}; }
-    void SaveWebTabs(const std::vector<options::WebTab> &) override {}
+    void SetMiniPageSet(bool show, bool everyLogin) override;
+    std::vector<options::WebTab> LoadWebTabs() override;
+    void SaveWebTabs(const std::vector<options::WebTab> &tabs) override;
+    // The web-tab hooks, set once the main window's web side stands.
+    void SetWebTabHooks(std::function<std::vector<options::WebTab>()> load,
+                        std::function<void(const std::vector<options::WebTab> &)> save);
     options::AutoResponseValues LoadAutoResponse() override;
     void SaveAutoResponse(const QStringList &texts, bool active, const QString &text) override;
     std::vector<options::SysMsgInterface> LoadSysMsgInterfaces() override;
@@ -72,8 +79,6 @@ private:
     TZamtrelProtocolParts &m_parts;
     TOptionsStore &m_store;
     Hooks m_hooks;
-    // The update page's choice as last saved in this run (no reader of its file yet).
-    bool m_autoUpdate = true;
 };
 
 } // namespace zam::app
