@@ -28,6 +28,8 @@ def seed(service, context):
                              timeout=60)
     if not answer.get("ok"):
         raise RuntimeError("the messaging fake refused the demo: %r" % answer)
+    # The kinds of system message the demo login can route (the options dialog's message page).
+    service.command({"cmd": "sysmsg_demo", "login": o.get("login", "demo")})
     # The demo's network disk, when it runs: the login answer names its port.
     disk = context.get("disk", {})
     if disk.get("port"):

@@ -6,9 +6,10 @@
 #include "app/shell/MainForm.h"
 #include "app/shell/MyInputBox.h"
 #include "app/shell/OwnStateBar.h"
+#include "app/shell/ShellLogging.h"
+#include "base/Exception.h"
 #include "client/assembly/ProtocolParts.h"
 #include "client/contacts/FriendsPart.h"
-#include "base/Exception.h"
 #include "client/core/ZamtrelClient.h"
 #include "client/core/ZamtrelUser.h"
 #include "client/settings/ClientSettings.h"
@@ -123,6 +124,8 @@ OptionsAssembly::OptionsAssembly(TZamtrelClient &client, TZamtrelProtocolParts &
                                       }
                                   windows->ReloadOptions();
                               });
+    m_events += events.Listen(&TZamtrelClientEvents::OnGettedSysMsgInterfaces, form,
+                              [](QObject *) { qCInfo(lcShell) << "system message kind received"; });
     // The open dialog shows the own user's newer information and head picture.
     const auto own = [&client](const TZamtrelUser *user) {
         return user && user->LoginName.compare(client.OwnLoginName, Qt::CaseInsensitive) == 0;
