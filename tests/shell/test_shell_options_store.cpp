@@ -6,6 +6,8 @@
 #include "app/settings/OptionsStore.h"
 #include "app/shell/OptionsStoreAdapter.h"
 #include "app/shell/OptionsWebTabs.h"
+#include "app/web/WebPanelArea.h"
+#include "common/FakeUserNotices.h"
 #include "client/assembly/ProtocolParts.h"
 #include "client/contacts/AddressBookPart.h"
 #include "client/core/ZamtrelClient.h"
@@ -139,14 +141,25 @@ TEST_F(OptionsStoreAdapterTest, WebTabsGoBackOntoThePanelsOfTheSameId)
     EXPECT_EQ(panels[1].Accounts[1].LoginName, "demo2");
     EXPECT_EQ(panels[1].Accounts[1].Password, "pw2");
 
+    // The store over the web panels of the main window: the page lists them and its save replaces them and makes
+    // their tabs again (only the shown ones have a tab).
     TZamtrelClient client;
     TZamtrelProtocolParts &parts = TZamtrelProtocolParts::Attach(client);
     OptionsStoreAdapter adapter(client, parts, lastOptions(), {});
     EXPECT_TRUE(adapter.LoadWebTabs().empty());
-    adapter.SaveWebTabs(tabs); // nowhere to go: nothing happens
-    std::vector<options::WebTab> saved;
-    adapter.SetWebTabHooks([&] { return tabs; }, [&](const std::vector<options::WebTab> &t) { saved = t; });
-    EXPECT_EQ(adapter.LoadWebTabs(), tabs);
+    adapter.SaveWebTabs(tabs); // nowhere to go yet: nothing happens
+    web::NullWebServices services;
+    zam::test::FakeUserNotices notices;
+    web::WebPanelArea area(services, notices);
+    area.Panels() = {mail, news};
+    ConnectOptionsWebTabs(adapter, area, services, notices);
+    EXPECT_EQ(adapter.LoadWebTabs(), (std::vector<options::WebTab>{WebTabOfPanel(mail), WebTabOfPanel(news)}));
+    area.CreateWebPanels();
+    EXPECT_EQ(area.Tabs().size(), 1u);
     adapter.SaveWebTabs(tabs);
-    EXPECT_EQ(saved, tabs);
+    ASSERT_EQ(area.Panels().size(), 2u);
+    EXPECT_EQ(area.Panels()[0].ID, "2");
+    EXPECT_EQ(area.Panels()[1].Accounts.size(), 2u);
+    EXPECT_EQ(area.Tabs().size(), 2u);
+    EXPECT_EQ(adapter.LoadWebTabs(), tabs);
 }

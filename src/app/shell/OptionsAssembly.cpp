@@ -89,6 +89,9 @@ OptionsAssembly::OptionsAssembly(TZamtrelClient &client, TZamtrelProtocolParts &
     hooks.InputBox = [](QWidget *parent, const QString &caption, const QString &prompt, const QString &defaultText,
                         int maxLength) { return AskInputBox(caption, prompt, defaultText, maxLength, parent); };
     hooks.OpenFolder = [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+    hooks.EditWebTabAccounts = [store = m_store.get()](QWidget *parent, const options::WebTab &tab) {
+        return store->EditWebTabAccounts(parent, tab);
+    };
 
     m_windows = std::make_unique<options::TOptionsWindows>(options::TOptionsWindows::Deps{
         *m_store, notices, *m_password, std::move(hooks),

@@ -319,11 +319,18 @@ void OptionsStoreAdapter::SaveWebTabs(const std::vector<WebTab> &tabs)
         m_hooks.SaveWebTabs(tabs);
 }
 
-void OptionsStoreAdapter::SetWebTabHooks(std::function<std::vector<WebTab>()> load,
-                                         std::function<void(const std::vector<WebTab> &)> save)
+void OptionsStoreAdapter::SetWebTabHooks(Hooks webTabs)
 {
-    m_hooks.WebTabs = std::move(load);
-    m_hooks.SaveWebTabs = std::move(save);
+    m_hooks.WebTabs = std::move(webTabs.WebTabs);
+    m_hooks.SaveWebTabs = std::move(webTabs.SaveWebTabs);
+    m_hooks.EditWebTabAccounts = std::move(webTabs.EditWebTabAccounts);
+}
+
+std::optional<std::vector<WebTabAccount>> OptionsStoreAdapter::EditWebTabAccounts(QWidget *parent, const WebTab &tab)
+{
+    if (!m_hooks.EditWebTabAccounts)
+        return std::nullopt;
+    return m_hooks.EditWebTabAccounts(parent, tab);
 }
 
 AutoResponseValues OptionsStoreAdapter::LoadAutoResponse()

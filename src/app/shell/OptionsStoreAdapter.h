@@ -7,6 +7,7 @@
 #include "app/dialogs/options/OptionsServices.h"
 
 #include <functional>
+#include <optional>
 
 class TZamtrelClient;
 class TZamtrelProtocolParts;
@@ -32,6 +33,9 @@ public:
         // sent, file written, panels rebuilt). Unset: the page lists nothing and saves nothing.
         std::function<std::vector<options::WebTab>()> WebTabs;
         std::function<void(const std::vector<options::WebTab> &)> SaveWebTabs;
+        // The accounts dialog for a tab's copy: its new accounts when the list changed, else nullopt.
+        std::function<std::optional<std::vector<options::WebTabAccount>>(QWidget *, const options::WebTab &)>
+            EditWebTabAccounts;
     };
 
     OptionsStoreAdapter(TZamtrelClient &client, TZamtrelProtocolParts &parts, TOptionsStore &store, Hooks hooks);
@@ -67,8 +71,8 @@ public:
     std::vector<options::WebTab> LoadWebTabs() override;
     void SaveWebTabs(const std::vector<options::WebTab> &tabs) override;
     // The web-tab hooks, set once the main window's web side stands.
-    void SetWebTabHooks(std::function<std::vector<options::WebTab>()> load,
-                        std::function<void(const std::vector<options::WebTab> &)> save);
+    void SetWebTabHooks(Hooks webTabs);
+    std::optional<std::vector<options::WebTabAccount>> EditWebTabAccounts(QWidget *parent, const options::WebTab &tab);
     options::AutoResponseValues LoadAutoResponse() override;
     void SaveAutoResponse(const QStringList &texts, bool active, const QString &text) override;
     std::vector<options::SysMsgInterface> LoadSysMsgInterfaces() override;

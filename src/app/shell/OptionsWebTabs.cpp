@@ -2,7 +2,11 @@
 
 #include "app/shell/OptionsStoreAdapter.h"
 #include "app/shell/ShellLogging.h"
+#include "app/web/WebAccountsDialog.h"
 #include "app/web/WebPanelArea.h"
+#include "app/web/WebServices.h"
+
+#include <QPointer>
 
 namespace zam::app {
 
@@ -50,16 +54,17 @@ std::vector<TWebPanel> PanelsOfWebTabs(const std::vector<options::WebTab> &tabs,
     return panels;
 }
 
-void ConnectOptionsWebTabs(OptionsStoreAdapter &store, web::WebPanelArea &panels)
+void ConnectOptionsWebTabs(OptionsStoreAdapter &store, web::WebPanelArea &panels, web::IWebServices &services,
+                           IUserNotices &notices)
 {
-    store.SetWebTabHooks(
-        [&panels] {
+    OptionsStoreAdapter::Hooks hooks;
+    hooks.WebTabs = [&panels] {
             std::vector<options::WebTab> tabs;
             for (const TWebPanel &p : panels.Panels())
                 tabs.push_back(WebTabOfPanel(p));
             return tabs;
-        },
-        [&panels](const std::vector<options::WebTab> &tabs) {
+        };
+    hooks.SaveWebTabs = [&panels](const std::vector<options::WebTab> &tabs) {
             panels.Panels() = PanelsOfWebTabs(tabs, panels.Panels());
             panels.SetWebTabAcounts();
             panels.SavePanels();
@@ -68,7 +73,26 @@ void ConnectOptionsWebTabs(OptionsStoreAdapter &store, web::WebPanelArea &panels
             panels.CreateWebPanels();
             panels.SetReady(true);
             qCInfo(lcShell) << "web panels saved from the options:" << panels.Panels().size();
-        });
+        };
+    // The dialog edits the page's copy; the panels change only when the page is saved.
+    hooks.EditWebTabAccounts = [&panels, &services, &notices](QWidget *parent, const options::WebTab &tab)
+        -> std::optional<std::vector<options::WebTabAccount>> {
+        const TWebPanel panel = PanelsOfWebTabs({tab}, panels.Panels()).front();
+        // On the heap: the options dialog that owns it may go while it is open.
+        QPointer<web::TWebTabAcountsForm> form =
+            new web::TWebTabAcountsForm(panel, services.LoginName(), services.Password(), notices, parent);
+        const bool ok = form->exec() == QDialog::Accepted;
+        if (!form)
+            return std::nullopt;
+        form->deleteLater();
+        if (!ok || !form->Changed())
+            return std::nullopt;
+        std::vector<options::WebTabAccount> accounts;
+        for (const TWebTabAcount &a : form->Accounts())
+            accounts.push_back({a.ID, a.AccountName, a.LoginName, a.Password, a.Extra});
+        return accounts;
+    };
+    store.SetWebTabHooks(std::move(hooks));
 }
 
 } // namespace zam::app

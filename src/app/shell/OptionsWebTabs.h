@@ -10,17 +10,21 @@
 
 namespace zam::app {
 
+class IUserNotices;
 class OptionsStoreAdapter;
 namespace web {
+class IWebServices;
 class WebPanelArea;
-}
+} // namespace web
 
 options::WebTab WebTabOfPanel(const TWebPanel &panel);
 // The saved copies in their order; what the page does not show (login type, own account, ...) is kept from the
 // panel of the same id.
 std::vector<TWebPanel> PanelsOfWebTabs(const std::vector<options::WebTab> &tabs, const std::vector<TWebPanel> &old);
 
-// Sets the options store's web-tab hooks to the panels of this area (which outlives the options dialog).
-void ConnectOptionsWebTabs(OptionsStoreAdapter &store, web::WebPanelArea &panels);
+// Sets the options store's web-tab hooks to the panels of this area, its accounts dialog over the services' own
+// login, and the notices (all outliving the options dialog).
+void ConnectOptionsWebTabs(OptionsStoreAdapter &store, web::WebPanelArea &panels, web::IWebServices &services,
+                           IUserNotices &notices);
 
 } // namespace zam::app
