@@ -7,10 +7,10 @@
 #include "app/shell/OptionsStoreAdapter.h"
 #include "app/shell/OptionsWebTabs.h"
 #include "app/web/WebPanelArea.h"
-#include "common/FakeUserNotices.h"
 #include "client/assembly/ProtocolParts.h"
 #include "client/contacts/AddressBookPart.h"
 #include "client/core/ZamtrelClient.h"
+#include "common/FakeUserNotices.h"
 
 using namespace zam::app;
 

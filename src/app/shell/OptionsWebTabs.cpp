@@ -59,24 +59,25 @@ void ConnectOptionsWebTabs(OptionsStoreAdapter &store, web::WebPanelArea &panels
 {
     OptionsStoreAdapter::Hooks hooks;
     hooks.WebTabs = [&panels] {
-            std::vector<options::WebTab> tabs;
-            for (const TWebPanel &p : panels.Panels())
-                tabs.push_back(WebTabOfPanel(p));
-            return tabs;
-        };
+        std::vector<options::WebTab> tabs;
+        for (const TWebPanel &p : panels.Panels())
+            tabs.push_back(WebTabOfPanel(p));
+        return tabs;
+    };
     hooks.SaveWebTabs = [&panels](const std::vector<options::WebTab> &tabs) {
-            panels.Panels() = PanelsOfWebTabs(tabs, panels.Panels());
-            panels.SetWebTabAcounts();
-            panels.SavePanels();
-            // No panel opens while its tab is being made again.
-            panels.SetReady(false);
-            panels.CreateWebPanels();
-            panels.SetReady(true);
-            qCInfo(lcShell) << "web panels saved from the options:" << panels.Panels().size();
-        };
+        panels.Panels() = PanelsOfWebTabs(tabs, panels.Panels());
+        panels.SetWebTabAcounts();
+        panels.SavePanels();
+        // No panel opens while its tab is being made again.
+        panels.SetReady(false);
+        panels.CreateWebPanels();
+        panels.SetReady(true);
+        qCInfo(lcShell) << "web panels saved from the options:" << panels.Panels().size();
+    };
     // The dialog edits the page's copy; the panels change only when the page is saved.
-    hooks.EditWebTabAccounts = [&panels, &services, &notices](QWidget *parent, const options::WebTab &tab)
-        -> std::optional<std::vector<options::WebTabAccount>> {
+    hooks.EditWebTabAccounts =
+        [&panels, &services,
+         &notices](QWidget *parent, const options::WebTab &tab) -> std::optional<std::vector<options::WebTabAccount>> {
         const TWebPanel panel = PanelsOfWebTabs({tab}, panels.Panels()).front();
         // On the heap: the options dialog that owns it may go while it is open.
         QPointer<web::TWebTabAcountsForm> form =
