@@ -171,7 +171,7 @@ TEST(OptionsProgram, EveryPageShownAndAValueOfEachChangedSavedAndShownAgainAfter
     // lists the main window's web panels; this program has none to list.
     const std::vector<PageChange> changes{
         {0, {158, 365}, nullptr, {150, 357, 16, 16}}, {1, {158, 107}, nullptr, {150, 99, 16, 16}},
-        {2, {158, 134}, nullptr, {150, 126, 16, 16}}, {3, {158, 301}, nullptr, {150, 293, 16, 16}},
+        {2, {158, 123}, nullptr, {150, 115, 16, 16}}, {3, {158, 301}, nullptr, {150, 293, 16, 16}},
         {4, {158, 107}, nullptr, {150, 99, 16, 16}},  {5, {158, 107}, nullptr, {150, 99, 16, 16}},
         {6, {158, 301}, nullptr, {150, 293, 16, 16}}, {7, {337, 166}, "manager", {260, 157, 150, 18}},
         {8, {158, 230}, nullptr, {150, 222, 16, 16}}, {9, {158, 107}, nullptr, {150, 99, 16, 16}},
