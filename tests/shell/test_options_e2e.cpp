@@ -99,8 +99,6 @@ Window focusWindowTitled(Display *dpy, const QByteArray &title)
     return w && focused(dpy, w) ? w : 0;
 }
 
-} // namespace
-
 // What the test changes on a page: where to click (relative to the dialog), what to type after the click, and the
 // part of the dialog that shows the value (a check box, a radio button, a text box, a cell).
 struct PageChange
@@ -110,6 +108,8 @@ struct PageChange
     const char *typed;
     QRect shows;
 };
+
+} // namespace
 
 TEST(OptionsProgram, EveryPageShownAndAValueOfEachChangedSavedAndShownAgainAfterARestart)
 {
@@ -121,7 +121,14 @@ TEST(OptionsProgram, EveryPageShownAndAValueOfEachChangedSavedAndShownAgainAfter
     ASSERT_GT(demo.port, 0);
     QTemporaryDir data;
     // The desktop's autostart folder of the program (the general page's first option) lies in the test's folder.
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", (data.path() + "/xdg").toLocal8Bit());
+    const std::shared_ptr<void> restore(nullptr, [&](void *) {
+        if (configHome.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", configHome);
+    });
     std::unique_ptr<DemoProgram> program;
     Display *dpy = nullptr;
     const auto start = [&] {

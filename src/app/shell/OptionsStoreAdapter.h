@@ -2,7 +2,8 @@
 
 // The options dialog's store over what keeps each value: the client's settings and server link, the protocol parts
 // (watchword, extended information, offline reply, system-message delivery), the shared options store and its files,
-// and the main window's hot keys. Pages whose keeper is not there yet show their defaults and save nothing.
+// and the main window's hot keys; the web-tab page goes to the main window's web panels once ConnectOptionsWebTabs
+// (OptionsWebTabs.h) gave it them, and lists nothing before.
 
 #include "app/dialogs/options/OptionsServices.h"
 
