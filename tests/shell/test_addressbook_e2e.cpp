@@ -175,9 +175,16 @@ TEST(AddressBookProgram, AGroupAContactAMoveACutAndPasteAnExportAndAnImportInThe
     XSync(dpy, False);
     ASSERT_TRUE(waitFor([&] { return windowRect(dpy, program.main).height() == 740; }, 10000));
     QTest::qWait(300);
-    const QRect mainRect = windowRect(dpy, program.main);
-    // The book's tree rows, from the top group down, as the work area lays them out.
-    const auto row = [&](int i) { return QPoint(mainRect.left() + 150, mainRect.top() + 209 + 26 * i); };
+    // The page says where its tree's first row lies on the screen: from then on the rows are found from there.
+    const auto rowsAt = [&](const QByteArray &line) {
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        return words.size() >= 2 ? QPoint(words[words.size() - 2].toInt(), words.last().toInt()) : QPoint();
+    };
+    QPoint rows =
+        rowsAt(program.log.mid(program.log.indexOf("address book groups received, rows at")).split('\n').first());
+    ASSERT_FALSE(rows.isNull()) << program.log.toStdString();
+    // The book's tree rows, from the top group down: 26 pixels each.
+    const auto row = [&](int i) { return QPoint(rows.x() + 145, rows.y() + 13 + 26 * i); };
     const QByteArray wmClass = windowClass(dpy, program.main);
     // The menu of a row, then one of its entries by its key, once the menu is on the screen.
     const auto menu = [&](int i, KeySym entry) {
@@ -196,9 +203,11 @@ TEST(AddressBookProgram, AGroupAContactAMoveACutAndPasteAnExportAndAnImportInThe
         leftClick(i);
         return !next(QByteArray("address book contacts shown: \"") + id + '"').isEmpty();
     };
-    // The tab "通讯录" below the search buttons.
+    // The tab "通讯录", the second of the work area's tabs right above the tree.
     raiseMain();
-    click(dpy, mainRect.left() + 100, mainRect.top() + 184);
+    click(dpy, rows.x() + 94, rows.y() - 12);
+    rows = rowsAt(next("address book shown rows at"));
+    ASSERT_FALSE(rows.isNull()) << program.log.toStdString();
     shot("00-tab");
     // Rows: 0 the top group, 1 客户, 2 供应商, 3 朋友. A click opens the friends; their contacts come from the server.
     ASSERT_TRUE(openGroup(3, "104")) << program.log.toStdString();

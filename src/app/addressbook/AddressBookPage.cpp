@@ -178,6 +178,18 @@ void AddressBookPage::Start()
     m_client.SendGetAddrBookGroups();
 }
 
+void AddressBookPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    logRows("address book shown");
+}
+
+void AddressBookPage::logRows(const char *what) const
+{
+    const QPoint at = m_tree->viewport()->mapToGlobal(QPoint(0, 0));
+    qCInfo(lcApp).noquote() << what << QStringLiteral("rows at %1 %2").arg(at.x()).arg(at.y());
+}
+
 void AddressBookPage::AddrBookGroupsReceived()
 {
     m_model.SetGroups(m_client.Groups());
@@ -187,6 +199,7 @@ void AddressBookPage::AddrBookGroupsReceived()
     if (const AbGroup *top = m_model.TopGroup())
         if (auto *b = m_tree->FindBranch(top->Id))
             m_tree->SetExpanded(b, true);
+    logRows("address book groups received,");
 }
 
 void AddressBookPage::AddrBookUsersReceived()

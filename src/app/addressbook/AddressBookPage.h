@@ -100,7 +100,12 @@ public:
     // The export waiting for contacts, "" when none.
     QString PendingExportFile() const { return m_exportFile; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // Logs where the tree's first row lies on the screen (for those who drive the page from outside).
+    void logRows(const char *what) const;
     void buildMenu();
     void prepareMenu();
     void rebuildTree();
