@@ -175,7 +175,7 @@ TEST(OptionsProgram, EveryPageShownAndAValueOfEachChangedSavedAndShownAgainAfter
     // autostart entry, 2 3 5 the user's notice, transfer and safety files, 4 the update file, 6 the client's
     // connection settings, 7 the own card on the server, 8 the send key, 9 the main window's auto-hide, 11 the
     // business-trip answer on the server, 12 the server's delivery of one kind of system message to the phone. Page 10
-    // lists the main window's web panels; this program has none to list.
+    // is only shown: it lists the main window's web panels, which come with the main window's web side.
     const std::vector<PageChange> changes{
         {0, {158, 365}, nullptr, {150, 357, 16, 16}}, {1, {158, 107}, nullptr, {150, 99, 16, 16}},
         {2, {158, 123}, nullptr, {150, 115, 16, 16}}, {3, {158, 301}, nullptr, {150, 293, 16, 16}},
