@@ -476,3 +476,17 @@ TEST_F(AddressBookPageTest, ADoubleClickOnAContactOpensIt)
     EXPECT_TRUE(zamtest::waitFor([&] { return prompts.asked.contains("查看/编辑联系人:fixed"); }, 5000));
     EXPECT_EQ(page->SelectedContactKey(), "8");
 }
+
+// A click on a closed group's row opens that group, whichever groups lie above it.
+TEST_F(AddressBookPageTest, AClickOnAGroupRowOpensThatGroup)
+{
+    page->show();
+    QApplication::processEvents();
+    QWidget *rows = page->Tree()->viewport();
+    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(80, 2 * 26 + 13));
+    page->AddrBookUsersReceived();
+    QApplication::processEvents();
+    EXPECT_TRUE(page->Tree()->FindBranch("4")->Expanded);
+    EXPECT_FALSE(page->Tree()->FindBranch("2")->Expanded);
+    EXPECT_EQ(page->SelectedGroupId(), QStringLiteral("4"));
+}

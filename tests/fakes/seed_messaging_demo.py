@@ -30,6 +30,8 @@ def seed(service, context):
                              timeout=60)
     if not answer.get("ok"):
         raise RuntimeError("the messaging fake refused the demo: %r" % answer)
+    # The kinds of system message the demo login can route (the options dialog's message page).
+    service.command({"cmd": "sysmsg_demo", "login": o.get("login", "demo")})
     # The demo's network disk and web portal, when they run: the login answer names them.
     disk = context.get("disk", {})
     fields = {"disk_port": int(disk["port"])} if disk.get("port") else {}

@@ -7,6 +7,7 @@
 #include "common/TestUtil.h"
 #include "controls/buttons/ZamtrelButton.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -622,4 +623,31 @@ TEST_F(OptionsDialog, TheOpenerKeepsOneDialogAndFreesIt)
     EXPECT_EQ(windows.OptionsForm(), nullptr);
     EXPECT_EQ(before, 1);
     EXPECT_EQ(after, 1);
+}
+
+// At the dialog's own size no page draws one control over another: the widgets side by side in each group box of
+// each page keep apart.
+TEST_F(OptionsDialog, NoPageDrawsOneControlOverAnother)
+{
+    auto form = open();
+    form->show();
+    ASSERT_TRUE(zamtest::waitFor([&] { return form->isVisible(); }));
+    for (int page = 0; page < form->PageControl->count(); ++page) {
+        form->ShowPage(page);
+        QApplication::processEvents();
+        QWidget *sheet = form->PageControl->widget(page);
+        for (QGroupBox *group : sheet->findChildren<QGroupBox *>()) {
+            if (!group->isVisible())
+                continue;
+            std::vector<QWidget *> shown;
+            for (QWidget *w : group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (w->isVisible())
+                    shown.push_back(w);
+            for (size_t i = 0; i < shown.size(); ++i)
+                for (size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                        << "page " << page << ": " << shown[i]->objectName().toStdString() << " over "
+                        << shown[j]->objectName().toStdString();
+        }
+    }
 }

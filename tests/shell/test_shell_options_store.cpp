@@ -5,8 +5,12 @@
 #include "app/settings/NoticeSettings.h"
 #include "app/settings/OptionsStore.h"
 #include "app/shell/OptionsStoreAdapter.h"
+#include "app/shell/OptionsWebTabs.h"
+#include "app/web/WebPanelArea.h"
 #include "client/assembly/ProtocolParts.h"
+#include "client/contacts/AddressBookPart.h"
 #include "client/core/ZamtrelClient.h"
+#include "common/FakeUserNotices.h"
 
 using namespace zam::app;
 
@@ -70,4 +74,92 @@ TEST_F(OptionsStoreAdapterTest, BusinessTripTextsAreKeptWhileTheServerCannotBeTo
     EXPECT_EQ(LoadOfflineAutoResponseConfig(store.UserFolders()), texts);
     EXPECT_EQ(adapter.LoadAutoResponse().Texts, texts);
     EXPECT_FALSE(adapter.LoadAutoResponse().Active);
+}
+
+// The update page and the window page read what they saved: the update choice from its file, the window options
+// from the shared records, the daily news from the client (which tells the server).
+TEST_F(OptionsStoreAdapterTest, TheUpdateAndWindowPagesReadBackWhatTheySaved)
+{
+    TZamtrelClient client;
+    TZamtrelProtocolParts &parts = TZamtrelProtocolParts::Attach(client);
+    TOptionsStore &store = lastOptions();
+    bool shownFromEdge = false;
+    OptionsStoreAdapter::Hooks hooks;
+    hooks.SetAutoHideMainForm = [&](bool on) { shownFromEdge = !on; };
+    OptionsStoreAdapter adapter(client, parts, store, std::move(hooks));
+    for (const bool update : {true, false, true}) {
+        adapter.SaveAutoUpdate(update);
+        EXPECT_EQ(adapter.LoadAutoUpdate(), update);
+        EXPECT_EQ(LoadAutoUpdateConfig(store.UserFolders()), update);
+    }
+
+    const options::WindowValues before = adapter.LoadWindow();
+    EXPECT_FALSE(before.MiniPageOffered); // not logged in
+    adapter.SetAutoHideMainForm(!before.AutoHideMainForm);
+    adapter.ToggleAlwaysOnTop();
+    adapter.SaveAutoShowRequestMessage(!before.AutoShowRequestMessage);
+    // Offline the server cannot be told of the daily news: the client says so (the dialog shows it in its box).
+    EXPECT_ANY_THROW(adapter.SetMiniPageSet(true, true));
+    const options::WindowValues after = adapter.LoadWindow();
+    EXPECT_EQ(after.AutoHideMainForm, !before.AutoHideMainForm);
+    EXPECT_EQ(shownFromEdge, before.AutoHideMainForm);
+    EXPECT_EQ(after.AlwaysOnTop, !before.AlwaysOnTop);
+    EXPECT_EQ(after.AutoShowRequestMessage, !before.AutoShowRequestMessage);
+    EXPECT_EQ(after.ShowMiniPage, parts.AddressBook().ShowMiniPage);
+    EXPECT_EQ(after.MiniPageEveryLogin, parts.AddressBook().MiniPageEveryLogin);
+}
+
+// The web-tab page's copies go back onto the panels of the same id, in the page's order, keeping what the page does
+// not show; without the main window's web side the page lists nothing.
+TEST_F(OptionsStoreAdapterTest, WebTabsGoBackOntoThePanelsOfTheSameId)
+{
+    TWebPanel mail;
+    mail.ID = "1";
+    mail.Name = "邮件";
+    mail.URL = "http://127.0.0.1/mail?u=[%UserName%]";
+    mail.NavigateType = 2;
+    mail.CustomLoginName = "own";
+    mail.Accounts = {{7, "默认", "demo", "secret", ""}};
+    TWebPanel news;
+    news.ID = "2";
+    news.Name = "新闻";
+    news.MustShow = true;
+
+    std::vector<options::WebTab> tabs{WebTabOfPanel(news), WebTabOfPanel(mail)};
+    EXPECT_EQ(tabs[1].Accounts.size(), 1u);
+    tabs[1].Show = true;
+    tabs[1].Accounts.push_back({0, "第二个", "demo2", "pw2", ""});
+    const std::vector<TWebPanel> panels = PanelsOfWebTabs(tabs, {mail, news});
+    ASSERT_EQ(panels.size(), 2u);
+    EXPECT_EQ(panels[0].ID, "2");
+    EXPECT_TRUE(panels[0].MustShow);
+    EXPECT_EQ(panels[1].ID, "1");
+    EXPECT_TRUE(panels[1].Show);
+    EXPECT_EQ(panels[1].NavigateType, 2);
+    EXPECT_EQ(panels[1].CustomLoginName, "own");
+    ASSERT_EQ(panels[1].Accounts.size(), 2u);
+    EXPECT_EQ(panels[1].Accounts[1].LoginName, "demo2");
+    EXPECT_EQ(panels[1].Accounts[1].Password, "pw2");
+
+    // The store over the web panels of the main window: the page lists them and its save replaces them and makes
+    // their tabs again (only the shown ones have a tab).
+    TZamtrelClient client;
+    TZamtrelProtocolParts &parts = TZamtrelProtocolParts::Attach(client);
+    OptionsStoreAdapter adapter(client, parts, lastOptions(), {});
+    EXPECT_TRUE(adapter.LoadWebTabs().empty());
+    adapter.SaveWebTabs(tabs); // nowhere to go yet: nothing happens
+    web::NullWebServices services;
+    zam::test::FakeUserNotices notices;
+    web::WebPanelArea area(services, notices);
+    area.Panels() = {mail, news};
+    ConnectOptionsWebTabs(adapter, area, services, notices);
+    EXPECT_EQ(adapter.LoadWebTabs(), (std::vector<options::WebTab>{WebTabOfPanel(mail), WebTabOfPanel(news)}));
+    area.CreateWebPanels();
+    EXPECT_EQ(area.Tabs().size(), 1u);
+    adapter.SaveWebTabs(tabs);
+    ASSERT_EQ(area.Panels().size(), 2u);
+    EXPECT_EQ(area.Panels()[0].ID, "2");
+    EXPECT_EQ(area.Panels()[1].Accounts.size(), 2u);
+    EXPECT_EQ(area.Tabs().size(), 2u);
+    EXPECT_EQ(adapter.LoadWebTabs(), tabs);
 }

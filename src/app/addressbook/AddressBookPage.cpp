@@ -5,6 +5,7 @@
 #include "app/addressbook/ImportGuideForm.h"
 #include "app/services/UserNotices.h"
 #include "base/Gbk.h"
+#include "base/Logging.h"
 #include "controls/contacts/ContacterTreeView.h"
 
 #include <QMenu>
@@ -177,6 +178,18 @@ void AddressBookPage::Start()
     m_client.SendGetAddrBookGroups();
 }
 
+void AddressBookPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    logRows("address book shown");
+}
+
+void AddressBookPage::logRows(const char *what) const
+{
+    const QPoint at = m_tree->viewport()->mapToGlobal(QPoint(0, 0));
+    qCInfo(lcApp).noquote() << what << QStringLiteral("rows at %1 %2").arg(at.x()).arg(at.y());
+}
+
 void AddressBookPage::AddrBookGroupsReceived()
 {
     m_model.SetGroups(m_client.Groups());
@@ -186,6 +199,7 @@ void AddressBookPage::AddrBookGroupsReceived()
     if (const AbGroup *top = m_model.TopGroup())
         if (auto *b = m_tree->FindBranch(top->Id))
             m_tree->SetExpanded(b, true);
+    logRows("address book groups received,");
 }
 
 void AddressBookPage::AddrBookUsersReceived()
@@ -197,6 +211,7 @@ void AddressBookPage::AddrBookUsersReceived()
             fresh.push_back(c);
     m_model.AddContacts(fresh, groupId.isEmpty() ? QStringList{} : QStringList{groupId});
     rebuildTree();
+    qCInfo(lcApp) << "address book contacts shown:" << groupId << fresh.size();
     finishExportIfReady();
 }
 
@@ -214,6 +229,9 @@ void AddressBookPage::AddrBookManageResult(int modal, int command, uint32_t retV
         SelectContact(a.ShowContactKey);
     } else if (!a.ShowGroupId.isEmpty())
         SelectGroup(a.ShowGroupId);
+    // Logged once the tree shows the outcome, before a refusal's box.
+    qCInfo(lcApp).noquote() << "address book answer:" << modal << command << (a.Succeeded ? "ok" : "refused")
+                            << (a.ShowContactKey.isEmpty() ? a.ShowGroupId : a.ShowContactKey);
     if (!a.Succeeded)
         m_notices.Information(kHint, a.FailureText);
 }
@@ -226,7 +244,7 @@ void AddressBookPage::requestGroup(const QString &groupId)
     m_client.SendGetAddrBookUsers(groupId);
 }
 
-void AddressBookPage::OpenGroup(const QString &groupId)
+void AddressBookPage::OpenGroup(QString groupId)
 {
     const AbGroup *g = m_model.Group(groupId);
     if (!g)
@@ -649,6 +667,7 @@ void AddressBookPage::finishExportIfReady()
         m_notices.Information(QStringLiteral("错误"), QStringLiteral("无法写入文件：%1").arg(file));
         return;
     }
+    qCInfo(lcApp) << "address book exported:" << count;
     m_notices.Information(kHint, QStringLiteral("已导出 %1 个联系人到 %2").arg(count).arg(file));
 }
 

@@ -84,8 +84,9 @@ public:
     QString SelectedContactKey() const;
     bool SelectGroup(const QString &groupId);
     bool SelectContact(const QString &key);
-    // Opens a group as a click does: its contacts are fetched once.
-    void OpenGroup(const QString &groupId);
+    // Opens a group as a click does: its contacts are fetched once. The id is a copy: a click passes the row's own
+    // id, and the row goes with the tree's rebuild.
+    void OpenGroup(QString groupId);
 
     // The open start window and import window, if any.
     TImportGuideFrom *ImportGuide() const { return m_guide; }
@@ -99,7 +100,12 @@ public:
     // The export waiting for contacts, "" when none.
     QString PendingExportFile() const { return m_exportFile; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // Logs where the tree's first row lies on the screen (for those who drive the page from outside).
+    void logRows(const char *what) const;
     void buildMenu();
     void prepareMenu();
     void rebuildTree();

@@ -186,6 +186,17 @@ bool AcceptsOfferedFile(uint8_t safeLevel, const QString &fileName)
     return true;
 }
 
+bool LoadAutoUpdateConfig(const SettingsFolders &folders)
+{
+    try {
+        const UserSettingsFile file(folders.Machine(files::AutoUpdateConfig), folders.Seed(files::AutoUpdateConfig));
+        return file.Has(QStringLiteral("AutoUpdate")) && file.ReadBool(QStringLiteral("AutoUpdate"));
+    } catch (const std::exception &e) {
+        qCWarning(lcApp) << "automatic update setting not read:" << e.what();
+        return false;
+    }
+}
+
 void SaveAutoUpdateConfig(const SettingsFolders &folders, bool autoUpdate)
 {
     UserSettingsFile file(folders.Machine(files::AutoUpdateConfig), folders.Seed(files::AutoUpdateConfig));

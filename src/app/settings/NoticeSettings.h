@@ -71,6 +71,8 @@ void SaveSafeConfig(const SettingsFolders &folders, const SafeOptions &options);
 // Whether an offered file is accepted at a safety level (face pictures are not asked).
 bool AcceptsOfferedFile(uint8_t safeLevel, const QString &fileName);
 
+// AutoUpdateConfig.XML of the program's XML folder (from its seed when missing); false when it cannot be read.
+bool LoadAutoUpdateConfig(const SettingsFolders &folders);
 void SaveAutoUpdateConfig(const SettingsFolders &folders, bool autoUpdate);
 
 QStringList LoadOfflineAutoResponseConfig(const SettingsFolders &folders);

@@ -2,9 +2,11 @@
 
 #include "app/services/ClientEvents.h"
 #include "app/settings/OptionsStore.h"
+#include "app/shell/EdgeDock.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/MyInputBox.h"
 #include "app/shell/OwnStateBar.h"
+#include "app/shell/ShellLogging.h"
 #include "client/assembly/ProtocolParts.h"
 #include "client/contacts/FriendsPart.h"
 #include "base/Exception.h"
@@ -64,6 +66,11 @@ OptionsAssembly::OptionsAssembly(TZamtrelClient &client, TZamtrelProtocolParts &
     storeHooks.HotKeys = [form]() -> HotKeyTexts {
         return {form->ReadMessageHotKey().Text(), form->CopyScreenHotKey().Text()};
     };
+    // Turned off, a main window hidden at a screen edge comes back; turned on, its next move docks it.
+    storeHooks.SetAutoHideMainForm = [form](bool autoHide) {
+        if (TEdgeDocker *docker = form->EdgeDocker(); docker && !autoHide)
+            docker->ShowFromScreenEdge();
+    };
     storeHooks.ToggleAlwaysOnTop = [form, &store] {
         const bool visible = form->isVisible();
         form->setWindowFlag(Qt::WindowStaysOnTopHint, store.Defaults.AlwaysOnTop);
@@ -82,6 +89,9 @@ OptionsAssembly::OptionsAssembly(TZamtrelClient &client, TZamtrelProtocolParts &
     hooks.InputBox = [](QWidget *parent, const QString &caption, const QString &prompt, const QString &defaultText,
                         int maxLength) { return AskInputBox(caption, prompt, defaultText, maxLength, parent); };
     hooks.OpenFolder = [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+    hooks.EditWebTabAccounts = [store = m_store.get()](QWidget *parent, const options::WebTab &tab) {
+        return store->EditWebTabAccounts(parent, tab);
+    };
 
     m_windows = std::make_unique<options::TOptionsWindows>(options::TOptionsWindows::Deps{
         *m_store, notices, *m_password, std::move(hooks),
@@ -117,6 +127,8 @@ OptionsAssembly::OptionsAssembly(TZamtrelClient &client, TZamtrelProtocolParts &
                                       }
                                   windows->ReloadOptions();
                               });
+    m_events += events.Listen(&TZamtrelClientEvents::OnGettedSysMsgInterfaces, form,
+                              [](QObject *) { qCInfo(lcShell) << "system message kind received"; });
     // The open dialog shows the own user's newer information and head picture.
     const auto own = [&client](const TZamtrelUser *user) {
         return user && user->LoginName.compare(client.OwnLoginName, Qt::CaseInsensitive) == 0;

@@ -28,6 +28,7 @@ public:
     ~OptionsAssembly();
 
     options::TOptionsWindows &Windows() { return *m_windows; }
+    OptionsStoreAdapter &Store() { return *m_store; }
 
 private:
     class PasswordClient;

@@ -11,6 +11,7 @@
 #include "client/contacts/FriendsPart.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
+#include "client/core/ZamtrelLogin.h"
 #include "client/info/ExInformation.h"
 #include "client/info/InfoPart.h"
 #include "client/messages/ServerRequestsPart.h"
@@ -212,9 +213,13 @@ void OptionsStoreAdapter::SaveFileTransfer(const FileTransferValues &v)
     SaveReceiveFileConfig(m_store.UserFolders(), r);
 }
 
+bool OptionsStoreAdapter::LoadAutoUpdate()
+{
+    return LoadAutoUpdateConfig(m_store.UserFolders());
+}
+
 void OptionsStoreAdapter::SaveAutoUpdate(bool autoUpdate)
 {
-    m_autoUpdate = autoUpdate;
     SaveAutoUpdateConfig(m_store.UserFolders(), autoUpdate);
 }
 
@@ -269,6 +274,10 @@ WindowValues OptionsStoreAdapter::LoadWindow()
     v.AutoHideMainForm = m_store.Defaults.AutoHideMainForm;
     v.AlwaysOnTop = m_store.Defaults.AlwaysOnTop;
     v.AutoShowRequestMessage = m_store.Defaults.AutoShowRequestMessage;
+    // The daily news: offered by the login's answer, chosen on the server.
+    v.MiniPageOffered = m_client.LoginPart().ShowMiniPage && Online();
+    v.ShowMiniPage = m_parts.AddressBook().ShowMiniPage;
+    v.MiniPageEveryLogin = m_parts.AddressBook().MiniPageEveryLogin;
     return v;
 }
 
@@ -292,6 +301,36 @@ void OptionsStoreAdapter::SaveAutoShowRequestMessage(bool autoShow)
 {
     m_store.Defaults.AutoShowRequestMessage = autoShow;
     SaveDefaultConfig(m_store.Folders(), m_store.Defaults);
+}
+
+void OptionsStoreAdapter::SetMiniPageSet(bool show, bool everyLogin)
+{
+    m_parts.AddressBook().SetMiniPageSet(show, everyLogin);
+}
+
+std::vector<WebTab> OptionsStoreAdapter::LoadWebTabs()
+{
+    return m_hooks.WebTabs ? m_hooks.WebTabs() : std::vector<WebTab>{};
+}
+
+void OptionsStoreAdapter::SaveWebTabs(const std::vector<WebTab> &tabs)
+{
+    if (m_hooks.SaveWebTabs)
+        m_hooks.SaveWebTabs(tabs);
+}
+
+void OptionsStoreAdapter::SetWebTabHooks(Hooks webTabs)
+{
+    m_hooks.WebTabs = std::move(webTabs.WebTabs);
+    m_hooks.SaveWebTabs = std::move(webTabs.SaveWebTabs);
+    m_hooks.EditWebTabAccounts = std::move(webTabs.EditWebTabAccounts);
+}
+
+std::optional<std::vector<WebTabAccount>> OptionsStoreAdapter::EditWebTabAccounts(QWidget *parent, const WebTab &tab)
+{
+    if (!m_hooks.EditWebTabAccounts)
+        return std::nullopt;
+    return m_hooks.EditWebTabAccounts(parent, tab);
 }
 
 AutoResponseValues OptionsStoreAdapter::LoadAutoResponse()

@@ -2,11 +2,13 @@
 
 // The options dialog's store over what keeps each value: the client's settings and server link, the protocol parts
 // (watchword, extended information, offline reply, system-message delivery), the shared options store and its files,
-// and the main window's hot keys. Pages whose keeper is not there yet show their defaults and save nothing.
+// and the main window's hot keys; the web-tab page goes to the main window's web panels once ConnectOptionsWebTabs
+// (OptionsWebTabs.h) gave it them, and lists nothing before.
 
 #include "app/dialogs/options/OptionsServices.h"
 
 #include <functional>
+#include <optional>
 
 class TZamtrelClient;
 class TZamtrelProtocolParts;
@@ -28,6 +30,13 @@ public:
         // The main window's toggles of page 9.
         std::function<void(bool)> SetAutoHideMainForm;
         std::function<void()> ToggleAlwaysOnTop;
+        // Page 10: the main window's web tabs as working copies, and their replacement by the saved copies (accounts
+        // sent, file written, panels rebuilt). Unset: the page lists nothing and saves nothing.
+        std::function<std::vector<options::WebTab>()> WebTabs;
+        std::function<void(const std::vector<options::WebTab> &)> SaveWebTabs;
+        // The accounts dialog for a tab's copy: its new accounts when the list changed, else nullopt.
+        std::function<std::optional<std::vector<options::WebTabAccount>>(QWidget *, const options::WebTab &)>
+            EditWebTabAccounts;
     };
 
     OptionsStoreAdapter(TZamtrelClient &client, TZamtrelProtocolParts &parts, TOptionsStore &store, Hooks hooks);
@@ -47,7 +56,7 @@ public:
     void SaveHintAndSound(const options::HintAndSoundValues &values) override;
     options::FileTransferValues LoadFileTransfer() override;
     void SaveFileTransfer(const options::FileTransferValues &values) override;
-    bool LoadAutoUpdate() override { return m_autoUpdate; }
+    bool LoadAutoUpdate() override;
     void SaveAutoUpdate(bool autoUpdate) override;
     options::SafetyValues LoadSafety() override;
     void SaveSafety(const options::SafetyValues &values) override;
@@ -59,9 +68,12 @@ public:
     void SetAutoHideMainForm(bool autoHide) override;
     void ToggleAlwaysOnTop() override;
     void SaveAutoShowRequestMessage(bool autoShow) override;
-    void SetMiniPageSet(bool, bool) override {}
-    std::vector<options::WebTab> LoadWebTabs() override { return {}; }
-    void SaveWebTabs(const std::vector<options::WebTab> &) override {}
+    void SetMiniPageSet(bool show, bool everyLogin) override;
+    std::vector<options::WebTab> LoadWebTabs() override;
+    void SaveWebTabs(const std::vector<options::WebTab> &tabs) override;
+    // The web-tab hooks, set once the main window's web side stands.
+    void SetWebTabHooks(Hooks webTabs);
+    std::optional<std::vector<options::WebTabAccount>> EditWebTabAccounts(QWidget *parent, const options::WebTab &tab);
     options::AutoResponseValues LoadAutoResponse() override;
     void SaveAutoResponse(const QStringList &texts, bool active, const QString &text) override;
     std::vector<options::SysMsgInterface> LoadSysMsgInterfaces() override;
@@ -72,8 +84,6 @@ private:
     TZamtrelProtocolParts &m_parts;
     TOptionsStore &m_store;
     Hooks m_hooks;
-    // The update page's choice as last saved in this run (no reader of its file yet).
-    bool m_autoUpdate = true;
 };
 
 } // namespace zam::app

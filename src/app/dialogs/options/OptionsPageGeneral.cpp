@@ -194,6 +194,13 @@ void TOptionsForm::buildHintAndSoundPage()
     for (QCheckBox *b : {cbShowHintOnOnline, cbShowHintOnOffline, cbDontShowHintOnBusy, cbFlashCaptionOnOnline,
                          cbFlashImageOnGetMessage, cbShowShakeWindow, cbShowCustomMessage, cbShowFileTrans})
         connect(b, &QCheckBox::toggled, this, &TOptionsForm::SetsChanged);
+    // Ten options and four sound files fill the page: with the style's spacing they would not fit its height, and
+    // the rows would be drawn over each other.
+    v->setSpacing(4);
+    for (QLayout *l : std::initializer_list<QLayout *>{g10l, g11l, g12l}) {
+        l->setContentsMargins(9, 2, 9, 4);
+        l->setSpacing(2);
+    }
 }
 
 void TOptionsForm::soundRowClick(QCheckBox *box)

@@ -1,5 +1,6 @@
 #include "app/dialogs/options/OptionsWindows.h"
 
+#include "base/Logging.h"
 #include "controls/util/DesktopUtils.h"
 
 namespace zam::app::options {
@@ -61,6 +62,7 @@ void TOptionsWindows::ReloadOptions(bool headImageChanged)
     if (headImageChanged)
         m_options->ShowHeadImage();
     m_options->LoadSettings();
+    qCInfo(lcApp) << "options dialog reloaded";
 }
 
 void TOptionsWindows::ShowChangePassword()
