@@ -29,6 +29,7 @@
 #include "app/shell/MainFormClientEvents.h"
 #include "app/shell/MediaAssembly.h"
 #include "app/shell/OptionsAssembly.h"
+#include "app/shell/OptionsWebTabs.h"
 #include "app/shell/RegistrationAssembly.h"
 #include "app/shell/UpdateAssembly.h"
 #include "app/shell/WebAssembly.h"
@@ -642,6 +643,7 @@ int ZamtrelMain(int argc, char **argv)
     OptionsAssembly optionsArea(*client, protocolParts, state.Options(), notices, clientEvents, *hidden.MainForm(),
                                 title);
     dialogs.options = &optionsArea.Windows();
+    ConnectOptionsWebTabs(optionsArea.Store(), webArea.Area().Panels(), webArea.Services(), notices);
     // The registration dialog of the login panel.
     RegistrationAssembly registration(
         *client, clientEvents, notices, [&hidden] { hidden.MainForm()->RefreshLoginState(); },
