@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "base/Paths.h"
 
 int main(int argc, char **argv)
@@ -12,6 +14,10 @@ int main(int argc, char **argv)
     // Renders go to the build's artefacts folder; the test properties cannot carry more than one variable.
     if (qEnvironmentVariableIsEmpty("ZAM_BUILD_DIR"))
         qputenv("ZAM_BUILD_DIR", ZAM_TEST_BUILD_DIR);
+    // Tests may run as root (CI does), where the web views' sandbox cannot start: every web view of the test and of
+    // the programs it starts would end the process.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QStandardPaths::setTestModeEnabled(true);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
