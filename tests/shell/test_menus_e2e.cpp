@@ -25,6 +25,33 @@ using zamtest::buildDir;
 using zamtest::key;
 using zamtest::typeText;
 
+namespace {
+
+// Any character, Chinese too: a spare key code gets the character's key symbol for the moment, as input methods do.
+void typeAny(Display *dpy, const QString &text)
+{
+    int min = 0, max = 0;
+    XDisplayKeycodes(dpy, &min, &max);
+    const KeyCode spare = KeyCode(max - 1);
+    for (const QChar ch : text) {
+        const uint u = ch.unicode();
+        if (u < 0x80 && u > 0x20) {
+            key(dpy, XStringToKeysym(QByteArray(1, char(u)).constData()) ?: KeySym(u));
+            continue;
+        }
+        KeySym syms[2] = {KeySym(0x01000000 | u), KeySym(0x01000000 | u)};
+        XChangeKeyboardMapping(dpy, spare, 2, syms, 1);
+        XSync(dpy, False);
+        QTest::qWait(120); // the program reads the new map
+        XTestFakeKeyEvent(dpy, spare, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, spare, False, CurrentTime);
+        XSync(dpy, False);
+        QTest::qWait(60);
+    }
+}
+
+} // namespace
+
 TEST(MenusEndToEnd, TheViewMenuShowsItsMarksAndItsShowGroupsChoiceIsSaved)
 {
     zamtest::XServer x(QStringLiteral("800x600x24"));
@@ -214,7 +241,7 @@ TEST(MenusEndToEnd, TheAddressBookAndNetworkDiskTabsShowDemosData)
 // a team opens its chat window.
 TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
 {
-    zamtest::XServer x(QStringLiteral("800x600x24"));
+    zamtest::XServer x(QStringLiteral("1280x800x24"));
     if (x.display.isEmpty())
         GTEST_SKIP() << "no Xvfb";
     // The demo writes where the program finds its group service into the program's data folder.
@@ -225,7 +252,8 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
     zamtest::DemoProgram program;
-    const QString failed = program.startAndLogIn(x.display, data.path(), demo.port, "zamtrel.shell.info=true");
+    const QString failed = program.startAndLogIn(
+        x.display, data.path(), demo.port, "zamtrel.shell.info=true;zamtrel.chat.info=true;zamtrel.chat.debug=true");
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     Display *dpy = program.dpy;
     ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("organisation shown:"); }, 30000))
@@ -258,4 +286,29 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/teams-02-team-chat.png"));
     ASSERT_TRUE(opened) << "state " << int(program.process.state()) << " exit " << program.process.exitCode() << " "
                         << int(program.process.exitStatus()) << program.log.toStdString();
+
+    // The window carries the team bar; Chinese text with a face goes out through the group service and shows in the
+    // window, and the demo's answering member replies into it.
+    const QString teams = buildDir() + "/artifacts/teams";
+    QDir().mkpath(teams);
+    ASSERT_TRUE(activate(dpy, chat)) << "the team window takes the keyboard";
+    typeAny(dpy, QStringLiteral("大家好，"));
+    typeAny(dpy, QStringLiteral("/wx"));
+    typeAny(dpy, QStringLiteral("开会了"));
+    key(dpy, XK_Return);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("team line sent to \"1001\""); }, 15000))
+        << program.log.toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("team line of \"demo\" in \"1001\""); }, 15000))
+        << program.log.toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("team line of \"xiaozhu\" in \"1001\""); }, 30000))
+        << "the demo member's answer arrives" << program.log.toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("message block from \"xiaozhu\""); }, 15000))
+        << "the answer is shown in the open team window" << program.log.toStdString();
+    EXPECT_FALSE(program.logged("群组消息不可用"));
+    // The demo's pushes open windows of their own meanwhile (an SMS): they go out of the picture.
+    if (const Window sms = zamtest::findWindowTitled(dpy, "陈杰 - 手机短信"))
+        XIconifyWindow(dpy, sms, DefaultScreen(dpy));
+    activate(dpy, chat);
+    QTest::qWait(1500); // let the page paint the answer
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-01-team-chat-answered.png"));
 }

@@ -637,11 +637,6 @@ void TChatWindows::SendInputting(const void *, const QString &login, bool typing
     }
 }
 
-std::optional<QString> TChatWindows::SendTeamMessage(const QString &, const QString &, const QString &)
-{
-    return QStringLiteral("群组消息不可用：此版本未连接群组服务");
-}
-
 QString TChatWindows::ConnectionModeText(const void *, const QString &login) const
 {
     TZamtrelUser *user = m_client.ChatPart().Core.Users.FindExisting(login);

@@ -4,6 +4,7 @@
 #include "app/chat/PersonalRouting.h"
 #include "app/chat/TalkingFormHost.h"
 #include "app/chat/TalkingFormList.h"
+#include "app/chat/TalkingFormTeam.h"
 #include "app/chat/TeamRouting.h"
 #include "app/chat/WaitingFaces.h"
 #include "app/services/NotReadList.h"
@@ -68,11 +69,19 @@ public:
     QList<TDefaultFace> StandardFaces() const override;
     std::optional<TInputFace> InputFace(int index) const override;
     ITalkingFormFaces *FaceTools() override { return m_faceTools; }
+    ITalkingFormTeams *TeamTools() override { return m_teamTools; }
     QString OwnLoginName(const void *client) const override;
 
     // The faces and pictures of the input boxes (the program's, made once the face list is loaded); none: the
     // windows made from then on have no face buttons.
     void SetFaceTools(ITalkingFormFaces *tools) { m_faceTools = tools; }
+    // The team windows' sending and team bar (the program's, over the group service); none: team lines cannot go.
+    void SetTeamTools(ITalkingFormTeams *tools) { m_teamTools = tools; }
+    // A line of a web group arrived (own lines too, once they went out): into the team's window or the unread queue.
+    void ShowWebGroupLine(const QString &teamId, const QDateTime &time, const QString &sender, const QString &text,
+                          const QString &fontText);
+    // The team's record changed: its open window reloads its caption, notice and members.
+    void RefreshTeamWindow(const QString &teamId);
     // Files a picture of an input box (a copy in the received faces, keyed by its MD5) for this run: the input's
     // face number of it, read back by InputFace.
     int AddPictureCopy(const QString &fileName, const QString &md5Code);
@@ -176,6 +185,9 @@ private:
                  const QString &font, const QString &text, bool isPrivate);
     void refreshFaces();
     const TZamtrelTeamNew *findTeam(const QString &teamId) const;
+    // The picture files of a team line's "[IMG:...]" tags, each under the MD5 of its bytes (tags renamed to match);
+    // an error text when one is missing or no picture the group service takes.
+    std::optional<QString> teamLinePictures(QString &text, QStringList &files);
 
     TZamtrelClient &m_client;
     IShellServices &m_shell;
@@ -184,6 +196,7 @@ private:
     std::unique_ptr<TTeamRouter> m_team;
     mutable TFaceSource m_faceSource;
     ITalkingFormFaces *m_faceTools = nullptr;
+    ITalkingFormTeams *m_teamTools = nullptr;
     std::vector<TInputFace> m_pictureCopies;
     TNotReadMessageBoxForm *m_unreadBox = nullptr;
     QTimer *m_refresh = nullptr;

@@ -3,6 +3,7 @@
 #include "app/chat/ChatHtml.h"
 #include "app/chat/ChatLogging.h"
 #include "app/chat/MessageBlocks.h"
+#include "app/chat/TalkingFormTeam.h"
 #include "app/chat/WaitingFaces.h"
 #include "base/Paths.h"
 #include "controls/richedit/ZamtrelRichEdit.h"
@@ -439,6 +440,8 @@ void TTalkingForm::SetTeam(const QString &teamId)
     m_members->setText(lines.join(QLatin1Char('\n')));
     m_memberCount->show();
     m_members->show();
+    if (ITalkingFormTeams *teams = m_host.TeamTools())
+        teams->ShowTeamBar(*this);
     RefreshLayout();
 }
 

@@ -23,6 +23,7 @@ namespace zam::app {
 
 class TTalkingForm;
 class TWaitingFaces;
+class ITalkingFormTeams;
 
 struct TChatOptions
 {
@@ -83,6 +84,8 @@ public:
     virtual std::optional<TInputFace> InputFace(int index) const = 0;
     // The faces and pictures of the input box; none: no face, picture or capture button.
     virtual ITalkingFormFaces *FaceTools() { return nullptr; }
+    // The team windows' sending and team bar (TalkingFormTeam.h); none: a team window cannot send.
+    virtual ITalkingFormTeams *TeamTools() { return nullptr; }
 
     virtual QString OwnLoginName(const void *client) const = 0;
     // The own user; nothing while not logged in.

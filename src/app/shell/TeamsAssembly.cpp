@@ -47,7 +47,13 @@ public:
         return AskInputBox(caption, prompt, defaultText, maxLength, owner);
     }
     void CloseAllAlertForms() override { qCInfo(lcShell) << "team windows: no alerts to close"; }
-    QString TeamShareServer() const override { return {}; }
+    QString TeamShareServer() const override
+    {
+        const GroupServerOptions &g = m_main.GroupServer();
+        if (g.GroupShareServerAddress.isEmpty() || g.GroupShareServerPort <= 0)
+            return {};
+        return g.GroupShareServerAddress + QLatin1Char(':') + QString::number(g.GroupShareServerPort);
+    }
     QString OwnCaption() const override { return m_hooks.ownCaption ? m_hooks.ownCaption() : QString(); }
     QString MainSkinName() const override { return m_main.MainSkinName(); }
     int UIMainColor() const override { return int(m_main.UIMainColor()); }
@@ -66,6 +72,7 @@ private:
 
 TeamsAssembly::TeamsAssembly(TMainForm &mainForm, IUserNotices &notices, Hooks hooks)
     : m_mainForm(mainForm)
+    , m_notices(notices)
     , m_hooks(std::move(hooks))
     , m_sender([&mainForm] { return mainForm.GroupSession().Client(); })
     , m_groupSide(m_sender, [&mainForm] { return mainForm.GroupSession().Client(); })
@@ -122,6 +129,11 @@ TeamsAssembly::TeamsAssembly(TMainForm &mainForm, IUserNotices &notices, Hooks h
         if (m_list)
             m_list->Model().Clear();
     };
+}
+
+teams::TeamsEnv TeamsAssembly::Env()
+{
+    return {m_client, m_groupSide, *m_shell, m_notices, m_pickers};
 }
 
 TeamsAssembly::~TeamsAssembly()

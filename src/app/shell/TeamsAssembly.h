@@ -43,12 +43,16 @@ public:
     ~TeamsAssembly();
 
     teams::TTeamDialogs &Dialogs() { return *m_dialogs; }
+    // What the team bars of the chat windows are built with, and the group service's sender of the team lines.
+    teams::TeamsEnv Env();
+    TWebGroupSender &Sender() { return m_sender; }
     // The team page's list; none until the main window's contact pages exist.
     teams::TTeamListView *List() const { return m_list; }
 
 private:
     class Shell;
     TMainForm &m_mainForm;
+    IUserNotices &m_notices;
     Hooks m_hooks;
     TWebGroupSender m_sender;
     teams::TTeamsGroupAdapter m_groupSide;

@@ -46,21 +46,31 @@ void TWebGroupMainForm::WebGroupApplyReceived(const QString &GroupID, const QStr
     qCInfo(lcShell) << UserID << "asks to join group" << GroupID;
 }
 
-void TWebGroupMainForm::DownloadWebGroupFile(const QString &FileID, const QString &, int)
+void TWebGroupMainForm::DownloadWebGroupFile(const QString &FileID, const QString &LocalName, int)
 {
-    qCInfo(lcShell) << "group picture" << FileID << "not fetched";
+    if (m_main.WebGroupLines)
+        m_main.WebGroupLines->DownloadWebGroupFile(FileID, LocalName);
+    else
+        qCInfo(lcShell) << "group picture" << FileID << "not fetched";
 }
 
-void TWebGroupMainForm::UploadWebGroupFile(const QString &GroupID, const QString &FileName, const QString &,
-                                           const TTempFileList &)
+void TWebGroupMainForm::UploadWebGroupFile(const QString &GroupID, const QString &FileName, const QString &Hash,
+                                           const TTempFileList &Pending)
 {
-    qCInfo(lcShell) << "group picture" << FileName << "for" << GroupID << "not uploaded";
+    if (m_main.WebGroupLines)
+        m_main.WebGroupLines->UploadWebGroupFile(GroupID, FileName, Hash, Pending);
+    else
+        qCInfo(lcShell) << "group picture" << FileName << "for" << GroupID << "not uploaded";
 }
 
-void TWebGroupMainForm::ShowWebGroupMessage(const QString &GroupID, int64_t, const QDateTime &, const QString &Sender,
-                                            const QString &, const QString &, const QString &)
+void TWebGroupMainForm::ShowWebGroupMessage(const QString &GroupID, int64_t, const QDateTime &Time,
+                                            const QString &Sender, const QString &Text, const QString &Style,
+                                            const QString &)
 {
-    qCInfo(lcShell) << "group line of" << Sender << "in" << GroupID << "not shown";
+    if (m_main.WebGroupLines)
+        m_main.WebGroupLines->ShowWebGroupMessage(GroupID, Time, Sender, Text, Style);
+    else
+        qCInfo(lcShell) << "group line of" << Sender << "in" << GroupID << "not shown";
 }
 
 void TWebGroupMainForm::SendWebGroupSubscribe()

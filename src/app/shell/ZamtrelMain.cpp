@@ -37,6 +37,7 @@
 #include "app/shell/ShellLogging.h"
 #include "app/shell/ShellMedia.h"
 #include "app/shell/SingleSignOn.h"
+#include "app/shell/TeamChatAssembly.h"
 #include "app/shell/TeamsAssembly.h"
 #include "app/shell/StartupArgs.h"
 #include "app/shell/TrueHiddenMainForm.h"
@@ -655,6 +656,8 @@ int ZamtrelMain(int argc, char **argv)
          },
          [&contactsClient] { return contactsClient.OwnLoginName(); },
          [&shellClient] { return shellClient.OwnState().displayName; }});
+    // Team chat windows send and receive through the group service and carry the team bar.
+    TeamChatAssembly teamChats(teamsArea, chats, *hidden.MainForm());
     // What the chat windows queue as unread flashes the tray and the contact's rows of the main window.
     QObject::connect(&chats, &TChatWindows::UnreadQueued, hidden.MainForm(), &TMainForm::StartTrayFlashing);
     QObject::connect(&chats, &TChatWindows::FirstUnreadFrom, hidden.MainForm(), &TMainForm::FlashUnreadSender);

@@ -1,0 +1,192 @@
+#include "app/shell/TeamChatAssembly.h"
+
+#include "app/chat/ChatWindows.h"
+#include "app/chat/TalkingForm.h"
+#include "app/shell/MainForm.h"
+#include "app/shell/ShellLogging.h"
+#include "app/shell/TeamsAssembly.h"
+#include "app/teams/TeamBar.h"
+#include "client/group/GroupSender.h"
+#include "client/settings/ClientFolders.h"
+#include "controls/web/WebBrowserWithUI.h"
+#include "gfx/FontText.h"
+
+#include <QAction>
+#include <QVBoxLayout>
+
+namespace zam::app {
+
+namespace {
+
+// The team bar of one chat window, with the window as the bar's host. The bar goes before the host part it uses.
+class TTeamWindowBar : public QWidget, public teams::ITeamBarHost
+{
+public:
+    TTeamWindowBar(const teams::TeamsEnv &env, teams::TTeamOptionsWindows *options, TTalkingForm &form)
+        : QWidget(&form)
+        , m_form(&form)
+    {
+        setObjectName(QStringLiteral("TeamWindowBar"));
+        auto *v = new QVBoxLayout(this);
+        v->setContentsMargins(0, 0, 0, 0);
+        m_bar = new teams::TTeamBar(env, *this, options, form.TeamID(), this);
+        v->addWidget(m_bar);
+    }
+    ~TTeamWindowBar() override { delete m_bar; }
+
+    teams::TTeamBar &Bar() { return *m_bar; }
+    QList<QAction *> Commands() const
+    {
+        return {m_bar->actAddUser,     m_bar->actSeeTeamOptions,  m_bar->actQuitTeam,
+                m_bar->actDisbandTeam, m_bar->actTeamNetWorkDisk, m_bar->actSendSMS};
+    }
+
+    QString WindowCaption() const override { return m_form ? m_form->windowTitle() : QString(); }
+    int MissionCount() const override { return m_form ? m_form->FileMissions().OpenCount() : 0; }
+    void TeamEnded() override
+    {
+        if (m_form)
+            m_form->EndTeam();
+    }
+    void ShowOptionsMenu(const QPoint &) override { qCInfo(lcShell) << "team window: no options menu here"; }
+    void OpenTeamShare(const QString &url) override
+    {
+        if (!m_form)
+            return;
+        // The side panel widens for the page, the window to 800.
+        if (QWidget *side = parentWidget())
+            side->setFixedWidth(450);
+        m_form->resize(800, m_form->height());
+        if (!m_share) {
+            m_share = new TWebBrowserWithUI;
+            m_bar->SetShareBrowser(m_share);
+        }
+        if (!m_share->Navigate(QUrl(url)))
+            qCInfo(lcShell) << "team share page refused:" << url;
+    }
+    void CloseTeamShare() override
+    {
+        if (!m_form)
+            return;
+        if (QWidget *side = parentWidget())
+            side->setFixedWidth(200);
+        m_form->showNormal();
+        m_form->resize(580, m_form->height());
+    }
+
+private:
+    QPointer<TTalkingForm> m_form;
+    teams::TTeamBar *m_bar = nullptr;
+    QPointer<TWebBrowserWithUI> m_share;
+};
+
+} // namespace
+
+TeamChatAssembly::TeamChatAssembly(TeamsAssembly &teams, TChatWindows &chats, TMainForm &mainForm)
+    : m_teams(teams)
+    , m_chats(chats)
+    , m_mainForm(mainForm)
+{
+    chats.SetTeamTools(this);
+    mainForm.WebGroupLines = this;
+    // The team page listens here too: both are told.
+    m_prevChanged = mainForm.OnWebGroupChanged;
+    mainForm.OnWebGroupChanged = [this](const QString &teamId) {
+        if (m_prevChanged)
+            m_prevChanged(teamId);
+        m_chats.RefreshTeamWindow(teamId);
+    };
+}
+
+TeamChatAssembly::~TeamChatAssembly()
+{
+    m_chats.SetTeamTools(nullptr);
+    m_mainForm.WebGroupLines = nullptr;
+    m_mainForm.OnWebGroupChanged = m_prevChanged;
+    // The bars use the team windows' services, which go with the assembly before the chat windows.
+    for (const QPointer<QWidget> &bar : m_bars)
+        delete bar.data();
+}
+
+QStringList TeamChatAssembly::LineStyle(const QString &fontText)
+{
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSize(9);
+    TColor color = 0; // black
+    StringToFont(fontText, font, color, true);
+    return {font.family(), QString::number(font.pointSize() > 0 ? font.pointSize() : 9), ColorToString(color),
+            FontStyleToString(font)};
+}
+
+void TeamChatAssembly::ensurePictures()
+{
+    const GroupServerOptions &g = m_mainForm.GroupServer();
+    const QString folder = TZamtrelClientFolders::GetReceivedFacesPath();
+    const QString key =
+        g.GroupServerAddress + QLatin1Char(':') + QString::number(g.GroupServerImagePort) + QLatin1Char('|') + folder;
+    if (key == m_pictureService || g.GroupServerAddress.isEmpty() || g.GroupServerImagePort <= 0)
+        return;
+    m_pictureService = key;
+    m_teams.Sender().SetPictureService(g.GroupServerAddress, g.GroupServerImagePort, folder);
+}
+
+std::optional<QString> TeamChatAssembly::SendTeamLine(const QString &teamId, const QString &fontText,
+                                                      const QString &text, const QStringList &pictureFiles)
+{
+    ensurePictures();
+    const TWebGroupSender::SayResult result =
+        m_teams.Sender().SendWebGroupSay(teamId, text, LineStyle(fontText), pictureFiles);
+    if (!result.sent)
+        return QStringLiteral("消息未能发送：未连接到群组服务");
+    if (!result.refused.isEmpty())
+        return QStringLiteral("图片未能发送：") + result.refused.join(QStringLiteral("; "));
+    qCInfo(lcShell) << "team line sent to" << teamId << "with" << pictureFiles.size() << "pictures";
+    return std::nullopt;
+}
+
+void TeamChatAssembly::ShowTeamBar(TTalkingForm &form)
+{
+    if (auto *bar = dynamic_cast<TTeamWindowBar *>(form.TeamBar())) {
+        bar->Bar().Refresh();
+        form.PlaceTeamBar(bar, {});
+        return;
+    }
+    auto *bar = new TTeamWindowBar(m_teams.Env(), &m_teams.Dialogs().OptionsWindows(), form);
+    m_bars.append(bar);
+    form.PlaceTeamBar(bar, bar->Commands());
+}
+
+void TeamChatAssembly::ShowWebGroupMessage(const QString &GroupID, const QDateTime &Time, const QString &Sender,
+                                           const QString &Text, const QString &Style)
+{
+    m_chats.ShowWebGroupLine(GroupID, Time, Sender, Text, Style);
+}
+
+void TeamChatAssembly::DownloadWebGroupFile(const QString &FileID, const QString &LocalName)
+{
+    ensurePictures();
+    std::weak_ptr<int> alive = m_alive;
+    m_teams.Sender().DownloadWebGroupFile(
+        FileID, LocalName, [this, alive, FileID](bool ok, const QString &path, const QString &error) {
+            if (alive.expired())
+                return;
+            if (!ok) {
+                qCInfo(lcShell) << "group picture" << FileID << "not fetched:" << error;
+                return;
+            }
+            qCInfo(lcShell) << "group picture" << FileID << "arrived for" << m_chats.WaitingFaces().Replace(path)
+                            << "placeholders";
+        });
+}
+
+void TeamChatAssembly::UploadWebGroupFile(const QString &GroupID, const QString &FileName, const QString &Hash,
+                                          const TTempFileList &Pending)
+{
+    ensurePictures();
+    m_teams.Sender().UploadWebGroupFile(
+        GroupID, FileName, Hash, Pending, [Hash](bool ok, const QString &, const QString &error) {
+            qCInfo(lcShell) << "group picture" << Hash << (ok ? "uploaded" : "not uploaded:") << error;
+        });
+}
+
+} // namespace zam::app
