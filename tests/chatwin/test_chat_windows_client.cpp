@@ -33,9 +33,9 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>

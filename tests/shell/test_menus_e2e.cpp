@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -35,7 +36,7 @@ void typeAny(Display *dpy, const QString &text)
     const KeyCode spare = KeyCode(max - 1);
     for (const QChar ch : text) {
         const uint u = ch.unicode();
-        if (u < 0x80 && u > 0x20) {
+        if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '/' || u == '.') {
             key(dpy, XStringToKeysym(QByteArray(1, char(u)).constData()) ?: KeySym(u));
             continue;
         }
@@ -306,9 +307,34 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
         << "the answer is shown in the open team window" << program.log.toStdString();
     EXPECT_FALSE(program.logged("群组消息不可用"));
     // The demo's pushes open windows of their own meanwhile (an SMS): they go out of the picture.
-    if (const Window sms = zamtest::findWindowTitled(dpy, "陈杰 - 手机短信"))
+    if (const Window sms = zamtest::findWindowTitled(dpy, "陈杰 - 手机短信", true))
         XIconifyWindow(dpy, sms, DefaultScreen(dpy));
     activate(dpy, chat);
     QTest::qWait(1500); // let the page paint the answer
     EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-01-team-chat-answered.png"));
+
+    // A picture from the picture button goes with the next line: the service has no copy, asks for it and gets it.
+    const QString picture = data.path() + "/teampic.png";
+    QImage image(48, 36, QImage::Format_RGB32);
+    image.fill(QColor(30, 160, 60));
+    ASSERT_TRUE(image.save(picture));
+    clickAt(dpy, chat, 77, 46); // "图片", the second button of the tool bar, under the window's title
+    Window chooser = 0;
+    ASSERT_TRUE(
+        zamtest::waitFor([&] { return (chooser = zamtest::findWindowTitled(dpy, "插入图片", true)) != 0; }, 15000))
+        << program.log.toStdString();
+    ASSERT_TRUE(activate(dpy, chooser));
+    typeAny(dpy, picture);
+    key(dpy, XK_Return);
+    ASSERT_TRUE(zamtest::waitFor([&] { return !zamtest::findWindowTitled(dpy, "插入图片", true); }, 15000));
+    ASSERT_TRUE(activate(dpy, chat));
+    typeAny(dpy, QStringLiteral("图"));
+    key(dpy, XK_Return);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("team line sent to \"1001\" with 1 pictures"); }, 15000))
+        << program.log.toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("uploaded"); }, 15000))
+        << "the service asked for the picture and got it" << program.log.toStdString();
+    activate(dpy, chat);
+    QTest::qWait(1500); // let the page paint the picture
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-02-team-chat-picture.png"));
 }
