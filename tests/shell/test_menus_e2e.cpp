@@ -337,4 +337,26 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
     activate(dpy, chat);
     QTest::qWait(1500); // let the page paint the picture
     EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-02-team-chat-picture.png"));
+
+    // The team bar's commands open the team windows: the details of the team, and the user picker of an invitation.
+    clickAt(dpy, chat, 220, 46); // "群资料"
+    Window details = 0;
+    ASSERT_TRUE(
+        zamtest::waitFor([&] { return (details = zamtest::findWindowTitled(dpy, "群组详细资料", true)) != 0; }, 15000))
+        << program.log.toStdString();
+    QTest::qWait(800);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-03-team-details.png"));
+    XIconifyWindow(dpy, details, DefaultScreen(dpy));
+    clickAt(dpy, chat, 169, 46); // "邀请"
+    Window picker = 0;
+    ASSERT_TRUE(
+        zamtest::waitFor([&] { return (picker = zamtest::findWindowTitled(dpy, "选择用户", true)) != 0; }, 15000))
+        << program.log.toStdString();
+    QTest::qWait(800);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-04-invite-picker.png"));
+    // The modal picker holds the keyboard: Escape cancels it.
+    XSetInputFocus(dpy, picker, RevertToParent, CurrentTime);
+    XSync(dpy, False);
+    key(dpy, XK_Escape);
+    EXPECT_TRUE(zamtest::waitFor([&] { return !zamtest::findWindowTitled(dpy, "选择用户", true); }, 15000));
 }

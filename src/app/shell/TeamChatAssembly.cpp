@@ -2,10 +2,14 @@
 
 #include "app/chat/ChatWindows.h"
 #include "app/chat/TalkingForm.h"
+#include "app/dialogs/people/AddFriendForm.h"
+#include "app/dialogs/people/AddFriendRequestForm.h"
+#include "app/dialogs/people/PeopleClientAdapter.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/ShellLogging.h"
 #include "app/shell/TeamsAssembly.h"
 #include "app/teams/TeamBar.h"
+#include "client/group/Group.h"
 #include "client/group/GroupSender.h"
 #include "client/settings/ClientFolders.h"
 #include "controls/web/WebBrowserWithUI.h"
@@ -100,12 +104,53 @@ TeamChatAssembly::TeamChatAssembly(TeamsAssembly &teams, TChatWindows &chats, TM
 
 TeamChatAssembly::~TeamChatAssembly()
 {
+    if (m_people) {
+        m_people->sendWebGroupApply = nullptr;
+        m_people->sendWebGroupApplyReply = nullptr;
+        m_teams.SetPeopleHooks({});
+    }
     m_chats.SetTeamTools(nullptr);
     m_mainForm.WebGroupLines = nullptr;
     m_mainForm.OnWebGroupChanged = m_prevChanged;
     // The bars use the team windows' services, which go with the assembly before the chat windows.
     for (const QPointer<QWidget> &bar : m_bars)
         delete bar.data();
+}
+
+void TeamChatAssembly::WirePeopleWindows(PeopleClientAdapter &people, TAddFriendForms &joinForms,
+                                         TAddFriendRequestForms &requests,
+                                         std::function<std::optional<QStringList>(QWidget *owner)> chooseUsers)
+{
+    m_people = &people;
+    m_requests = &requests;
+    // The windows say a request went out: without a connection it must not look as if it did.
+    const auto requireService = [this] {
+        const TGroup *group = m_mainForm.GroupSession().Client();
+        if (!group || !group->IsOpen())
+            throw std::runtime_error("群组服务尚未连接，请稍后再试。");
+    };
+    people.sendWebGroupApply = [this, requireService](const QString &teamId, const QString &note) {
+        requireService();
+        // A team already in the own list is refused with the text the window shows.
+        const QString refused = m_teams.Sender().SendWebGroupApply(teamId, note);
+        if (!refused.isEmpty())
+            throw std::runtime_error(refused.toStdString());
+    };
+    people.sendWebGroupApplyReply = [this, requireService](const QString &teamId, const QString &login, int result,
+                                                           const QString &reason) {
+        requireService();
+        m_teams.Sender().SendWebGroupApplyReply(teamId, login, reason, result);
+    };
+    m_teams.SetPeopleHooks(
+        {[&joinForms](const QString &teamId, const QString &teamName) { joinForms.ShowJoinTeamForm(teamId, teamName); },
+         std::move(chooseUsers)});
+}
+
+void TeamChatAssembly::WebGroupApplyReceived(const QString &GroupID, const QString &UserID, const QString &Message)
+{
+    m_mainForm.AddNoticeItem(1, QStringLiteral("%1 请求加入群组 %2<%3>。").arg(UserID, QString(), GroupID));
+    if (m_requests)
+        m_requests->ShowJoinTeamRequest(GroupID, QString(), UserID, Message);
 }
 
 QStringList TeamChatAssembly::LineStyle(const QString &fontText)

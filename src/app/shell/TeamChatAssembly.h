@@ -15,6 +15,9 @@
 
 namespace zam::app {
 
+class PeopleClientAdapter;
+class TAddFriendForms;
+class TAddFriendRequestForms;
 class TChatWindows;
 class TMainForm;
 class TeamsAssembly;
@@ -24,6 +27,11 @@ class TeamChatAssembly : public ITalkingFormTeams, public IWebGroupLines
 public:
     TeamChatAssembly(TeamsAssembly &teams, TChatWindows &chats, TMainForm &mainForm);
     ~TeamChatAssembly() override;
+
+    // The join-team window sends its request through the group service, a manager answers one in the request window,
+    // and invitations pick their users with chooseUsers.
+    void WirePeopleWindows(PeopleClientAdapter &people, TAddFriendForms &joinForms, TAddFriendRequestForms &requests,
+                           std::function<std::optional<QStringList>(QWidget *owner)> chooseUsers);
 
     // ITalkingFormTeams
     std::optional<QString> SendTeamLine(const QString &teamId, const QString &fontText, const QString &text,
@@ -36,6 +44,7 @@ public:
     void DownloadWebGroupFile(const QString &FileID, const QString &LocalName) override;
     void UploadWebGroupFile(const QString &GroupID, const QString &FileName, const QString &Hash,
                             const TTempFileList &Pending) override;
+    void WebGroupApplyReceived(const QString &GroupID, const QString &UserID, const QString &Message) override;
 
     // The four texts of a line's "style" (font name, size, colour, styles) from a chat window's font text.
     static QStringList LineStyle(const QString &fontText);
@@ -49,6 +58,8 @@ private:
     TMainForm &m_mainForm;
     QString m_pictureService;
     std::function<void(const QString &)> m_prevChanged;
+    PeopleClientAdapter *m_people = nullptr;
+    TAddFriendRequestForms *m_requests = nullptr;
     QList<QPointer<QWidget>> m_bars;
     // Answers of downloads that come after this assembly went find it expired.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -12,9 +12,10 @@ namespace zam::app {
 class TeamsAssembly::Shell : public teams::ITeamsShell
 {
 public:
-    Shell(TMainForm &main, const Hooks &hooks)
+    Shell(TMainForm &main, const Hooks &hooks, const PeopleHooks &people)
         : m_main(main)
         , m_hooks(hooks)
+        , m_people(people)
     {
     }
 
@@ -26,18 +27,23 @@ public:
         else
             qCInfo(lcShell) << "no add-friend window for" << login;
     }
-    void ShowJoinTeam(QWidget *, const QString &teamId, const QString &) override
+    void ShowJoinTeam(QWidget *, const QString &teamId, const QString &teamName) override
     {
-        qCInfo(lcShell) << "no join-team window yet for" << teamId;
+        if (m_people.showJoinTeam)
+            m_people.showJoinTeam(teamId, teamName);
+        else
+            qCInfo(lcShell) << "no join-team window for" << teamId;
     }
     void ShowTalkingForm(const QString &login) override { call(m_hooks.showTalk, "chat window", login); }
     void ShowTeamTalkingForm(const QString &teamId) override { call(m_hooks.showTeamTalk, "team chat window", teamId); }
     void ShowSMSForm(const QString &login) override { call(m_hooks.showSMS, "SMS window", login); }
     void ShowTeamSMSForm(const QString &teamId) override { call(m_hooks.showTeamSMS, "team SMS window", teamId); }
     bool CanSendGroupSMS() const override { return false; }
-    std::optional<QStringList> ChooseUsers(QWidget *) override
+    std::optional<QStringList> ChooseUsers(QWidget *owner) override
     {
-        qCInfo(lcShell) << "no user picker for the team windows yet";
+        if (m_people.chooseUsers)
+            return m_people.chooseUsers(owner);
+        qCInfo(lcShell) << "no user picker for the team windows";
         return std::nullopt;
     }
     void ShowTeamHistory(const QString &teamId) override { call(m_hooks.showTeamHistory, "team history", teamId); }
@@ -68,6 +74,7 @@ private:
     }
     TMainForm &m_main;
     const Hooks &m_hooks;
+    const PeopleHooks &m_people;
 };
 
 TeamsAssembly::TeamsAssembly(TMainForm &mainForm, IUserNotices &notices, Hooks hooks)
@@ -81,7 +88,7 @@ TeamsAssembly::TeamsAssembly(TMainForm &mainForm, IUserNotices &notices, Hooks h
                [this](const QString &login) {
                    return m_hooks.findUser ? m_hooks.findUser(login) : std::optional<teams::TeamUser>();
                })
-    , m_shell(std::make_unique<Shell>(mainForm, m_hooks))
+    , m_shell(std::make_unique<Shell>(mainForm, m_hooks, m_people))
 {
     const teams::TeamsEnv env{m_client, m_groupSide, *m_shell, notices, m_pickers};
     m_dialogs = std::make_unique<teams::TTeamDialogs>(env);

@@ -41,9 +41,11 @@ void TWebGroupMainForm::WebGroupDisbanded(const QString &GroupID)
         m_main.OnWebGroupGone(GroupID);
 }
 
-void TWebGroupMainForm::WebGroupApplyReceived(const QString &GroupID, const QString &UserID, const QString &)
+void TWebGroupMainForm::WebGroupApplyReceived(const QString &GroupID, const QString &UserID, const QString &Message)
 {
     qCInfo(lcShell) << UserID << "asks to join group" << GroupID;
+    if (m_main.WebGroupLines)
+        m_main.WebGroupLines->WebGroupApplyReceived(GroupID, UserID, Message);
 }
 
 void TWebGroupMainForm::DownloadWebGroupFile(const QString &FileID, const QString &LocalName, int)

@@ -7,8 +7,8 @@
 
 #include "client/group/GroupServices.h"
 
-// The team chat side of the group events, given to the main window by the team windows' assembly: lines for the chat
-// windows and the pictures of lines, fetched and uploaded over the service's picture port.
+// The team side of the group events, given to the main window by the team windows' assembly: lines for the chat
+// windows, the pictures of lines (fetched and uploaded over the service's picture port) and join requests.
 class IWebGroupLines
 {
 public:
@@ -18,6 +18,8 @@ public:
     virtual void DownloadWebGroupFile(const QString &FileID, const QString &LocalName) = 0;
     virtual void UploadWebGroupFile(const QString &GroupID, const QString &FileName, const QString &Hash,
                                     const TTempFileList &Pending) = 0;
+    // Someone asks to join a team the own user manages.
+    virtual void WebGroupApplyReceived(const QString &GroupID, const QString &UserID, const QString &Message) = 0;
 };
 
 namespace zam::app {

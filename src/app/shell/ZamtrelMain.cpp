@@ -10,37 +10,37 @@
 #include "app/chat/faces/FaceDialogs.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClientAdapter.h"
-#include "app/disk/DiskClientAdapter.h"
-#include "app/disk/DiskPageServices.h"
-#include "app/disk/NetWorkDiskPage.h"
 #include "app/dialogs/history/HistoryManagerWindows.h"
 #include "app/dialogs/people/AddFriendForm.h"
 #include "app/dialogs/people/AddFriendRequestForm.h"
 #include "app/dialogs/people/PeopleClientAdapter.h"
 #include "app/dialogs/people/SearchForm.h"
-#include "app/dialogs/people/SelUserForm.h"
 #include "app/dialogs/people/SeeInformationForm.h"
+#include "app/dialogs/people/SelUserForm.h"
 #include "app/dialogs/sms/SmsClientAdapter.h"
 #include "app/dialogs/sms/SmsWindows.h"
+#include "app/disk/DiskClientAdapter.h"
+#include "app/disk/DiskPageServices.h"
+#include "app/disk/NetWorkDiskPage.h"
 #include "app/services/ClientEvents.h"
 #include "app/shell/AlertsAssembly.h"
 #include "app/shell/MainFormClientEvents.h"
 #include "app/shell/OptionsAssembly.h"
-#include "app/shell/RegistrationAssembly.h"
-#include "app/shell/UpdateAssembly.h"
 #include "app/shell/QtUserNotices.h"
+#include "app/shell/RegistrationAssembly.h"
 #include "app/shell/SharedState.h"
 #include "app/shell/ShellBus.h"
-#include "app/shell/ShellFaceStore.h"
 #include "app/shell/ShellClientAdapter.h"
 #include "app/shell/ShellDialogs.h"
+#include "app/shell/ShellFaceStore.h"
 #include "app/shell/ShellLogging.h"
 #include "app/shell/ShellMedia.h"
 #include "app/shell/SingleSignOn.h"
+#include "app/shell/StartupArgs.h"
 #include "app/shell/TeamChatAssembly.h"
 #include "app/shell/TeamsAssembly.h"
-#include "app/shell/StartupArgs.h"
 #include "app/shell/TrueHiddenMainForm.h"
+#include "app/shell/UpdateAssembly.h"
 #include "app/shell/X11HotKeys.h"
 #include "base/Paths.h"
 #include "client/assembly/HeadImageStreams.h"
@@ -658,6 +658,13 @@ int ZamtrelMain(int argc, char **argv)
          [&shellClient] { return shellClient.OwnState().displayName; }});
     // Team chat windows send and receive through the group service and carry the team bar.
     TeamChatAssembly teamChats(teamsArea, chats, *hidden.MainForm());
+    teamChats.WirePeopleWindows(peopleClient, addFriendForms, addFriendRequestForms,
+                                [&contactsClient](QWidget *owner) -> std::optional<QStringList> {
+                                    QStringList logins;
+                                    for (const auto &user : pickOrganisationUsers(contactsClient, owner))
+                                        logins << user.LoginName;
+                                    return logins.isEmpty() ? std::nullopt : std::optional(logins);
+                                });
     // What the chat windows queue as unread flashes the tray and the contact's rows of the main window.
     QObject::connect(&chats, &TChatWindows::UnreadQueued, hidden.MainForm(), &TMainForm::StartTrayFlashing);
     QObject::connect(&chats, &TChatWindows::FirstUnreadFrom, hidden.MainForm(), &TMainForm::FlashUnreadSender);
