@@ -359,4 +359,20 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
     XSync(dpy, False);
     key(dpy, XK_Escape);
     EXPECT_TRUE(zamtest::waitFor([&] { return !zamtest::findWindowTitled(dpy, "选择用户", true); }, 15000));
+
+    // Quitting the team from its bar: asked, told to the service, the window closes; the service's answer takes the
+    // team off the page with an alert.
+    clickAt(dpy, chat, 279, 46); // "退出群"
+    Window question = 0;
+    ASSERT_TRUE(zamtest::waitFor([&] { return (question = zamtest::findWindowTitled(dpy, "提示", true)) != 0; }, 15000))
+        << program.log.toStdString();
+    XSetInputFocus(dpy, question, RevertToParent, CurrentTime);
+    XSync(dpy, False);
+    key(dpy, XK_Return);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("left group \"1001\""); }, 15000))
+        << program.log.toStdString();
+    EXPECT_TRUE(zamtest::waitFor([&] { return !zamtest::findWindowTitled(dpy, "演示项目组", true); }, 15000))
+        << "the team window closed";
+    QTest::qWait(1000);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-05-team-left.png"));
 }

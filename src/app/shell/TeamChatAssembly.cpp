@@ -9,6 +9,7 @@
 #include "app/shell/ShellLogging.h"
 #include "app/shell/TeamsAssembly.h"
 #include "app/teams/TeamBar.h"
+#include "app/teams/TeamRules.h"
 #include "client/group/Group.h"
 #include "client/group/GroupSender.h"
 #include "client/settings/ClientFolders.h"
@@ -16,6 +17,7 @@
 #include "gfx/FontText.h"
 
 #include <QAction>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zam::app {
@@ -151,6 +153,32 @@ void TeamChatAssembly::WebGroupApplyReceived(const QString &GroupID, const QStri
     m_mainForm.AddNoticeItem(1, QStringLiteral("%1 请求加入群组 %2<%3>。").arg(UserID, QString(), GroupID));
     if (m_requests)
         m_requests->ShowJoinTeamRequest(GroupID, QString(), UserID, Message);
+}
+
+void TeamChatAssembly::WebGroupEnded(const QString &GroupID, bool Disbanded)
+{
+    // Only a team the page lists is told about: events for unknown ids change nothing.
+    teams::TTeamListView *list = m_teams.List();
+    const TZamtrelTeamNew *team = m_teams.Env().client.FindTeam(GroupID);
+    if (!list || !team || list->Model().RowOf(GroupID) < 0)
+        return;
+    QString text;
+    if (Disbanded) {
+        const QString own = m_teams.Env().client.OwnLogin();
+        const auto creator = m_teams.Env().client.FindUser(team->Creator);
+        text = teams::DisbandText(*team, own, creator ? creator->caption : QString());
+    } else {
+        text = teams::QuitText(*team);
+    }
+    m_mainForm.ShowNotifyAlert(text);
+    m_mainForm.AddNoticeItem(1, text);
+    if (m_requests)
+        m_requests->CloseJoinTeamRequestForms(GroupID);
+    // The group client drops the team after this call: its window then shows it is no longer there.
+    QTimer::singleShot(0, &m_mainForm, [alive = std::weak_ptr<int>(m_alive), this, GroupID] {
+        if (!alive.expired())
+            m_chats.RefreshTeamWindow(GroupID);
+    });
 }
 
 QStringList TeamChatAssembly::LineStyle(const QString &fontText)

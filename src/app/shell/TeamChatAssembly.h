@@ -45,6 +45,7 @@ public:
     void UploadWebGroupFile(const QString &GroupID, const QString &FileName, const QString &Hash,
                             const TTempFileList &Pending) override;
     void WebGroupApplyReceived(const QString &GroupID, const QString &UserID, const QString &Message) override;
+    void WebGroupEnded(const QString &GroupID, bool Disbanded) override;
 
     // The four texts of a line's "style" (font name, size, colour, styles) from a chat window's font text.
     static QStringList LineStyle(const QString &fontText);

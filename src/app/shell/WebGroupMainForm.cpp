@@ -30,6 +30,8 @@ void TWebGroupMainForm::UpdateWebGroupItem(const QString &GroupID)
 void TWebGroupMainForm::WebGroupQuitted(const QString &GroupID)
 {
     qCInfo(lcShell) << "left group" << GroupID;
+    if (m_main.WebGroupLines)
+        m_main.WebGroupLines->WebGroupEnded(GroupID, false);
     if (m_main.OnWebGroupGone)
         m_main.OnWebGroupGone(GroupID);
 }
@@ -37,6 +39,8 @@ void TWebGroupMainForm::WebGroupQuitted(const QString &GroupID)
 void TWebGroupMainForm::WebGroupDisbanded(const QString &GroupID)
 {
     qCInfo(lcShell) << "group" << GroupID << "disbanded";
+    if (m_main.WebGroupLines)
+        m_main.WebGroupLines->WebGroupEnded(GroupID, true);
     if (m_main.OnWebGroupGone)
         m_main.OnWebGroupGone(GroupID);
 }

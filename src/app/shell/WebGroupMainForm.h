@@ -20,6 +20,9 @@ public:
                                     const TTempFileList &Pending) = 0;
     // Someone asks to join a team the own user manages.
     virtual void WebGroupApplyReceived(const QString &GroupID, const QString &UserID, const QString &Message) = 0;
+    // The own user left or was removed (disbanded false), or the team was dissolved; told while the team is still in
+    // the group client's list and on the team page.
+    virtual void WebGroupEnded(const QString &GroupID, bool Disbanded) = 0;
 };
 
 namespace zam::app {
