@@ -334,6 +334,9 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
         << program.log.toStdString();
     ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("uploaded"); }, 15000))
         << "the service asked for the picture and got it" << program.log.toStdString();
+    // The answering member sends a picture of its own, fetched from the service into the placeholder of its line.
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("arrived for 1 placeholders"); }, 30000))
+        << program.log.toStdString();
     activate(dpy, chat);
     QTest::qWait(1500); // let the page paint the picture
     EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-02-team-chat-picture.png"));

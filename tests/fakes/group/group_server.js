@@ -9,6 +9,8 @@
 //   {"cmd":"seed","groups":[{id,name,creator,type,auth,intro,notice,managers,users:[login or {userid,alias}...]}]}
 //   {"cmd":"bot","login":L,"reply":T,"delay":MS}        L answers every line of the groups it is in with T ("%s":
 //                                                       the line's text), as a member with a client would
+//        optional "picture":BASE64,"type":EXT           a line that carries pictures is answered with this picture
+//                                                       too (in the store, its tag after the text)
 //   {"cmd":"emit","user":U,"name":N,"args":{...}}       an event to every socket of user U
 //   {"cmd":"raw","user":U,"text":T,"pad":N}             a raw socket.io frame (text, then N "x") to every socket of U
 //   {"cmd":"received","user":U,"name":N,"min":K,"timeout":S}   events the server got (optionally filtered)
@@ -169,7 +171,7 @@ const handlers = {
         s.emit('group.say.response', { id: id, groupid: g.id, imgs: imgs });
         toMembers(g, 'group.say.broadcast', { id: id, groupid: g.id, sender: s.login, style: a.style, msg: a.msg,
                                              timestamp: Date.now(), imgs: imgs }, s);
-        botsAnswer(g, s.login, String(a.msg || ''), a.style);
+        botsAnswer(g, s.login, String(a.msg || ''), a.style, imgs.length > 0);
     },
     'group.file': (s, a) => {
         const g = groups.get(String(a.groupid));
@@ -262,17 +264,22 @@ for (const kind of ['add', 'remove']) {
 }
 
 // Demo members without a client: each answers a line of another member after a short pause.
-function botsAnswer(group, sender, msg, style) {
+function botsAnswer(group, sender, msg, style, withPictures) {
     for (const k in group.users) {
         const login = group.users[k].userid;
         const bot = bots.get(login);
         if (!bot || login === sender) continue;
         setTimeout(() => {
             if (!groups.has(group.id)) return;
-            const text = bot.reply.replace('%s', msg);
+            let text = bot.reply.replace('%s', msg);
+            const imgs = [];
+            if (withPictures && bot.picture) {
+                text += '[IMG:' + bot.picture.hash + ']';
+                imgs.push({ hash: bot.picture.hash, file: bot.picture.file, ret: 1 });
+            }
             toMembers(group, 'group.say.broadcast', { id: 'msg' + nextMessageId++, groupid: group.id, sender: login,
                                                      style: style || ['宋体', '10', 'clBlack', ''], msg: text,
-                                                     timestamp: Date.now(), imgs: [] }, null);
+                                                     timestamp: Date.now(), imgs: imgs }, null);
         }, bot.delay);
     }
 }
@@ -386,8 +393,15 @@ const commands = {
         answer({ ok: true });
     },
     bot: (c) => {
-        bots.set(String(c.login), { reply: String(c.reply || '%s'), delay: Number(c.delay || 600) });
-        answer({ ok: true });
+        let picture = null;
+        if (c.picture) {
+            const bytes = Buffer.from(String(c.picture), 'base64');
+            const hash = crypto.createHash('md5').update(bytes).digest('hex');
+            files.set(hash, bytes);
+            picture = { hash: hash.toUpperCase(), file: hash.toUpperCase() + '.' + String(c.type || 'png') };
+        }
+        bots.set(String(c.login), { reply: String(c.reply || '%s'), delay: Number(c.delay || 600), picture: picture });
+        answer({ ok: true, picture: picture });
     },
     emit: (c) => {
         toUser(c.user, c.name, c.args);
