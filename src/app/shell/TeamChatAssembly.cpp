@@ -121,7 +121,8 @@ TeamChatAssembly::~TeamChatAssembly()
 
 void TeamChatAssembly::WirePeopleWindows(PeopleClientAdapter &people, TAddFriendForms &joinForms,
                                          TAddFriendRequestForms &requests,
-                                         std::function<std::optional<QStringList>(QWidget *owner)> chooseUsers)
+                                         std::function<std::optional<QStringList>(QWidget *owner)> chooseUsers,
+                                         std::function<bool()> canSendGroupSMS)
 {
     m_people = &people;
     m_requests = &requests;
@@ -145,7 +146,7 @@ void TeamChatAssembly::WirePeopleWindows(PeopleClientAdapter &people, TAddFriend
     };
     m_teams.SetPeopleHooks(
         {[&joinForms](const QString &teamId, const QString &teamName) { joinForms.ShowJoinTeamForm(teamId, teamName); },
-         std::move(chooseUsers)});
+         std::move(chooseUsers), std::move(canSendGroupSMS)});
 }
 
 void TeamChatAssembly::WebGroupApplyReceived(const QString &GroupID, const QString &UserID, const QString &Message)

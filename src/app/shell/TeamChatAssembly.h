@@ -29,9 +29,10 @@ public:
     ~TeamChatAssembly() override;
 
     // The join-team window sends its request through the group service, a manager answers one in the request window,
-    // and invitations pick their users with chooseUsers.
+    // invitations pick their users with chooseUsers, and a team's group SMS needs canSendGroupSMS.
     void WirePeopleWindows(PeopleClientAdapter &people, TAddFriendForms &joinForms, TAddFriendRequestForms &requests,
-                           std::function<std::optional<QStringList>(QWidget *owner)> chooseUsers);
+                           std::function<std::optional<QStringList>(QWidget *owner)> chooseUsers,
+                           std::function<bool()> canSendGroupSMS);
 
     // ITalkingFormTeams
     std::optional<QString> SendTeamLine(const QString &teamId, const QString &fontText, const QString &text,

@@ -38,7 +38,7 @@ public:
     void ShowTeamTalkingForm(const QString &teamId) override { call(m_hooks.showTeamTalk, "team chat window", teamId); }
     void ShowSMSForm(const QString &login) override { call(m_hooks.showSMS, "SMS window", login); }
     void ShowTeamSMSForm(const QString &teamId) override { call(m_hooks.showTeamSMS, "team SMS window", teamId); }
-    bool CanSendGroupSMS() const override { return false; }
+    bool CanSendGroupSMS() const override { return m_people.canSendGroupSMS && m_people.canSendGroupSMS(); }
     std::optional<QStringList> ChooseUsers(QWidget *owner) override
     {
         if (m_people.chooseUsers)

@@ -45,6 +45,8 @@ public:
     {
         std::function<void(const QString &teamId, const QString &teamName)> showJoinTeam;
         std::function<std::optional<QStringList>(QWidget *owner)> chooseUsers;
+        // Both SMS rights of the own user (group SMS of a team).
+        std::function<bool()> canSendGroupSMS;
     };
 
     TeamsAssembly(TMainForm &mainForm, IUserNotices &notices, Hooks hooks);

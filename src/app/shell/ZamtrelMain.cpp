@@ -664,6 +664,10 @@ int ZamtrelMain(int argc, char **argv)
                                     for (const auto &user : pickOrganisationUsers(contactsClient, owner))
                                         logins << user.LoginName;
                                     return logins.isEmpty() ? std::nullopt : std::optional(logins);
+                                },
+                                [&smsClient] {
+                                    const sms::SmsAllowance rights = smsClient.Allowance();
+                                    return rights.CanSendSMS && rights.CanSendGroupSMS;
                                 });
     // What the chat windows queue as unread flashes the tray and the contact's rows of the main window.
     QObject::connect(&chats, &TChatWindows::UnreadQueued, hidden.MainForm(), &TMainForm::StartTrayFlashing);
