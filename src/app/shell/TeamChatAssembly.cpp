@@ -208,12 +208,16 @@ std::optional<QString> TeamChatAssembly::SendTeamLine(const QString &teamId, con
                                                       const QString &text, const QStringList &pictureFiles)
 {
     ensurePictures();
+    // A line must not go without the pictures its text names: the members would wait for them for ever.
+    if (!pictureFiles.isEmpty() && !m_teams.Sender().Pictures())
+        return QStringLiteral("消息未能发送：群组服务未设置图片端口，不能发送图片");
     const TWebGroupSender::SayResult result =
         m_teams.Sender().SendWebGroupSay(teamId, text, LineStyle(fontText), pictureFiles);
     if (!result.sent)
         return QStringLiteral("消息未能发送：未连接到群组服务");
+    // The chat windows checked every picture before: one refused here changed meanwhile; the line went all the same.
     if (!result.refused.isEmpty())
-        return QStringLiteral("图片未能发送：") + result.refused.join(QStringLiteral("; "));
+        qCWarning(lcShell) << "team line went without pictures:" << result.refused;
     qCInfo(lcShell) << "team line sent to" << teamId << "with" << pictureFiles.size() << "pictures";
     return std::nullopt;
 }
