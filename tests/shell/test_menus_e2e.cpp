@@ -51,6 +51,16 @@ void typeAny(Display *dpy, const QString &text)
     }
 }
 
+// Pixels of text (dark) in a picture.
+int darkPixels(const QImage &image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += qGray(image.pixel(x, y)) < 90;
+    return n;
+}
+
 } // namespace
 
 TEST(MenusEndToEnd, TheViewMenuShowsItsMarksAndItsShowGroupsChoiceIsSaved)
@@ -378,4 +388,46 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
         << "the team window closed";
     QTest::qWait(1000);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-05-team-left.png"));
+
+    // The team search finds the demo's open team by its number; the join request goes to the service and its
+    // manager lets the user in: the team comes onto the page.
+    clickAt(dpy, program.main, 37, 283); // "查找群组"
+    Window search = 0;
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] { return (search = zamtest::findWindowTitled(dpy, "查找 / 添加群组", true)) != 0; }, 15000))
+        << program.log.toStdString();
+    ASSERT_TRUE(activate(dpy, search));
+    typeText(dpy, "1004");
+    key(dpy, XK_Return);
+    // The first row of the result list fills with the service's answer.
+    const QRect found = zamtest::windowRect(dpy, search);
+    const QRect firstRow(found.left() + 30, found.top() + 88, 400, 16);
+    ASSERT_TRUE(zamtest::waitFor([&] { return darkPixels(zamtest::screenshot(dpy).copy(firstRow)) > 20; }, 15000));
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-06-team-search.png"));
+    // A double click on the found team opens the join request.
+    XTestFakeMotionEvent(dpy, -1, found.left() + 136, found.top() + 96, CurrentTime);
+    for (int i = 0; i < 2; ++i) {
+        XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+        XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    }
+    XFlush(dpy);
+    Window join = 0;
+    ASSERT_TRUE(zamtest::waitFor([&] { return (join = zamtest::findWindowTitled(dpy, "添加群组", true)) != 0; }, 15000))
+        << program.log.toStdString();
+    ASSERT_TRUE(activate(dpy, join));
+    typeAny(dpy, QStringLiteral("我是新同事"));
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-07-join-team.png"));
+    clickAt(dpy, join, 252, 247); // "确定"
+    // The request went: the window says so.
+    Window sent = 0;
+    ASSERT_TRUE(zamtest::waitFor([&] { return (sent = zamtest::findWindowTitled(dpy, "提示", true)) != 0; }, 15000))
+        << program.log.toStdString();
+    XSetInputFocus(dpy, sent, RevertToParent, CurrentTime);
+    XSync(dpy, False);
+    key(dpy, XK_Return);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("team page row 1004 新人交流群"); }, 30000))
+        << "the manager let the user in" << program.log.toStdString();
+    QTest::qWait(1000);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-08-team-joined.png"));
 }

@@ -11,6 +11,7 @@
 //                                                       the line's text), as a member with a client would
 //        optional "picture":BASE64,"type":EXT           a line that carries pictures is answered with this picture
 //                                                       too (in the store, its tag after the text)
+//        optional "welcome":T                           as a manager of a group, L lets everyone who asks join, with T
 //   {"cmd":"emit","user":U,"name":N,"args":{...}}       an event to every socket of user U
 //   {"cmd":"raw","user":U,"text":T,"pad":N}             a raw socket.io frame (text, then N "x") to every socket of U
 //   {"cmd":"received","user":U,"name":N,"min":K,"timeout":S}   events the server got (optionally filtered)
@@ -229,20 +230,23 @@ const handlers = {
         if (!g) return;
         // auth 2: nobody may join.
         if (g.auth === 2) return s.emit('group.member.apply.response', { groupid: g.id, msg: '', ret: '5' });
-        for (const m of managersOf(g)) toUser(m, 'group.member.apply.confirm',
-                                              { groupid: g.id, userid: s.login, msg: String(a.msg || '') });
+        for (const m of managersOf(g)) {
+            const bot = bots.get(m);
+            // A demo manager without a client lets everyone in, after its pause, as a manager's answer would.
+            if (bot && socketsOf(m).length === 0) {
+                const user = s.login;
+                setTimeout(() => accept(g, user, bot.welcome || ''), bot.delay);
+                continue;
+            }
+            toUser(m, 'group.member.apply.confirm', { groupid: g.id, userid: s.login, msg: String(a.msg || '') });
+        }
     },
     'group.member.apply.confirm.reply': (s, a) => {
         const g = groups.get(String(a.groupid));
         if (!g || !managersOf(g).includes(s.login)) return;
         const user = String(a.userid || '');
-        const accepted = Number(a.ret) === 0;
-        if (accepted) {
-            addMember(g, user);
-            toMembers(g, 'group.member.add.broadcast', { id: g.id }, null);
-        }
-        toUser(user, 'group.member.apply.response', { groupid: g.id, msg: String(a.msg || ''),
-                                                      ret: accepted ? '0' : '1' });
+        if (Number(a.ret) === 0) return accept(g, user, String(a.msg || ''));
+        toUser(user, 'group.member.apply.response', { groupid: g.id, msg: String(a.msg || ''), ret: '1' });
     },
     'group.member.update': (s, a) => {
         const g = groups.get(String(a.id));
@@ -261,6 +265,14 @@ for (const kind of ['add', 'remove']) {
         s.emit('group.manager.' + kind + '.response', { id: g.id, managers: names });
         toMembers(g, 'group.manager.' + kind + '.broadcast', { id: g.id, managers: names }, s);
     };
+}
+
+// A join request granted: the new member is in, the members hear of it, the asker gets the answer.
+function accept(group, user, msg) {
+    if (!groups.has(group.id)) return;
+    addMember(group, user);
+    toMembers(group, 'group.member.add.broadcast', { id: group.id }, null);
+    toUser(user, 'group.member.apply.response', { groupid: group.id, msg: msg, ret: '0' });
 }
 
 // Demo members without a client: each answers a line of another member after a short pause.
@@ -400,7 +412,8 @@ const commands = {
             files.set(hash, bytes);
             picture = { hash: hash.toUpperCase(), file: hash.toUpperCase() + '.' + String(c.type || 'png') };
         }
-        bots.set(String(c.login), { reply: String(c.reply || '%s'), delay: Number(c.delay || 600), picture: picture });
+        bots.set(String(c.login), { reply: String(c.reply || '%s'), delay: Number(c.delay || 600), picture: picture,
+                                    welcome: String(c.welcome || '') });
         answer({ ok: true, picture: picture });
     },
     emit: (c) => {
