@@ -316,9 +316,14 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
     ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("message block from \"xiaozhu\""); }, 15000))
         << "the answer is shown in the open team window" << program.log.toStdString();
     EXPECT_FALSE(program.logged("群组消息不可用"));
-    // The demo's pushes open windows of their own meanwhile (an SMS): they go out of the picture.
-    if (const Window sms = zamtest::findWindowTitled(dpy, "陈杰 - 手机短信", true))
-        XIconifyWindow(dpy, sms, DefaultScreen(dpy));
+    // The demo's pushes open windows of their own meanwhile (an SMS, staying on top): they go out of the way of the
+    // clicks and pictures.
+    const auto hideSms = [&] {
+        if (const Window sms = zamtest::findWindowTitled(dpy, "陈杰 - 手机短信", true))
+            XIconifyWindow(dpy, sms, DefaultScreen(dpy));
+        XSync(dpy, False);
+    };
+    hideSms();
     activate(dpy, chat);
     QTest::qWait(1500); // let the page paint the answer
     EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-01-team-chat-answered.png"));
@@ -328,6 +333,7 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
     QImage image(48, 36, QImage::Format_RGB32);
     image.fill(QColor(30, 160, 60));
     ASSERT_TRUE(image.save(picture));
+    hideSms();
     clickAt(dpy, chat, 77, 46); // "图片", the second button of the tool bar, under the window's title
     Window chooser = 0;
     ASSERT_TRUE(
@@ -352,6 +358,7 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
     EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-02-team-chat-picture.png"));
 
     // The team bar's commands open the team windows: the details of the team, and the user picker of an invitation.
+    hideSms();
     clickAt(dpy, chat, 220, 46); // "群资料"
     Window details = 0;
     ASSERT_TRUE(
@@ -360,6 +367,7 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
     QTest::qWait(800);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-03-team-details.png"));
     XIconifyWindow(dpy, details, DefaultScreen(dpy));
+    hideSms();
     clickAt(dpy, chat, 169, 46); // "邀请"
     Window picker = 0;
     ASSERT_TRUE(
@@ -375,6 +383,7 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
 
     // Quitting the team from its bar: asked, told to the service, the window closes; the service's answer takes the
     // team off the page with an alert.
+    hideSms();
     clickAt(dpy, chat, 279, 46); // "退出群"
     Window question = 0;
     ASSERT_TRUE(zamtest::waitFor([&] { return (question = zamtest::findWindowTitled(dpy, "提示", true)) != 0; }, 15000))
