@@ -165,14 +165,14 @@ TEST_F(JoinTeamResponse, GroupLinesAndJoinRequestsReachTheirWindows)
     group.LoginName = "alice";
     group.SetOnRequestGroupInfo([](const QString &) {});
 
-    group.SocketMessage(zam::socketio::eventPacket(
-        "group.say.broadcast", {{"id", "m1"},
-                                {"groupid", "42"},
-                                {"sender", "bob"},
-                                {"msg", "<b>开会</b>"},
-                                {"style", QJsonArray{"宋体", "9", "clBlack", ""}},
-                                {"timestamp", 1700000000000.0},
-                                {"imgs", QJsonArray{}}}));
+    group.SocketMessage(
+        zam::socketio::eventPacket("group.say.broadcast", {{"id", "m1"},
+                                                           {"groupid", "42"},
+                                                           {"sender", "bob"},
+                                                           {"msg", "<b>开会</b>"},
+                                                           {"style", QJsonArray{"宋体", "9", "clBlack", ""}},
+                                                           {"timestamp", 1700000000000.0},
+                                                           {"imgs", QJsonArray{}}}));
     EXPECT_EQ(chatWindows.QueuedCount(TeamNotReadKey("42")), 1);
     const std::vector<TQueuedChat> queued = chatWindows.TakeQueued(TeamNotReadKey("42"));
     ASSERT_EQ(queued.size(), 1u);
