@@ -19,9 +19,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QAction>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QPainter>
