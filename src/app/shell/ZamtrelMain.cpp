@@ -656,6 +656,9 @@ int ZamtrelMain(int argc, char **argv)
          },
          [&contactsClient] { return contactsClient.OwnLoginName(); },
          [&shellClient] { return shellClient.OwnState().displayName; }});
+    // What the chat windows queue as unread flashes the tray and the contact's rows of the main window.
+    QObject::connect(&chats, &TChatWindows::UnreadQueued, hidden.MainForm(), &TMainForm::StartTrayFlashing);
+    QObject::connect(&chats, &TChatWindows::FirstUnreadFrom, hidden.MainForm(), &TMainForm::FlashUnreadSender);
     // Team chat windows send and receive through the group service and carry the team bar.
     TeamChatAssembly teamChats(teamsArea, chats, *hidden.MainForm());
     teamChats.WirePeopleWindows(peopleClient, addFriendForms, addFriendRequestForms,
@@ -669,9 +672,6 @@ int ZamtrelMain(int argc, char **argv)
                                     const sms::SmsAllowance rights = smsClient.Allowance();
                                     return rights.CanSendSMS && rights.CanSendGroupSMS;
                                 });
-    // What the chat windows queue as unread flashes the tray and the contact's rows of the main window.
-    QObject::connect(&chats, &TChatWindows::UnreadQueued, hidden.MainForm(), &TMainForm::StartTrayFlashing);
-    QObject::connect(&chats, &TChatWindows::FirstUnreadFrom, hidden.MainForm(), &TMainForm::FlashUnreadSender);
     dialogs.answerFriendRequest = [&addFriendRequestForms](const QString &login, const QString &note) {
         addFriendRequestForms.ShowAddFriendRequest(login, note);
     };
