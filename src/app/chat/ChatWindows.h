@@ -75,13 +75,6 @@ public:
     // The faces and pictures of the input boxes (the program's, made once the face list is loaded); none: the
     // windows made from then on have no face buttons.
     void SetFaceTools(ITalkingFormFaces *tools) { m_faceTools = tools; }
-    // The team windows' sending and team bar (the program's, over the group service); none: team lines cannot go.
-    void SetTeamTools(ITalkingFormTeams *tools) { m_teamTools = tools; }
-    // A line of a web group arrived (own lines too, once they went out): into the team's window or the unread queue.
-    void ShowWebGroupLine(const QString &teamId, const QDateTime &time, const QString &sender, const QString &text,
-                          const QString &fontText);
-    // The team's record changed: its open window reloads its caption, notice and members.
-    void RefreshTeamWindow(const QString &teamId);
     // Files a picture of an input box (a copy in the received faces, keyed by its MD5) for this run: the input's
     // face number of it, read back by InputFace.
     int AddPictureCopy(const QString &fileName, const QString &md5Code);
@@ -143,6 +136,13 @@ public:
     // Where team windows find their team: the group list of the login's group client, filled in by the shell. A
     // source that gives null (no group client) leaves every team unknown.
     void SetTeamSource(std::function<const TTeamList *()> source) { m_teams = std::move(source); }
+    // The team windows' sending and team bar (the program's, over the group service); none: team lines cannot go.
+    void SetTeamTools(ITalkingFormTeams *tools) { m_teamTools = tools; }
+    // A line of a web group arrived (own lines too, once they went out): into the team's window or the unread queue.
+    void ShowWebGroupLine(const QString &teamId, const QDateTime &time, const QString &sender, const QString &text,
+                          const QString &fontText);
+    // The team's record changed: its open window reloads its caption, notice and members.
+    void RefreshTeamWindow(const QString &teamId);
     // New basic or extended information of a user: the windows show it (caption, side panel, destination line).
     void UpdateUserInTalkingForms(const QString &login);
     // The placeholders of face pictures on their way, in every chat window.
@@ -196,11 +196,11 @@ private:
     std::unique_ptr<TTeamRouter> m_team;
     mutable TFaceSource m_faceSource;
     ITalkingFormFaces *m_faceTools = nullptr;
-    ITalkingFormTeams *m_teamTools = nullptr;
     std::vector<TInputFace> m_pictureCopies;
     TNotReadMessageBoxForm *m_unreadBox = nullptr;
     QTimer *m_refresh = nullptr;
     std::function<const TTeamList *()> m_teams;
+    ITalkingFormTeams *m_teamTools = nullptr;
     TWaitingFaces m_waitingFaces;
     QList<QPointer<TTalkingForm>> m_released; // hidden, freed with deleteLater
     TClientEvents &m_events;

@@ -1,9 +1,9 @@
 #include "app/chat/TalkingForm.h"
+#include "app/chat/TalkingFormTeam.h"
 
 #include "app/chat/ChatHtml.h"
 #include "app/chat/ChatLogging.h"
 #include "app/chat/MessageBlocks.h"
-#include "app/chat/TalkingFormTeam.h"
 #include "app/chat/WaitingFaces.h"
 #include "base/Paths.h"
 #include "controls/richedit/ZamtrelRichEdit.h"

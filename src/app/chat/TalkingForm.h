@@ -211,9 +211,9 @@ private:
     QLabel *m_sideText = nullptr;
     QLabel *m_memberCount = nullptr;
     QLabel *m_members = nullptr;
+    QPointer<QWidget> m_teamBar;
     QTimer *m_clearTyping = nullptr;
     QColor m_inputColor = Qt::black;
-    QPointer<QWidget> m_teamBar;
 };
 
 } // namespace zam::app

@@ -21,9 +21,9 @@ class TZamtrelTeamMessage;
 // queue and the options. TChatWindows implements it over the real client; the window's tests give a fake.
 namespace zam::app {
 
+class ITalkingFormTeams;
 class TTalkingForm;
 class TWaitingFaces;
-class ITalkingFormTeams;
 
 struct TChatOptions
 {
