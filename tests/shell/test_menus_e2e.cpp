@@ -319,10 +319,13 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
     // The demo's pushes open windows of their own meanwhile (an SMS, staying on top): they go out of the way of the
     // clicks and pictures.
     const auto hideSms = [&] {
-        if (const Window sms = zamtest::findWindowTitled(dpy, "陈杰 - 手机短信", true))
+        if (const Window sms = zamtest::findWindowTitled(dpy, "陈杰 - 手机短信", true)) {
             XIconifyWindow(dpy, sms, DefaultScreen(dpy));
+            XMoveWindow(dpy, sms, 1270, 790);
+        }
         XSync(dpy, False);
     };
+    hideSms();
     hideSms();
     activate(dpy, chat);
     QTest::qWait(1500); // let the page paint the answer
@@ -353,6 +356,7 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
     // The answering member sends a picture of its own, fetched from the service into the placeholder of its line.
     ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("arrived for 1 placeholders"); }, 30000))
         << program.log.toStdString();
+    hideSms();
     activate(dpy, chat);
     QTest::qWait(1500); // let the page paint the picture
     EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-02-team-chat-picture.png"));
