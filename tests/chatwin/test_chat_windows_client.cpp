@@ -518,9 +518,15 @@ public:
         return answer;
     }
     void ShowTeamBar(TTalkingForm &form) override { bars << form.TeamID(); }
+    bool LeaveTeam(const QString &teamId, bool disband) override
+    {
+        left << (disband ? "disband " : "leave ") + teamId;
+        return true;
+    }
 
     std::vector<Line> lines;
     QStringList bars;
+    QStringList left;
     std::optional<QString> answer;
 };
 
@@ -612,5 +618,34 @@ TEST_F(ChatWindowsOverClient, TeamLinesGoOutWithTheirPicturesNamedByTheirBytesAn
     EXPECT_EQ(form->BlockCount(), blocks + 2);
     chats->ShowWebGroupLine("t9", QDateTime::currentDateTime(), "xiaozhu", "另一个群", "f");
     EXPECT_EQ(chats->QueuedCount(TeamNotReadKey("t9")), 1);
+    chats->SetTeamTools(nullptr);
+}
+
+// With the group service's tools, closing a temporary team's window leaves the team there (its creator ends it), not
+// on the messaging server, which does not hold the program's teams.
+TEST_F(ChatWindowsOverClient, ClosingATemporaryTeamsWindowLeavesItOnTheGroupService)
+{
+    login();
+    TTeamList teams;
+    TZamtrelTeamNew *talk = teams.Add("t9");
+    talk->Creator = "xiaozhu";
+    talk->IsMultiTalk = true;
+    chats->SetTeamSource([&teams] { return &teams; });
+    RecordingTeamTools tools;
+    chats->SetTeamTools(&tools);
+    chats->OpenUnreadEntry(TeamMessageKeyPrefix() + "t9");
+    ITeamChatWindow *window = chats->FindTeamTalkingForm("t9");
+    ASSERT_NE(window, nullptr);
+    {
+        BoxAnswerer ok(true);
+        window->Widget()->window()->close();
+        EXPECT_EQ(ok.texts.size(), 1) << "the member is asked first";
+    }
+    EXPECT_EQ(tools.left, QStringList{"leave t9"});
+    EXPECT_TRUE(waitFor([&] { return chats->FindTeamTalkingForm("t9") == nullptr; }));
+    // Frames of one connection arrive in order: a procedure called now comes after any team request would have.
+    chats->ExecuteDBProcedure(client.get(), "Inc_Log_RecvImageTimes", "1");
+    ASSERT_TRUE(waitFor([&] { return procedures().contains("Inc_Log_RecvImageTimes:1"); }, 15000));
+    EXPECT_TRUE(teamFrames().isEmpty()) << "nothing went to the messaging server";
     chats->SetTeamTools(nullptr);
 }

@@ -589,6 +589,9 @@ std::optional<TClosingTeam> TChatWindows::ClosingTeam(const void *, const QStrin
 
 void TChatWindows::LeaveTeam(const void *, const QString &teamId, bool disband)
 {
+    // The program's teams live on the group service: that is where the user leaves or ends one.
+    if (m_teamTools && m_teamTools->LeaveTeam(teamId, disband))
+        return;
     TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
     if (!parts)
         return;

@@ -22,6 +22,14 @@ public:
                                                 const QStringList &pictureFiles) = 0;
     // The window is bound to a team it knows: its team bar is built, or reloaded when it has one.
     virtual void ShowTeamBar(TTalkingForm &form) = 0;
+    // Closing a temporary team's window: the own user leaves it, or (its creator) ends it. False when the team is not
+    // one of these tools' (the messaging server's then).
+    virtual bool LeaveTeam(const QString &teamId, bool disband)
+    {
+        (void)teamId;
+        (void)disband;
+        return false;
+    }
 };
 
 } // namespace zam::app

@@ -234,6 +234,18 @@ void TeamChatAssembly::ShowTeamBar(TTalkingForm &form)
     form.PlaceTeamBar(bar, bar->Commands());
 }
 
+bool TeamChatAssembly::LeaveTeam(const QString &teamId, bool disband)
+{
+    teams::TeamsEnv env = m_teams.Env();
+    if (!env.client.FindTeam(teamId))
+        return false;
+    if (disband)
+        env.sender.SendWebGroupRemove(teamId);
+    else
+        env.sender.SendWebGroupLeave(teamId, env.client.OwnLogin());
+    return true;
+}
+
 void TeamChatAssembly::ShowWebGroupMessage(const QString &GroupID, const QDateTime &Time, const QString &Sender,
                                            const QString &Text, const QString &Style)
 {

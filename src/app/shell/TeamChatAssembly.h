@@ -38,6 +38,7 @@ public:
     std::optional<QString> SendTeamLine(const QString &teamId, const QString &fontText, const QString &text,
                                         const QStringList &pictureFiles) override;
     void ShowTeamBar(TTalkingForm &form) override;
+    bool LeaveTeam(const QString &teamId, bool disband) override;
 
     // IWebGroupLines
     void ShowWebGroupMessage(const QString &GroupID, const QDateTime &Time, const QString &Sender, const QString &Text,
