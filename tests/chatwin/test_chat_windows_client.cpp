@@ -11,6 +11,7 @@
 
 #include "app/chat/ChatWindows.h"
 #include "app/chat/TalkingForm.h"
+#include "app/chat/TalkingFormTeam.h"
 #include "app/services/ClientEvents.h"
 #include "app/services/MainRecords.h"
 #include "app/shell/SharedState.h"
@@ -29,8 +30,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -493,4 +498,154 @@ TEST_F(ChatWindowsOverClient, TheChatWindowsUseTheHistoryStoreTheyAreHanded)
         rows << row.Message;
     EXPECT_EQ(rows, QStringList{"共用一个"});
     EXPECT_TRUE(historyWith("xiaozhu").isEmpty()) << "nothing went into a second store";
+}
+
+namespace {
+
+// The program's team tools as the chat windows see them: what went out, and the team bars asked for.
+class RecordingTeamTools : public ITalkingFormTeams
+{
+public:
+    struct Line
+    {
+        QString team, font, text;
+        QStringList pictures;
+    };
+    std::optional<QString> SendTeamLine(const QString &teamId, const QString &fontText, const QString &text,
+                                        const QStringList &pictureFiles) override
+    {
+        lines.push_back({teamId, fontText, text, pictureFiles});
+        return answer;
+    }
+    void ShowTeamBar(TTalkingForm &form) override { bars << form.TeamID(); }
+    bool LeaveTeam(const QString &teamId, bool disband) override
+    {
+        left << (disband ? "disband " : "leave ") + teamId;
+        return true;
+    }
+
+    std::vector<Line> lines;
+    QStringList bars;
+    QStringList left;
+    std::optional<QString> answer;
+};
+
+QString md5Hex(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex()).toUpper();
+}
+
+} // namespace
+
+// A team line goes out through the program's team tools with the pictures of its tags, each under the MD5 of its
+// bytes (the members save and find it by that name); the own line shows in the team's window. A line of another
+// member without an open window waits in the unread queue. Pictures the group service would not take stop the line,
+// and the typed text stays.
+TEST_F(ChatWindowsOverClient, TeamLinesGoOutWithTheirPicturesNamedByTheirBytesAndComeInToWindowOrQueue)
+{
+    login();
+    TTeamList teams;
+    TZamtrelTeamNew *team = teams.Add("t8");
+    team->Name = "项目组";
+    team->Creator = "alice";
+    chats->SetTeamSource([&teams] { return &teams; });
+
+    EXPECT_EQ(chats->SendTeamMessage("t8", "f", "hi").value_or("").toStdString(),
+              "群组消息不可用：此版本未连接群组服务")
+        << "without the group service's tools nothing goes";
+    RecordingTeamTools tools;
+    chats->SetTeamTools(&tools);
+
+    chats->OpenUnreadEntry(TeamMessageKeyPrefix() + "t8");
+    auto *form = static_cast<TTalkingForm *>(chats->FindTeamTalkingForm("t8"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(tools.bars, QStringList({"t8"})) << "the team window asks for its team bar";
+
+    // A picture of the input box whose tag does not name its bytes (a copy made under another hash).
+    QTemporaryDir dir;
+    const QString photo = dir.filePath("photo.png");
+    QImage image(12, 9, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(photo));
+    const QString bytes = md5Hex(photo);
+    const QString stale = "0123456789ABCDEF0123456789ABCDEF";
+    chats->AddPictureCopy(photo, stale);
+
+    const int blocks = form->BlockCount();
+    ASSERT_FALSE(chats->SendTeamMessage("t8", "\"宋体\", 9, [], [clBlack]", "看[IMG:" + stale + "]图").has_value());
+    ASSERT_EQ(tools.lines.size(), 1u);
+    EXPECT_EQ(tools.lines[0].text, "看[IMG:" + bytes + "]图") << "the tag names the picture's bytes";
+    ASSERT_EQ(tools.lines[0].pictures.size(), 1);
+    EXPECT_EQ(QFileInfo(tools.lines[0].pictures[0]).fileName(), bytes + ".png");
+    EXPECT_EQ(md5Hex(tools.lines[0].pictures[0]), bytes);
+    EXPECT_EQ(form->BlockCount(), blocks + 1) << "the own line is shown in the window";
+
+    // Refused: the tools' own refusal, and pictures the service would not take; nothing is shown then.
+    tools.answer = QStringLiteral("消息未能发送：未连接到群组服务");
+    EXPECT_EQ(chats->SendTeamMessage("t8", "f", "再来").value_or("").toStdString(), "消息未能发送：未连接到群组服务");
+    tools.answer.reset();
+    const QString fake = dir.filePath("letter.png");
+    {
+        QFile f(fake);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture at all");
+    }
+    const QString huge = dir.filePath("huge.bmp");
+    QImage big(500, 400, QImage::Format_RGB32);
+    big.fill(Qt::blue);
+    ASSERT_TRUE(big.save(huge, "BMP"));
+    struct Refusal
+    {
+        QString file, tag, says;
+    } refusals[] = {{fake, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "不是图片文件"},
+                    {huge, "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB", "图片大小不允许超过512K"},
+                    {QString(), "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC", "图片已不存在"}};
+    for (const Refusal &r : refusals) {
+        if (!r.file.isEmpty())
+            chats->AddPictureCopy(r.file, r.tag);
+        const auto error = chats->SendTeamMessage("t8", "f", "[IMG:" + r.tag + "]");
+        ASSERT_TRUE(error.has_value()) << r.says.toStdString();
+        EXPECT_TRUE(error->contains(r.says)) << error->toStdString();
+    }
+    EXPECT_EQ(tools.lines.size(), 2u) << "a refused picture stops its line before it goes";
+    EXPECT_EQ(form->BlockCount(), blocks + 1);
+
+    // Lines of the others: into the open window, or queued for a team without one.
+    chats->ShowWebGroupLine("t8", QDateTime::currentDateTime(), "xiaozhu", "收到", "f");
+    EXPECT_EQ(form->BlockCount(), blocks + 2);
+    chats->ShowWebGroupLine("t9", QDateTime::currentDateTime(), "xiaozhu", "另一个群", "f");
+    EXPECT_EQ(chats->QueuedCount(TeamNotReadKey("t9")), 1);
+    chats->SetTeamTools(nullptr);
+}
+
+// With the group service's tools, closing a temporary team's window leaves the team there (its creator ends it), not
+// on the messaging server, which does not hold the program's teams.
+TEST_F(ChatWindowsOverClient, ClosingATemporaryTeamsWindowLeavesItOnTheGroupService)
+{
+    login();
+    TTeamList teams;
+    TZamtrelTeamNew *talk = teams.Add("t9");
+    talk->Creator = "xiaozhu";
+    talk->IsMultiTalk = true;
+    chats->SetTeamSource([&teams] { return &teams; });
+    RecordingTeamTools tools;
+    chats->SetTeamTools(&tools);
+    chats->OpenUnreadEntry(TeamMessageKeyPrefix() + "t9");
+    ITeamChatWindow *window = chats->FindTeamTalkingForm("t9");
+    ASSERT_NE(window, nullptr);
+    {
+        BoxAnswerer ok(true);
+        window->Widget()->window()->close();
+        EXPECT_EQ(ok.texts.size(), 1) << "the member is asked first";
+    }
+    EXPECT_EQ(tools.left, QStringList{"leave t9"});
+    EXPECT_TRUE(waitFor([&] { return chats->FindTeamTalkingForm("t9") == nullptr; }));
+    // Frames of one connection arrive in order: a procedure called now comes after any team request would have.
+    chats->ExecuteDBProcedure(client.get(), "Inc_Log_RecvImageTimes", "1");
+    ASSERT_TRUE(waitFor([&] { return procedures().contains("Inc_Log_RecvImageTimes:1"); }, 15000));
+    EXPECT_TRUE(teamFrames().isEmpty()) << "nothing went to the messaging server";
+    chats->SetTeamTools(nullptr);
 }

@@ -6,6 +6,7 @@
 #include "WebEngineSetup.h"
 #include "app/chat/ChatHtml.h"
 #include "app/chat/TalkingForm.h"
+#include "app/chat/TalkingFormTeam.h"
 #include "client/core/SendFileRequestInfo.h"
 #include "client/protocol/MessageFrame.h"
 #include "common/TestUtil.h"
@@ -13,6 +14,7 @@
 #include "controls/web/WebBrowserWithUI.h"
 #include "controls/web/ZamtrelUrlScheme.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
@@ -742,4 +744,73 @@ TEST_F(FormFixture, FaceButtonsAndCtrlVGoToTheProgramsFaces)
     drop(dir.filePath("notes.txt"));
     EXPECT_EQ(tools.calls, QStringList{"picture " + dir.filePath("p.png")});
     host.faceTools = nullptr;
+}
+
+// A team window carries the program's team bar in its side panel, in place of the plain member lines, and the bar's
+// commands as tool-bar buttons that follow the commands' visibility; reloading the team keeps one bar and one set of
+// buttons. When the own user has quit, the window closes without the temporary team's question.
+TEST(TalkingFormTeamBar, TheBarTakesThePlaceOfTheMemberLinesAndTheEndedWindowClosesWithoutAQuestion)
+{
+    ASSERT_TRUE(kEngineReady);
+    struct Tools : ITalkingFormTeams
+    {
+        int built = 0;
+        QAction *disband = nullptr;
+        std::optional<QString> SendTeamLine(const QString &, const QString &, const QString &,
+                                            const QStringList &) override
+        {
+            return std::nullopt;
+        }
+        void ShowTeamBar(TTalkingForm &form) override
+        {
+            if (form.TeamBar()) {
+                form.PlaceTeamBar(form.TeamBar(), {});
+                return;
+            }
+            ++built;
+            auto *bar = new QWidget;
+            auto *invite = new QAction(QStringLiteral("邀请"), bar);
+            invite->setObjectName(QStringLiteral("actAddUser"));
+            disband = new QAction(QStringLiteral("解散群"), bar);
+            disband->setObjectName(QStringLiteral("actDisbandTeam"));
+            disband->setVisible(false);
+            form.PlaceTeamBar(bar, {invite, disband});
+        }
+    } tools;
+    struct Host : FakeChatHost
+    {
+        ITalkingFormTeams *tools = nullptr;
+        ITalkingFormTeams *TeamTools() override { return tools; }
+    } host;
+    host.tools = &tools;
+    host.teams.insert("t1", TChatTeamFacts{"t1", "周会", "", "", true});
+    host.members["t1"] = QStringList{"me", "lisi"};
+    // A member's close of a temporary team asks first.
+    host.closingTeams["t1"] = TClosingTeam{true, "lisi"};
+    auto form = std::make_unique<TTalkingForm>(host, TOpenRequest{true, "t1", &host});
+    form->show();
+    QCoreApplication::processEvents();
+
+    ASSERT_NE(form->TeamBar(), nullptr);
+    EXPECT_EQ(form->TeamBar()->parentWidget()->objectName(), "pnlUserInformation");
+    EXPECT_TRUE(form->TeamBar()->isVisible());
+    auto *invite = form->findChild<QToolButton *>("spbAddUser");
+    auto *disband = form->findChild<QToolButton *>("spbDisbandTeam");
+    ASSERT_TRUE(invite && disband);
+    EXPECT_TRUE(invite->isVisible());
+    EXPECT_FALSE(disband->isVisible()) << "a command the bar hides has no button";
+    tools.disband->setVisible(true);
+    EXPECT_TRUE(disband->isVisible());
+
+    form->SetTeam("t1");
+    EXPECT_EQ(tools.built, 1);
+    EXPECT_EQ(form->findChildren<QToolButton *>("spbAddUser").size(), 1);
+    for (const QLabel *label : form->findChildren<QLabel *>())
+        if (label->text().startsWith(QStringLiteral("参与者(")))
+            EXPECT_FALSE(label->isVisible()) << "the plain member count stays behind the bar";
+
+    form->EndTeam();
+    EXPECT_TRUE(host.asked.isEmpty());
+    EXPECT_TRUE(host.left.isEmpty()) << "the request went already; closing sends nothing more";
+    EXPECT_EQ(host.closing, 1);
 }

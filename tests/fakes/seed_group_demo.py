@@ -1,10 +1,14 @@
 """Seed of the group service (group/group_server.js, the real socket.io 0.9 server) for the demo: three teams the
 demo login belongs to - one it created, one another colleague created, one temporary talk - and the messaging demo's
-bot as a member who answers every team line. Needs the messaging seed's answer (the demo login, the bot and a few
-colleagues) in the context. The program finds the service through XML/GroupServerConfig.xml in its data folder."""
+bot as a member who answers every team line (a line with pictures with a picture of its own too) and who manages a
+fourth team anyone may join. Needs the messaging seed's answer (the demo login, the bot and a few colleagues) in the
+context. The program finds the service through XML/GroupServerConfig.xml in its data folder."""
 
+import base64
 import os
 import shutil
+import struct
+import zlib
 
 NAME = "group"
 # The demo runs on without teams when the group service cannot start.
@@ -22,6 +26,15 @@ def missing(fakes_dir):
 
 def server(fakes_dir, context):
     return [shutil.which("node"), os.path.join(fakes_dir, "group", "group_server.js")]
+
+
+def _picture(width=40, height=30, rgb=(240, 150, 40)):
+    """A small plain PNG: the answering member's picture for lines that carry pictures."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    rows = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def _member(login, name):
@@ -47,12 +60,19 @@ def seed(service, context):
                    _member(d["login"], d["name"])]},
         {"id": "1003", "name": "", "creator": a["login"], "type": True, "managers": [a["login"]],
          "users": [_member(a["login"], a["name"]), _member(me, "演示用户"), _member(bot, "小助手")]},
+        # Not yet the demo login's: found with the team search, joined at once (the bot manages it).
+        {"id": "1004", "name": "新人交流群", "creator": bot, "auth": 1, "managers": [bot],
+         "intro": "欢迎新同事加入", "notice": "",
+         "users": [_member(bot, "小助手"), _member(c["login"], c["name"]), _member(d["login"], d["name"])]},
     ]
     if not service.command({"cmd": "seed", "groups": groups}).get("ok"):
         raise RuntimeError("the group service refused the demo teams")
-    if not service.command({"cmd": "bot", "login": bot, "reply": BOT_REPLY, "delay": 800}).get("ok"):
+    if not service.command({"cmd": "bot", "login": bot, "reply": BOT_REPLY, "delay": 800, "type": "png",
+                            "welcome": "欢迎加入",
+                            "picture": base64.b64encode(_picture()).decode("ascii")}).get("ok"):
         raise RuntimeError("the group service refused the answering member")
-    return {"teams": [g["id"] for g in groups], "bot": bot}
+    return {"teams": [g["id"] for g in groups if any(u["userid"] == me for u in g["users"])], "open_team": "1004",
+            "bot": bot}
 
 
 def program_files(context):

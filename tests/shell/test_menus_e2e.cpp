@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -26,6 +27,43 @@ using zamtest::activate;
 using zamtest::buildDir;
 using zamtest::key;
 using zamtest::typeText;
+
+namespace {
+
+// Any character, Chinese too: a spare key code gets the character's key symbol for the moment, as input methods do.
+void typeAny(Display *dpy, const QString &text)
+{
+    int min = 0, max = 0;
+    XDisplayKeycodes(dpy, &min, &max);
+    const KeyCode spare = KeyCode(max - 1);
+    for (const QChar ch : text) {
+        const uint u = ch.unicode();
+        if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '/' || u == '.') {
+            key(dpy, XStringToKeysym(QByteArray(1, char(u)).constData()) ?: KeySym(u));
+            continue;
+        }
+        KeySym syms[2] = {KeySym(0x01000000 | u), KeySym(0x01000000 | u)};
+        XChangeKeyboardMapping(dpy, spare, 2, syms, 1);
+        XSync(dpy, False);
+        QTest::qWait(120); // the program reads the new map
+        XTestFakeKeyEvent(dpy, spare, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, spare, False, CurrentTime);
+        XSync(dpy, False);
+        QTest::qWait(60);
+    }
+}
+
+// Pixels of text (dark) in a picture.
+int darkPixels(const QImage &image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += qGray(image.pixel(x, y)) < 90;
+    return n;
+}
+
+} // namespace
 
 TEST(MenusEndToEnd, TheViewMenuShowsItsMarksAndItsShowGroupsChoiceIsSaved)
 {
@@ -219,7 +257,7 @@ TEST(MenusEndToEnd, TheAddressBookAndNetworkDiskTabsShowDemosData)
 // a team opens its chat window.
 TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
 {
-    zamtest::XServer x(QStringLiteral("800x600x24"));
+    zamtest::XServer x(QStringLiteral("1280x800x24"));
     if (x.display.isEmpty())
         GTEST_SKIP() << "no Xvfb";
     // The demo writes where the program finds its group service into the program's data folder.
@@ -230,7 +268,8 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
     zamtest::DemoProgram program;
-    const QString failed = program.startAndLogIn(x.display, data.path(), demo.port, "zamtrel.shell.info=true");
+    const QString failed = program.startAndLogIn(
+        x.display, data.path(), demo.port, "zamtrel.shell.info=true;zamtrel.chat.info=true;zamtrel.chat.debug=true");
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     Display *dpy = program.dpy;
     ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("organisation shown:"); }, 30000))
@@ -263,6 +302,152 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/teams-02-team-chat.png"));
     ASSERT_TRUE(opened) << "state " << int(program.process.state()) << " exit " << program.process.exitCode() << " "
                         << int(program.process.exitStatus()) << program.log.toStdString();
+
+    // The window carries the team bar; Chinese text with a face goes out through the group service and shows in the
+    // window, and the demo's answering member replies into it.
+    const QString teams = buildDir() + "/artifacts/teams";
+    QDir().mkpath(teams);
+    ASSERT_TRUE(activate(dpy, chat)) << "the team window takes the keyboard";
+    typeAny(dpy, QStringLiteral("大家好，"));
+    typeAny(dpy, QStringLiteral("/wx"));
+    typeAny(dpy, QStringLiteral("开会了"));
+    key(dpy, XK_Return);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("team line sent to \"1001\""); }, 15000))
+        << program.log.toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("team line of \"demo\" in \"1001\""); }, 15000))
+        << program.log.toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("team line of \"xiaozhu\" in \"1001\""); }, 30000))
+        << "the demo member's answer arrives" << program.log.toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("message block from \"xiaozhu\""); }, 15000))
+        << "the answer is shown in the open team window" << program.log.toStdString();
+    EXPECT_FALSE(program.logged("群组消息不可用"));
+    // The demo's pushes open windows of their own meanwhile (an SMS, staying on top): they go out of the way of the
+    // clicks and pictures.
+    const auto hideSms = [&] {
+        if (const Window sms = zamtest::findWindowTitled(dpy, "陈杰 - 手机短信", true)) {
+            XIconifyWindow(dpy, sms, DefaultScreen(dpy));
+            XMoveWindow(dpy, sms, 1270, 790);
+        }
+        XSync(dpy, False);
+    };
+    hideSms();
+    hideSms();
+    activate(dpy, chat);
+    QTest::qWait(1500); // let the page paint the answer
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-01-team-chat-answered.png"));
+
+    // A picture from the picture button goes with the next line: the service has no copy, asks for it and gets it.
+    const QString picture = data.path() + "/teampic.png";
+    QImage image(48, 36, QImage::Format_RGB32);
+    image.fill(QColor(30, 160, 60));
+    ASSERT_TRUE(image.save(picture));
+    hideSms();
+    clickAt(dpy, chat, 77, 46); // "图片", the second button of the tool bar, under the window's title
+    Window chooser = 0;
+    ASSERT_TRUE(
+        zamtest::waitFor([&] { return (chooser = zamtest::findWindowTitled(dpy, "插入图片", true)) != 0; }, 15000))
+        << program.log.toStdString();
+    ASSERT_TRUE(activate(dpy, chooser));
+    typeAny(dpy, picture);
+    key(dpy, XK_Return);
+    ASSERT_TRUE(zamtest::waitFor([&] { return !zamtest::findWindowTitled(dpy, "插入图片", true); }, 15000));
+    ASSERT_TRUE(activate(dpy, chat));
+    typeAny(dpy, QStringLiteral("图"));
+    key(dpy, XK_Return);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("team line sent to \"1001\" with 1 pictures"); }, 15000))
+        << program.log.toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("uploaded"); }, 15000))
+        << "the service asked for the picture and got it" << program.log.toStdString();
+    // The answering member sends a picture of its own, fetched from the service into the placeholder of its line.
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("arrived for 1 placeholders"); }, 30000))
+        << program.log.toStdString();
+    hideSms();
+    activate(dpy, chat);
+    QTest::qWait(1500); // let the page paint the picture
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-02-team-chat-picture.png"));
+
+    // The team bar's commands open the team windows: the details of the team, and the user picker of an invitation.
+    hideSms();
+    clickAt(dpy, chat, 220, 46); // "群资料"
+    Window details = 0;
+    ASSERT_TRUE(
+        zamtest::waitFor([&] { return (details = zamtest::findWindowTitled(dpy, "群组详细资料", true)) != 0; }, 15000))
+        << program.log.toStdString();
+    QTest::qWait(800);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-03-team-details.png"));
+    XIconifyWindow(dpy, details, DefaultScreen(dpy));
+    hideSms();
+    clickAt(dpy, chat, 169, 46); // "邀请"
+    Window picker = 0;
+    ASSERT_TRUE(
+        zamtest::waitFor([&] { return (picker = zamtest::findWindowTitled(dpy, "选择用户", true)) != 0; }, 15000))
+        << program.log.toStdString();
+    QTest::qWait(800);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-04-invite-picker.png"));
+    // The modal picker holds the keyboard: Escape cancels it.
+    XSetInputFocus(dpy, picker, RevertToParent, CurrentTime);
+    XSync(dpy, False);
+    key(dpy, XK_Escape);
+    EXPECT_TRUE(zamtest::waitFor([&] { return !zamtest::findWindowTitled(dpy, "选择用户", true); }, 15000));
+
+    // Quitting the team from its bar: asked, told to the service, the window closes; the service's answer takes the
+    // team off the page with an alert.
+    hideSms();
+    clickAt(dpy, chat, 279, 46); // "退出群"
+    Window question = 0;
+    ASSERT_TRUE(zamtest::waitFor([&] { return (question = zamtest::findWindowTitled(dpy, "提示", true)) != 0; }, 15000))
+        << program.log.toStdString();
+    XSetInputFocus(dpy, question, RevertToParent, CurrentTime);
+    XSync(dpy, False);
+    key(dpy, XK_Return);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("left group \"1001\""); }, 15000))
+        << program.log.toStdString();
+    EXPECT_TRUE(zamtest::waitFor([&] { return !zamtest::findWindowTitled(dpy, "演示项目组", true); }, 15000))
+        << "the team window closed";
+    QTest::qWait(1000);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-05-team-left.png"));
+
+    // The team search finds the demo's open team by its number; the join request goes to the service and its
+    // manager lets the user in: the team comes onto the page.
+    clickAt(dpy, program.main, 37, 283); // "查找群组"
+    Window search = 0;
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] { return (search = zamtest::findWindowTitled(dpy, "查找 / 添加群组", true)) != 0; }, 15000))
+        << program.log.toStdString();
+    ASSERT_TRUE(activate(dpy, search));
+    typeText(dpy, "1004");
+    key(dpy, XK_Return);
+    // The first row of the result list fills with the service's answer.
+    const QRect found = zamtest::windowRect(dpy, search);
+    const QRect firstRow(found.left() + 30, found.top() + 88, 400, 16);
+    ASSERT_TRUE(zamtest::waitFor([&] { return darkPixels(zamtest::screenshot(dpy).copy(firstRow)) > 20; }, 15000));
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-06-team-search.png"));
+    // A double click on the found team opens the join request.
+    XTestFakeMotionEvent(dpy, -1, found.left() + 136, found.top() + 96, CurrentTime);
+    for (int i = 0; i < 2; ++i) {
+        XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+        XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    }
+    XFlush(dpy);
+    Window join = 0;
+    ASSERT_TRUE(zamtest::waitFor([&] { return (join = zamtest::findWindowTitled(dpy, "添加群组", true)) != 0; }, 15000))
+        << program.log.toStdString();
+    ASSERT_TRUE(activate(dpy, join));
+    typeAny(dpy, QStringLiteral("我是新同事"));
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-07-join-team.png"));
+    clickAt(dpy, join, 252, 247); // "确定"
+    // The request went: the window says so.
+    Window sent = 0;
+    ASSERT_TRUE(zamtest::waitFor([&] { return (sent = zamtest::findWindowTitled(dpy, "提示", true)) != 0; }, 15000))
+        << program.log.toStdString();
+    XSetInputFocus(dpy, sent, RevertToParent, CurrentTime);
+    XSync(dpy, False);
+    key(dpy, XK_Return);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("team page row 1004 新人交流群"); }, 30000))
+        << "the manager let the user in" << program.log.toStdString();
+    QTest::qWait(1000);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-08-team-joined.png"));
 }
 
 namespace {

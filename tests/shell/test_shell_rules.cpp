@@ -7,9 +7,11 @@
 #include "app/shell/ShellLookups.h"
 #include "app/shell/SingleSignOn.h"
 #include "app/shell/SkinColour.h"
+#include "app/shell/TeamChatAssembly.h"
 #include "app/shell/TrayIcon.h"
 #include "app/shell/ViewCaptions.h"
 
+#include "client/group/GroupText.h"
 #include "common/TestUtil.h"
 #include "controls/contacts/ContacterTreeView.h"
 #include "controls_contacts/FakeContacts.h"
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QAction>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -520,4 +523,26 @@ TEST(StateMenu, OffersTheStatesTheBusinessTripAndThePersonalSettings)
     // A state set elsewhere (meal) still gets its hidden entry's mark.
     menu.UpdateChecks(true, 2, "就餐");
     EXPECT_TRUE(menu.Action("actRepast")->isChecked());
+}
+
+// A team line's "style" travels as four texts (font name, size, colour, styles); the members read them back into the
+// chat window's font text, which must come out as it went in.
+TEST(TeamLineStyle, TheFourTextsGoInTheServicesOrderAndReadBackToTheSameFont)
+{
+    struct Case
+    {
+        QString font;
+        QStringList style;
+    } cases[] = {
+        {"\"宋体\", 9, [], [clBlack]", {"宋体", "9", "clBlack", ""}},
+        {"\"微软雅黑\", 12, [Bold|Italic], [clRed]", {"微软雅黑", "12", "clRed", "Bold|Italic"}},
+        {"\"Tahoma\", 10, [Underline], [$00804020]", {"Tahoma", "10", "$00804020", "Underline"}},
+    };
+    for (const Case &c : cases) {
+        const QStringList style = TeamChatAssembly::LineStyle(c.font);
+        EXPECT_EQ(style, c.style) << c.font.toStdString();
+        EXPECT_EQ(zam::group::fontText(QJsonArray::fromStringList(style)), c.font) << c.font.toStdString();
+    }
+    // No font text: the program's default font, black.
+    EXPECT_EQ(TeamChatAssembly::LineStyle(QString()), QStringList({"宋体", "9", "clBlack", ""}));
 }

@@ -5,9 +5,15 @@
 #include "ShellFakes.h"
 
 #include "app/alerts/NotifyAlertForm.h"
+#include "app/chat/ChatWindows.h"
+#include "app/dialogs/people/AddFriendForm.h"
+#include "app/dialogs/people/AddFriendRequestForm.h"
+#include "app/dialogs/people/PeopleClientAdapter.h"
 #include "app/services/ClientEvents.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/MainFormClientEvents.h"
+#include "app/shell/TeamChatAssembly.h"
+#include "app/shell/TeamsAssembly.h"
 #include "client/core/ZamtrelClient.h"
 #include "client/group/Group.h"
 #include "client/group/SocketIoFrame.h"
@@ -15,6 +21,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -136,4 +143,57 @@ TEST_F(JoinTeamResponse, AlertsSlideInStackAndGoAway)
     second->findChild<QAbstractButton *>("spbClose")->click();
     EXPECT_TRUE(waitFor([&] { return !TNotifyAlertForm::AlertForms().contains(second); }, 15000));
     EXPECT_TRUE(waitFor([&] { return TNotifyAlertForm::AlertForms().isEmpty(); }, 20000));
+}
+
+// The group service's team events reach the windows of the program through the team chat assembly: a member's line
+// waits in the unread queue when its team has no window, a join request of someone else opens the request window
+// with a notice line, and the join-team window's request is refused while there is no connection to send it.
+TEST_F(JoinTeamResponse, GroupLinesAndJoinRequestsReachTheirWindows)
+{
+    auto form = make();
+    TZamtrelClient protocolClient;
+    TClientEvents events(protocolClient);
+    TChatWindows chatWindows(protocolClient, newState(), events);
+    // In the program's order: the people windows outlive the team assemblies, which unhook from them.
+    PeopleClientAdapter people(protocolClient, events);
+    TAddFriendForms joinForms(people, ui, {});
+    TAddFriendRequestForms requests(people, ui, {});
+    TeamsAssembly teamsArea(*form, ui, {});
+    TeamChatAssembly teamChats(teamsArea, chatWindows, *form);
+    teamChats.WirePeopleWindows(people, joinForms, requests, {}, {});
+    TGroup group(form->WebGroupMainForm());
+    group.LoginName = "alice";
+    group.SetOnRequestGroupInfo([](const QString &) {});
+
+    group.SocketMessage(
+        zam::socketio::eventPacket("group.say.broadcast", {{"id", "m1"},
+                                                           {"groupid", "42"},
+                                                           {"sender", "bob"},
+                                                           {"msg", "<b>开会</b>"},
+                                                           {"style", QJsonArray{"宋体", "9", "clBlack", ""}},
+                                                           {"timestamp", 1700000000000.0},
+                                                           {"imgs", QJsonArray{}}}));
+    EXPECT_EQ(chatWindows.QueuedCount(TeamNotReadKey("42")), 1);
+    const std::vector<TQueuedChat> queued = chatWindows.TakeQueued(TeamNotReadKey("42"));
+    ASSERT_EQ(queued.size(), 1u);
+    ASSERT_TRUE(queued[0].Team);
+    EXPECT_EQ(queued[0].Team->Sender, "bob");
+    EXPECT_EQ(queued[0].Team->Text, "<b>开会</b>") << "kept as text; the chat view escapes it";
+
+    group.SocketMessage(zam::socketio::eventPacket("group.member.apply.confirm",
+                                                   {{"groupid", "42"}, {"userid", "carol"}, {"msg", "让我进"}}));
+    ASSERT_EQ(form->Notices().Items().size(), 1);
+    EXPECT_EQ(form->Notices().Items().first().text, "carol 请求加入群组 <42>。");
+    ASSERT_EQ(requests.Forms().size(), 1);
+    EXPECT_TRUE(requests.Forms().first()->IsJoinTeam);
+    EXPECT_EQ(requests.Forms().first()->TeamID, "42");
+    EXPECT_EQ(requests.Forms().first()->UserID, "carol");
+
+    try {
+        people.SendWebGroupApply("43", "hi");
+        ADD_FAILURE() << "a request without a connection looked sent";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), "群组服务尚未连接，请稍后再试。");
+    }
+    requests.CloseAll();
 }

@@ -109,6 +109,10 @@ TEST(TeamRules, TeamShareAddress)
     EXPECT_EQ(
         TeamShareUrl("h:81", "alice", "1000", "张 三", true),
         QStringLiteral("http://h:81/home/index?loginname=alice&teamid=1000&displayname=%e5%bc%a0+%e4%b8%89&isAdmin=1"));
+    // A team id of the service cannot make the page an administrator's.
+    EXPECT_EQ(
+        TeamShareUrl("h:81", "alice", "1000&isAdmin=1#", "a", false),
+        QStringLiteral("http://h:81/home/index?loginname=alice&teamid=1000%26isAdmin%3d1%23&displayname=a&isAdmin=0"));
 }
 
 TEST(TeamRules, RowAndEndTexts)

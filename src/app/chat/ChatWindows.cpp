@@ -590,6 +590,9 @@ std::optional<TClosingTeam> TChatWindows::ClosingTeam(const void *, const QStrin
 
 void TChatWindows::LeaveTeam(const void *, const QString &teamId, bool disband)
 {
+    // The program's teams live on the group service: that is where the user leaves or ends one.
+    if (m_teamTools && m_teamTools->LeaveTeam(teamId, disband))
+        return;
     TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
     if (!parts)
         return;
@@ -636,11 +639,6 @@ void TChatWindows::SendInputting(const void *, const QString &login, bool typing
     } catch (const std::exception &e) {
         qCInfo(lcChat) << "typing notice not sent:" << e.what();
     }
-}
-
-std::optional<QString> TChatWindows::SendTeamMessage(const QString &, const QString &, const QString &)
-{
-    return QStringLiteral("群组消息不可用：此版本未连接群组服务");
 }
 
 QString TChatWindows::ConnectionModeText(const void *, const QString &login) const

@@ -4,6 +4,7 @@
 #include "app/chat/PersonalRouting.h"
 #include "app/chat/TalkingFormHost.h"
 #include "app/chat/TalkingFormList.h"
+#include "app/chat/TalkingFormTeam.h"
 #include "app/chat/TeamRouting.h"
 #include "app/chat/WaitingFaces.h"
 #include "app/services/NotReadList.h"
@@ -70,6 +71,7 @@ public:
     ITalkingFormFaces *FaceTools() override { return m_faceTools; }
     ITalkingFormCommands *Commands() override { return m_commandTools; }
     void SetCommands(ITalkingFormCommands *commands) { m_commandTools = commands; }
+    ITalkingFormTeams *TeamTools() override { return m_teamTools; }
     QString OwnLoginName(const void *client) const override;
 
     // The faces and pictures of the input boxes (the program's, made once the face list is loaded); none: the
@@ -141,6 +143,13 @@ public:
     // Where team windows find their team: the group list of the login's group client, filled in by the shell. A
     // source that gives null (no group client) leaves every team unknown.
     void SetTeamSource(std::function<const TTeamList *()> source) { m_teams = std::move(source); }
+    // The team windows' sending and team bar (the program's, over the group service); none: team lines cannot go.
+    void SetTeamTools(ITalkingFormTeams *tools) { m_teamTools = tools; }
+    // A line of a web group arrived (own lines too, once they went out): into the team's window or the unread queue.
+    void ShowWebGroupLine(const QString &teamId, const QDateTime &time, const QString &sender, const QString &text,
+                          const QString &fontText);
+    // The team's record changed: its open window reloads its caption, notice and members.
+    void RefreshTeamWindow(const QString &teamId);
     // New basic or extended information of a user: the windows show it (caption, side panel, destination line).
     void UpdateUserInTalkingForms(const QString &login);
     // The placeholders of face pictures on their way, in every chat window.
@@ -183,6 +192,9 @@ private:
                  const QString &font, const QString &text, bool isPrivate);
     void refreshFaces();
     const TZamtrelTeamNew *findTeam(const QString &teamId) const;
+    // The picture files of a team line's "[IMG:...]" tags, each under the MD5 of its bytes (tags renamed to match);
+    // an error text when one is missing or no picture the group service takes.
+    std::optional<QString> teamLinePictures(QString &text, QStringList &files);
 
     TZamtrelClient &m_client;
     IShellServices &m_shell;
@@ -197,6 +209,7 @@ private:
     TNotReadMessageBoxForm *m_unreadBox = nullptr;
     QTimer *m_refresh = nullptr;
     std::function<const TTeamList *()> m_teams;
+    ITalkingFormTeams *m_teamTools = nullptr;
     TWaitingFaces m_waitingFaces;
     QList<QPointer<TTalkingForm>> m_released; // hidden, freed with deleteLater
     TClientEvents &m_events;

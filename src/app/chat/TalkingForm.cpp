@@ -1,4 +1,5 @@
 #include "app/chat/TalkingForm.h"
+#include "app/chat/TalkingFormTeam.h"
 
 #include "app/chat/ChatHtml.h"
 #include "app/chat/ChatLogging.h"
@@ -443,6 +444,8 @@ void TTalkingForm::SetTeam(const QString &teamId)
     m_members->setText(lines.join(QLatin1Char('\n')));
     m_memberCount->show();
     m_members->show();
+    if (ITalkingFormTeams *teams = m_host.TeamTools())
+        teams->ShowTeamBar(*this);
     RefreshLayout();
 }
 

@@ -13,8 +13,10 @@
 
 #include <QColor>
 #include <QHash>
+#include <QPointer>
 #include <QString>
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QMovie;
@@ -89,6 +91,12 @@ public:
     void SendFileAction();
     void SendFolderAction();
     TFileMissions &FileMissions() { return *m_files; }
+    // The team bar in the side panel in place of the plain member list, its commands in the tool bar; the window
+    // owns it. The bar it holds, if any.
+    void PlaceTeamBar(QWidget *bar, const QList<QAction *> &commands);
+    QWidget *TeamBar() const { return m_teamBar; }
+    // The own user quit or disbanded the team: the window is no team window any more and closes without asking.
+    void EndTeam();
 
     // The dialogs of the file actions; tests answer them. Empty: cancelled.
     std::function<QString()> ChooseFileToSend;
@@ -211,6 +219,7 @@ private:
     QLabel *m_sideText = nullptr;
     QLabel *m_memberCount = nullptr;
     QLabel *m_members = nullptr;
+    QPointer<QWidget> m_teamBar;
     QTimer *m_clearTyping = nullptr;
     QColor m_inputColor = Qt::black;
     TTalkingFormCommands *m_commandsUi = nullptr;

@@ -22,6 +22,7 @@ class TZamtrelTeamMessage;
 namespace zam::app {
 
 class ITalkingFormCommands;
+class ITalkingFormTeams;
 class TTalkingForm;
 class TWaitingFaces;
 class ITalkingFormMedia;
@@ -88,6 +89,8 @@ public:
     // The program's side of the menus, colours, backgrounds and shakes; none: those commands reach nothing beyond
     // the window.
     virtual ITalkingFormCommands *Commands() { return nullptr; }
+    // The team windows' sending and team bar (TalkingFormTeam.h); none: a team window cannot send.
+    virtual ITalkingFormTeams *TeamTools() { return nullptr; }
 
     virtual QString OwnLoginName(const void *client) const = 0;
     // The own user; nothing while not logged in.

@@ -48,6 +48,7 @@ class QTabWidget;
 class QSystemTrayIcon;
 class QTimer;
 class IWebGroupMainForm;
+class IWebGroupLines;
 
 namespace zam::app::alerts {
 class AlertsArea;
@@ -261,6 +262,8 @@ public:
     std::function<void(const QString &teamId)> OnWebGroupChanged;
     std::function<void(const QString &teamId)> OnWebGroupGone;
     std::function<void()> OnWebGroupsCleared;
+    // The team chat side of the group events (lines, pictures up and down); none: they are logged only.
+    IWebGroupLines *WebGroupLines = nullptr;
     // The history store of the login (open from a successful login on); null while none is open.
     zam::TZamtrelDBHistory *DBHistory() const;
 

@@ -12,9 +12,10 @@ namespace zam::app {
 class TeamsAssembly::Shell : public teams::ITeamsShell
 {
 public:
-    Shell(TMainForm &main, const Hooks &hooks)
+    Shell(TMainForm &main, const Hooks &hooks, const PeopleHooks &people)
         : m_main(main)
         , m_hooks(hooks)
+        , m_people(people)
     {
     }
 
@@ -26,18 +27,23 @@ public:
         else
             qCInfo(lcShell) << "no add-friend window for" << login;
     }
-    void ShowJoinTeam(QWidget *, const QString &teamId, const QString &) override
+    void ShowJoinTeam(QWidget *, const QString &teamId, const QString &teamName) override
     {
-        qCInfo(lcShell) << "no join-team window yet for" << teamId;
+        if (m_people.showJoinTeam)
+            m_people.showJoinTeam(teamId, teamName);
+        else
+            qCInfo(lcShell) << "no join-team window for" << teamId;
     }
     void ShowTalkingForm(const QString &login) override { call(m_hooks.showTalk, "chat window", login); }
     void ShowTeamTalkingForm(const QString &teamId) override { call(m_hooks.showTeamTalk, "team chat window", teamId); }
     void ShowSMSForm(const QString &login) override { call(m_hooks.showSMS, "SMS window", login); }
     void ShowTeamSMSForm(const QString &teamId) override { call(m_hooks.showTeamSMS, "team SMS window", teamId); }
-    bool CanSendGroupSMS() const override { return false; }
-    std::optional<QStringList> ChooseUsers(QWidget *) override
+    bool CanSendGroupSMS() const override { return m_people.canSendGroupSMS && m_people.canSendGroupSMS(); }
+    std::optional<QStringList> ChooseUsers(QWidget *owner) override
     {
-        qCInfo(lcShell) << "no user picker for the team windows yet";
+        if (m_people.chooseUsers)
+            return m_people.chooseUsers(owner);
+        qCInfo(lcShell) << "no user picker for the team windows";
         return std::nullopt;
     }
     void ShowTeamHistory(const QString &teamId) override { call(m_hooks.showTeamHistory, "team history", teamId); }
@@ -47,7 +53,13 @@ public:
         return AskInputBox(caption, prompt, defaultText, maxLength, owner);
     }
     void CloseAllAlertForms() override { qCInfo(lcShell) << "team windows: no alerts to close"; }
-    QString TeamShareServer() const override { return {}; }
+    QString TeamShareServer() const override
+    {
+        const GroupServerOptions &g = m_main.GroupServer();
+        if (g.GroupShareServerAddress.isEmpty() || g.GroupShareServerPort <= 0)
+            return {};
+        return g.GroupShareServerAddress + QLatin1Char(':') + QString::number(g.GroupShareServerPort);
+    }
     QString OwnCaption() const override { return m_hooks.ownCaption ? m_hooks.ownCaption() : QString(); }
     QString MainSkinName() const override { return m_main.MainSkinName(); }
     int UIMainColor() const override { return int(m_main.UIMainColor()); }
@@ -62,10 +74,12 @@ private:
     }
     TMainForm &m_main;
     const Hooks &m_hooks;
+    const PeopleHooks &m_people;
 };
 
 TeamsAssembly::TeamsAssembly(TMainForm &mainForm, IUserNotices &notices, Hooks hooks)
     : m_mainForm(mainForm)
+    , m_notices(notices)
     , m_hooks(std::move(hooks))
     , m_sender([&mainForm] { return mainForm.GroupSession().Client(); })
     , m_groupSide(m_sender, [&mainForm] { return mainForm.GroupSession().Client(); })
@@ -74,7 +88,7 @@ TeamsAssembly::TeamsAssembly(TMainForm &mainForm, IUserNotices &notices, Hooks h
                [this](const QString &login) {
                    return m_hooks.findUser ? m_hooks.findUser(login) : std::optional<teams::TeamUser>();
                })
-    , m_shell(std::make_unique<Shell>(mainForm, m_hooks))
+    , m_shell(std::make_unique<Shell>(mainForm, m_hooks, m_people))
 {
     const teams::TeamsEnv env{m_client, m_groupSide, *m_shell, notices, m_pickers};
     m_dialogs = std::make_unique<teams::TTeamDialogs>(env);
@@ -122,6 +136,11 @@ TeamsAssembly::TeamsAssembly(TMainForm &mainForm, IUserNotices &notices, Hooks h
         if (m_list)
             m_list->Model().Clear();
     };
+}
+
+teams::TeamsEnv TeamsAssembly::Env()
+{
+    return {m_client, m_groupSide, *m_shell, m_notices, m_pickers};
 }
 
 TeamsAssembly::~TeamsAssembly()

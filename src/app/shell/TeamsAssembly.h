@@ -39,17 +39,33 @@ public:
         std::function<QString()> ownCaption;
     };
 
+    // The people windows the team windows open: the join-team window of a found team and the user picker of an
+    // invitation; empty: none (said in the log).
+    struct PeopleHooks
+    {
+        std::function<void(const QString &teamId, const QString &teamName)> showJoinTeam;
+        std::function<std::optional<QStringList>(QWidget *owner)> chooseUsers;
+        // Both SMS rights of the own user (group SMS of a team).
+        std::function<bool()> canSendGroupSMS;
+    };
+
     TeamsAssembly(TMainForm &mainForm, IUserNotices &notices, Hooks hooks);
     ~TeamsAssembly();
 
     teams::TTeamDialogs &Dialogs() { return *m_dialogs; }
+    // What the team bars of the chat windows are built with, and the group service's sender of the team lines.
+    teams::TeamsEnv Env();
+    TWebGroupSender &Sender() { return m_sender; }
+    void SetPeopleHooks(PeopleHooks hooks) { m_people = std::move(hooks); }
     // The team page's list; none until the main window's contact pages exist.
     teams::TTeamListView *List() const { return m_list; }
 
 private:
     class Shell;
     TMainForm &m_mainForm;
+    IUserNotices &m_notices;
     Hooks m_hooks;
+    PeopleHooks m_people;
     TWebGroupSender m_sender;
     teams::TTeamsGroupAdapter m_groupSide;
     teams::TGroupTeamsClient m_client;

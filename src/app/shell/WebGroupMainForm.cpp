@@ -30,6 +30,8 @@ void TWebGroupMainForm::UpdateWebGroupItem(const QString &GroupID)
 void TWebGroupMainForm::WebGroupQuitted(const QString &GroupID)
 {
     qCInfo(lcShell) << "left group" << GroupID;
+    if (m_main.WebGroupLines)
+        m_main.WebGroupLines->WebGroupEnded(GroupID, false);
     if (m_main.OnWebGroupGone)
         m_main.OnWebGroupGone(GroupID);
 }
@@ -37,30 +39,44 @@ void TWebGroupMainForm::WebGroupQuitted(const QString &GroupID)
 void TWebGroupMainForm::WebGroupDisbanded(const QString &GroupID)
 {
     qCInfo(lcShell) << "group" << GroupID << "disbanded";
+    if (m_main.WebGroupLines)
+        m_main.WebGroupLines->WebGroupEnded(GroupID, true);
     if (m_main.OnWebGroupGone)
         m_main.OnWebGroupGone(GroupID);
 }
 
-void TWebGroupMainForm::WebGroupApplyReceived(const QString &GroupID, const QString &UserID, const QString &)
+void TWebGroupMainForm::WebGroupApplyReceived(const QString &GroupID, const QString &UserID, const QString &Message)
 {
     qCInfo(lcShell) << UserID << "asks to join group" << GroupID;
+    if (m_main.WebGroupLines)
+        m_main.WebGroupLines->WebGroupApplyReceived(GroupID, UserID, Message);
 }
 
-void TWebGroupMainForm::DownloadWebGroupFile(const QString &FileID, const QString &, int)
+void TWebGroupMainForm::DownloadWebGroupFile(const QString &FileID, const QString &LocalName, int)
 {
-    qCInfo(lcShell) << "group picture" << FileID << "not fetched";
+    if (m_main.WebGroupLines)
+        m_main.WebGroupLines->DownloadWebGroupFile(FileID, LocalName);
+    else
+        qCInfo(lcShell) << "group picture" << FileID << "not fetched";
 }
 
-void TWebGroupMainForm::UploadWebGroupFile(const QString &GroupID, const QString &FileName, const QString &,
-                                           const TTempFileList &)
+void TWebGroupMainForm::UploadWebGroupFile(const QString &GroupID, const QString &FileName, const QString &Hash,
+                                           const TTempFileList &Pending)
 {
-    qCInfo(lcShell) << "group picture" << FileName << "for" << GroupID << "not uploaded";
+    if (m_main.WebGroupLines)
+        m_main.WebGroupLines->UploadWebGroupFile(GroupID, FileName, Hash, Pending);
+    else
+        qCInfo(lcShell) << "group picture" << FileName << "for" << GroupID << "not uploaded";
 }
 
-void TWebGroupMainForm::ShowWebGroupMessage(const QString &GroupID, int64_t, const QDateTime &, const QString &Sender,
-                                            const QString &, const QString &, const QString &)
+void TWebGroupMainForm::ShowWebGroupMessage(const QString &GroupID, int64_t, const QDateTime &Time,
+                                            const QString &Sender, const QString &Text, const QString &Style,
+                                            const QString &)
 {
-    qCInfo(lcShell) << "group line of" << Sender << "in" << GroupID << "not shown";
+    if (m_main.WebGroupLines)
+        m_main.WebGroupLines->ShowWebGroupMessage(GroupID, Time, Sender, Text, Style);
+    else
+        qCInfo(lcShell) << "group line of" << Sender << "in" << GroupID << "not shown";
 }
 
 void TWebGroupMainForm::SendWebGroupSubscribe()

@@ -42,6 +42,7 @@
 #include "app/shell/ShellLogging.h"
 #include "app/shell/ShellMedia.h"
 #include "app/shell/SingleSignOn.h"
+#include "app/shell/TeamChatAssembly.h"
 #include "app/shell/TeamsAssembly.h"
 #include "app/shell/StartupArgs.h"
 #include "app/shell/TrueHiddenMainForm.h"
@@ -685,6 +686,19 @@ int ZamtrelMain(int argc, char **argv)
     // What the chat windows queue as unread flashes the tray and the contact's rows of the main window.
     QObject::connect(&chats, &TChatWindows::UnreadQueued, hidden.MainForm(), &TMainForm::StartTrayFlashing);
     QObject::connect(&chats, &TChatWindows::FirstUnreadFrom, hidden.MainForm(), &TMainForm::FlashUnreadSender);
+    // Team chat windows send and receive through the group service and carry the team bar.
+    TeamChatAssembly teamChats(teamsArea, chats, *hidden.MainForm());
+    teamChats.WirePeopleWindows(peopleClient, addFriendForms, addFriendRequestForms,
+                                [&contactsClient](QWidget *owner) -> std::optional<QStringList> {
+                                    QStringList logins;
+                                    for (const auto &user : pickOrganisationUsers(contactsClient, owner))
+                                        logins << user.LoginName;
+                                    return logins.isEmpty() ? std::nullopt : std::optional(logins);
+                                },
+                                [&smsClient] {
+                                    const sms::SmsAllowance rights = smsClient.Allowance();
+                                    return rights.CanSendSMS && rights.CanSendGroupSMS;
+                                });
     dialogs.answerFriendRequest = [&addFriendRequestForms](const QString &login, const QString &note) {
         addFriendRequestForms.ShowAddFriendRequest(login, note);
     };

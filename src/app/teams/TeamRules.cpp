@@ -139,9 +139,11 @@ QString FormUrlEncode(const QString &text)
 QString TeamShareUrl(const QString &server, const QString &ownLogin, const QString &teamId, const QString &displayName,
                      bool isAdmin)
 {
-    return QStringLiteral("http://") + server + QStringLiteral("/home/index?loginname=") + ownLogin +
-           QStringLiteral("&teamid=") + teamId + QStringLiteral("&displayname=") + FormUrlEncode(displayName) +
-           QStringLiteral("&isAdmin=") + (isAdmin ? QLatin1Char('1') : QLatin1Char('0'));
+    // The team id comes from the group service: encoded like the name, so no value can add or change a parameter
+    // (plain logins and ids are unchanged by it).
+    return QStringLiteral("http://") + server + QStringLiteral("/home/index?loginname=") + FormUrlEncode(ownLogin) +
+           QStringLiteral("&teamid=") + FormUrlEncode(teamId) + QStringLiteral("&displayname=") +
+           FormUrlEncode(displayName) + QStringLiteral("&isAdmin=") + (isAdmin ? QLatin1Char('1') : QLatin1Char('0'));
 }
 
 TeamRowText TeamRow(const TZamtrelTeamNew &team)

@@ -9,6 +9,9 @@
 //   {"cmd":"seed","groups":[{id,name,creator,type,auth,intro,notice,managers,users:[login or {userid,alias}...]}]}
 //   {"cmd":"bot","login":L,"reply":T,"delay":MS}        L answers every line of the groups it is in with T ("%s":
 //                                                       the line's text), as a member with a client would
+//        optional "picture":BASE64,"type":EXT           a line that carries pictures is answered with this picture
+//                                                       too (in the store, its tag after the text)
+//        optional "welcome":T                           as a manager of a group, L lets everyone who asks join, with T
 //   {"cmd":"emit","user":U,"name":N,"args":{...}}       an event to every socket of user U
 //   {"cmd":"raw","user":U,"text":T,"pad":N}             a raw socket.io frame (text, then N "x") to every socket of U
 //   {"cmd":"received","user":U,"name":N,"min":K,"timeout":S}   events the server got (optionally filtered)
@@ -169,7 +172,7 @@ const handlers = {
         s.emit('group.say.response', { id: id, groupid: g.id, imgs: imgs });
         toMembers(g, 'group.say.broadcast', { id: id, groupid: g.id, sender: s.login, style: a.style, msg: a.msg,
                                              timestamp: Date.now(), imgs: imgs }, s);
-        botsAnswer(g, s.login, String(a.msg || ''), a.style);
+        botsAnswer(g, s.login, String(a.msg || ''), a.style, imgs.length > 0);
     },
     'group.file': (s, a) => {
         const g = groups.get(String(a.groupid));
@@ -227,20 +230,23 @@ const handlers = {
         if (!g) return;
         // auth 2: nobody may join.
         if (g.auth === 2) return s.emit('group.member.apply.response', { groupid: g.id, msg: '', ret: '5' });
-        for (const m of managersOf(g)) toUser(m, 'group.member.apply.confirm',
-                                              { groupid: g.id, userid: s.login, msg: String(a.msg || '') });
+        for (const m of managersOf(g)) {
+            const bot = bots.get(m);
+            // A demo manager without a client lets everyone in, after its pause, as a manager's answer would.
+            if (bot && socketsOf(m).length === 0) {
+                const user = s.login;
+                setTimeout(() => accept(g, user, bot.welcome || ''), bot.delay);
+                continue;
+            }
+            toUser(m, 'group.member.apply.confirm', { groupid: g.id, userid: s.login, msg: String(a.msg || '') });
+        }
     },
     'group.member.apply.confirm.reply': (s, a) => {
         const g = groups.get(String(a.groupid));
         if (!g || !managersOf(g).includes(s.login)) return;
         const user = String(a.userid || '');
-        const accepted = Number(a.ret) === 0;
-        if (accepted) {
-            addMember(g, user);
-            toMembers(g, 'group.member.add.broadcast', { id: g.id }, null);
-        }
-        toUser(user, 'group.member.apply.response', { groupid: g.id, msg: String(a.msg || ''),
-                                                      ret: accepted ? '0' : '1' });
+        if (Number(a.ret) === 0) return accept(g, user, String(a.msg || ''));
+        toUser(user, 'group.member.apply.response', { groupid: g.id, msg: String(a.msg || ''), ret: '1' });
     },
     'group.member.update': (s, a) => {
         const g = groups.get(String(a.id));
@@ -261,18 +267,31 @@ for (const kind of ['add', 'remove']) {
     };
 }
 
+// A join request granted: the new member is in, the members hear of it, the asker gets the answer.
+function accept(group, user, msg) {
+    if (!groups.has(group.id)) return;
+    addMember(group, user);
+    toMembers(group, 'group.member.add.broadcast', { id: group.id }, null);
+    toUser(user, 'group.member.apply.response', { groupid: group.id, msg: msg, ret: '0' });
+}
+
 // Demo members without a client: each answers a line of another member after a short pause.
-function botsAnswer(group, sender, msg, style) {
+function botsAnswer(group, sender, msg, style, withPictures) {
     for (const k in group.users) {
         const login = group.users[k].userid;
         const bot = bots.get(login);
         if (!bot || login === sender) continue;
         setTimeout(() => {
             if (!groups.has(group.id)) return;
-            const text = bot.reply.replace('%s', msg);
+            let text = bot.reply.replace('%s', msg);
+            const imgs = [];
+            if (withPictures && bot.picture) {
+                text += '[IMG:' + bot.picture.hash + ']';
+                imgs.push({ hash: bot.picture.hash, file: bot.picture.file, ret: 1 });
+            }
             toMembers(group, 'group.say.broadcast', { id: 'msg' + nextMessageId++, groupid: group.id, sender: login,
                                                      style: style || ['宋体', '10', 'clBlack', ''], msg: text,
-                                                     timestamp: Date.now(), imgs: [] }, null);
+                                                     timestamp: Date.now(), imgs: imgs }, null);
         }, bot.delay);
     }
 }
@@ -386,8 +405,16 @@ const commands = {
         answer({ ok: true });
     },
     bot: (c) => {
-        bots.set(String(c.login), { reply: String(c.reply || '%s'), delay: Number(c.delay || 600) });
-        answer({ ok: true });
+        let picture = null;
+        if (c.picture) {
+            const bytes = Buffer.from(String(c.picture), 'base64');
+            const hash = crypto.createHash('md5').update(bytes).digest('hex');
+            files.set(hash, bytes);
+            picture = { hash: hash.toUpperCase(), file: hash.toUpperCase() + '.' + String(c.type || 'png') };
+        }
+        bots.set(String(c.login), { reply: String(c.reply || '%s'), delay: Number(c.delay || 600), picture: picture,
+                                    welcome: String(c.welcome || '') });
+        answer({ ok: true, picture: picture });
     },
     emit: (c) => {
         toUser(c.user, c.name, c.args);
