@@ -7,7 +7,7 @@
 #include "app/chat/TeamRouting.h"
 #include "app/chat/WaitingFaces.h"
 #include "app/services/NotReadList.h"
-#include "app/shell/ShellServices.h"
+#include "app/services/ShellServices.h"
 #include "base/Registration.h"
 
 #include <QDateTime>

@@ -4,8 +4,8 @@
 #include "app/contacts/ContactDialogs.h"
 #include "app/contacts/ContactsLogging.h"
 #include "app/contacts/UserCard.h"
+#include "app/services/ShellServices.h"
 #include "app/shell/MyInputBox.h"
-#include "app/shell/ShellServices.h"
 
 #include <QCoreApplication>
 #include <QCursor>
