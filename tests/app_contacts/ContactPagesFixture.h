@@ -5,10 +5,10 @@
 #include "FakeContactsClient.h"
 
 #include "FakeContactDialogs.h"
-#include "app/chat/ChatServices.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/GroupManager.h"
 #include "app/contacts/UserCard.h"
+#include "app/services/ChatServices.h"
 #include "app/services/ShellServices.h"
 #include "app/settings/FaceSettings.h"
 #include "app/shell/MyInputBox.h"

@@ -2,7 +2,7 @@
 
 // Fakes of the client, chat windows, dialogs, main window and user interface the shell talks to.
 
-#include "app/chat/ChatServices.h"
+#include "app/services/ChatServices.h"
 #include "app/services/LoginHistory.h"
 #include "app/services/NotReadList.h"
 #include "app/services/ShellServices.h"

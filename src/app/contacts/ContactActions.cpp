@@ -1,9 +1,9 @@
 #include "app/contacts/ContactActions.h"
 
-#include "app/chat/ChatServices.h"
 #include "app/contacts/ContactDialogs.h"
 #include "app/contacts/ContactsLogging.h"
 #include "app/contacts/UserCard.h"
+#include "app/services/ChatServices.h"
 #include "app/services/ShellServices.h"
 #include "app/shell/MyInputBox.h"
 

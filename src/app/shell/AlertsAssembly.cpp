@@ -1,7 +1,7 @@
 #include "app/shell/AlertsAssembly.h"
 
 #include "app/alerts/NoticeBar.h"
-#include "app/chat/ChatServices.h"
+#include "app/services/ChatServices.h"
 #include "app/services/ClientEvents.h"
 #include "app/services/MainRecords.h"
 #include "app/settings/NoticeSettings.h"

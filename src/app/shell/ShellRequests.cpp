@@ -1,6 +1,6 @@
 #include "app/shell/ShellRequests.h"
 
-#include "app/chat/ChatServices.h"
+#include "app/services/ChatServices.h"
 #include "app/services/ShellServices.h"
 #include "app/settings/FaceSettings.h"
 #include "app/shell/ShellLogging.h"
