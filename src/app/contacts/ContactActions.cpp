@@ -4,8 +4,8 @@
 #include "app/contacts/ContactsLogging.h"
 #include "app/contacts/UserCard.h"
 #include "app/services/ChatServices.h"
+#include "app/services/MyInputBox.h"
 #include "app/services/ShellServices.h"
-#include "app/shell/MyInputBox.h"
 
 #include <QCoreApplication>
 #include <QCursor>
