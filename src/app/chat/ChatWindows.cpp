@@ -7,6 +7,7 @@
 
 #include "app/chat/ChatLogging.h"
 #include "app/chat/ComposeRules.h"
+#include "app/chat/FaceRequests.h"
 #include "app/chat/TalkingForm.h"
 #include "app/chat/UnreadBox.h"
 #include "app/services/LoginHistory.h"
@@ -14,7 +15,6 @@
 #include "app/services/MyInputBox.h"
 #include "app/settings/NoticeSettings.h"
 #include "app/settings/WindowSettings.h"
-#include "app/shell/FaceRequests.h"
 #include "base/Digests.h"
 #include "client/assembly/ProtocolParts.h"
 #include "client/contacts/FriendsPart.h"
