@@ -11,6 +11,7 @@
 
 #include "app/contacts/ContactActions.h"
 #include "app/contacts/ContactDialogs.h"
+#include "app/dialogs/people/ShellLookups.h"
 #include "app/services/MainRecords.h"
 #include "app/services/ShellServices.h"
 #include "app/settings/FaceSettings.h"
@@ -21,7 +22,6 @@
 #include "app/shell/GroupSession.h"
 #include "app/shell/LoginServices.h"
 #include "app/shell/SharedState.h"
-#include "app/shell/ShellLookups.h"
 #include "app/shell/ShellRequests.h"
 #include "controls/skin/ZamtrelSkinForm.h"
 
