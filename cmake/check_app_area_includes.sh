@@ -4,7 +4,8 @@
 #   - services and settings are the floors: services includes only services, settings only settings and services;
 #   - every other target is an area: it includes its own folder (not a sub-folder that is a target of its own), the
 #     services and the settings, never another area and never the shell;
-#   - what lies in no target folder is the shell (the assembly), which may include everything.
+#   - src/app/shell is the assembly (zam_app), which may include everything; code anywhere else outside a target folder
+#     is a new area still missing its CMakeLists.txt.
 # Lists every include breaking this and fails. Run on every build and by the tests.
 set -euo pipefail
 app=${1:?the src/app folder}
@@ -34,6 +35,16 @@ found=$(grep -rnoE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^"]+"' --incl
         if (to == "settings" && from != "services") next
         print $0 "  (" from " must not include " to ")"
     }')
+# Code outside shell and outside every target: a new area that would otherwise slip into zam_app unchecked.
+loose=$(find . -path ./shell -prune -o \( -name '*.h' -o -name '*.cpp' \) -print | sed 's|^\./||' |
+            awk -v targets="$targets" '
+    BEGIN { n = split(targets, t, "\n") }
+    { for (i = 1; i <= n; i++) if (index($0, t[i] "/") == 1) next; print }')
+if [ -n "$loose" ]; then
+    echo "app code outside src/app/shell in a folder without a CMakeLists.txt of its own (give the area one):"
+    echo "$loose"
+    exit 1
+fi
 if [ -n "$found" ]; then
     echo "app includes running between areas (an area includes its own folder, app/services and app/settings only;"
     echo "what it needs of another area or of the shell becomes an interface of its own, given by the assembly):"
