@@ -2,8 +2,8 @@
 # The app's targets keep their includes in line, so that no area grows into another one:
 #   - every folder of src/app with a CMakeLists.txt of its own is a target; a file belongs to the deepest of them;
 #   - services and settings are the floors: services includes only services, settings only settings and services;
-#   - every other target is an area: it includes its own folder (not a sub-folder that is a target of its own), the
-#     services and the settings, never another area and never the shell;
+#   - every other target is an area: it includes its own folder with the sub-areas below it (chat builds on
+#     chat/media), the services and the settings, never an area beside or above it and never the shell;
 #   - src/app/shell is the assembly (zam_app), which may include everything; code anywhere else outside a target folder
 #     is a new area still missing its CMakeLists.txt.
 # Lists every include breaking this and fails. Run on every build and by the tests.
@@ -31,7 +31,7 @@ found=$(grep -rnoE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^"]+"' --incl
         if (inc ~ /(^|\/)\.\.\//) { print $0 "  (a relative include out of the folder)"; next }
         if (inc !~ /^app\//) next
         to = owner(substr(inc, 5))
-        if (to == from || to == "services") next
+        if (to == from || index(to, from "/") == 1 || to == "services") next
         if (to == "settings" && from != "services") next
         print $0 "  (" from " must not include " to ")"
     }')
