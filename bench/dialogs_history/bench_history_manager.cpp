@@ -7,7 +7,7 @@
 #include "../common/BenchMain.h"
 
 #include "app/dialogs/history/MessagesManagerForm.h"
-#include "app/shell/ShellServices.h"
+#include "app/services/ShellServices.h"
 #include "client/history/ZamtrelDBHistory.h"
 
 #include <QApplication>

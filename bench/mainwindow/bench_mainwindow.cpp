@@ -18,7 +18,7 @@
 #include "app/contacts/ContactFilter.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactDialogs.h"
-#include "app/shell/ShellServices.h"
+#include "app/services/ShellServices.h"
 #include "base/TextUtils.h"
 #include "controls/contacts/ContacterListView.h"
 #include "controls/contacts/ContacterTreeView.h"

@@ -6,7 +6,7 @@
 #include "app/chat/NoChatWindows.h"
 #include "app/contacts/ContactDialogs.h"
 #include "app/contacts/ContactPages.h"
-#include "app/shell/ShellServices.h"
+#include "app/services/ShellServices.h"
 #include "common/FakeUserNotices.h"
 #include "controls/contacts/ContacterListView.h"
 #include "controls/contacts/ContacterTreeView.h"

@@ -9,7 +9,7 @@
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClientAdapter.h"
 #include "app/services/ClientEvents.h"
-#include "app/shell/ShellServices.h"
+#include "app/services/ShellServices.h"
 #include "base/Gbk.h"
 #include "client/assembly/ProtocolParts.h"
 #include "client/core/ChatMessages.h"

@@ -8,7 +8,7 @@
 #include "app/contacts/OrgTree.h"
 #include "app/contacts/UserCard.h"
 #include "app/contacts/ViewKeys.h"
-#include "app/shell/MyInputBox.h"
+#include "app/services/MyInputBox.h"
 
 #include <QLineEdit>
 #include <QMenu>

@@ -12,7 +12,7 @@
 #include "app/dialogs/people/SeeInformationForm.h"
 #include "app/dialogs/people/SelUserForm.h"
 #include "app/dialogs/people/SelUserSelection.h"
-#include "app/shell/ShellServices.h"
+#include "app/services/ShellServices.h"
 #include "base/Exception.h"
 #include "base/Gbk.h"
 #include "client/assembly/ProtocolParts.h"

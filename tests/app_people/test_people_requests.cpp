@@ -14,7 +14,7 @@
 #include "app/dialogs/people/SelUserForm.h"
 #include "app/dialogs/people/SelUserSelection.h"
 #include "app/services/ClientEvents.h"
-#include "app/shell/ShellServices.h"
+#include "app/services/ShellServices.h"
 #include "app_contacts/FakeContactDialogs.h"
 #include "base/Exception.h"
 #include "base/Gbk.h"

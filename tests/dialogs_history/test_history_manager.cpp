@@ -3,7 +3,7 @@
 #include "app/dialogs/history/HistoryManagerWindows.h"
 #include "app/dialogs/history/HistoryRows.h"
 #include "app/dialogs/history/MessagesManagerForm.h"
-#include "app/shell/ShellServices.h"
+#include "app/services/ShellServices.h"
 #include "client/history/ZamtrelDBHistory.h"
 #include "common/FakeUserNotices.h"
 #include "common/TestUtil.h"

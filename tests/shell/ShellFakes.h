@@ -2,15 +2,15 @@
 
 // Fakes of the client, chat windows, dialogs, main window and user interface the shell talks to.
 
-#include "app/chat/ChatServices.h"
+#include "app/services/ChatServices.h"
 #include "app/services/LoginHistory.h"
 #include "app/services/NotReadList.h"
+#include "app/services/ShellServices.h"
 #include "app/settings/FaceSettings.h"
 #include "app/settings/NoticeSettings.h"
 #include "app/settings/WindowSettings.h"
 #include "app/shell/ShellDialogs.h"
 #include "app/shell/ShellRequests.h"
-#include "app/shell/ShellServices.h"
 #include "common/FakeUserNotices.h"
 
 #include <QStringList>

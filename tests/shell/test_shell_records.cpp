@@ -1,13 +1,13 @@
 // Hot-key texts, the face lists and web panels, and the main window's shared records.
 #include "SettingsFixture.h"
 
+#include "app/chat/FaceRequests.h"
 #include "app/services/MainRecords.h"
 #include "app/services/NotReadList.h"
 #include "app/settings/FaceSettings.h"
 #include "app/settings/HotKeySettings.h"
 #include "app/settings/UserSettingsFile.h"
 #include "app/settings/WindowSettings.h"
-#include "app/shell/FaceRequests.h"
 #include "app/shell/StartupArgs.h"
 
 #include "base/IniFile.h"

@@ -1,10 +1,10 @@
 // Pure rules of the main window's own state, lock, tray, colour menu, single sign-on and look-ups, as tables.
+#include "app/dialogs/people/ShellLookups.h"
 #include "app/shell/ContacterImages.h"
 #include "app/shell/EdgeDock.h"
 #include "app/shell/LockPanel.h"
 #include "app/shell/OwnState.h"
 #include "app/shell/OwnStateBar.h"
-#include "app/shell/ShellLookups.h"
 #include "app/shell/SingleSignOn.h"
 #include "app/shell/SkinColour.h"
 #include "app/shell/TeamChatAssembly.h"

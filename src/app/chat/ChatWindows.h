@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/chat/ChatServices.h"
 #include "app/chat/PersonalRouting.h"
 #include "app/chat/TalkingFormHost.h"
 #include "app/chat/TalkingFormList.h"
 #include "app/chat/TalkingFormTeam.h"
 #include "app/chat/TeamRouting.h"
 #include "app/chat/WaitingFaces.h"
+#include "app/services/ChatServices.h"
 #include "app/services/NotReadList.h"
-#include "app/shell/ShellServices.h"
+#include "app/services/ShellServices.h"
 #include "base/Registration.h"
 
 #include <QDateTime>

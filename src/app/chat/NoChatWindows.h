@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/chat/ChatServices.h"
+#include "app/services/ChatServices.h"
 
 namespace zam::app {
 

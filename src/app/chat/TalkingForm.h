@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/chat/ChatServices.h"
 #include "app/chat/ChatView.h"
 #include "app/chat/ComposeRules.h"
 #include "app/chat/FileMissions.h"
@@ -9,6 +8,7 @@
 #include "app/chat/TalkingFormHost.h"
 #include "app/chat/TalkingFormList.h"
 #include "app/chat/TeamRouting.h"
+#include "app/services/ChatServices.h"
 #include "controls/skin/ZamtrelSkinForm.h"
 
 #include <QColor>

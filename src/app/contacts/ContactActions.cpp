@@ -1,11 +1,11 @@
 #include "app/contacts/ContactActions.h"
 
-#include "app/chat/ChatServices.h"
 #include "app/contacts/ContactDialogs.h"
 #include "app/contacts/ContactsLogging.h"
 #include "app/contacts/UserCard.h"
-#include "app/shell/MyInputBox.h"
-#include "app/shell/ShellServices.h"
+#include "app/services/ChatServices.h"
+#include "app/services/MyInputBox.h"
+#include "app/services/ShellServices.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -2,7 +2,7 @@
 #include "app/contacts/ContactPages.h"
 
 #include "app/contacts/ContactsLogging.h"
-#include "app/shell/ShellServices.h"
+#include "app/services/ShellServices.h"
 #include "controls/contacts/ContacterListView.h"
 #include "controls/contacts/ContacterTreeView.h"
 

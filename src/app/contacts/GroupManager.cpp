@@ -1,6 +1,6 @@
 #include "app/contacts/GroupManager.h"
 
-#include "app/shell/ShellServices.h"
+#include "app/services/ShellServices.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

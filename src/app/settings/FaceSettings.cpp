@@ -1,8 +1,8 @@
 #include "app/settings/FaceSettings.h"
 
+#include "app/settings/SettingsLogging.h"
 #include "app/settings/UserSettingsFile.h"
 #include "app/settings/WindowSettings.h"
-#include "app/shell/ShellLogging.h"
 #include "base/Digests.h"
 #include "base/HexCipher.h"
 
@@ -172,7 +172,7 @@ std::vector<TWebPanel> LoadWebPanels(const SettingsFolders &folders, const QStri
         }
     } catch (const std::exception &e) {
         // The panels read so far stay; the next save replaces the file.
-        qCWarning(lcShell) << "web panels read in part:" << e.what();
+        qCWarning(lcSettings) << "web panels read in part:" << e.what();
     }
     return panels;
 }
@@ -207,7 +207,7 @@ void SaveWebPanels(const SettingsFolders &folders, const std::vector<TWebPanel> 
         }
         file.Save();
     } catch (const std::exception &e) {
-        qCWarning(lcShell) << "web panels not saved:" << e.what();
+        qCWarning(lcSettings) << "web panels not saved:" << e.what();
     }
 }
 

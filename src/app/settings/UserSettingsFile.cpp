@@ -1,6 +1,6 @@
 #include "app/settings/UserSettingsFile.h"
 
-#include "app/shell/ShellLogging.h"
+#include "app/settings/SettingsLogging.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,7 +146,7 @@ bool LoadWithReseed(const QString &path, const std::function<void()> &loader)
         loader();
         return true;
     } catch (const std::exception &e) {
-        qCWarning(lcShell) << "settings file broken, starting again from its seed:" << e.what();
+        qCWarning(lcSettings) << "settings file broken, starting again from its seed:" << e.what();
     }
     // Kept aside rather than deleted: the user's values in it can still be recovered.
     const QString aside = path + QStringLiteral(".broken");
@@ -159,7 +159,7 @@ bool LoadWithReseed(const QString &path, const std::function<void()> &loader)
         loader();
         return true;
     } catch (const std::exception &e) {
-        qCWarning(lcShell) << "settings file still unreadable after reseeding:" << e.what();
+        qCWarning(lcSettings) << "settings file still unreadable after reseeding:" << e.what();
         return false;
     }
 }

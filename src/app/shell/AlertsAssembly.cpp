@@ -2,8 +2,8 @@
 
 #include "app/alerts/NoticeBar.h"
 #include "app/alerts/PortalButtons.h"
-#include "app/chat/ChatServices.h"
 #include "app/dialogs/sms/SmsWindows.h"
+#include "app/services/ChatServices.h"
 #include "app/services/ClientEvents.h"
 #include "app/services/MainRecords.h"
 #include "app/settings/NoticeSettings.h"

@@ -1,7 +1,7 @@
 #include "app/shell/LoginPanel.h"
 
+#include "app/services/ShellServices.h"
 #include "app/shell/ShellLogging.h"
-#include "app/shell/ShellServices.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -1,8 +1,8 @@
 #include "app/shell/MainForm.h"
 #include "app/shell/WebGroupMainForm.h"
 
-#include "app/chat/ChatServices.h"
 #include "app/contacts/ContactPages.h"
+#include "app/services/ChatServices.h"
 #include "app/settings/UserSettingsFile.h"
 #include "app/shell/EdgeDock.h"
 #include "app/shell/LockPanel.h"

@@ -11,7 +11,9 @@
 
 #include "app/contacts/ContactActions.h"
 #include "app/contacts/ContactDialogs.h"
+#include "app/dialogs/people/ShellLookups.h"
 #include "app/services/MainRecords.h"
+#include "app/services/ShellServices.h"
 #include "app/settings/FaceSettings.h"
 #include "app/settings/HotKeySettings.h"
 #include "app/settings/NoticeSettings.h"
@@ -20,9 +22,7 @@
 #include "app/shell/GroupSession.h"
 #include "app/shell/LoginServices.h"
 #include "app/shell/SharedState.h"
-#include "app/shell/ShellLookups.h"
 #include "app/shell/ShellRequests.h"
-#include "app/shell/ShellServices.h"
 #include "controls/skin/ZamtrelSkinForm.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 // The main window's own state, lock, tray, colour and skin, single sign-on at start and the objects of a login
 // (history store, download job, group service client).
-#include "app/chat/ChatServices.h"
 #include "app/contacts/ContactPages.h"
+#include "app/services/ChatServices.h"
 #include "app/shell/EdgeDock.h"
 #include "app/shell/LockPanel.h"
 #include "app/shell/LoginPanel.h"

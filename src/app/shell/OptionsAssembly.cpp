@@ -1,10 +1,10 @@
 #include "app/shell/OptionsAssembly.h"
 
 #include "app/services/ClientEvents.h"
+#include "app/services/MyInputBox.h"
 #include "app/settings/OptionsStore.h"
 #include "app/shell/EdgeDock.h"
 #include "app/shell/MainForm.h"
-#include "app/shell/MyInputBox.h"
 #include "app/shell/OwnStateBar.h"
 #include "app/shell/ShellLogging.h"
 #include "client/assembly/ProtocolParts.h"

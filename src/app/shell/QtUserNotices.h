@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/services/ShellServices.h"
 #include "app/shell/ShellRequests.h"
-#include "app/shell/ShellServices.h"
 
 namespace zam::app {
 

@@ -6,9 +6,9 @@
 
 #include "app/services/LoginHistory.h"
 #include "app/services/NotReadList.h"
+#include "app/services/ShellServices.h"
 #include "app/settings/OptionsStore.h"
 #include "app/shell/GroupSession.h"
-#include "app/shell/ShellServices.h"
 
 class TTeamList;
 

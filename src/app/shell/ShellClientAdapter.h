@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/services/ShellServices.h"
 #include "app/shell/LoginServices.h"
 #include "app/shell/OwnState.h"
-#include "app/shell/ShellServices.h"
 #include "base/Registration.h"
 
 #include <map>

@@ -3,7 +3,7 @@
 // The program's face list (the shared options' input configuration) as the faces area reads and writes it.
 
 #include "app/chat/faces/FaceStore.h"
-#include "app/shell/ShellServices.h"
+#include "app/services/ShellServices.h"
 #include "app/settings/FaceSettings.h"
 #include "app/services/MainRecords.h"
 

@@ -1,9 +1,9 @@
 #include "app/shell/ShellRequests.h"
 
-#include "app/chat/ChatServices.h"
+#include "app/services/ChatServices.h"
+#include "app/services/ShellServices.h"
 #include "app/settings/FaceSettings.h"
 #include "app/shell/ShellLogging.h"
-#include "app/shell/ShellServices.h"
 #include "base/IniFile.h"
 
 #include <QDir>

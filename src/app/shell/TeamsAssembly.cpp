@@ -1,8 +1,8 @@
 #include "app/shell/TeamsAssembly.h"
 
 #include "app/contacts/ContactPages.h"
+#include "app/services/MyInputBox.h"
 #include "app/shell/MainForm.h"
-#include "app/shell/MyInputBox.h"
 #include "app/shell/ShellLogging.h"
 
 #include <QMenu>

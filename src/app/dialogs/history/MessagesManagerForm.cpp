@@ -3,7 +3,7 @@
 
 #include "app/dialogs/history/HistoryRows.h"
 #include "app/dialogs/history/HistoryWorker.h"
-#include "app/shell/ShellServices.h"
+#include "app/services/ShellServices.h"
 #include "base/Logging.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "app/dialogs/people/AddFriendForm.h"
 
-#include "app/shell/ShellServices.h"
+#include "app/services/ShellServices.h"
 #include "gfx/VclColors.h"
 
 #include <QGroupBox>

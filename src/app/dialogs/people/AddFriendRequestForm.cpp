@@ -1,7 +1,7 @@
 #include "app/dialogs/people/AddFriendRequestForm.h"
 
 #include "app/dialogs/people/AddFriendForm.h"
-#include "app/shell/ShellServices.h"
+#include "app/services/ShellServices.h"
 #include "gfx/VclColors.h"
 
 #include <QCheckBox>

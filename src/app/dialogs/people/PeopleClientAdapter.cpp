@@ -1,7 +1,7 @@
 #include "app/dialogs/people/PeopleClientAdapter.h"
 
+#include "app/dialogs/people/ShellLookups.h"
 #include "app/services/ClientEvents.h"
-#include "app/shell/ShellLookups.h"
 
 #include "base/Exception.h"
 #include "client/assembly/ProtocolParts.h"

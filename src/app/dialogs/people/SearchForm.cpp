@@ -1,6 +1,6 @@
 #include "app/dialogs/people/SearchForm.h"
 
-#include "app/shell/ShellServices.h"
+#include "app/services/ShellServices.h"
 #include "client/core/ZamtrelUser.h"
 
 #include <QCheckBox>

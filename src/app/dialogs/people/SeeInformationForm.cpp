@@ -1,7 +1,7 @@
 #include "app/dialogs/people/SeeInformationForm.h"
 
 #include "app/dialogs/people/AddFriendForm.h"
-#include "app/shell/ShellServices.h"
+#include "app/services/ShellServices.h"
 #include "base/Paths.h"
 #include "client/core/ZamtrelUser.h"
 #include "gfx/VclColors.h"

@@ -1,4 +1,4 @@
-#include "app/shell/FaceRequests.h"
+#include "app/chat/FaceRequests.h"
 
 #include <QApplication>
 #include <QDir>

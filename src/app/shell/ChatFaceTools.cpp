@@ -1,4 +1,4 @@
-#include "app/chat/ChatFaceTools.h"
+#include "app/shell/ChatFaceTools.h"
 
 #include "app/chat/ChatLogging.h"
 #include "app/chat/ChatWindows.h"

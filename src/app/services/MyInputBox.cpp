@@ -1,4 +1,4 @@
-#include "app/shell/MyInputBox.h"
+#include "app/services/MyInputBox.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

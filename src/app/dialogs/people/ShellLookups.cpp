@@ -1,4 +1,4 @@
-#include "app/shell/ShellLookups.h"
+#include "app/dialogs/people/ShellLookups.h"
 
 #include "controls/contacts/ContacterTreeNodes.h"
 #include "controls/contacts/ContacterTreeView.h"

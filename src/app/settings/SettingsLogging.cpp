@@ -1,0 +1,3 @@
+#include "app/settings/SettingsLogging.h"
+
+Q_LOGGING_CATEGORY(lcSettings, "zamtrel.settings")
