@@ -473,6 +473,17 @@ void TZamtrelFolderTransmitter::HandleDirectoryItem(const QString &name, const Q
         OnDirectoryCreated(this, relativePath);
 }
 
+namespace {
+
+// A file the finished partial file can be renamed over: no folder in its place, and a folder we may write to.
+bool replaceable(const QString &path)
+{
+    const QFileInfo info(path);
+    return !info.isDir() && QFileInfo(info.absolutePath()).isWritable();
+}
+
+} // namespace
+
 void TZamtrelFolderTransmitter::HandleFileItem(const QString &name, uint32_t pairId, int64_t size,
                                                const QString &relativePath)
 {
@@ -510,7 +521,9 @@ void TZamtrelFolderTransmitter::HandleFileItem(const QString &name, uint32_t pai
         if (action == ActionStop)
             return;
         if (action == ActionReplace || action == ActionReplaceAll) {
-            while (!QFile::remove(p->localPath) && QFileInfo::exists(p->localPath)) {
+            // The old file stays where it is: the new one arrives in a partial file beside it and takes its place in
+            // one rename once it is whole. Only a target that cannot be replaced asks again.
+            while (!replaceable(p->localPath)) {
                 uint8_t choice = ActionNone;
                 if (OnDeleteFailed)
                     OnDeleteFailed(this, p->localPath, choice);

@@ -42,7 +42,7 @@ public:
     // Choices of OnFileExists, OnDeleteFailed and OnOpenFailed (the dialogs' codes).
     enum Action : uint8_t {
         ActionNone = 0,
-        ActionReplace = 1,    // exists: delete the old file and receive
+        ActionReplace = 1,    // exists: receive; the old file is replaced once the new one is whole
         ActionReplaceAll = 2, // the same for every later file of this pair, without asking again
         ActionSkip = 3,       // skip this item (217)
         ActionSkipAll = 4,
