@@ -68,6 +68,9 @@ public:
     QList<TDefaultFace> StandardFaces() const override;
     std::optional<TInputFace> InputFace(int index) const override;
     ITalkingFormFaces *FaceTools() override { return m_faceTools; }
+    // The file road of the windows (options, questions, file node, team upload); none: files go online only.
+    ITalkingFormFiles *FileRoad() override { return m_fileRoad; }
+    void SetFileRoad(ITalkingFormFiles *road) { m_fileRoad = road; }
     QString OwnLoginName(const void *client) const override;
 
     // The faces and pictures of the input boxes (the program's, made once the face list is loaded); none: the
@@ -163,6 +166,8 @@ private:
     void routePersonal(const TZamtrelMessage &message, bool failed);
     void routeTeam(const TZamtrelTeamMessage &message, bool failed);
     void bindTransferEvents();
+    // Folder offers to the receive dialog, offline files to their window, face pictures one at a time.
+    void bindFileRoadEvents();
     // The contact's window, opened when there is none (without the focus while the own state is an automatic busy).
     TTalkingForm *formForOffer(const QString &login);
     bool activateForOffers() const;
@@ -184,6 +189,7 @@ private:
     std::unique_ptr<TTeamRouter> m_team;
     mutable TFaceSource m_faceSource;
     ITalkingFormFaces *m_faceTools = nullptr;
+    ITalkingFormFiles *m_fileRoad = nullptr;
     std::vector<TInputFace> m_pictureCopies;
     TNotReadMessageBoxForm *m_unreadBox = nullptr;
     QTimer *m_refresh = nullptr;

@@ -103,15 +103,22 @@ void TFileMissions::AddLinks(TChatLinkDispatcher &links)
     links.Add(QStringLiteral("FDDecline_"), Arg::AfterUnderscore, [this](const QString &id) { Decline(id); });
     links.Add(QStringLiteral("FDStop_"), Arg::AfterUnderscore, [this](const QString &id) { Stop(id); });
     links.Add(QStringLiteral("File://_"), Arg::AfterUnderscore, [this](const QString &path) {
-        if (!m_hooks.Open)
+        if (!m_hooks.Open || !m_written.MayOpenFile(path)) {
+            qCInfo(lcChat) << "file link refused: not a file this window received";
             return;
-        if (IsProgramFile(path) && !(m_hooks.ConfirmProgram && m_hooks.ConfirmProgram(OpenProgramQuestion)))
+        }
+        // The file as it was written, not the link's spelling of it.
+        const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        if (IsProgramFile(file) && !(m_hooks.ConfirmProgram && m_hooks.ConfirmProgram(OpenProgramQuestion)))
             return;
-        m_hooks.Open(path);
+        m_hooks.Open(file);
     });
     links.Add(QStringLiteral("Path://_"), Arg::AfterUnderscore, [this](const QString &path) {
-        if (m_hooks.Open)
-            m_hooks.Open(QFileInfo(path).absolutePath());
+        const QString folder = m_written.FolderToOpen(path);
+        if (m_hooks.Open && !folder.isEmpty())
+            m_hooks.Open(folder);
+        else
+            qCInfo(lcChat) << "folder link refused: not the folder of a file this window received";
     });
 }
 
@@ -512,6 +519,10 @@ void TFileMissions::completed(Mission &m)
 {
     setBar(m, 100);
     setStatus(m, QStringLiteral("已完成"));
+    if (m.receiving)
+        m_written.Add(m.savedFile);
+    if (m_hooks.Completed)
+        m_hooks.Completed(m.receiving, m.receiving ? m.savedFile : m.fileName, m.size);
     if (m.receiving) {
         setLinks(m, fh::ReceivedLinks(m.savedFile));
         m_view.AppendHtml(fh::ReceivedNotice(peer(), m.savedFile));

@@ -33,6 +33,8 @@ class TZamtrelRichEdit;
 // sends what is typed.
 namespace zam::app {
 
+class TTalkingFormFiles;
+
 // The notice that tells the sender of a sign-for message that it was read.
 QString SignForReadNotice(const QDateTime &sendTime, const QString &ownDisplay);
 
@@ -86,6 +88,8 @@ public:
     void SendFileAction();
     void SendFolderAction();
     TFileMissions &FileMissions() { return *m_files; }
+    // The rest of the file road: the route of each file, the folder dialogs, offline files and team uploads.
+    TTalkingFormFiles &FileRoad() { return *m_fileRoad; }
 
     // The dialogs of the file actions; tests answer them. Empty: cancelled.
     std::function<QString()> ChooseFileToSend;
@@ -188,6 +192,7 @@ private:
     QWidget *m_cover = nullptr;
     std::unique_ptr<TChatView> m_view;
     std::unique_ptr<TFileMissions> m_files;
+    std::unique_ptr<TTalkingFormFiles> m_fileRoad;
     TZamtrelRichEdit *m_input = nullptr;
     QPushButton *m_send = nullptr;
     QCheckBox *m_signFor = nullptr;

@@ -21,6 +21,7 @@ class TZamtrelTeamMessage;
 // queue and the options. TChatWindows implements it over the real client; the window's tests give a fake.
 namespace zam::app {
 
+class ITalkingFormFiles;
 class TTalkingForm;
 class TWaitingFaces;
 
@@ -153,6 +154,8 @@ public:
     virtual QString HeadImageFile(const void *, const QString &) const { return {}; }
     // The placeholders of pictures on their way, shared by all chat windows; nil: none are written.
     virtual TWaitingFaces *WaitingFaceList() { return nullptr; }
+    // The file road's options, questions, file node and team upload; nil: files go online only.
+    virtual ITalkingFormFiles *FileRoad() { return nullptr; }
 };
 
 } // namespace zam::app

@@ -28,6 +28,7 @@
 #include "app/shell/OptionsAssembly.h"
 #include "app/shell/RegistrationAssembly.h"
 #include "app/shell/UpdateAssembly.h"
+#include "app/shell/FilesAssembly.h"
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/SharedState.h"
 #include "app/shell/ShellBus.h"
@@ -535,6 +536,9 @@ int ZamtrelMain(int argc, char **argv)
     QString faceAreaFolder;
     TChatFaceTools chatFaces([&faceArea] { return faceArea.get(); }, chats, notices,
                              [] { return TZamtrelClientFolders::GetReceivedFacesPath(); });
+    FilesAssembly chatFiles(*client, state.Options(), notices,
+                            [&chats](const QString &login) { chats.ShowTalkingForm(login, true); });
+    chats.SetFileRoad(&chatFiles);
     env.customFacesManager = [&faceArea] {
         if (faceArea && faceArea->ShowManager())
             qCInfo(lcShell) << "faces manager shown";
@@ -766,6 +770,7 @@ int ZamtrelMain(int argc, char **argv)
     diskLogout.reset();
     facesLoader.reset();
     chats.SetFaceTools(nullptr);
+    chats.SetFileRoad(nullptr);
     faceArea.reset();
     addressBookEvents.clear();
     wireDiskPage(diskClient, nullptr);
