@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -601,4 +602,217 @@ TEST(ChatWindowEndToEnd, AFaceFromThePickerGoesToTheDemoBotACaptureIntoTheInputA
         30000))
         << p.log.toStdString();
     wiringShot("faces-07-manager.png");
+}
+
+namespace {
+
+// A place the program logged as "<what> at x,y wxh".
+QRect loggedPlace(Program &p, const QString &what, int ms = 30000)
+{
+    const QRegularExpression place(QRegularExpression::escape(what) + QStringLiteral(" at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)"));
+    QRect r;
+    zamtest::waitFor(
+        [&] {
+            p.logged("");
+            QRegularExpressionMatch last;
+            for (auto it = place.globalMatch(QString::fromUtf8(p.log)); it.hasNext();)
+                last = it.next();
+            if (last.hasMatch())
+                r = QRect(last.captured(1).toInt(), last.captured(2).toInt(), last.captured(3).toInt(),
+                          last.captured(4).toInt());
+            return last.hasMatch();
+        },
+        ms);
+    return r;
+}
+
+QByteArray md5Of(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Md5);
+    h.addData(&f);
+    return h.result().toHex();
+}
+
+// Every file below a folder by its relative path, with the MD5 of its bytes.
+QMap<QString, QByteArray> treeDigests(const QString &root)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(root, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        out.insert(QDir(root).relativeFilePath(file), md5Of(file));
+    }
+    return out;
+}
+
+void writeBytes(const QString &file, qint64 size, quint32 seed)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    quint32 x = seed | 1;
+    for (qint64 done = 0; done < size; done += block.size()) {
+        for (char &c : block) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = char(x);
+        }
+        f.write(block.constData(), std::min<qint64>(block.size(), size - done));
+    }
+}
+
+// The newest line of links in the chat view (the last panel's): the screen point of its first link.
+QPoint firstLinkOfLastLine(const QImage &image)
+{
+    int bottom = -1;
+    for (int y = image.height() - 1; y >= 0 && bottom < 0; --y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) < 60 && qGreen(p) < 60 && qBlue(p) > 200) {
+                bottom = y;
+                break;
+            }
+        }
+    if (bottom < 0)
+        return {};
+    int left = image.width();
+    for (int y = std::max(0, bottom - 12); y <= bottom; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) < 60 && qGreen(p) < 60 && qBlue(p) > 200)
+                left = std::min(left, x);
+        }
+    return QPoint(left + 6, bottom - 5);
+}
+
+// A file dialog of the program: the path typed into its name box and taken with Enter.
+bool answerFileDialog(Program &p, const QByteArray &title, const QString &path)
+{
+    const Window dialog = p.waitWindow(title);
+    if (!dialog)
+        return false;
+    QTest::qWait(800);
+    p.focus(dialog);
+    p.key(XK_a, true); // the name box's text goes
+    p.type(path);
+    p.key(XK_Return);
+    // A completion list may take the first Enter.
+    if (zamtest::waitFor([&] { return zamtest::findWindowTitled(p.dpy, title, true) == 0; }, 3000))
+        return true;
+    p.key(XK_Return);
+    return zamtest::waitFor([&] { return zamtest::findWindowTitled(p.dpy, title, true) == 0; }, 5000);
+}
+
+} // namespace
+
+// 张三 sends 李四 a file of 50 MB from the chat window's "发送文件" button; 李四 accepts it from the panel and the
+// saved file is byte for byte the sent one. Then 张三 sends a folder with sub-folders and Chinese names through the
+// folder send dialog; 李四 accepts it in the receive dialog into a folder he chooses, and the trees are equal.
+TEST(ChatWindowEndToEnd, AFileOf50MBAndAFolderGoFromOneChatWindowToTheOther)
+{
+    zamtest::FakeServer fake;
+    ASSERT_TRUE(fake.isRunning());
+    fake.command({{"cmd", "add_user"}, {"login", "zhangsan"}, {"password", "pw-zhang"}, {"display_name", "张三"}});
+    fake.command({{"cmd", "add_user"}, {"login", "lisi"}, {"password", "pw-li"}, {"display_name", "李四"}});
+    Program a("a", fake.port(), "zhangsan", "pw-zhang");
+    Program b("b", fake.port(), "lisi", "pw-li");
+    if (a.x.display.isEmpty() || b.x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(a.dpy && b.dpy);
+    ASSERT_TRUE(a.waitLog("work area shown for \"zhangsan\"", 60000)) << a.log.toStdString();
+    ASSERT_TRUE(b.waitLog("work area shown for \"lisi\"", 60000)) << b.log.toStdString();
+    const QString files = artifacts() + "/../chatfiles";
+    QDir().mkpath(files);
+    const auto shot = [&](Program &p, const QString &name) {
+        QTest::qWait(700);
+        EXPECT_TRUE(zamtest::screenshot(p.dpy).save(files + "/" + name));
+    };
+
+    // Each side's window with the other: a shake from the other opens it.
+    ASSERT_TRUE(fake.send(sessionOf(fake, "zhangsan"), 160, s8("zhangsan") + s8("lisi")));
+    ASSERT_TRUE(fake.send(sessionOf(fake, "lisi"), 160, s8("lisi") + s8("zhangsan")));
+    ASSERT_TRUE(a.waitLog("chat window open for \"lisi\"", 60000)) << a.log.toStdString();
+    ASSERT_TRUE(b.waitLog("chat window open for \"zhangsan\"", 60000)) << b.log.toStdString();
+    const QRect sendFile = loggedPlace(a, "chat file buttons: 发送文件");
+    ASSERT_FALSE(sendFile.isEmpty()) << a.log.toStdString();
+    const QRect sendFolder = loggedPlace(a, "; 传文件夹");
+    Window chatB = 0;
+    zamtest::waitFor(
+        [&] {
+            chatB = zamtest::findWindowTitled(b.dpy, "张三 - 对话", true);
+            if (!chatB)
+                chatB = zamtest::findWindowTitled(b.dpy, "zhangsan - 对话", true);
+            return chatB != 0;
+        },
+        30000);
+    ASSERT_NE(chatB, 0u);
+    QTest::qWait(1500);
+
+    // Lower-case ASCII only: the test types the path key by key.
+    const QString source = QDir::tempPath() + QStringLiteral("/zamfiles-%1").arg(QCoreApplication::applicationPid());
+    QDir(source).removeRecursively();
+    const QString big = source + "/big-50mb.bin";
+    writeBytes(big, 50 * 1024 * 1024, 7);
+    a.click(sendFile.center().x(), sendFile.center().y());
+    ASSERT_TRUE(answerFileDialog(a, "发送文件", big)) << a.log.toStdString();
+    ASSERT_TRUE(a.waitLog("file offered to \"lisi\"")) << a.log.toStdString();
+    shot(a, "e2e-a-file-offered.png");
+
+    // 李四's panel: "接受" is the first link of its last line.
+    QPoint accept;
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            accept = firstLinkOfLastLine(zamtest::screenshot(b.dpy).copy(b.frame(chatB)));
+            return !accept.isNull();
+        },
+        30000));
+    shot(b, "e2e-b-file-offer.png");
+    const QPoint at = accept + b.frame(chatB).topLeft();
+    b.click(at.x(), at.y());
+    ASSERT_TRUE(b.waitLog("file mission completed: received", 180000)) << b.log.toStdString();
+    const QRegularExpression saved(QStringLiteral("file mission completed: received \"([^\"]+)\" (\\d+)"));
+    const QRegularExpressionMatch m = saved.match(QString::fromUtf8(b.log));
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_EQ(m.captured(2).toLongLong(), 50 * 1024 * 1024);
+    EXPECT_EQ(md5Of(m.captured(1)), md5Of(big)) << "the received file is the sent one";
+    ASSERT_TRUE(a.waitLog("file mission completed: sent", 30000)) << a.log.toStdString();
+    shot(b, "e2e-b-file-received.png");
+    shot(a, "e2e-a-file-sent.png");
+
+    // A folder with sub-folders and Chinese names.
+    const QString tree = source + "/tree";
+    writeBytes(tree + "/文档/报告.txt", 3000, 11);
+    writeBytes(tree + "/文档/附件/数据.bin", 2 * 1024 * 1024, 12);
+    writeBytes(tree + "/图片/照片.jpg", 150000, 13);
+    writeBytes(tree + "/说明.txt", 12, 14);
+    a.click(sendFolder.center().x(), sendFolder.center().y());
+    const QRect addFolder = loggedPlace(a, "folder send dialog buttons: 添加文件夹");
+    ASSERT_FALSE(addFolder.isEmpty()) << a.log.toStdString();
+    const QRect send = loggedPlace(a, "; 发送");
+    a.click(addFolder.center().x(), addFolder.center().y());
+    ASSERT_TRUE(answerFileDialog(a, "请选择要发送的文件夹", tree)) << a.log.toStdString();
+    QTest::qWait(1000);
+    shot(a, "e2e-a-folder-dialog.png");
+    a.click(send.center().x(), send.center().y());
+
+    const QRect acceptFolder = loggedPlace(b, "folder receive dialog buttons: 接受", 60000);
+    ASSERT_FALSE(acceptFolder.isEmpty()) << b.log.toStdString();
+    shot(b, "e2e-b-folder-offer.png");
+    const QString target = source + "/inbox";
+    QDir().mkpath(target);
+    b.click(acceptFolder.center().x(), acceptFolder.center().y());
+    ASSERT_TRUE(answerFileDialog(b, "请选择文件（夹）存放的目录", target)) << b.log.toStdString();
+    const QMap<QString, QByteArray> sent = treeDigests(tree);
+    ASSERT_EQ(sent.size(), 4);
+    EXPECT_TRUE(zamtest::waitFor([&] { return treeDigests(target + "/tree") == sent; }, 120000))
+        << QStringList(treeDigests(target + "/tree").keys()).join(", ").toStdString() << "\n"
+        << b.log.toStdString();
+    shot(b, "e2e-b-folder-received.png");
+    shot(a, "e2e-a-folder-sent.png");
+    QDir(source).removeRecursively();
 }

@@ -439,6 +439,7 @@ void TTalkingFormFiles::receiveOffline(const QString &id, bool saveAs)
 
 void TTalkingFormFiles::MissionCompleted(bool receiving, const QString &file, int64_t size)
 {
+    qCInfo(lcChat) << "file mission completed:" << (receiving ? "received" : "sent") << file << size;
     receiving ? m_sender->MissionReceived(file, size) : m_sender->MissionSent(file, size);
 }
 
