@@ -54,6 +54,8 @@ struct FakeChatHost : zam::app::ITalkingFormHost
         return inputFaces.value(index);
     }
     zam::app::ITalkingFormFaces *FaceTools() override { return faceTools; }
+    zam::app::ITalkingFormFiles *fileRoad = nullptr;
+    zam::app::ITalkingFormFiles *FileRoad() override { return fileRoad; }
     QString OwnLoginName(const void *) const override { return own; }
     std::optional<zam::app::TChatUserFacts> OwnUser(const void *) const override { return ownUser; }
     std::optional<zam::app::TChatUserFacts> User(const void *, const QString &login) const override

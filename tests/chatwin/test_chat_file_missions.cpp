@@ -436,8 +436,7 @@ TEST(OfflineMissionHtml, LinksBecomeCommandsAndPicturesTheProgramsOwn)
         "<img id=\"Image_1\" src=\"\\Images\\File.gif\" width=\"16\"> <a href=\"NAccept_1\" title=\"t\">接受</a>"
         "<a href=\"about:blankPath://_/tmp/a&amp;b.txt\" >打开所在文件夹</a><a href=\"http://example.com/x\">w</a>");
     EXPECT_TRUE(out.contains("src=\"Images/File.gif\"")) << out.toStdString();
-    EXPECT_TRUE(out.contains("href=\"" + html::CommandAttr("NAccept_1") + "\""))
-        << out.toStdString();
+    EXPECT_TRUE(out.contains("href=\"" + html::CommandAttr("NAccept_1") + "\"")) << out.toStdString();
     EXPECT_FALSE(out.contains("about:blank")) << out.toStdString();
     EXPECT_TRUE(out.contains("href=\"http://example.com/x\"")) << out.toStdString();
     EXPECT_EQ(OfflinePictureForView("\\Images\\Small\\SMS.bmp"), "Images/Small/SMS.bmp");

@@ -609,7 +609,8 @@ namespace {
 // A place the program logged as "<what> at x,y wxh".
 QRect loggedPlace(Program &p, const QString &what, int ms = 30000)
 {
-    const QRegularExpression place(QRegularExpression::escape(what) + QStringLiteral(" at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)"));
+    const QRegularExpression place(QRegularExpression::escape(what) +
+                                   QStringLiteral(" at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)"));
     QRect r;
     zamtest::waitFor(
         [&] {

@@ -67,58 +67,56 @@ files::TReceiveFolderDialog *receiveDialog(uint32_t folderId, const QString &log
 
 void TChatWindows::bindFileRoadEvents()
 {
-    m_tokens += m_events.Listen(
-        &TZamtrelClientEvents::OnGettedSendFolderRequest,
-        [this](QObject *, uint32_t id, uint32_t count, const QString &login, QIODevice *list) {
-            if (!Transfers(&m_client))
-                return;
-            const QStringList lines = list ? zam::transfer::FolderListLines(list->read(1 << 20)) : QStringList();
-            files::TFolderDialogHooks hooks;
-            hooks.Transfers = [this] { return Transfers(&m_client); };
-            hooks.Caption = [this](const QString &who) {
-                const auto user = User(&m_client, who);
-                return user ? user->Caption : QString();
-            };
-            hooks.Procedure = [this](const QString &name, const QString &argument) {
-                try {
-                    ExecuteDBProcedure(&m_client, name, argument);
-                } catch (const std::exception &) {
-                }
-            };
-            hooks.ChooseFolder = [](const QString &caption) {
-                return QFileDialog::getExistingDirectory(nullptr, caption);
-            };
-            hooks.OpenChat = [this](const QString &who) { ShowTalkingForm(who, true); };
-            if (m_fileRoad)
-                hooks.Notices = &m_fileRoad->Notices();
-            hooks.AbortRetryIgnore = [](const QString &text) {
-                const auto answer = QMessageBox::critical(nullptr, QStringLiteral("提示"), text,
-                                                          QMessageBox::Abort | QMessageBox::Retry |
-                                                              QMessageBox::Ignore);
-                return answer == QMessageBox::Abort ? 0 : answer == QMessageBox::Retry ? 1 : 2;
-            };
-            auto *dialog = new files::TReceiveFolderDialog(std::move(hooks), id, count, login, lines);
-            dialog->setProperty("folderId", id);
-            dialog->setProperty("sender", login);
-            dialog->show();
-            if (activateForOffers()) {
-                dialog->raise();
-                dialog->activateWindow();
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnGettedSendFolderRequest, [this](QObject *, uint32_t id,
+                                                                                         uint32_t count,
+                                                                                         const QString &login,
+                                                                                         QIODevice *list) {
+        if (!Transfers(&m_client))
+            return;
+        const QStringList lines = list ? zam::transfer::FolderListLines(list->read(1 << 20)) : QStringList();
+        files::TFolderDialogHooks hooks;
+        hooks.Transfers = [this] { return Transfers(&m_client); };
+        hooks.Caption = [this](const QString &who) {
+            const auto user = User(&m_client, who);
+            return user ? user->Caption : QString();
+        };
+        hooks.Procedure = [this](const QString &name, const QString &argument) {
+            try {
+                ExecuteDBProcedure(&m_client, name, argument);
+            } catch (const std::exception &) {
             }
-            logButtonPlaces(dialog, "folder receive dialog");
-            qCInfo(lcChat) << "folder offered by" << login << "with" << count << "items";
+        };
+        hooks.ChooseFolder = [](const QString &caption) { return QFileDialog::getExistingDirectory(nullptr, caption); };
+        hooks.OpenChat = [this](const QString &who) { ShowTalkingForm(who, true); };
+        if (m_fileRoad)
+            hooks.Notices = &m_fileRoad->Notices();
+        hooks.AbortRetryIgnore = [](const QString &text) {
+            const auto answer = QMessageBox::critical(nullptr, QStringLiteral("提示"), text,
+                                                      QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+            return answer == QMessageBox::Abort ? 0 : answer == QMessageBox::Retry ? 1 : 2;
+        };
+        auto *dialog = new files::TReceiveFolderDialog(std::move(hooks), id, count, login, lines);
+        dialog->setProperty("folderId", id);
+        dialog->setProperty("sender", login);
+        dialog->show();
+        if (activateForOffers()) {
+            dialog->raise();
+            dialog->activateWindow();
+        }
+        logButtonPlaces(dialog, "folder receive dialog");
+        qCInfo(lcChat) << "folder offered by" << login << "with" << count << "items";
+    });
+    m_tokens +=
+        m_events.Listen(&TZamtrelClientEvents::OnCanceledSendFolder, [](QObject *, uint32_t id, const QString &login) {
+            if (files::TReceiveFolderDialog *d = receiveDialog(id, login))
+                d->CanceledSendFolder();
         });
-    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnCanceledSendFolder,
-                                [](QObject *, uint32_t id, const QString &login) {
-                                    if (files::TReceiveFolderDialog *d = receiveDialog(id, login))
-                                        d->CanceledSendFolder();
-                                });
-    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnReceivedOfflineFile,
-                                [this](QObject *, const QString &sender, const QString &file, qint64 size,
-                                       const QDateTime &sendTime) {
-                                    if (TTalkingForm *form = formForOffer(sender))
-                                        form->FileRoad().OfflineOffered(file, size, sendTime);
-                                });
+    m_tokens += m_events.Listen(
+        &TZamtrelClientEvents::OnReceivedOfflineFile,
+        [this](QObject *, const QString &sender, const QString &file, qint64 size, const QDateTime &sendTime) {
+            if (TTalkingForm *form = formForOffer(sender))
+                form->FileRoad().OfflineOffered(file, size, sendTime);
+        });
     m_tokens +=
         m_events.Listen(&TZamtrelClientEvents::OnCancelSendFile, [this](QObject *, const QString &, uint32_t id) {
             if (auto *faces = dynamic_cast<files::TFaceReceiver *>(findChild<QObject *>(FaceReceiverName)))

@@ -81,7 +81,8 @@ QString OfflineHtmlForView(const QString &html)
         last = m.capturedEnd();
         // The missions write their values unescaped except for what HTML needs: one level of entities at most.
         QString value = m.captured(2);
-        value.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        value.replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
         if (m.captured(1).compare(QLatin1String("src"), Qt::CaseInsensitive) == 0) {
             out += QStringLiteral("src=\"") + html::FileSrcAttr(OfflinePictureForView(value)) + QLatin1Char('"');
             continue;
@@ -164,7 +165,14 @@ TTalkingFormFiles::TTalkingFormFiles(TTalkingForm &form, ITalkingFormHost &host,
     ChooseOfflineFile = [this] { return QFileDialog::getOpenFileName(&m_form, QStringLiteral("离线文件")); };
     ChooseTeamFile = [this] { return QFileDialog::getOpenFileName(&m_form, QStringLiteral("上传文件")); };
     ConfirmOffline = [this](const QString &file) {
-        return m_host.Confirm(&m_form, QStringLiteral("提示"), QStringLiteral("确认要发送") + file + QStringLiteral("?"));
+        return m_host.Confirm(&m_form, QStringLiteral("提示"),
+                              QStringLiteral("确认要发送") + file + QStringLiteral("?"));
+    };
+    AskOffline = [this](bool &dontAskAgain) {
+        files::TConfirmSendOfflineFileDialog dialog(&m_form);
+        const bool ok = dialog.exec() == QDialog::Accepted;
+        dontAskAgain = dialog.DontAskAgain();
+        return ok;
     };
     ChooseOfflineTarget = [this](const QString &suggested) {
         return m_form.ChooseSaveFile ? m_form.ChooseSaveFile(suggested) : QString();
@@ -224,6 +232,7 @@ void TTalkingFormFiles::buildSender()
         if (road())
             road()->SetConfirmSendOfflineFile(on);
     };
+    s.AskOffline = [this](bool &dontAskAgain) { return AskOffline(dontAskAgain); };
     s.Procedure = [this](const QString &name, const QString &argument) { ExecuteDBProcedure(name, argument); };
     s.ScanVirus = [this] { return road() && road()->Options().ScanVirus; };
     s.ScanVirusProgram = [this] { return road() ? road()->Options().ScanVirusProgram : QString(); };
@@ -238,8 +247,10 @@ void TTalkingFormFiles::addLinks()
 {
     using Arg = TChatLinkDispatcher::Argument;
     auto &links = m_view.Links();
-    links.Add(QStringLiteral("NAccept_"), Arg::AfterUnderscore, [this](const QString &id) { receiveOffline(id, false); });
-    links.Add(QStringLiteral("NSaveAs_"), Arg::AfterUnderscore, [this](const QString &id) { receiveOffline(id, true); });
+    links.Add(QStringLiteral("NAccept_"), Arg::AfterUnderscore,
+              [this](const QString &id) { receiveOffline(id, false); });
+    links.Add(QStringLiteral("NSaveAs_"), Arg::AfterUnderscore,
+              [this](const QString &id) { receiveOffline(id, true); });
     links.Add(QStringLiteral("NGoOn_"), Arg::AfterUnderscore, [this](const QString &id) {
         if (disk::OfflineFileMission *m = findOffline(id); m && m->IsDownload && !m->TargetFileName.isEmpty())
             m->Receive(m->TargetFileName);
@@ -369,7 +380,8 @@ void TTalkingFormFiles::sendOffline(const QString &path)
 
 void TTalkingFormFiles::OfflineOffered(const QString &url, qint64 size, const QDateTime &sendTime)
 {
-    disk::OfflineFileMission *m = disk::OfflineFileMission::CreateReceiving(*this, url, m_form.LoginName(), sendTime, size);
+    disk::OfflineFileMission *m =
+        disk::OfflineFileMission::CreateReceiving(*this, url, m_form.LoginName(), sendTime, size);
     m->setParent(this);
     m->OnFinished = [this](disk::OfflineFileMission *done) {
         // The file it wrote may be opened from its links.
@@ -424,8 +436,8 @@ void TTalkingFormFiles::receiveOffline(const QString &id, bool saveAs)
     if (!saveAs && !folder.isEmpty() && QDir(folder).exists())
         target = disk::OfflineFileMission::DefaultTarget(folder, m->FileName);
     if (target.isEmpty()) {
-        QString suggested = disk::OfflineFileMission::DefaultTarget(folder.isEmpty() ? QDir::homePath() : folder,
-                                                                    m->FileName);
+        QString suggested =
+            disk::OfflineFileMission::DefaultTarget(folder.isEmpty() ? QDir::homePath() : folder, m->FileName);
         target = ChooseOfflineTarget ? ChooseOfflineTarget(suggested) : QString();
         if (!self || !mission || target.isEmpty())
             return;

@@ -107,6 +107,8 @@ public:
     std::function<QString()> ChooseOfflineFile;
     std::function<QString()> ChooseTeamFile;
     std::function<bool(const QString &file)> ConfirmOffline;
+    // The question before a file goes offline ("发送离线文件"): OK, and its "以后不再提醒" box.
+    std::function<bool(bool &dontAskAgain)> AskOffline;
     std::function<QString(const QString &suggested)> ChooseOfflineTarget;
 
 private:
