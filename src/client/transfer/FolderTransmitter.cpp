@@ -249,6 +249,35 @@ void TZamtrelFolderTransmitter::SendRequests()
         OnRequestsSended(this);
 }
 
+bool TZamtrelFolderTransmitter::SendRequest(const QString &loginName)
+{
+    Peer *p = peer(loginName);
+    if (!IsSender || !p || p->state != Peer::State::Ended)
+        return false;
+    freePair(*p);
+    const QString login = p->login;
+    auto fresh = std::make_unique<Peer>();
+    fresh->login = login;
+    fresh->state = Peer::State::Offered;
+    m_peers[login.toLower()] = std::move(fresh);
+    m_endedTick = 0;
+    const QList<QByteArray> pieces = SplitPieces(CompressFolderList(FolderListText(Nodes)));
+    for (int i = 0; i < pieces.size(); ++i)
+        sendPaced(BuildFolderOffer({login, FolderID, uint16_t(pieces.size()), uint16_t(i), ItemCount, pieces[i]}));
+    return true;
+}
+
+bool TZamtrelFolderTransmitter::SendCancel(const QString &loginName)
+{
+    Peer *p = peer(loginName);
+    if (!IsSender || !p || p->state == Peer::State::Completed || p->state == Peer::State::Ended)
+        return false;
+    if (m_host.Online())
+        sendPaced(BuildIdFrame(tc::FolderCanceled, p->login, FolderID));
+    endPeer(*p, Peer::State::Ended);
+    return true;
+}
+
 void TZamtrelFolderTransmitter::HandleAccepted(const QString &name)
 {
     Peer *p = peer(name);
