@@ -817,3 +817,113 @@ TEST(ChatWindowEndToEnd, AFileOf50MBAndAFolderGoFromOneChatWindowToTheOther)
     shot(a, "e2e-a-folder-sent.png");
     QDir(source).removeRecursively();
 }
+
+// Against the demo: 张三 leaves 李四, who is not logged in, an offline file from the chat window's "离线文件" button;
+// it goes up to the demo's file node. When 李四's program logs in later, the demo announces it, his chat window with
+// 张三 opens with the offer, and the file he accepts is byte for byte the one 张三 left.
+TEST(ChatWindowEndToEnd, AnOfflineFileLeftForAUserWhoIsAwayArrivesWhenHeLogsIn)
+{
+    zamtest::DemoServer demo(
+        {"--users", "20", "--extra-user", "zhangsan:pw-zhang:张三", "--extra-user", "lisi:pw-li:李四"});
+    ASSERT_GT(demo.port, 0);
+    const QJsonObject node = demo.ready.value("services").toObject().value("filenode").toObject();
+    if (node.value("port").toInt() == 0)
+        GTEST_SKIP() << "the demo runs without its file node";
+    const QString nodeConfig = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OfflinefilesServerConfig>\n"
+                                              "\t<OfflinefilesServer Address=\"127.0.0.1\" Port=\"%1\" "
+                                              "PackageSize=\"65536\"/>\n</OfflinefilesServerConfig>\n")
+                                   .arg(node.value("port").toInt());
+    const auto configure = [&](Program &p) {
+        QDir().mkpath(p.data.path() + "/data/XML");
+        QFile f(p.data.path() + "/data/XML/OfflinefilesServerConfig.xml");
+        return f.open(QIODevice::WriteOnly) && f.write(nodeConfig.toUtf8()) > 0;
+    };
+    const QString files = artifacts() + "/../chatfiles";
+    QDir().mkpath(files);
+    const auto shot = [&](Program &p, const QString &name) {
+        QTest::qWait(700);
+        EXPECT_TRUE(zamtest::screenshot(p.dpy).save(files + "/" + name));
+    };
+
+    auto a = std::make_unique<Program>("a", demo.port, "zhangsan", "pw-zhang");
+    if (a->x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    // The program reads the node's settings when a chat window needs them: written before any window opens.
+    ASSERT_TRUE(configure(*a));
+    ASSERT_TRUE(a->waitLog("work area shown for \"zhangsan\"", 60000)) << a->log.toStdString();
+
+    // 张三 finds 李四 with the contact filter and opens the chat.
+    const Window mainA = a->waitWindow("Ostravo");
+    ASSERT_NE(mainA, 0u);
+    const QByteArray found = "filter \"lisi\" found 1";
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            a->focus(mainA);
+            a->key(XK_f, true);
+            a->type(QStringLiteral("lisi"));
+            return a->waitLog(found, 5000);
+        },
+        60000))
+        << a->log.toStdString();
+    const QRect row = loggedPlace(*a, "first filter result \"lisi\"");
+    ASSERT_FALSE(row.isEmpty()) << a->log.toStdString();
+    a->doubleClick(QPoint(row.left() + row.width() / 4, row.center().y()));
+    ASSERT_TRUE(a->waitLog("chat window open for \"lisi\"", 60000)) << a->log.toStdString();
+    const QRect upload = loggedPlace(*a, "; 离线文件");
+    ASSERT_FALSE(upload.isEmpty()) << a->log.toStdString();
+
+    const QString source = QDir::tempPath() + QStringLiteral("/zamoffline-%1").arg(QCoreApplication::applicationPid());
+    QDir(source).removeRecursively();
+    const QString file = source + "/report-5mb.bin";
+    writeBytes(file, 5 * 1024 * 1024 + 123, 21);
+    a->click(upload.center().x(), upload.center().y());
+    ASSERT_TRUE(answerFileDialog(*a, "离线文件", file)) << a->log.toStdString();
+    // "确认要发送…?": OK.
+    const Window question = a->waitWindow("提示");
+    ASSERT_NE(question, 0u) << a->log.toStdString();
+    a->focus(question);
+    a->key(XK_Return);
+    ASSERT_TRUE(a->waitLog("offline file sent:", 120000)) << a->log.toStdString();
+    shot(*a, "e2e-a-offline-sent.png");
+
+    // 李四 logs in now: the offer is there.
+    Program b("b", demo.port, "lisi", "pw-li");
+    ASSERT_TRUE(configure(b));
+    ASSERT_TRUE(b.waitLog("work area shown for \"lisi\"", 60000)) << b.log.toStdString();
+    ASSERT_TRUE(b.waitLog("offline file offered by \"zhangsan\"", 60000)) << b.log.toStdString();
+    Window chatB = 0;
+    zamtest::waitFor(
+        [&] {
+            chatB = zamtest::findWindowTitled(b.dpy, "张三 - 对话", true);
+            if (!chatB)
+                chatB = zamtest::findWindowTitled(b.dpy, "zhangsan - 对话", true);
+            return chatB != 0;
+        },
+        30000);
+    ASSERT_NE(chatB, 0u) << b.log.toStdString();
+    QPoint accept;
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            accept = firstLinkOfLastLine(zamtest::screenshot(b.dpy).copy(b.frame(chatB)));
+            return !accept.isNull();
+        },
+        30000));
+    shot(b, "e2e-b-offline-offer.png");
+    // "接受" is the first of the offer's links; the window takes the keyboard first (a click may only activate it).
+    const QPoint at = accept + b.frame(chatB).topLeft();
+    const bool accepted = zamtest::waitFor(
+        [&] {
+            b.focus(chatB);
+            b.click(at.x(), at.y());
+            return b.waitLog("offline file accepted into", 3000);
+        },
+        30000);
+    ASSERT_TRUE(accepted) << b.log.toStdString();
+    ASSERT_TRUE(b.waitLog("offline file received into", 120000)) << b.log.toStdString();
+    const QRegularExpression saved(QStringLiteral("offline file received into \"([^\"]+)\""));
+    const QRegularExpressionMatch m = saved.match(QString::fromUtf8(b.log));
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_EQ(md5Of(m.captured(1)), md5Of(file)) << "the fetched file is the one left";
+    shot(b, "e2e-b-offline-received.png");
+    QDir(source).removeRecursively();
+}

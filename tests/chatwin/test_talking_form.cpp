@@ -892,3 +892,36 @@ TEST_F(FormFixture, ATeamWindowUploadsFilesToTheShareWithinTheLimit)
     EXPECT_EQ(host.teamSent.first().text, "<TeamShare>共享.bin</TeamShare>");
     EXPECT_TRUE(zamtest::waitFor([&] { return pageText().contains("已上传到群共享"); }, 30000));
 }
+
+// An offline file offered to the window: its panel's links reach the mission ("接受" asks where to save when no
+// download folder is set).
+TEST_F(FormFixture, AnOfflineOffersLinksReachItsMission)
+{
+    FakeFileRoad road;
+    road.node = TFileNodeConfig{"127.0.0.1", 1, 65536};
+    host.fileRoad = &road;
+    open();
+    ASSERT_TRUE(waitReady());
+    form->FileRoad().OfflineOffered("http://127.0.0.1:1/file/ABC?报告.txt", 10, QDateTime::currentDateTime());
+    ASSERT_EQ(form->FileRoad().OfflineCount(), 1);
+    const QString id = form->FileRoad().LastOffline()->Id;
+    QString href;
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            href = eval(QStringLiteral("var a = document.querySelector('#Action%1 a'); return a ? "
+                                       "a.getAttribute('href') : '';")
+                            .arg(id));
+            return !href.isEmpty();
+        },
+        30000));
+    EXPECT_TRUE(IsZamtrelCommandUrl(QUrl(href))) << href.toStdString();
+    EXPECT_EQ(ZamtrelCommand(QUrl(href)), "NAccept_" + id);
+    QStringList suggested;
+    form->FileRoad().ChooseOfflineTarget = [&](const QString &s) {
+        suggested << s;
+        return QString();
+    };
+    ASSERT_TRUE(form->View().DispatchCommand(ZamtrelCommand(QUrl(href))));
+    EXPECT_EQ(suggested.size(), 1);
+    EXPECT_TRUE(suggested.value(0).endsWith("报告.txt")) << suggested.value(0).toStdString();
+}

@@ -360,6 +360,7 @@ void TTalkingForm::buildLinks()
     links.Add(QStringLiteral("SeePrivateMessage"), Arg::AfterSeparator,
               [this](const QString &id) { SeePrivateMessage(id); });
     m_browser->OnCommand = [this](QObject *, const QString &command) {
+        qCDebug(lcChat) << "chat view command" << command.left(40);
         if (!m_view->DispatchCommand(command))
             qCInfo(lcChat) << "chat view command not handled:" << command;
     };

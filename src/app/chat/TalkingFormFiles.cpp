@@ -369,7 +369,10 @@ void TTalkingFormFiles::sendOffline(const QString &path)
         disk::OfflineFileMission *m = disk::OfflineFileMission::CreateSending(
             *this, node->Address, node->Port, node->PackageSize, path, m_form.LoginName());
         m->setParent(this);
-        m->OnFinished = [this](disk::OfflineFileMission *done) { dropOffline(done); };
+        m->OnFinished = [this](disk::OfflineFileMission *done) {
+            qCInfo(lcChat) << "offline file sent:" << done->FileName;
+            dropOffline(done);
+        };
         m_offline.push_back(m);
         qCInfo(lcChat) << "offline file" << QFileInfo(path).fileName() << "going up for" << m_form.LoginName()
                        << "as mission" << m->Id;
@@ -391,7 +394,8 @@ void TTalkingFormFiles::OfflineOffered(const QString &url, qint64 size, const QD
         dropOffline(done);
     };
     m_offline.push_back(m);
-    qCInfo(lcChat) << "offline file offered by" << m_form.LoginName() << "as mission" << m->Id;
+    qCInfo(lcChat) << "offline file offered by" << m_form.LoginName() << "as mission" << m->Id << "from"
+                   << QUrl(url).toString(QUrl::RemoveQuery | QUrl::RemovePath) << "node" << NodeHost();
     FlashAndSound();
 }
 
@@ -427,6 +431,7 @@ void TTalkingFormFiles::dropOffline(disk::OfflineFileMission *mission)
 void TTalkingFormFiles::receiveOffline(const QString &id, bool saveAs)
 {
     disk::OfflineFileMission *m = findOffline(id);
+    qCDebug(lcChat) << "offline offer" << id << (saveAs ? "to be saved as" : "accepted") << (m != nullptr);
     if (!m || !m->IsDownload || m->Downloading())
         return;
     const QPointer<TTalkingFormFiles> self(this);
@@ -446,6 +451,7 @@ void TTalkingFormFiles::receiveOffline(const QString &id, bool saveAs)
         if (!self || !mission || !replace)
             return;
     }
+    qCInfo(lcChat) << "offline file accepted into" << target;
     m->Receive(target);
 }
 

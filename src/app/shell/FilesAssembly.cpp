@@ -19,10 +19,7 @@ FilesAssembly::FilesAssembly(TZamtrelClient &client, TOptionsStore &options, IUs
     , m_options(options)
     , m_notices(notices)
     , m_openChat(std::move(openChat))
-    , m_node(LoadFileNodeConfig(FileNodeConfigPath()))
 {
-    if (!m_node.Config)
-        qCInfo(lcShell) << "offline files off:" << m_node.Error;
 }
 
 TFileRoadOptions FilesAssembly::Options() const
@@ -48,6 +45,14 @@ void FilesAssembly::SetConfirmSendOfflineFile(bool on)
 
 std::optional<TFileNodeConfig> FilesAssembly::FileNode() const
 {
+    // Read when a window first needs it, and again while it is missing or broken (it may be put in place while the
+    // program runs); once read it stands.
+    if (!m_node.Config) {
+        m_node = LoadFileNodeConfig(FileNodeConfigPath());
+        if (!m_node.Config && m_node.Error != m_lastError)
+            qCInfo(lcShell) << "offline files off:" << m_node.Error;
+        m_lastError = m_node.Error;
+    }
     return m_node.Config;
 }
 

@@ -32,8 +32,9 @@ private:
     TOptionsStore &m_options;
     IUserNotices &m_notices;
     std::function<void(const QString &)> m_openChat;
-    // Read once: the file is machine-wide and does not change while the program runs.
-    TFileNodeConfigResult m_node;
+    // The machine-wide file of the file node, read on first need.
+    mutable TFileNodeConfigResult m_node;
+    mutable QString m_lastError;
 };
 
 } // namespace zam::app
