@@ -442,3 +442,26 @@ TEST(OfflineMissionHtml, LinksBecomeCommandsAndPicturesTheProgramsOwn)
     EXPECT_EQ(OfflinePictureForView("\\Images\\Small\\SMS.bmp"), "Images/Small/SMS.bmp");
     EXPECT_EQ(OfflinePictureForView("/home/u/FileExtImages/TXT.ICO"), "/home/u/FileExtImages/TXT.ICO");
 }
+
+// The sender turned a waiting offer into an offline file: the panel says so, its links go and the mission ends; an
+// id that no mission carries changes nothing.
+TEST(ChatFileMissionOffline, ASwitchToOfflineEndsTheWaitingOffer)
+{
+    RecordingHtmlView page;
+    TChatView view(page);
+    view.PageReady();
+    TFileMissionHooks hooks;
+    hooks.Transfers = [] { return nullptr; };
+    TFileMissions files(view, QStringLiteral("li"), std::move(hooks));
+    files.AddLinks(view.Links());
+    files.Offered(std::make_shared<TSendFileRequestInfo>("li", 0, 4711, 10, "a.txt", QString(32, '0'), QString()));
+    ASSERT_EQ(files.OpenCount(), 1);
+    files.SwitchedToOffline(4712);
+    EXPECT_EQ(files.OpenCount(), 1);
+    page.Clear();
+    files.SwitchedToOffline(4711);
+    EXPECT_EQ(files.OpenCount(), 0);
+    const QString shown = page.Scripts.join('\n');
+    EXPECT_TRUE(shown.contains(QStringLiteral("对方已经转用离线方式发送此文件"))) << shown.toStdString();
+    EXPECT_FALSE(view.DispatchCommand(QStringLiteral("TFAccept_") + files.LastId()) && files.OpenCount() != 0);
+}

@@ -117,6 +117,11 @@ void TChatWindows::bindFileRoadEvents()
             if (TTalkingForm *form = formForOffer(sender))
                 form->FileRoad().OfflineOffered(file, size, sendTime);
         });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnGettedSendOfflineFileRequest,
+                                [this](QObject *, const QString &login, uint32_t id) {
+                                    if (TTalkingForm *form = FindForm(login))
+                                        form->FileMissions().SwitchedToOffline(id);
+                                });
     m_tokens +=
         m_events.Listen(&TZamtrelClientEvents::OnCancelSendFile, [this](QObject *, const QString &, uint32_t id) {
             if (auto *faces = dynamic_cast<files::TFaceReceiver *>(findChild<QObject *>(FaceReceiverName)))

@@ -315,6 +315,20 @@ void TFileMissions::Withdrawn(uint32_t offerId)
     }
 }
 
+void TFileMissions::SwitchedToOffline(uint32_t offerId)
+{
+    for (const auto &p : m_missions) {
+        Mission &m = *p;
+        if (m.ended || !m.receiving || m.requestId != offerId)
+            continue;
+        setStatus(m, QStringLiteral("对方已经转用离线方式发送此文件"));
+        m_view.SetElementAttribute(fh::PercentId(m.id), QStringLiteral("style"), QStringLiteral("color:#FF0000"));
+        setLinks(m, QString());
+        remove(&m);
+        return;
+    }
+}
+
 void TFileMissions::Accept(const QString &id)
 {
     if (FolderMission *f = nullptr; id.startsWith(QLatin1Char('F'))) {

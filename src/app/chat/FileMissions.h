@@ -75,6 +75,8 @@ public:
     void Offered(const std::shared_ptr<TSendFileRequestInfo> &offer, int safeLevel = 2);
     // The contact withdrew an offer.
     void Withdrawn(uint32_t offerId);
+    // The contact turned an offer into an offline file: the panel says so and ends (the file comes as an offline file).
+    void SwitchedToOffline(uint32_t offerId);
     // A folder offer of the contact: a line with the folder's name (when the offer's list gives it) and accept and
     // refuse links.
     void FolderOffered(uint32_t folderId, uint32_t itemCount, const QString &folderName = {});
