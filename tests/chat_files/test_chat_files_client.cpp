@@ -259,7 +259,8 @@ TEST_P(ChatFolderDialogs, ARecipientIsOfferedTheListAgainFromItsRow)
         << send->StateTextOf("bob").toStdString();
     EXPECT_EQ(filesBelow(b.inbox.path() + QStringLiteral("/项目 资料")), filesBelow(root));
     for (const QString &f : filesBelow(root))
-        EXPECT_EQ(readAll(b.inbox.path() + QStringLiteral("/项目 资料/") + f), readAll(root + "/" + f)) << f.toStdString();
+        EXPECT_EQ(readAll(b.inbox.path() + QStringLiteral("/项目 资料/") + f), readAll(root + "/" + f))
+            << f.toStdString();
     delete recv;
     delete send;
 }

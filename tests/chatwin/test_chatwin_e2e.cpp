@@ -927,3 +927,148 @@ TEST(ChatWindowEndToEnd, AnOfflineFileLeftForAUserWhoIsAwayArrivesWhenHeLogsIn)
     shot(b, "e2e-b-offline-received.png");
     QDir(source).removeRecursively();
 }
+
+namespace {
+
+// The links of the newest line of links in the chat view: where each starts (screen points, left to right).
+QList<QPoint> linksOfLastLine(Program &p, Window w)
+{
+    const QImage image = zamtest::screenshot(p.dpy).copy(p.frame(w));
+    const QPoint first = firstLinkOfLastLine(image);
+    QList<QPoint> out;
+    if (first.isNull())
+        return out;
+    const int y = first.y() + 5; // the underline's row
+    bool inLink = false;
+    int gap = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        const QRgb px = image.pixel(x, y);
+        const bool blue = qRed(px) < 60 && qGreen(px) < 60 && qBlue(px) > 200;
+        if (blue && !inLink)
+            out << QPoint(x + 6, first.y()) + p.frame(w).topLeft();
+        if (blue)
+            gap = 0;
+        else if (++gap > 6)
+            inLink = false;
+        inLink = inLink || blue;
+    }
+    return out;
+}
+
+} // namespace
+
+// Through the relay (the server passes no addresses, so no direct link): 李四 declines one file, 张三 cancels one
+// before it is answered, 李四 saves one under a name of his own ("另存为...") and it arrives byte for byte, and
+// 张三 stops one in the middle: 李四's window says so and no file takes its name.
+TEST(ChatWindowEndToEnd, ThroughTheRelayAFileIsDeclinedCancelledSavedAsAndStopped)
+{
+    zamtest::FakeServer fake;
+    ASSERT_TRUE(fake.isRunning());
+    fake.command({{"cmd", "add_user"}, {"login", "zhangsan"}, {"password", "pw-zhang"}, {"display_name", "张三"}});
+    fake.command({{"cmd", "add_user"}, {"login", "lisi"}, {"password", "pw-li"}, {"display_name", "李四"}});
+    ASSERT_TRUE(fake.command({{"cmd", "chat_config"}, {"refuse_direct", true}}).value("ok").toBool());
+    Program a("a", fake.port(), "zhangsan", "pw-zhang");
+    Program b("b", fake.port(), "lisi", "pw-li");
+    if (a.x.display.isEmpty() || b.x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(a.waitLog("work area shown for \"zhangsan\"", 60000)) << a.log.toStdString();
+    ASSERT_TRUE(b.waitLog("work area shown for \"lisi\"", 60000)) << b.log.toStdString();
+    const QString files = artifacts() + "/../chatfiles";
+    const auto shot = [&](Program &p, const QString &name) {
+        QTest::qWait(700);
+        EXPECT_TRUE(zamtest::screenshot(p.dpy).save(files + "/" + name));
+    };
+    ASSERT_TRUE(fake.send(sessionOf(fake, "zhangsan"), 160, s8("zhangsan") + s8("lisi")));
+    ASSERT_TRUE(fake.send(sessionOf(fake, "lisi"), 160, s8("lisi") + s8("zhangsan")));
+    ASSERT_TRUE(a.waitLog("chat window open for \"lisi\"", 60000)) << a.log.toStdString();
+    ASSERT_TRUE(b.waitLog("chat window open for \"zhangsan\"", 60000)) << b.log.toStdString();
+    const QRect sendFile = loggedPlace(a, "chat file buttons: 发送文件");
+    ASSERT_FALSE(sendFile.isEmpty()) << a.log.toStdString();
+    const Window chatA = a.waitWindow("李四 - 对话");
+    Window chatB = 0;
+    zamtest::waitFor(
+        [&] {
+            chatB = zamtest::findWindowTitled(b.dpy, "张三 - 对话", true);
+            if (!chatB)
+                chatB = zamtest::findWindowTitled(b.dpy, "zhangsan - 对话", true);
+            return chatB != 0;
+        },
+        30000);
+    ASSERT_TRUE(chatA && chatB);
+    QTest::qWait(1500);
+
+    const QString source = QDir::tempPath() + QStringLiteral("/zamrelay-%1").arg(QCoreApplication::applicationPid());
+    QDir(source).removeRecursively();
+    int offers = 0;
+    // 张三 offers a file from "发送文件"; true once 李四's panel shows its links.
+    const auto offer = [&](const QString &file) {
+        a.click(sendFile.center().x(), sendFile.center().y());
+        if (!answerFileDialog(a, "发送文件", file))
+            return false;
+        ++offers;
+        return b.waitLog("file mission \"" + QByteArray::number(offers) + "\" offered by the peer", 30000) &&
+               zamtest::waitFor([&] { return linksOfLastLine(b, chatB).size() >= 3; }, 30000);
+    };
+    // Clicks a link until the log says it was taken (under load the first click may only activate the window).
+    const auto clickUntil = [&](Program &p, Window w, int index, const QByteArray &logged) {
+        return zamtest::waitFor(
+            [&] {
+                const QList<QPoint> links = linksOfLastLine(p, w);
+                if (links.size() <= index)
+                    return p.waitLog(logged, 1000);
+                p.focus(w);
+                p.click(links[index].x(), links[index].y());
+                return p.waitLog(logged, 3000);
+            },
+            30000);
+    };
+
+    // Declined: "拒绝" is the third link.
+    writeBytes(source + "/decline.txt", 1000, 31);
+    ASSERT_TRUE(offer(source + "/decline.txt")) << b.log.toStdString();
+    ASSERT_TRUE(clickUntil(b, chatB, 2, "refused here")) << b.log.toStdString();
+    ASSERT_TRUE(a.waitLog("refused by the peer", 30000)) << a.log.toStdString();
+    shot(a, "e2e-a-declined.png");
+
+    // Cancelled before an answer: 张三's only link.
+    writeBytes(source + "/cancel.txt", 1000, 32);
+    ASSERT_TRUE(offer(source + "/cancel.txt")) << b.log.toStdString();
+    ASSERT_TRUE(clickUntil(a, chatA, 0, "cancelled here")) << a.log.toStdString();
+    ASSERT_TRUE(b.waitLog("withdrawn by the peer", 30000)) << b.log.toStdString();
+    shot(b, "e2e-b-withdrawn.png");
+
+    // Saved as: "另存为..." and a name of 李四's own.
+    const QString big = source + "/relay-20mb.bin";
+    writeBytes(big, 20 * 1024 * 1024 + 5, 33);
+    QDir().mkpath(source + "/saved");
+    const QString savedAs = source + "/saved/copy.bin";
+    ASSERT_TRUE(offer(big)) << b.log.toStdString();
+    const QList<QPoint> links = linksOfLastLine(b, chatB);
+    ASSERT_GE(links.size(), 2);
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            b.focus(chatB);
+            b.click(links[1].x(), links[1].y());
+            return b.waitWindow("另存为", 3000) != 0;
+        },
+        30000));
+    ASSERT_TRUE(answerFileDialog(b, "另存为", savedAs)) << b.log.toStdString();
+    ASSERT_TRUE(b.waitLog("file mission completed: received", 180000)) << b.log.toStdString();
+    EXPECT_EQ(md5Of(savedAs), md5Of(big)) << "the file saved as is the sent one";
+    shot(b, "e2e-b-saved-as.png");
+
+    // Stopped in the middle by 张三: 李四's window says so and no file takes the offered name.
+    const QString stopped = source + "/stop-30mb.bin";
+    writeBytes(stopped, 30 * 1024 * 1024, 34);
+    ASSERT_TRUE(offer(stopped)) << b.log.toStdString();
+    const QByteArray mission = "file mission \"" + QByteArray::number(offers) + "\"";
+    ASSERT_TRUE(clickUntil(b, chatB, 0, mission + " accepted")) << b.log.toStdString();
+    // Under way: the bytes flow, then 张三 clicks his "中断".
+    ASSERT_TRUE(b.waitLog(mission + " at", 60000)) << b.log.toStdString();
+    ASSERT_TRUE(clickUntil(a, chatA, 0, "interrupted here")) << a.log.toStdString();
+    ASSERT_TRUE(b.waitLog("interrupted by the peer", 30000)) << b.log.toStdString();
+    shot(b, "e2e-b-stopped.png");
+    shot(a, "e2e-a-stopped.png");
+    EXPECT_FALSE(QFileInfo::exists(b.data.path() + "/data/Users/lisi/我接收到的文件/stop-30mb.bin"));
+    QDir(source).removeRecursively();
+}

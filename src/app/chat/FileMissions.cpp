@@ -194,6 +194,7 @@ void TFileMissions::bind(Mission &m)
         if (!m || sender->FileSize <= 0)
             return;
         const int64_t done = sender->TransmitedBytes();
+        qCDebug(lcChat) << "file mission" << id << "at" << fh::Percent(done, sender->FileSize) << "%";
         setBar(*m, fh::Percent(done, sender->FileSize));
         setStatus(*m, fh::ProgressText(done, sender->FileSize, speed));
     };
@@ -292,6 +293,7 @@ void TFileMissions::Offered(const std::shared_ptr<TSendFileRequestInfo> &offer, 
     m.requestId = offer->OppositeID;
     const QString icon = QFileInfo::exists(offer->ThumbnailFile) ? offer->ThumbnailFile : QString();
     m_view.AppendHtml(fh::PanelHtml(m.id, true, peer(), m.fileName, m.size, icon));
+    qCInfo(lcChat) << "file mission" << m.id << "offered by the peer";
     if (refusedBySafety(offer->FileName, safeLevel)) {
         Decline(m.id);
         return;
@@ -307,6 +309,7 @@ void TFileMissions::Withdrawn(uint32_t offerId)
         if (m.ended || !m.receiving || m.started || m.requestId != offerId)
             continue;
         closePicture(m);
+        qCInfo(lcChat) << "file mission" << m.id << "withdrawn by the peer";
         setStatus(m, QStringLiteral("对方已取消发送此文件"));
         setLinks(m, fh::EndMark(QStringLiteral("已取消")));
         m_view.AppendHtml(fh::WithdrawnNotice(peer(), m.fileName));
@@ -401,6 +404,7 @@ void TFileMissions::accept(Mission &m, const QString &target)
             parts->Files().AcceptFileAs(*m.offer, target, true, QFileInfo(target).absolutePath(), false);
         m.transmitter = t->ID;
         m.savedFile = t->FileName;
+        qCInfo(lcChat) << "file mission" << m.id << "accepted";
         showStarted(m);
         bind(m);
         t->Begin();
@@ -437,6 +441,7 @@ void TFileMissions::Cancel(const QString &id)
     Mission *m = find(id);
     if (!m || m->receiving || m->started)
         return;
+    qCInfo(lcChat) << "file mission" << m->id << "cancelled here";
     closePicture(*m);
     setStatus(*m, QStringLiteral("您已取消发送此文件"));
     setLinks(*m, fh::EndMark(QStringLiteral("已取消")));
@@ -506,6 +511,7 @@ void TFileMissions::showStarted(Mission &m)
 
 void TFileMissions::showRefused(Mission &m)
 {
+    qCInfo(lcChat) << "file mission" << m.id << (m.receiving ? "refused here" : "refused by the peer");
     m.started = false;
     closePicture(m);
     setStatus(m, m.receiving ? QStringLiteral("您已拒绝接受此文件") : QStringLiteral("对方拒绝接受此文件"));
@@ -519,6 +525,7 @@ void TFileMissions::showRefused(Mission &m)
 
 void TFileMissions::showInterrupted(Mission &m, bool byMe)
 {
+    qCInfo(lcChat) << "file mission" << m.id << (byMe ? "interrupted here" : "interrupted by the peer");
     closePicture(m);
     setStatus(m, byMe ? QStringLiteral("您中断了此文件的传输") : QStringLiteral("对方中断了此文件的传输"));
     setLinks(m, fh::EndMark(QStringLiteral("已中断")));
