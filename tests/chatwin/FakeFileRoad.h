@@ -7,10 +7,14 @@
 #include "app/disk/TeamUploadMission.h"
 #include "common/FakeUserNotices.h"
 
+#include <stdexcept>
+
 struct FakeTeamTransport : zam::app::disk::ITeamUploadTransport
 {
     void Start(const QString &fileName, const QString &teamId) override
     {
+        if (fail)
+            throw std::runtime_error("refused");
         started = fileName + " > " + teamId;
         running = true;
     }
@@ -19,6 +23,7 @@ struct FakeTeamTransport : zam::app::disk::ITeamUploadTransport
     uint32_t PeerId() const override { return 7; }
     void Stop() override { running = false; }
     QString started;
+    bool fail = false;
     bool running = false;
     qint64 size = 0;
 };
@@ -31,6 +36,7 @@ struct FakeFileRoad : zam::app::ITalkingFormFiles
     QStringList custom, chats;
     QList<bool> confirmSaved;
     FakeTeamTransport *lastTransport = nullptr;
+    bool failUploads = false;
 
     zam::app::TFileRoadOptions Options() const override { return options; }
     void SetConfirmSendOfflineFile(bool on) override
@@ -47,6 +53,7 @@ struct FakeFileRoad : zam::app::ITalkingFormFiles
     std::unique_ptr<zam::app::disk::ITeamUploadTransport> TeamUpload() override
     {
         auto t = std::make_unique<FakeTeamTransport>();
+        t->fail = failUploads;
         lastTransport = t.get();
         return t;
     }

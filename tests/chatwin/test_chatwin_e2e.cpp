@@ -823,8 +823,9 @@ TEST(ChatWindowEndToEnd, AFileOf50MBAndAFolderGoFromOneChatWindowToTheOther)
 // 张三 opens with the offer, and the file he accepts is byte for byte the one 张三 left.
 TEST(ChatWindowEndToEnd, AnOfflineFileLeftForAUserWhoIsAwayArrivesWhenHeLogsIn)
 {
-    zamtest::DemoServer demo(
-        {"--users", "20", "--extra-user", "zhangsan:pw-zhang:张三", "--extra-user", "lisi:pw-li:李四"});
+    // A quiet demo: no colleague coming and going and no pushes after a login, whose alerts would take the clicks.
+    zamtest::DemoServer demo({"--users", "20", "--presence-period", "0", "--push-pause", "900", "--extra-user",
+                              "zhangsan:pw-zhang:张三", "--extra-user", "lisi:pw-li:李四"});
     ASSERT_GT(demo.port, 0);
     const QJsonObject node = demo.ready.value("services").toObject().value("filenode").toObject();
     if (node.value("port").toInt() == 0)
@@ -913,7 +914,7 @@ TEST(ChatWindowEndToEnd, AnOfflineFileLeftForAUserWhoIsAwayArrivesWhenHeLogsIn)
     const QPoint at = accept + b.frame(chatB).topLeft();
     const bool accepted = zamtest::waitFor(
         [&] {
-            b.focus(chatB);
+            zamtest::activate(b.dpy, chatB);
             b.click(at.x(), at.y());
             return b.waitLog("offline file accepted into", 3000);
         },

@@ -891,6 +891,18 @@ TEST_F(FormFixture, ATeamWindowUploadsFilesToTheShareWithinTheLimit)
     ASSERT_TRUE(zamtest::waitFor([&] { return !host.teamSent.isEmpty(); }, 5000));
     EXPECT_EQ(host.teamSent.first().text, "<TeamShare>共享.bin</TeamShare>");
     EXPECT_TRUE(zamtest::waitFor([&] { return pageText().contains("已上传到群共享"); }, 30000));
+
+    // A refused upload is told on the view and does not block the next one.
+    road.failUploads = true;
+    form->DropFiles({edge});
+    EXPECT_TRUE(zamtest::waitFor([&] { return pageText().contains("上传到群共享失败"); }, 30000));
+    road.failUploads = false;
+    host.informed.clear();
+    road.lastTransport = nullptr;
+    form->DropFiles({edge});
+    ASSERT_NE(road.lastTransport, nullptr);
+    EXPECT_EQ(road.lastTransport->started, edge + " > t1");
+    EXPECT_TRUE(host.informed.isEmpty()) << host.informed.join("|").toStdString();
 }
 
 // An offline file offered to the window: its panel's links reach the mission ("接受" asks where to save when no

@@ -168,6 +168,7 @@ private:
     void bindTransferEvents();
     // Folder offers to the receive dialog, offline files to their window, face pictures one at a time.
     void bindFileRoadEvents();
+    void offlineOffered(const QString &sender, const QString &file, qint64 size, const QDateTime &sendTime, int tries);
     // The contact's window, opened when there is none (without the focus while the own state is an automatic busy).
     TTalkingForm *formForOffer(const QString &login);
     bool activateForOffers() const;

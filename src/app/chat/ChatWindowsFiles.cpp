@@ -114,8 +114,7 @@ void TChatWindows::bindFileRoadEvents()
     m_tokens += m_events.Listen(
         &TZamtrelClientEvents::OnReceivedOfflineFile,
         [this](QObject *, const QString &sender, const QString &file, qint64 size, const QDateTime &sendTime) {
-            if (TTalkingForm *form = formForOffer(sender))
-                form->FileRoad().OfflineOffered(file, size, sendTime);
+            offlineOffered(sender, file, size, sendTime, 0);
         });
     m_tokens += m_events.Listen(&TZamtrelClientEvents::OnGettedSendOfflineFileRequest,
                                 [this](QObject *, const QString &login, uint32_t id) {
@@ -127,6 +126,21 @@ void TChatWindows::bindFileRoadEvents()
             if (auto *faces = dynamic_cast<files::TFaceReceiver *>(findChild<QObject *>(FaceReceiverName)))
                 faces->Withdrawn(id);
         });
+}
+
+void TChatWindows::offlineOffered(const QString &sender, const QString &file, qint64 size, const QDateTime &sendTime,
+                                  int tries)
+{
+    // The server announces waiting offline files together with the login: the window opens once the login is
+    // complete, so that it is usable when it shows (a minute at most; then it opens as things are).
+    if (!OwnUser(&m_client) && tries < 120) {
+        QTimer::singleShot(500, this, [this, sender, file, size, sendTime, tries] {
+            offlineOffered(sender, file, size, sendTime, tries + 1);
+        });
+        return;
+    }
+    if (TTalkingForm *form = formForOffer(sender))
+        form->FileRoad().OfflineOffered(file, size, sendTime);
 }
 
 void TChatWindows::acceptFacePicture(const TSendFileRequestInfo &offer)

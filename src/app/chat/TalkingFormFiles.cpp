@@ -101,11 +101,12 @@ QString OfflineHtmlForView(const QString &html)
 class TeamUploadHost : public disk::ITeamUploadHost
 {
 public:
-    TeamUploadHost(TTalkingForm &form, ITalkingFormHost &host, TChatView &view, QToolButton *button)
+    TeamUploadHost(TTalkingForm &form, ITalkingFormHost &host, TChatView &view, QToolButton *button, QString name)
         : m_form(form)
         , m_host(host)
         , m_view(view)
         , m_button(button)
+        , m_name(std::move(name))
     {
     }
     bool RunPageScript(const QString &script) override
@@ -121,6 +122,11 @@ public:
             if (m_button)
                 m_button->setText(QStringLiteral("群文件"));
             m_ok = e.captured(1) == QLatin1String("0");
+            // Stopped or failed: the window says so once.
+            if (!m_ok && !m_told) {
+                m_told = true;
+                Failed(m_name);
+            }
         }
         return true;
     }
@@ -152,7 +158,9 @@ private:
     ITalkingFormHost &m_host;
     TChatView &m_view;
     QPointer<QToolButton> m_button;
+    QString m_name;
     bool m_ok = false;
+    bool m_told = false;
 };
 
 TTalkingFormFiles::TTalkingFormFiles(TTalkingForm &form, ITalkingFormHost &host, TFileMissions &missions,
@@ -202,7 +210,8 @@ void TTalkingFormFiles::Bind(QToolButton *sendFile, QToolButton *sendFolder, QTo
     // The end-to-end run clicks the buttons where the program says they are.
     auto logPlaces = [sendFile, sendFolder, uploadFile] {
         qCInfo(lcChat).noquote() << "chat file buttons: 发送文件 at" << place(sendFile) << "; 传文件夹 at"
-                                 << place(sendFolder) << "; 离线文件 at" << place(uploadFile);
+                                 << place(sendFolder) << "; 离线文件 at" << place(uploadFile)
+                                 << (sendFile->isEnabled() ? "" : "(disabled)");
     };
     connect(&m_form, &TTalkingForm::pageReady, this, logPlaces);
 }
@@ -502,13 +511,15 @@ void TTalkingFormFiles::sendTeam(const QString &path)
         m_host.Inform(&m_form, HintCaption, QStringLiteral("群共享在此版本中不可用"));
         return;
     }
+    if (m_teamUpload && m_teamUpload->Stopped())
+        delete m_teamUpload.data(); // a failed upload is over: the next one may start
     if (m_teamUpload) {
         m_host.Inform(&m_form, HintCaption, QStringLiteral("请等待正在上传的文件完成后再上传"));
         return;
     }
     auto *button = m_form.findChild<QToolButton *>(QStringLiteral("spbTeamNetWorkDisk"));
     // The host lives as long as the mission: it is the mission's child object's data.
-    auto host = std::make_shared<TeamUploadHost>(m_form, m_host, m_view, button);
+    auto host = std::make_shared<TeamUploadHost>(m_form, m_host, m_view, button, info.fileName());
     auto *mission = new disk::TeamUploadMission(*host, std::move(transport), path, m_form.TeamID(), info.fileName());
     mission->setParent(this);
     connect(mission, &QObject::destroyed, this, [host] {});
@@ -519,7 +530,6 @@ void TTalkingFormFiles::sendTeam(const QString &path)
         qCInfo(lcChat) << "team upload done:" << name;
     };
     if (!mission->Start()) {
-        host->Failed(name);
         delete mission;
         return;
     }
