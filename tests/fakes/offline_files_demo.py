@@ -15,7 +15,9 @@ def _announce(node, messaging, announced):
         if key in announced or not f["receiver"] or f["held"] < int(f["fileLength"]) or not http_port:
             continue
         announced.add(key)
-        url = "http://127.0.0.1:%d/file/%s?%s" % (http_port, urllib.parse.quote(f["md5"]), f["fileName"])
+        # The name escaped, so that the address is valid whatever the name holds (blanks, "#", "%").
+        url = "http://127.0.0.1:%d/file/%s?%s" % (http_port, urllib.parse.quote(f["md5"]),
+                                                  urllib.parse.quote(f["fileName"], safe=""))
         messaging.command({"cmd": "offline_file", "receiver": f["receiver"], "sender": f["sender"], "name": url,
                            "size": int(f["fileLength"])})
 
