@@ -25,6 +25,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -75,19 +76,25 @@ void TChatWindows::bindFileRoadEvents()
             return;
         const QStringList lines = list ? zam::transfer::FolderListLines(list->read(1 << 20)) : QStringList();
         files::TFolderDialogHooks hooks;
-        hooks.Transfers = [this] { return Transfers(&m_client); };
-        hooks.Caption = [this](const QString &who) {
-            const auto user = User(&m_client, who);
+        // The dialog asks the chat windows only while they are there.
+        const QPointer<TChatWindows> self(this);
+        hooks.Transfers = [self]() -> TZamtrelTransferParts * { return self ? self->Transfers(&self->m_client) : nullptr; };
+        hooks.Caption = [self](const QString &who) {
+            const auto user = self ? self->User(&self->m_client, who) : std::nullopt;
             return user ? user->Caption : QString();
         };
-        hooks.Procedure = [this](const QString &name, const QString &argument) {
+        hooks.Procedure = [self](const QString &name, const QString &argument) {
             try {
-                ExecuteDBProcedure(&m_client, name, argument);
+                if (self)
+                    self->ExecuteDBProcedure(&self->m_client, name, argument);
             } catch (const std::exception &) {
             }
         };
         hooks.ChooseFolder = [](const QString &caption) { return QFileDialog::getExistingDirectory(nullptr, caption); };
-        hooks.OpenChat = [this](const QString &who) { ShowTalkingForm(who, true); };
+        hooks.OpenChat = [self](const QString &who) {
+            if (self)
+                self->ShowTalkingForm(who, true);
+        };
         if (m_fileRoad)
             hooks.Notices = &m_fileRoad->Notices();
         hooks.AbortRetryIgnore = [](const QString &text) {

@@ -311,14 +311,21 @@ void TTalkingFormFiles::ShowSendFolder(const QString &folder)
     const void *client = m_form.Client();
     ITalkingFormHost *host = &m_host;
     ITalkingFormFiles *files = road();
-    hooks.Transfers = [host, client] { return host->Transfers(client); };
-    hooks.Caption = [host, client](const QString &login) {
-        const auto user = host->User(client, login);
+    // The dialog may outlive this window, never the program's chat windows (the host): it asks only while they are.
+    auto *hostObject = dynamic_cast<QObject *>(host);
+    const QPointer<QObject> alive(hostObject);
+    const auto live = [hostObject, alive] { return !hostObject || alive; };
+    hooks.Transfers = [host, client, live]() -> TZamtrelTransferParts * {
+        return live() ? host->Transfers(client) : nullptr;
+    };
+    hooks.Caption = [host, client, live](const QString &login) {
+        const auto user = live() ? host->User(client, login) : std::nullopt;
         return user ? user->Caption : QString();
     };
-    hooks.Procedure = [host, client](const QString &name, const QString &argument) {
+    hooks.Procedure = [host, client, live](const QString &name, const QString &argument) {
         try {
-            host->ExecuteDBProcedure(client, name, argument);
+            if (live())
+                host->ExecuteDBProcedure(client, name, argument);
         } catch (const std::exception &) {
         }
     };
