@@ -937,3 +937,35 @@ TEST_F(FormFixture, AnOfflineOffersLinksReachItsMission)
     EXPECT_EQ(suggested.size(), 1);
     EXPECT_TRUE(suggested.value(0).endsWith("报告.txt")) << suggested.value(0).toStdString();
 }
+
+// Files and folders dropped on the input box take their routes too: a file of an offline contact goes the offline
+// way, a folder opens the folder send dialog.
+TEST_F(FormFixture, FilesDroppedOnTheInputBoxTakeTheirRoutes)
+{
+    FakeFileRoad road;
+    host.fileRoad = &road;
+    host.users["lisi"].State = 0;
+    open();
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.filePath("拖入.txt"), 10);
+    const QString folder = dir.filePath("文件夹");
+    writeFile(folder + "/a.txt", 1);
+    const auto drop = [&](const QString &path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QWidget *target = form->Input().viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+    };
+    drop(file);
+    EXPECT_EQ(host.informed, QStringList{"发送文件时出错:没有可用的离线文件服务器，无法发送离线文件"});
+    EXPECT_TRUE(form->Input().toPlainText().isEmpty()) << "no path typed into the input box";
+    drop(folder);
+    auto *dialog = openSendFolderDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->tvFiles->topLevelItem(0)->text(0), folder);
+    delete dialog;
+}
