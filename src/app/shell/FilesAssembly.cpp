@@ -9,6 +9,7 @@
 #include "client/messages/ServerRequestsPart.h"
 #include "client/transfer/TransferParts.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace zam::app {
@@ -28,6 +29,8 @@ TFileRoadOptions FilesAssembly::Options() const
     o.ConfirmSendOfflineFile = m_options.Defaults.ConfirmSendOfflineFile;
     o.ScanVirus = m_options.ReceiveFile.ScanVirus;
     o.ScanVirusProgram = m_options.ReceiveFile.ScanVirusProgram;
+    // The server's largest offline file, as the login answer gave it (0: no limit and no question).
+    o.OfflineLimitMB = int(std::min<uint32_t>(m_client.LoginPart().MaxSendFileSizeMB, 1u << 20));
     if (const int days = m_client.LoginPart().OfflineFileKeepDays; days > 0)
         o.OfflineKeepDays = days;
     return o;
