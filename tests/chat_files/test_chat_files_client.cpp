@@ -13,6 +13,7 @@
 
 #include <QDirIterator>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QTreeWidget>
 
@@ -213,6 +214,55 @@ TEST_P(ChatFolderDialogs, RefusingAndASenderThatGoesAwayAreShownOnBothSides)
     EXPECT_FALSE(QFileInfo::exists(b.inbox.path() + QStringLiteral("/项目 资料/大文件.bin")))
         << "an incomplete file never takes the target's name";
     delete recv;
+}
+
+// A recipient who refused gets the list again from its row's menu while the transfer stands; "取消(&T)" ends an open
+// recipient's part. The menu shows only what the row allows.
+TEST_P(ChatFolderDialogs, ARecipientIsOfferedTheListAgainFromItsRow)
+{
+    if (!GetParam())
+        refuseDirectLinks();
+    loginBoth();
+    if (GetParam())
+        waitDirectLinks();
+    const QString root = makeTree();
+    QPointer<TSendFolderDialog> send = new TSendFolderDialog(hooksOf(a), "bob");
+    send->AddFolder(root);
+    EXPECT_FALSE(send->ResendTo("bob")) << "nothing under way yet";
+    ASSERT_TRUE(send->Send());
+    ASSERT_TRUE(waitFor([&] { return b.folderOffers.size() == 1; }, 20000));
+    send->lvUsers->setCurrentItem(send->lvUsers->topLevelItem(0));
+    QMenu *menu = send->UsersMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(send->miSend->isVisible()) << "waiting: nothing to offer again";
+    EXPECT_TRUE(send->miStop->isEnabled());
+    {
+        const FolderOffer offer = b.folderOffers.back();
+        QPointer<TReceiveFolderDialog> recv =
+            new TReceiveFolderDialog(hooksOf(b), offer.id, offer.count, offer.from, offer.lines);
+        recv->CancelClicked(); // "拒绝"
+        ASSERT_TRUE(waitFor([&] { return send->StateTextOf("bob") == QStringLiteral("拒绝接收"); }, 20000));
+        delete recv;
+    }
+    send->UsersMenu();
+    EXPECT_TRUE(send->miSend->isEnabled());
+    EXPECT_FALSE(send->miStop->isVisible());
+    send->miSend->trigger();
+    EXPECT_EQ(send->StateOf("bob"), RecipientOffered);
+    ASSERT_TRUE(waitFor([&] { return b.folderOffers.size() == 2; }, 20000));
+    const FolderOffer offer = b.folderOffers.back();
+    EXPECT_EQ(offer.id, b.folderOffers.front().id) << "the same transfer, offered again";
+    QPointer<TReceiveFolderDialog> recv =
+        new TReceiveFolderDialog(hooksOf(b), offer.id, offer.count, offer.from, offer.lines);
+    ASSERT_TRUE(recv->Accept());
+    ASSERT_TRUE(waitFor([&] { return send->StateOf("bob") == RecipientCompleted; }, 60000))
+        << send->StateTextOf("bob").toStdString();
+    EXPECT_EQ(filesBelow(b.inbox.path() + QStringLiteral("/项目 资料")), filesBelow(root));
+    for (const QString &f : filesBelow(root))
+        EXPECT_EQ(readAll(b.inbox.path() + QStringLiteral("/项目 资料/") + f), readAll(root + "/" + f))
+            << f.toStdString();
+    delete recv;
+    delete send;
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ChatFolderDialogs, ::testing::Values(true, false),

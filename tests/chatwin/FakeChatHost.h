@@ -58,6 +58,8 @@ struct FakeChatHost : zam::app::ITalkingFormHost
     zam::app::ITalkingFormMedia *mediaTools = nullptr;
     zam::app::ITalkingFormMedia *MediaTools() override { return mediaTools; }
     zam::app::ITalkingFormCommands *Commands() override { return commands; }
+    zam::app::ITalkingFormFiles *fileRoad = nullptr;
+    zam::app::ITalkingFormFiles *FileRoad() override { return fileRoad; }
     QString OwnLoginName(const void *) const override { return own; }
     std::optional<zam::app::TChatUserFacts> OwnUser(const void *) const override { return ownUser; }
     std::optional<zam::app::TChatUserFacts> User(const void *, const QString &login) const override

@@ -4,10 +4,12 @@
 // sent and received. The views record the page operations; the links are clicked through the view's dispatcher.
 #include "../transfer/TransferFixture.h"
 
+#include "app/chat/ChatHtml.h"
 #include "app/chat/ChatView.h"
 #include "app/chat/ChatWindows.h"
 #include "app/chat/FileMissionHtml.h"
 #include "app/chat/FileMissions.h"
+#include "app/chat/TalkingFormFiles.h"
 #include "controls/web/RecordingHtmlView.h"
 
 #include <QDir>
@@ -363,6 +365,8 @@ TEST(ChatFileMissionOpening, EveryKindTheDesktopMayRunAsksBeforeOpening)
             perms |= QFile::ExeOwner;
         ASSERT_TRUE(QFile::setPermissions(path, perms));
 
+        // As a mission of the window had written it.
+        files.NoteWritten(path);
         for (const bool yes : {false, true}) {
             asked.clear();
             opened.clear();
@@ -372,4 +376,92 @@ TEST(ChatFileMissionOpening, EveryKindTheDesktopMayRunAsksBeforeOpening)
             EXPECT_EQ(opened, (!c.asks || yes) ? QStringList{path} : QStringList{}) << "answer " << yes;
         }
     }
+}
+
+// The notice links open only what a mission of the window wrote: a link that came into the view some other way (a
+// message, a forged panel) opens no other file or folder on this disk, nor a written file that is gone.
+TEST(ChatFileMissionOpening, LinksOpenOnlyFilesTheWindowsMissionsWrote)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    RecordingHtmlView page;
+    TChatView view(page);
+    view.PageReady();
+    QStringList opened;
+    TFileMissionHooks hooks;
+    hooks.Open = [&](const QString &path) { opened << path; };
+    TFileMissions files(view, QStringLiteral("li"), std::move(hooks));
+    files.AddLinks(view.Links());
+    const QString written = dir.filePath(QStringLiteral("收到的.txt"));
+    const QString other = dir.filePath(QStringLiteral("别的.txt"));
+    const QString gone = dir.filePath(QStringLiteral("没了.txt"));
+    for (const QString &path : {written, other, gone}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    files.NoteWritten(written);
+    files.NoteWritten(gone);
+    ASSERT_TRUE(QFile::remove(gone));
+
+    const struct
+    {
+        QString link;
+        QStringList opens;
+    } cases[] = {
+        {"File://_" + written, {written}},
+        {"Path://_" + written, {dir.path()}},
+        {"File://_" + dir.path() + "/sub/../收到的.txt", {written}},
+        {"File://_" + other, {}},
+        {"Path://_" + other, {}},
+        {"File://_/etc/passwd", {}},
+        {"Path://_/etc/passwd", {}},
+        {"File://_" + dir.path(), {}},
+        {"File://_" + gone, {}},
+        {"File://_", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link.toStdString());
+        opened.clear();
+        view.DispatchCommand(c.link);
+        EXPECT_EQ(opened, c.opens);
+    }
+}
+
+// An offline mission's panel HTML as our view takes it: its links become command links of the view and its
+// Windows-style picture paths the program's pictures; web addresses stay web links.
+TEST(OfflineMissionHtml, LinksBecomeCommandsAndPicturesTheProgramsOwn)
+{
+    const QString out = OfflineHtmlForView(
+        "<img id=\"Image_1\" src=\"\\Images\\File.gif\" width=\"16\"> <a href=\"NAccept_1\" title=\"t\">接受</a>"
+        "<a href=\"about:blankPath://_/tmp/a&amp;b.txt\" >打开所在文件夹</a><a href=\"http://example.com/x\">w</a>");
+    EXPECT_TRUE(out.contains("src=\"Images/File.gif\"")) << out.toStdString();
+    EXPECT_TRUE(out.contains("href=\"" + html::CommandAttr("NAccept_1") + "\"")) << out.toStdString();
+    EXPECT_FALSE(out.contains("about:blank")) << out.toStdString();
+    EXPECT_TRUE(out.contains("href=\"http://example.com/x\"")) << out.toStdString();
+    EXPECT_EQ(OfflinePictureForView("\\Images\\Small\\SMS.bmp"), "Images/Small/SMS.bmp");
+    EXPECT_EQ(OfflinePictureForView("/home/u/FileExtImages/TXT.ICO"), "/home/u/FileExtImages/TXT.ICO");
+}
+
+// The sender turned a waiting offer into an offline file: the panel says so, its links go and the mission ends; an
+// id that no mission carries changes nothing.
+TEST(ChatFileMissionOffline, ASwitchToOfflineEndsTheWaitingOffer)
+{
+    RecordingHtmlView page;
+    TChatView view(page);
+    view.PageReady();
+    TFileMissionHooks hooks;
+    hooks.Transfers = [] { return nullptr; };
+    TFileMissions files(view, QStringLiteral("li"), std::move(hooks));
+    files.AddLinks(view.Links());
+    files.Offered(std::make_shared<TSendFileRequestInfo>("li", 0, 4711, 10, "a.txt", QString(32, '0'), QString()));
+    ASSERT_EQ(files.OpenCount(), 1);
+    files.SwitchedToOffline(4712);
+    EXPECT_EQ(files.OpenCount(), 1);
+    page.Clear();
+    files.SwitchedToOffline(4711);
+    EXPECT_EQ(files.OpenCount(), 0);
+    const QString shown = page.Scripts.join('\n');
+    EXPECT_TRUE(shown.contains(QStringLiteral("对方已经转用离线方式发送此文件"))) << shown.toStdString();
+    EXPECT_FALSE(view.DispatchCommand(QStringLiteral("TFAccept_") + files.LastId()) && files.OpenCount() != 0);
 }

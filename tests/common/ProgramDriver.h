@@ -83,7 +83,8 @@ struct DemoServer
                 return line.contains('\n');
             },
             15000);
-        port = QJsonDocument::fromJson(line.left(line.indexOf('\n'))).object().value("port").toInt();
+        ready = QJsonDocument::fromJson(line.left(line.indexOf('\n'))).object();
+        port = ready.value("port").toInt();
     }
     ~DemoServer()
     {
@@ -93,6 +94,8 @@ struct DemoServer
     }
     QProcess process;
     int port = 0;
+    // The demo's ready line: its services and their ports.
+    QJsonObject ready;
 };
 
 // The real program on a private X server against the demo server, its data in a folder of the test's and its log

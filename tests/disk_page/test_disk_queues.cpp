@@ -3,6 +3,7 @@
 #include "FakeDiskRemote.h"
 #include "app/disk/DiskQueues.h"
 #include "app/disk/DiskTexts.h"
+#include "app/disk/OfflineFileMission.h"
 #include "app/disk/SafeLocalNames.h"
 #include "common/FakeUserNotices.h"
 #include "common/TestUtil.h"
@@ -131,6 +132,12 @@ TEST(SafeLocalNames, OfflineAddressesOnlyFromTheNode)
         EXPECT_EQ(OfflineUrlAllowed(QString::fromUtf8(r.url), "node.example"), r.ok) << r.url;
     EXPECT_FALSE(OfflineUrlAllowed("http://node.example/f", ""));
     EXPECT_EQ(OfflineShownName("http://h/d?id=5?报告.doc"), QString::fromUtf8("报告.doc"));
+    // Escaped names are shown and saved decoded; what they decode to is still checked before it names a file.
+    EXPECT_EQ(OfflineShownName("http://h/file/AB?%E6%8A%A5%E5%91%8A%201.doc"), QString::fromUtf8("报告 1.doc"));
+    EXPECT_TRUE(OfflineUrlAllowed("http://node.example/file/AB?%E6%8A%A5%E5%91%8A%201.doc", "node.example"));
+    QTemporaryDir in;
+    EXPECT_EQ(OfflineFileMission::DefaultTarget(in.path(), "http://h/file/AB?..%2F..%2Fx.txt"), in.path() + "/x.txt");
+    EXPECT_EQ(OfflineFileMission::DefaultTarget(in.path(), "http://h/file/AB?%2E%2E"), QString());
 }
 
 TEST(DiskQueuesNames, FolderNamesIdsAndDeleteBatches)

@@ -27,6 +27,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import fake_service  # noqa: E402
+import offline_files_demo  # noqa: E402
 import seed_disk_demo  # noqa: E402
 import seed_filenode_demo  # noqa: E402
 import seed_group_demo  # noqa: E402
@@ -52,6 +53,7 @@ def main():
     p.add_argument("--data-dir")
     p.add_argument("--port-file")
     p.add_argument("--watch-pid", type=int, help="end when this process has ended")
+    p.add_argument("--extra-user", action="append", default=[], help="LOGIN:PASSWORD:NAME, another account")
     a = p.parse_args()
     wanted = [m for m in DEMO if m.NAME in a.services.split(",")]
     options = {"port": a.port, "users": a.users, "login": a.login, "password": a.password, "interval": a.interval,
@@ -63,6 +65,11 @@ def main():
     signal.signal(signal.SIGINT, lambda *_: done.set())
     services, context = fake_service.start_all(wanted, HERE, options)
     try:
+        for extra in a.extra_user if "messaging" in services else []:
+            login, password, name = (extra.split(":", 2) + ["", ""])[:3]
+            services["messaging"].command({"cmd": "add_user", "login": login, "password": password,
+                                           "display_name": name or login})
+        offline_files_demo.start(services, done)
         if a.data_dir:
             for path in fake_service.write_program_files(wanted, context, a.data_dir):
                 print("demo: wrote %s" % path, file=sys.stderr, flush=True)

@@ -110,6 +110,10 @@ def drop(server, c):
     return {"ok": True}
 
 
+# functions(server, session, user) called once a login has been answered with success.
+LOGGED_IN = []
+
+
 def _went_offline(server, session):
     with server.cond:
         for user in server.users.values():
@@ -181,6 +185,9 @@ def on_login(server, session, payload):
     perms = _options(server).get("permissions")
     if result in (0, 1) and perms:
         session.send(114, PayloadWriter().u8(perms[0]).u8(perms[1]).u16(perms[2]).u8(perms[3]).bytes())
+    if result in (0, 1) and user is not None:
+        for hook in LOGGED_IN:
+            hook(server, session, user)
 
 
 @handler(107)

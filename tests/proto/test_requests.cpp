@@ -139,6 +139,17 @@ TEST_F(RequestsAgainstFake, ProceduresOfflineAnswerTeamsAndOfflineFiles)
                     .value("ok")
                     .toBool());
     ASSERT_TRUE(seen(seenA, "File:bob:boot.ini:5000000000"));
+    // The file node's download address goes on whole, for the offline mission to check and fetch.
+    const QString address = "http://127.0.0.1:8080/file/0A1B?报告 1.doc";
+    ASSERT_TRUE(command({{"cmd", "sms_push"},
+                         {"session", sessionOf("alice")},
+                         {"name", address},
+                         {"sender", "bob"},
+                         {"size", 12},
+                         {"days", 46000}})
+                    .value("ok")
+                    .toBool());
+    ASSERT_TRUE(seen(seenA, "File:bob:" + address + ":12"));
 
     a.client->Logout();
     EXPECT_THROW(part(a).SendSMS("1", "x", 1, false, {}), std::exception);

@@ -536,3 +536,46 @@ TEST_F(ScriptedFolderPeer, AnnouncedFileSizesCannotMakeTheReceiverAllocate)
     EXPECT_GT(pair->ReceiveTableBytes(), 0u);
     EXPECT_LE(pair->ReceiveTableBytes(), size_t(ReceiveWindowBlocks / 8));
 }
+
+// "Replace" keeps the existing file until the new one is whole: a transfer that starts and then ends early leaves
+// the old file as it was.
+TEST_F(ScriptedFolderPeer, AReplacedFileStaysUntilTheNewOneIsWhole)
+{
+    login(b, "bob");
+    const uint32_t folder = 4545;
+    offerPiece("alice", folder, 0, CompressFolderList(gbkEncode(QStringLiteral("<f>\r\n"))), 1);
+    ASSERT_TRUE(waitFor([&] { return b.folderOffers.size() == 1; }));
+    FolderWatch got;
+    TZamtrelFolderTransmitter *r = b.folders->AcceptFolder("alice", folder, b.inbox.path());
+    got.watch(r);
+    int asked = 0;
+    r->OnFileExists = [&](TZamtrelFolderTransmitter *, const QString &, uint8_t &action) {
+        ++asked;
+        action = TZamtrelFolderTransmitter::ActionReplace;
+    };
+    ASSERT_TRUE(waitFor([&] { return got.ready.size() == 1; }, 15000));
+    const QString old = b.inbox.filePath("keep.txt");
+    QFile f(old);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("the old contents");
+    f.close();
+
+    inject(cmd::transfer::FolderFileItem, BuildFolderItem({"alice", folder, true, 79, 5000, "keep.txt"}).mid(3));
+    TZamtrelFolderFileTransmitter *pair = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (uint32_t id : b.client->Transmitters().Ids())
+            if (auto *t = b.client->Transmitters().FindAs<TZamtrelFolderFileTransmitter>(id); t && t->Running())
+                pair = t;
+        return pair != nullptr;
+    }));
+    EXPECT_EQ(asked, 1);
+    // The new file is on its way and the old one is still whole.
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("the old contents"));
+    f.close();
+    // The sender stops: nothing was replaced.
+    inject(cmd::transfer::FolderCanceled, BuildIdFrame(cmd::transfer::FolderCanceled, "alice", folder).mid(3));
+    ASSERT_TRUE(waitFor([&] { return got.canceled.size() == 1; }));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("the old contents"));
+}

@@ -196,18 +196,7 @@ void TChatWindows::bindTransferEvents()
             if (TTalkingForm *form = FindForm(login))
                 form->FileMissions().Withdrawn(id);
         });
-    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnGettedSendFolderRequest,
-                                [this](QObject *, uint32_t id, uint32_t count, const QString &login, QIODevice *list) {
-                                    if (TTalkingForm *form = formForOffer(login))
-                                        form->FileMissions().FolderOffered(id, count, OfferedFolderName(list));
-                                    else if (TZamtrelTransferParts *parts = Transfers(&m_client))
-                                        parts->Folders().RefuseFolder(login, id);
-                                });
-    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnCanceledSendFolder,
-                                [this](QObject *, uint32_t id, const QString &login) {
-                                    if (TTalkingForm *form = FindForm(login))
-                                        form->FileMissions().FolderWithdrawn(id);
-                                });
+    bindFileRoadEvents();
 }
 
 TTalkingForm *TChatWindows::formForOffer(const QString &login)

@@ -72,6 +72,9 @@ public:
     ITalkingFormCommands *Commands() override { return m_commandTools; }
     void SetCommands(ITalkingFormCommands *commands) { m_commandTools = commands; }
     ITalkingFormTeams *TeamTools() override { return m_teamTools; }
+    // The file road of the windows (options, questions, file node, team upload); none: files go online only.
+    ITalkingFormFiles *FileRoad() override { return m_fileRoad; }
+    void SetFileRoad(ITalkingFormFiles *road) { m_fileRoad = road; }
     QString OwnLoginName(const void *client) const override;
 
     // The faces and pictures of the input boxes (the program's, made once the face list is loaded); none: the
@@ -179,6 +182,9 @@ private:
     void routePersonal(const TZamtrelMessage &message, bool failed);
     void routeTeam(const TZamtrelTeamMessage &message, bool failed);
     void bindTransferEvents();
+    // Folder offers to the receive dialog, offline files to their window, face pictures one at a time.
+    void bindFileRoadEvents();
+    void offlineOffered(const QString &sender, const QString &file, qint64 size, const QDateTime &sendTime, int tries);
     // The contact's window, opened when there is none (without the focus while the own state is an automatic busy).
     TTalkingForm *formForOffer(const QString &login);
     bool activateForOffers() const;
@@ -205,6 +211,7 @@ private:
     ITalkingFormFaces *m_faceTools = nullptr;
     ITalkingFormMedia *m_mediaTools = nullptr;
     ITalkingFormCommands *m_commandTools = nullptr;
+    ITalkingFormFiles *m_fileRoad = nullptr;
     std::vector<TInputFace> m_pictureCopies;
     TNotReadMessageBoxForm *m_unreadBox = nullptr;
     QTimer *m_refresh = nullptr;

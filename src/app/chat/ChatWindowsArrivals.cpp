@@ -128,48 +128,6 @@ void TChatWindows::bindFaceEvents()
                                 [this](QObject *, const QString &fileName) { m_waitingFaces.Replace(fileName); });
 }
 
-void TChatWindows::acceptFacePicture(const TSendFileRequestInfo &offer)
-{
-    TZamtrelTransferParts *parts = Transfers(&m_client);
-    if (!parts)
-        return;
-    // Only a picture named by its MD5 is a face: anything else offered as one is refused.
-    const QFileInfo name(TZamtrelClientFolders::SafeBaseName(offer.FileName));
-    static const QStringList pictures = {"bmp", "png", "jpg", "jpeg", "gif"};
-    // Only a picture we asked for is taken: nobody writes into the received faces unasked.
-    const QString md5 = name.completeBaseName();
-    if (!IsFaceCode(md5) || !pictures.contains(name.suffix().toLower()) || !m_waitingFaces.IsWaiting(md5)) {
-        parts->Files().RefuseFile(offer);
-        return;
-    }
-    try {
-        TPtoPFileTransmitter *t =
-            parts->Files().AcceptFile(offer, TZamtrelClientFolders::GetReceivedFacesPath(), false, QString(), false);
-        if (!t)
-            return;
-        const uint32_t id = t->ID;
-        t->OnCompleted = [this, id, md5](TPtoPFileTransmitter *sender) {
-            if (!sender || sender->ID != id)
-                return;
-            const QString file = sender->FileName;
-            // The name promises the content: a picture that is not what its MD5 says is dropped, never shown or
-            // served to others later.
-            GetFileMD5DigestAsync(file, this, [this, file, md5](bool ok, const TMD5Digest &digest) {
-                if (ok && MD5DigestToHex(digest).compare(md5, Qt::CaseInsensitive) == 0) {
-                    qCInfo(lcChat) << "face picture" << md5 << "arrived for" << m_waitingFaces.Replace(file)
-                                   << "placeholders";
-                    return;
-                }
-                qCWarning(lcChat) << "received face picture" << file << "does not match its name; removed";
-                QFile::remove(file);
-            });
-        };
-        t->Begin();
-    } catch (const std::exception &e) {
-        qCInfo(lcChat) << "face picture not received:" << e.what();
-    }
-}
-
 QString TChatWindows::HeadImageFile(const void *, const QString &login) const
 {
     const TZamtrelUser *user = m_client.ChatPart().Core.Users.FindExisting(login);

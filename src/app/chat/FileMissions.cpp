@@ -103,15 +103,22 @@ void TFileMissions::AddLinks(TChatLinkDispatcher &links)
     links.Add(QStringLiteral("FDDecline_"), Arg::AfterUnderscore, [this](const QString &id) { Decline(id); });
     links.Add(QStringLiteral("FDStop_"), Arg::AfterUnderscore, [this](const QString &id) { Stop(id); });
     links.Add(QStringLiteral("File://_"), Arg::AfterUnderscore, [this](const QString &path) {
-        if (!m_hooks.Open)
+        if (!m_hooks.Open || !m_written.MayOpenFile(path)) {
+            qCInfo(lcChat) << "file link refused: not a file this window received";
             return;
-        if (IsProgramFile(path) && !(m_hooks.ConfirmProgram && m_hooks.ConfirmProgram(OpenProgramQuestion)))
+        }
+        // The file as it was written, not the link's spelling of it.
+        const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        if (IsProgramFile(file) && !(m_hooks.ConfirmProgram && m_hooks.ConfirmProgram(OpenProgramQuestion)))
             return;
-        m_hooks.Open(path);
+        m_hooks.Open(file);
     });
     links.Add(QStringLiteral("Path://_"), Arg::AfterUnderscore, [this](const QString &path) {
-        if (m_hooks.Open)
-            m_hooks.Open(QFileInfo(path).absolutePath());
+        const QString folder = m_written.FolderToOpen(path);
+        if (m_hooks.Open && !folder.isEmpty())
+            m_hooks.Open(folder);
+        else
+            qCInfo(lcChat) << "folder link refused: not the folder of a file this window received";
     });
 }
 
@@ -187,6 +194,7 @@ void TFileMissions::bind(Mission &m)
         if (!m || sender->FileSize <= 0)
             return;
         const int64_t done = sender->TransmitedBytes();
+        qCDebug(lcChat) << "file mission" << id << "at" << fh::Percent(done, sender->FileSize) << "%";
         setBar(*m, fh::Percent(done, sender->FileSize));
         setStatus(*m, fh::ProgressText(done, sender->FileSize, speed));
     };
@@ -285,6 +293,7 @@ void TFileMissions::Offered(const std::shared_ptr<TSendFileRequestInfo> &offer, 
     m.requestId = offer->OppositeID;
     const QString icon = QFileInfo::exists(offer->ThumbnailFile) ? offer->ThumbnailFile : QString();
     m_view.AppendHtml(fh::PanelHtml(m.id, true, peer(), m.fileName, m.size, icon));
+    qCInfo(lcChat) << "file mission" << m.id << "offered by the peer";
     if (refusedBySafety(offer->FileName, safeLevel)) {
         Decline(m.id);
         return;
@@ -300,9 +309,24 @@ void TFileMissions::Withdrawn(uint32_t offerId)
         if (m.ended || !m.receiving || m.started || m.requestId != offerId)
             continue;
         closePicture(m);
+        qCInfo(lcChat) << "file mission" << m.id << "withdrawn by the peer";
         setStatus(m, QStringLiteral("对方已取消发送此文件"));
         setLinks(m, fh::EndMark(QStringLiteral("已取消")));
         m_view.AppendHtml(fh::WithdrawnNotice(peer(), m.fileName));
+        remove(&m);
+        return;
+    }
+}
+
+void TFileMissions::SwitchedToOffline(uint32_t offerId)
+{
+    for (const auto &p : m_missions) {
+        Mission &m = *p;
+        if (m.ended || !m.receiving || m.requestId != offerId)
+            continue;
+        setStatus(m, QStringLiteral("对方已经转用离线方式发送此文件"));
+        m_view.SetElementAttribute(fh::PercentId(m.id), QStringLiteral("style"), QStringLiteral("color:#FF0000"));
+        setLinks(m, QString());
         remove(&m);
         return;
     }
@@ -380,6 +404,7 @@ void TFileMissions::accept(Mission &m, const QString &target)
             parts->Files().AcceptFileAs(*m.offer, target, true, QFileInfo(target).absolutePath(), false);
         m.transmitter = t->ID;
         m.savedFile = t->FileName;
+        qCInfo(lcChat) << "file mission" << m.id << "accepted";
         showStarted(m);
         bind(m);
         t->Begin();
@@ -416,6 +441,7 @@ void TFileMissions::Cancel(const QString &id)
     Mission *m = find(id);
     if (!m || m->receiving || m->started)
         return;
+    qCInfo(lcChat) << "file mission" << m->id << "cancelled here";
     closePicture(*m);
     setStatus(*m, QStringLiteral("您已取消发送此文件"));
     setLinks(*m, fh::EndMark(QStringLiteral("已取消")));
@@ -485,6 +511,7 @@ void TFileMissions::showStarted(Mission &m)
 
 void TFileMissions::showRefused(Mission &m)
 {
+    qCInfo(lcChat) << "file mission" << m.id << (m.receiving ? "refused here" : "refused by the peer");
     m.started = false;
     closePicture(m);
     setStatus(m, m.receiving ? QStringLiteral("您已拒绝接受此文件") : QStringLiteral("对方拒绝接受此文件"));
@@ -498,6 +525,7 @@ void TFileMissions::showRefused(Mission &m)
 
 void TFileMissions::showInterrupted(Mission &m, bool byMe)
 {
+    qCInfo(lcChat) << "file mission" << m.id << (byMe ? "interrupted here" : "interrupted by the peer");
     closePicture(m);
     setStatus(m, byMe ? QStringLiteral("您中断了此文件的传输") : QStringLiteral("对方中断了此文件的传输"));
     setLinks(m, fh::EndMark(QStringLiteral("已中断")));
@@ -512,6 +540,10 @@ void TFileMissions::completed(Mission &m)
 {
     setBar(m, 100);
     setStatus(m, QStringLiteral("已完成"));
+    if (m.receiving)
+        m_written.Add(m.savedFile);
+    if (m_hooks.Completed)
+        m_hooks.Completed(m.receiving, m.receiving ? m.savedFile : m.fileName, m.size);
     if (m.receiving) {
         setLinks(m, fh::ReceivedLinks(m.savedFile));
         m_view.AppendHtml(fh::ReceivedNotice(peer(), m.savedFile));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/chat/files/WrittenFiles.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -46,6 +48,8 @@ struct TFileMissionHooks
     std::function<void(const QString &path)> Open;
     // A question before a program is opened ("警告", OK and Cancel); without it programs are not opened.
     std::function<bool(const QString &text)> ConfirmProgram;
+    // A transfer completed: the file sent or saved and its size (counters on the server, the virus scan).
+    std::function<void(bool receiving, const QString &file, int64_t size)> Completed;
 };
 
 // A file a click would run rather than show: programs, launchers and scripts by their name (".exe", ".desktop",
@@ -71,6 +75,8 @@ public:
     void Offered(const std::shared_ptr<TSendFileRequestInfo> &offer, int safeLevel = 2);
     // The contact withdrew an offer.
     void Withdrawn(uint32_t offerId);
+    // The contact turned an offer into an offline file: the panel says so and ends (the file comes as an offline file).
+    void SwitchedToOffline(uint32_t offerId);
     // A folder offer of the contact: a line with the folder's name (when the offer's list gives it) and accept and
     // refuse links.
     void FolderOffered(uint32_t folderId, uint32_t itemCount, const QString &folderName = {});
@@ -90,6 +96,9 @@ public:
     int OpenCount() const;
     // The newest mission's id (tests and the end-to-end run click its links).
     QString LastId() const;
+    // A file another mission of the window wrote (an offline file): its notice links may open it. The links open
+    // nothing else: a link that came into the view some other way never starts or shows anything on this disk.
+    void NoteWritten(const QString &path) { m_written.Add(path); }
 
 private:
     struct Mission;
@@ -127,6 +136,7 @@ private:
     std::vector<std::unique_ptr<Mission>> m_missions;
     std::vector<std::unique_ptr<FolderMission>> m_folders;
     uint64_t m_nextId = 0;
+    files::TWrittenFiles m_written;
 };
 
 } // namespace zam::app

@@ -5,6 +5,7 @@
 #include "app/chat/ChatLogging.h"
 #include "app/chat/MessageBlocks.h"
 #include "app/chat/TalkingFormMedia.h"
+#include "app/chat/TalkingFormFiles.h"
 #include "app/chat/WaitingFaces.h"
 #include "base/Paths.h"
 #include "controls/richedit/ZamtrelRichEdit.h"
@@ -112,6 +113,7 @@ TTalkingForm::~TTalkingForm()
     if (m_shown && !isMaximized() && !isFullScreen())
         m_host.SaveWindowRect(normalGeometry().isValid() ? normalGeometry() : geometry());
     // Waiting offers are withdrawn or refused and running transfers stopped while the view still exists.
+    m_fileRoad.reset();
     m_files.reset();
     // No placeholder may point at a view that is gone.
     if (TWaitingFaces *waiting = m_host.WaitingFaceList())
@@ -148,8 +150,13 @@ void TTalkingForm::buildFileMissions()
     hooks.Record = [this](const QString &text) { m_host.RecordTransfer(m_client, m_loginName, text); };
     hooks.Open = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     hooks.ConfirmProgram = [this](const QString &text) { return m_host.Confirm(this, QStringLiteral("警告"), text); };
+    hooks.Completed = [this](bool receiving, const QString &file, int64_t size) {
+        m_fileRoad->MissionCompleted(receiving, file, size);
+    };
     m_files = std::make_unique<TFileMissions>(*m_view, QString(), std::move(hooks));
     m_files->AddLinks(m_view->Links());
+    m_fileRoad = std::make_unique<TTalkingFormFiles>(*this, m_host, *m_files, *m_view);
+    m_fileRoad->Bind(m_sendFile, m_sendFolder, m_uploadFile, m_teamDisk);
 }
 
 void TTalkingForm::buildWidgets()
@@ -210,10 +217,8 @@ void TTalkingForm::buildWidgets()
     clientLayout->addWidget(toolBar);
     connect(m_sendFile, &QToolButton::clicked, this, &TTalkingForm::SendFileAction);
     connect(m_sendFolder, &QToolButton::clicked, this, &TTalkingForm::SendFolderAction);
-    connect(m_uploadFile, &QToolButton::clicked, this,
-            [this] { m_host.Inform(this, HintCaption, QStringLiteral("离线文件在此版本中不可用")); });
-    connect(m_teamDisk, &QToolButton::clicked, this,
-            [this] { m_host.Inform(this, HintCaption, QStringLiteral("群共享在此版本中不可用")); });
+    connect(m_uploadFile, &QToolButton::clicked, this, [this] { m_fileRoad->UploadCommand(); });
+    connect(m_teamDisk, &QToolButton::clicked, this, [this] { m_fileRoad->TeamUploadCommand(); });
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -360,6 +365,7 @@ void TTalkingForm::buildLinks()
     links.Add(QStringLiteral("SeePrivateMessage"), Arg::AfterSeparator,
               [this](const QString &id) { SeePrivateMessage(id); });
     m_browser->OnCommand = [this](QObject *, const QString &command) {
+        qCDebug(lcChat) << "chat view command" << command.left(40);
         if (!m_view->DispatchCommand(command))
             qCInfo(lcChat) << "chat view command not handled:" << command;
     };
@@ -582,6 +588,7 @@ void TTalkingForm::closeEvent(QCloseEvent *event)
     if (plan.Request != TClosePlan::TeamRequest::None)
         m_host.LeaveTeam(m_client, m_teamId, plan.Request == TClosePlan::TeamRequest::Disband);
     event->accept();
+    m_fileRoad->CloseAll();
     m_files->CancelAll();
     m_host.Closing(*this);
 }
@@ -605,18 +612,14 @@ void TTalkingForm::SendFileAction()
 {
     if (m_isTeam || !m_host.OwnUser(m_client))
         return;
-    const QString file = ChooseFileToSend ? ChooseFileToSend() : QString();
-    if (!file.isEmpty())
-        m_files->SendFile(file);
+    m_fileRoad->SendFileCommand();
 }
 
 void TTalkingForm::SendFolderAction()
 {
     if (m_isTeam || !m_host.OwnUser(m_client))
         return;
-    const QString folder = ChooseFolderToSend ? ChooseFolderToSend() : QString();
-    if (!folder.isEmpty())
-        m_files->SendFolder(folder);
+    m_fileRoad->SendFolderCommand();
 }
 
 void TTalkingForm::ShowConnectionMode()

@@ -36,6 +36,8 @@ class TZamtrelRichEdit;
 // sends what is typed.
 namespace zam::app {
 
+class TTalkingFormFiles;
+
 // The notice that tells the sender of a sign-for message that it was read.
 QString SignForReadNotice(const QDateTime &sendTime, const QString &ownDisplay);
 
@@ -97,6 +99,8 @@ public:
     QWidget *TeamBar() const { return m_teamBar; }
     // The own user quit or disbanded the team: the window is no team window any more and closes without asking.
     void EndTeam();
+    // The rest of the file road: the route of each file, the folder dialogs, offline files and team uploads.
+    TTalkingFormFiles &FileRoad() { return *m_fileRoad; }
 
     // The dialogs of the file actions; tests answer them. Empty: cancelled.
     std::function<QString()> ChooseFileToSend;
@@ -204,6 +208,7 @@ private:
     QWidget *m_cover = nullptr;
     std::unique_ptr<TChatView> m_view;
     std::unique_ptr<TFileMissions> m_files;
+    std::unique_ptr<TTalkingFormFiles> m_fileRoad;
     TZamtrelRichEdit *m_input = nullptr;
     QPushButton *m_send = nullptr;
     QCheckBox *m_signFor = nullptr;

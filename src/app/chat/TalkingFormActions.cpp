@@ -2,6 +2,7 @@
 // font and the length limit of the input box.
 #include "app/chat/ChatLogging.h"
 #include "app/chat/TalkingForm.h"
+#include "app/chat/TalkingFormFiles.h"
 #include "app/chat/WaitingFaces.h"
 #include "controls/richedit/ZamtrelRichEdit.h"
 #include "gfx/FontText.h"
@@ -105,18 +106,8 @@ void TTalkingForm::DropFiles(const QStringList &paths)
         qCInfo(lcChat) << "dropped files not sent: not logged in";
         return;
     }
-    for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (m_isTeam) {
-            // Team windows send files through the team's shared space, which this build does not have.
-            qCInfo(lcChat) << "file dropped on a team window not sent:" << path;
-            continue;
-        }
-        if (info.isFile())
-            m_files->SendFile(info.absoluteFilePath());
-        else if (info.isDir())
-            m_files->SendFolder(info.absoluteFilePath());
-    }
+    // Each path by its route; a folder to the folder send dialog.
+    m_fileRoad->Drop(paths, files::DropPlace::ChatView);
 }
 
 void TTalkingForm::applyInputFont(const QString &fontText)

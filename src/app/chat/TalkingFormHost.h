@@ -23,6 +23,7 @@ namespace zam::app {
 
 class ITalkingFormCommands;
 class ITalkingFormTeams;
+class ITalkingFormFiles;
 class TTalkingForm;
 class TWaitingFaces;
 class ITalkingFormMedia;
@@ -163,6 +164,8 @@ public:
     virtual TWaitingFaces *WaitingFaceList() { return nullptr; }
     // Voice, video and remote assistance of one-to-one windows (TalkingFormMedia.h); none: no media commands.
     virtual ITalkingFormMedia *MediaTools() { return nullptr; }
+    // The file road's options, questions, file node and team upload; nil: files go online only.
+    virtual ITalkingFormFiles *FileRoad() { return nullptr; }
 };
 
 } // namespace zam::app

@@ -4,6 +4,7 @@
 #include "app/chat/ChatLogging.h"
 #include "app/chat/MessageBlocks.h"
 #include "app/chat/TalkingForm.h"
+#include "app/chat/TalkingFormFiles.h"
 #include "app/chat/WaitingFaces.h"
 #include "client/core/ChatMessages.h"
 #include "client/protocol/MessageFrame.h"
@@ -241,6 +242,19 @@ bool TTalkingForm::eventFilter(QObject *watched, QEvent *event)
                 faces->InsertPicture(*this, file);
             }
             return true;
+        }
+        // Other files and folders dropped on the input box go by their routes (a folder to the folder dialog).
+        if (data && data->hasUrls() && m_fileRoad) {
+            QStringList paths;
+            for (const QUrl &url : data->urls())
+                if (url.isLocalFile())
+                    paths << url.toLocalFile();
+            if (!paths.isEmpty()) {
+                static_cast<QDropEvent *>(event)->acceptProposedAction();
+                if (!dragging)
+                    m_fileRoad->Drop(paths, files::DropPlace::InputBox);
+                return true;
+            }
         }
     }
     if (watched == m_input && event->type() == QEvent::KeyPress) {

@@ -44,6 +44,10 @@ QString OfflineShownName(const QString &url)
     int at;
     while ((at = name.indexOf('?')) >= 0)
         name = name.mid(at + 1);
+    // An address that is valid as it stands carries blanks and other characters escaped: the name is the decoded
+    // one (checked like any other before it names a file here).
+    if (name.contains('%'))
+        name = QUrl::fromPercentEncoding(name.toUtf8());
     return name;
 }
 

@@ -33,6 +33,7 @@
 #include "app/shell/RegistrationAssembly.h"
 #include "app/shell/UpdateAssembly.h"
 #include "app/shell/WebAssembly.h"
+#include "app/shell/FilesAssembly.h"
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/SharedState.h"
 #include "app/shell/ShellBus.h"
@@ -543,6 +544,9 @@ int ZamtrelMain(int argc, char **argv)
     QString faceAreaFolder;
     TChatFaceTools chatFaces([&faceArea] { return faceArea.get(); }, chats, notices,
                              [] { return TZamtrelClientFolders::GetReceivedFacesPath(); });
+    FilesAssembly chatFiles(*client, state.Options(), notices,
+                            [&chats](const QString &login) { chats.ShowTalkingForm(login, true); });
+    chats.SetFileRoad(&chatFiles);
     env.customFacesManager = [&faceArea] {
         if (faceArea && faceArea->ShowManager())
             qCInfo(lcShell) << "faces manager shown";
@@ -817,6 +821,7 @@ int ZamtrelMain(int argc, char **argv)
     facesLoader.reset();
     chats.SetFaceTools(nullptr);
     chats.SetCommands(nullptr);
+    chats.SetFileRoad(nullptr);
     faceArea.reset();
     addressBookEvents.clear();
     wireDiskPage(diskClient, nullptr);

@@ -152,8 +152,12 @@ void TZamtrelServerRequestsPart::HandleOfflineFile(const QByteArray &payload)
     const QString sender = r.s8();
     const qint64 size = qint64(r.u64());
     const QDateTime time = r.dateTimeValue();
-    // The views save the file under this name: only its last part is taken.
-    const QString file = TZamtrelClientFolders::SafeBaseName(name);
+    // The file node's download address goes on as given: the offline mission fetches it only from the configured
+    // node and saves it under a checked base name. Anything else is a name the views save under: only its last part
+    // is taken.
+    const bool address = name.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                         name.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    const QString file = address ? name : TZamtrelClientFolders::SafeBaseName(name);
     if (file.isEmpty()) {
         qCWarning(lcClient) << "offline file notice without a usable file name ignored";
         return;

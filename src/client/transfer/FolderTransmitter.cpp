@@ -249,6 +249,35 @@ void TZamtrelFolderTransmitter::SendRequests()
         OnRequestsSended(this);
 }
 
+bool TZamtrelFolderTransmitter::SendRequest(const QString &loginName)
+{
+    Peer *p = peer(loginName);
+    if (!IsSender || !p || p->state != Peer::State::Ended)
+        return false;
+    freePair(*p);
+    const QString login = p->login;
+    auto fresh = std::make_unique<Peer>();
+    fresh->login = login;
+    fresh->state = Peer::State::Offered;
+    m_peers[login.toLower()] = std::move(fresh);
+    m_endedTick = 0;
+    const QList<QByteArray> pieces = SplitPieces(CompressFolderList(FolderListText(Nodes)));
+    for (int i = 0; i < pieces.size(); ++i)
+        sendPaced(BuildFolderOffer({login, FolderID, uint16_t(pieces.size()), uint16_t(i), ItemCount, pieces[i]}));
+    return true;
+}
+
+bool TZamtrelFolderTransmitter::SendCancel(const QString &loginName)
+{
+    Peer *p = peer(loginName);
+    if (!IsSender || !p || p->state == Peer::State::Completed || p->state == Peer::State::Ended)
+        return false;
+    if (m_host.Online())
+        sendPaced(BuildIdFrame(tc::FolderCanceled, p->login, FolderID));
+    endPeer(*p, Peer::State::Ended);
+    return true;
+}
+
 void TZamtrelFolderTransmitter::HandleAccepted(const QString &name)
 {
     Peer *p = peer(name);
@@ -473,6 +502,17 @@ void TZamtrelFolderTransmitter::HandleDirectoryItem(const QString &name, const Q
         OnDirectoryCreated(this, relativePath);
 }
 
+namespace {
+
+// A file the finished partial file can be renamed over: no folder in its place, and a folder we may write to.
+bool replaceable(const QString &path)
+{
+    const QFileInfo info(path);
+    return !info.isDir() && QFileInfo(info.absolutePath()).isWritable();
+}
+
+} // namespace
+
 void TZamtrelFolderTransmitter::HandleFileItem(const QString &name, uint32_t pairId, int64_t size,
                                                const QString &relativePath)
 {
@@ -510,7 +550,9 @@ void TZamtrelFolderTransmitter::HandleFileItem(const QString &name, uint32_t pai
         if (action == ActionStop)
             return;
         if (action == ActionReplace || action == ActionReplaceAll) {
-            while (!QFile::remove(p->localPath) && QFileInfo::exists(p->localPath)) {
+            // The old file stays where it is: the new one arrives in a partial file beside it and takes its place in
+            // one rename once it is whole. Only a target that cannot be replaced asks again.
+            while (!replaceable(p->localPath)) {
                 uint8_t choice = ActionNone;
                 if (OnDeleteFailed)
                     OnDeleteFailed(this, p->localPath, choice);

@@ -42,7 +42,7 @@ public:
     // Choices of OnFileExists, OnDeleteFailed and OnOpenFailed (the dialogs' codes).
     enum Action : uint8_t {
         ActionNone = 0,
-        ActionReplace = 1,    // exists: delete the old file and receive
+        ActionReplace = 1,    // exists: receive; the old file is replaced once the new one is whole
         ActionReplaceAll = 2, // the same for every later file of this pair, without asking again
         ActionSkip = 3,       // skip this item (217)
         ActionSkipAll = 4,
@@ -98,6 +98,11 @@ public:
     // --- sender ---
     // The offer to every receiver: the list compressed, in pieces of 8192 bytes.
     void SendRequests();
+    // The offer again to one receiver whose part ended without the folder (refused, cancelled, gave up, failed): its
+    // part starts over. False when that receiver is not one of this transfer's or its part is open or completed.
+    bool SendRequest(const QString &loginName);
+    // A cancel to one receiver whose part is open: that part ends, the others go on. False when there is none open.
+    bool SendCancel(const QString &loginName);
     // --- receiver ---
     // 221, then the pair and its box; 219 when the box is ready.
     void AcceptRequest();

@@ -8,6 +8,7 @@ GET /file/<md5>?<shown name>. JSON commands, one reply line each:
   {"op":"cut_at","bytes":N}            once N or more bytes are held, the connection closes without a reply
   {"op":"held","md5":M}                -> {"held":N,"md5":digest of the bytes held}
   {"op":"headers"}                     -> {"headers":[...]} every chunk header received (JSON objects)
+  {"op":"files"}                       -> {"files":[{"md5","held","fileLength","fileName","sender","receiver"}]}
 
 Chunk: u32 total, u32 L, L bytes of JSON header (GBK), u32 n, n data bytes. Reply: u32 m, m bytes of JSON
 {"success":B,"code":C,"accept":N}. A chunk at offset 0 for a file the node already holds part of is answered with the
@@ -135,6 +136,13 @@ def command(c):
             out = {"held": len(b), "md5": hashlib.md5(b).hexdigest()}
         elif c["op"] == "headers":
             out = {"headers": headers}
+        elif c["op"] == "files":
+            latest = {}
+            for h in headers:
+                latest[h["md5"]] = h
+            out = {"files": [{"md5": m, "held": len(held.get(m, b"")), "fileLength": h.get("fileLength", 0),
+                              "fileName": h.get("fileName", ""), "sender": h.get("user", {}).get("sender", ""),
+                              "receiver": h.get("user", {}).get("receiver", "")} for m, h in latest.items()]}
     return out
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -118,6 +119,28 @@ TSendFolderDialog::TSendFolderDialog(TFolderDialogHooks hooks, const QString &lo
     connect(btOK, &QPushButton::clicked, this, &QWidget::close);
     connect(tvFiles, &QTreeWidget::itemSelectionChanged, this, [this] { updateButtons(); });
     connect(lvUsers, &QTreeWidget::itemSelectionChanged, this, [this] { rowChanged(); });
+    ppUsers = new QMenu(this);
+    miSend = ppUsers->addAction(QStringLiteral("发送(&S)"));
+    miStop = ppUsers->addAction(QStringLiteral("取消(&T)"));
+    miTalk = ppUsers->addAction(QStringLiteral("对话(&T)..."));
+    lvUsers->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvUsers, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (QTreeWidgetItem *it = lvUsers->itemAt(at))
+            lvUsers->setCurrentItem(it);
+        UsersMenu()->popup(lvUsers->viewport()->mapToGlobal(at));
+    });
+    connect(miSend, &QAction::triggered, this, [this] {
+        if (QTreeWidgetItem *c = lvUsers->currentItem())
+            ResendTo(c->text(0));
+    });
+    connect(miStop, &QAction::triggered, this, [this] {
+        if (QTreeWidgetItem *c = lvUsers->currentItem())
+            StopFor(c->text(0));
+    });
+    connect(miTalk, &QAction::triggered, this, [this] {
+        if (QTreeWidgetItem *c = lvUsers->currentItem(); c && m_hooks.OpenChat)
+            m_hooks.OpenChat(c->text(0));
+    });
     connect(lvUsers, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *it) {
         if (m_hooks.OpenChat)
             m_hooks.OpenChat(it->text(0));
@@ -292,6 +315,46 @@ void TSendFolderDialog::lockList(bool locked)
         b->setEnabled(!locked);
     btCancel->setEnabled(locked);
     updateButtons();
+}
+
+QMenu *TSendFolderDialog::UsersMenu()
+{
+    QTreeWidgetItem *c = lvUsers->currentItem();
+    // Only while a transfer is under way (the send button is off) does a single recipient get its own step.
+    const bool underWay = !btSend->isEnabled() && transmitter() != nullptr;
+    const int state = c ? c->data(0, StateRole).toInt() : RecipientIdle;
+    // A disabled item is not shown at all (a hidden action counts as disabled: shown first, then enabled).
+    const auto allow = [](QAction *a, bool on) {
+        a->setVisible(on);
+        a->setEnabled(on);
+    };
+    allow(miSend, underWay && c && state == RecipientIdle);
+    allow(miStop, underWay && c && state > RecipientIdle);
+    allow(miTalk, c != nullptr);
+    return ppUsers;
+}
+
+bool TSendFolderDialog::ResendTo(const QString &loginName)
+{
+    QTreeWidgetItem *r = row(loginName);
+    TZamtrelFolderTransmitter *t = transmitter();
+    if (!r || !t || btSend->isEnabled() || r->data(0, StateRole).toInt() != RecipientIdle)
+        return false;
+    if (!t->SendRequest(r->text(0)))
+        return false;
+    setRow(loginName, RecipientOffered, QStringLiteral("等待接收"));
+    return true;
+}
+
+bool TSendFolderDialog::StopFor(const QString &loginName)
+{
+    QTreeWidgetItem *r = row(loginName);
+    TZamtrelFolderTransmitter *t = transmitter();
+    if (!r || !t || btSend->isEnabled() || r->data(0, StateRole).toInt() <= RecipientIdle)
+        return false;
+    t->SendCancel(r->text(0));
+    setRow(loginName, RecipientIdle, QStringLiteral("已取消"));
+    return true;
 }
 
 void TSendFolderDialog::updateButtons()

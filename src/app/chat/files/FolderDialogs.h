@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <functional>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSystemTrayIcon;
@@ -73,6 +75,13 @@ public:
     void CancelAll();
     // "隐藏": into the tray (a click on its icon shows the dialog again), or minimised where there is no tray.
     void HideToTray();
+    // The recipient menu while the list is under way: "发送(&S)" offers it again to a recipient whose part ended
+    // without the folder (idle), "取消(&T)" cancels a recipient whose part is open. False when the item is not
+    // enabled for that recipient.
+    bool ResendTo(const QString &loginName);
+    bool StopFor(const QString &loginName);
+    // The menu for the selected row, its items enabled (and shown) as the row allows.
+    QMenu *UsersMenu();
 
     QTreeWidget *tvFiles = nullptr;
     QTreeWidget *lvUsers = nullptr;
@@ -81,6 +90,8 @@ public:
     QLabel *lblSpeed = nullptr;
     QProgressBar *Gauge1 = nullptr;
     QProgressBar *Gauge2 = nullptr;
+    QMenu *ppUsers = nullptr;
+    QAction *miSend = nullptr, *miStop = nullptr, *miTalk = nullptr;
     QPushButton *btAddFolder = nullptr, *btAddFile = nullptr, *btRemoveFolder = nullptr, *btSend = nullptr,
                 *btCancel = nullptr, *btHide = nullptr, *btOK = nullptr;
 
