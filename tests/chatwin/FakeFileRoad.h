@@ -4,7 +4,7 @@
 // questions through the fake notices, custom messages and opened chats recorded, a team upload that only records.
 
 #include "app/chat/TalkingFormFiles.h"
-#include "app/disk/TeamUploadMission.h"
+#include "app/chat/files/TeamUploadMission.h"
 #include "common/FakeUserNotices.h"
 
 #include <stdexcept>

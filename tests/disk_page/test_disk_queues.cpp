@@ -2,9 +2,9 @@
 
 #include "FakeDiskRemote.h"
 #include "app/disk/DiskQueues.h"
-#include "app/disk/DiskTexts.h"
-#include "app/disk/OfflineFileMission.h"
-#include "app/disk/SafeLocalNames.h"
+#include "app/services/DiskTexts.h"
+#include "app/chat/files/OfflineFileMission.h"
+#include "app/services/SafeLocalNames.h"
 #include "common/FakeUserNotices.h"
 #include "common/TestUtil.h"
 

@@ -1,7 +1,7 @@
 // Offline files: the panel a mission draws, its link commands, and a file sent to the loopback file node and fetched
 // back from it by a receiving mission.
 
-#include "app/disk/OfflineFileMission.h"
+#include "app/chat/files/OfflineFileMission.h"
 #include "common/TestUtil.h"
 #include "disk/PyFake.h"
 

@@ -1,6 +1,6 @@
 // Uploads asked for by a team's web page: the scripts the page gets, the stop, and the team's notice.
 
-#include "app/disk/TeamUploadMission.h"
+#include "app/chat/files/TeamUploadMission.h"
 #include "common/TestUtil.h"
 
 #include <QPointer>

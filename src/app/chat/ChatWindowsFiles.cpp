@@ -10,7 +10,7 @@
 #include "app/chat/files/FolderDialogs.h"
 #include "app/services/ClientEvents.h"
 #include "app/services/UserNotices.h"
-#include "app/shell/FaceRequests.h"
+#include "app/chat/FaceRequests.h"
 #include "base/Digests.h"
 #include "client/core/SendFileRequestInfo.h"
 #include "client/core/ZamtrelClient.h"

@@ -10,7 +10,7 @@
 #include "app/chat/files/FileSender.h"
 #include "app/chat/files/FolderDialogs.h"
 #include "app/chat/files/VirusScanner.h"
-#include "app/disk/TeamUploadMission.h"
+#include "app/chat/files/TeamUploadMission.h"
 #include "app/services/UserNotices.h"
 #include "base/Paths.h"
 #include "client/settings/ClientFolders.h"

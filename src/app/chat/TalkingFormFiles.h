@@ -2,8 +2,8 @@
 
 #include "app/chat/FileNodeConfig.h"
 #include "app/chat/files/FileRules.h"
-#include "app/disk/OfflineFileMission.h"
-#include "app/disk/TeamUploadMission.h"
+#include "app/chat/files/OfflineFileMission.h"
+#include "app/chat/files/TeamUploadMission.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "app/disk/DiskDragData.h"
 
 #include "app/disk/DiskQueues.h"
-#include "app/disk/SafeLocalNames.h"
+#include "app/services/SafeLocalNames.h"
 
 #include <QEventLoop>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // What the network-disk page keeps on each row of its file list, and the row's hint. Internal to this folder.
 
 #include "app/disk/DiskRemote.h"
-#include "app/disk/DiskTexts.h"
+#include "app/services/DiskTexts.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "app/disk/DiskQueues.h"
 
-#include "app/disk/DiskTexts.h"
-#include "app/disk/SafeLocalNames.h"
+#include "app/services/DiskTexts.h"
+#include "app/services/SafeLocalNames.h"
 #include "app/services/UserNotices.h"
 
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "app/disk/DiskDragData.h"
 #include "app/disk/DiskPageServices.h"
 #include "app/disk/DiskPageRows.h"
-#include "app/disk/DiskTexts.h"
+#include "app/services/DiskTexts.h"
 #include "app/services/UserNotices.h"
 
 #include <QApplication>

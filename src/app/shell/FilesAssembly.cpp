@@ -1,6 +1,6 @@
 #include "app/shell/FilesAssembly.h"
 
-#include "app/disk/TeamUploadMission.h"
+#include "app/chat/files/TeamUploadMission.h"
 #include "app/settings/OptionsStore.h"
 #include "app/shell/ShellLogging.h"
 #include "client/assembly/ProtocolParts.h"

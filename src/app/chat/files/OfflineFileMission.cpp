@@ -1,7 +1,7 @@
-#include "app/disk/OfflineFileMission.h"
+#include "app/chat/files/OfflineFileMission.h"
 
-#include "app/disk/DiskTexts.h"
-#include "app/disk/SafeLocalNames.h"
+#include "app/services/DiskTexts.h"
+#include "app/services/SafeLocalNames.h"
 #include "base/TickClock.h"
 #include "client/download/DownFile.h"
 #include "client/upload/FileStreamTransmitter.h"

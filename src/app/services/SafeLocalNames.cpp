@@ -1,4 +1,4 @@
-#include "app/disk/SafeLocalNames.h"
+#include "app/services/SafeLocalNames.h"
 
 #include "client/transfer/SafeNames.h"
 

@@ -1,7 +1,7 @@
-#include "app/disk/TeamUploadMission.h"
+#include "app/chat/files/TeamUploadMission.h"
 
-#include "app/disk/DiskTexts.h"
-#include "app/disk/OfflineFileMission.h"
+#include "app/services/DiskTexts.h"
+#include "app/chat/files/OfflineFileMission.h"
 #include "client/transfer/ResponsionPart.h"
 #include "client/transfer/ResponsionTransmitter.h"
 

@@ -1,4 +1,4 @@
-#include "app/disk/DiskTexts.h"
+#include "app/services/DiskTexts.h"
 
 namespace zam::app::disk {
 
