@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -145,8 +146,14 @@ TEST(ChatPageRender, FileLinksOpenThePathTheyWereWrittenWith)
         view.PageReady();
     });
     view.SetBodyStyle(ChatBodyStyle(QColor(0xCD, 0xCD, 0xCD), {}));
-    for (const QString &path : paths)
+    for (const QString &path : paths) {
+        // The links open only files the window's missions wrote and that still exist.
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        files.NoteWritten(path);
         view.AppendHtml(filehtml::ReceivedNotice(QStringLiteral("李四"), path));
+    }
     view.AppendHtml(filehtml::FailedNotice(QStringLiteral("季度 报告 2024.txt")));
     browser.LoadOwnHtml(ChatPageHtml());
     ASSERT_TRUE(zamtest::waitFor([&] { return loaded; }, 30000));

@@ -308,6 +308,18 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
     const QString teams = buildDir() + "/artifacts/teams";
     QDir().mkpath(teams);
     ASSERT_TRUE(activate(dpy, chat)) << "the team window takes the keyboard";
+    // The window logs where its tool-bar buttons stand.
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("chat buttons:"); }, 15000));
+    const auto clickButton = [&](const char *name) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QString::fromLatin1(name) + QStringLiteral(" (\\d+),(\\d+)"))
+                .match(QString::fromUtf8(program.log.mid(program.log.lastIndexOf("chat buttons:"))));
+        ASSERT_TRUE(m.hasMatch()) << name << program.log.toStdString();
+        XTestFakeMotionEvent(dpy, -1, m.captured(1).toInt(), m.captured(2).toInt(), CurrentTime);
+        XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+        XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+        XFlush(dpy);
+    };
     typeAny(dpy, QStringLiteral("大家好，"));
     typeAny(dpy, QStringLiteral("/wx"));
     typeAny(dpy, QStringLiteral("开会了"));
@@ -342,7 +354,7 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
     image.fill(QColor(30, 160, 60));
     ASSERT_TRUE(image.save(picture));
     hideSms();
-    clickAt(dpy, chat, 77, 46); // "图片", the second button of the tool bar, under the window's title
+    clickButton("spbPicture"); // "图片"
     Window chooser = 0;
     ASSERT_TRUE(
         zamtest::waitFor([&] { return (chooser = zamtest::findWindowTitled(dpy, "插入图片", true)) != 0; }, 15000))
@@ -368,16 +380,19 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
 
     // The team bar's commands open the team windows: the details of the team, and the user picker of an invitation.
     hideSms();
-    clickAt(dpy, chat, 220, 46); // "群资料"
+    clickButton("spbSeeTeamOptions"); // "群资料"
     Window details = 0;
     ASSERT_TRUE(
         zamtest::waitFor([&] { return (details = zamtest::findWindowTitled(dpy, "群组详细资料", true)) != 0; }, 15000))
         << program.log.toStdString();
     QTest::qWait(800);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-03-team-details.png"));
+    // Out of the way of the tool bar it may cover (no window manager iconifies it here).
     XIconifyWindow(dpy, details, DefaultScreen(dpy));
+    XMoveWindow(dpy, details, 1270, 790);
+    XSync(dpy, False);
     hideSms();
-    clickAt(dpy, chat, 169, 46); // "邀请"
+    clickButton("spbAddUser"); // "邀请"
     Window picker = 0;
     ASSERT_TRUE(
         zamtest::waitFor([&] { return (picker = zamtest::findWindowTitled(dpy, "选择用户", true)) != 0; }, 15000))
@@ -393,7 +408,7 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
     // Quitting the team from its bar: asked, told to the service, the window closes; the service's answer takes the
     // team off the page with an alert.
     hideSms();
-    clickAt(dpy, chat, 279, 46); // "退出群"
+    clickButton("spbQuitTeam"); // "退出群"
     Window question = 0;
     ASSERT_TRUE(zamtest::waitFor([&] { return (question = zamtest::findWindowTitled(dpy, "提示", true)) != 0; }, 15000))
         << program.log.toStdString();

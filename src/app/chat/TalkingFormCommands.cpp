@@ -354,11 +354,10 @@ bool TTalkingFormCommands::eventFilter(QObject *watched, QEvent *event)
     if (watched == &m_form && event->type() == QEvent::Show) {
         QTimer::singleShot(0, this, [this] {
             QStringList places;
-            for (const char *name :
-                 {"spbFace", "spbCopyScreen", "spbFont", "spbBackground", "spbSelUIColor", "spbShakeWindow"})
-                if (auto *b = m_form.findChild<QToolButton *>(QLatin1String(name)))
+            for (QToolButton *b : m_form.findChildren<QToolButton *>())
+                if (b->objectName().startsWith(QLatin1String("spb")) && b->isVisible())
                     places << QStringLiteral("%1 %2,%3")
-                                  .arg(QLatin1String(name))
+                                  .arg(b->objectName())
                                   .arg(b->mapToGlobal(b->rect().center()).x())
                                   .arg(b->mapToGlobal(b->rect().center()).y());
             qCDebug(lcChat).noquote() << "chat buttons:" << places.join(QStringLiteral("; "));
@@ -742,6 +741,9 @@ void TTalkingFormCommands::fillColorMenu()
 
 void TTalkingFormCommands::applyColor(TColor colour)
 {
+    // -1: the user chose no colour; the window keeps its skin's own look, as the main window does.
+    if (int(colour) == -1)
+        return;
     m_form.ChangeSkinColor(colour);
     QPalette palette = m_form.palette();
     palette.setColor(QPalette::Window, panelTint(colour));
