@@ -63,57 +63,6 @@ void click(Display *dpy, int x, int y, unsigned button = 1)
     QTest::qWait(200);
 }
 
-// The window with this title holds the keyboard: keys typed before it does would go elsewhere (on a busy machine the
-// dialog is on the screen a while before the program gives it the focus).
-bool focusedWindowTitled(Display *dpy, const QByteArray &title)
-{
-    const Window w = findWindowTitled(dpy, title);
-    if (!w)
-        return false;
-    Window f = 0;
-    int revert = 0;
-    XGetInputFocus(dpy, &f, &revert);
-    // The focus may lie on the window or on one of its children.
-    while (f && f != PointerRoot && f != w) {
-        Window root = 0, parent = 0, *kids = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(dpy, f, &root, &parent, &kids, &n))
-            return false;
-        if (kids)
-            XFree(kids);
-        if (parent == root)
-            return false;
-        f = parent;
-    }
-    return f == w;
-}
-
-void type(Display *dpy, const QString &text)
-{
-    for (const QChar c : text) {
-        KeySym sym = NoSymbol;
-        if (c == '/')
-            sym = XK_slash;
-        else if (c == '.')
-            sym = XK_period;
-        else if (c == '-')
-            sym = XK_minus;
-        else
-            sym = XStringToKeysym(QByteArray(1, char(c.toLatin1())).constData());
-        key(dpy, sym);
-    }
-}
-
-void chord(Display *dpy, KeySym modifier, KeySym sym)
-{
-    const KeyCode m = XKeysymToKeycode(dpy, modifier);
-    XTestFakeKeyEvent(dpy, m, True, CurrentTime);
-    key(dpy, sym);
-    XTestFakeKeyEvent(dpy, m, False, CurrentTime);
-    XFlush(dpy);
-    QTest::qWait(50);
-}
-
 QString artifacts()
 {
     const QString dir = buildDir() + QStringLiteral("/artifacts/addressbook");
@@ -170,7 +119,7 @@ TEST(AddressBookXvfb, AGroupAContactAMoveAnExportAndAnImportByKeysAndClicks)
     ASSERT_TRUE(w.next("LOADED").contains(" 104")) << w.lines.join('\n').toStdString();
     menu(3, XK_n);
     ASSERT_TRUE(waitFor([&] { return focusedWindowTitled(dpy, "新建组"); }, 10000));
-    type(dpy, "golf");
+    typePath(dpy, "golf");
     shot("1-new-group-dialog");
     key(dpy, XK_Return);
     const QString group = w.next("ANSWER 0 1 ");
@@ -180,9 +129,9 @@ TEST(AddressBookXvfb, AGroupAContactAMoveAnExportAndAnImportByKeysAndClicks)
     // A contact in the new group.
     menu(rowOf(group), XK_a);
     ASSERT_TRUE(waitFor([&] { return focusedWindowTitled(dpy, "新增联系人"); }, 10000));
-    type(dpy, "tom");
+    typePath(dpy, "tom");
     key(dpy, XK_Tab);
-    type(dpy, "13600000001");
+    typePath(dpy, "13600000001");
     shot("3-contact-dialog");
     key(dpy, XK_Return);
     const QString contact = w.next("ANSWER 1 1 ");
@@ -203,7 +152,7 @@ TEST(AddressBookXvfb, AGroupAContactAMoveAnExportAndAnImportByKeysAndClicks)
     menu(1, XK_e);
     ASSERT_TRUE(waitFor([&] { return (findWindowTitled(dpy, "导出通讯录另存为", true) != 0); }, 10000));
     QTest::qWait(500);
-    type(dpy, exported);
+    typePath(dpy, exported);
     key(dpy, XK_Return);
     ASSERT_TRUE(waitFor([&] { return QFile::exists(exported); }, 10000));
     ASSERT_TRUE(waitFor([&] { return (findWindowTitled(dpy, "提示", true) != 0); }, 10000));
@@ -228,7 +177,7 @@ TEST(AddressBookXvfb, AGroupAContactAMoveAnExportAndAnImportByKeysAndClicks)
     chord(dpy, XK_Control_L, XK_o);
     ASSERT_TRUE(waitFor([&] { return (findWindowTitled(dpy, "导入文件", true) != 0); }, 10000));
     QTest::qWait(500);
-    type(dpy, exported);
+    typePath(dpy, exported);
     key(dpy, XK_Return);
     QTest::qWait(800);
     shot("8-import-mapping");

@@ -35,6 +35,76 @@ inline void key(Display *dpy, KeySym sym)
     QTest::qWait(30);
 }
 
+// A key with a modifier held, as a user types Ctrl+O.
+inline void chord(Display *dpy, KeySym modifier, KeySym sym)
+{
+    const KeyCode m = XKeysymToKeycode(dpy, modifier);
+    XTestFakeKeyEvent(dpy, m, True, CurrentTime);
+    key(dpy, sym);
+    XTestFakeKeyEvent(dpy, m, False, CurrentTime);
+    XFlush(dpy);
+    QTest::qWait(50);
+}
+
+// Alt with a key, as a user opens a menu or presses a button by its underlined letter.
+inline void altKey(Display *dpy, KeySym sym)
+{
+    chord(dpy, XK_Alt_L, sym);
+}
+
+// Paths and plain words: letters, digits and the few punctuation keys a path needs.
+inline void typePath(Display *dpy, const QString &text)
+{
+    for (const QChar c : text) {
+        KeySym sym = NoSymbol;
+        if (c == '/')
+            sym = XK_slash;
+        else if (c == '.')
+            sym = XK_period;
+        else if (c == '-')
+            sym = XK_minus;
+        else if (c == '_')
+            sym = XK_underscore;
+        else
+            sym = XStringToKeysym(QByteArray(1, char(c.toLatin1())).constData());
+        key(dpy, sym);
+    }
+}
+
+// The window holds the keyboard: the focus lies on it or on one of its children. Keys typed before it does would go
+// elsewhere (on a busy machine a dialog is on the screen a while before the program gives it the focus).
+inline bool holdsFocus(Display *dpy, Window w)
+{
+    Window f = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &f, &revert);
+    while (f && f != PointerRoot && f != w) {
+        Window root = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, f, &root, &parent, &kids, &n))
+            return false;
+        if (kids)
+            XFree(kids);
+        if (parent == root)
+            return false;
+        f = parent;
+    }
+    return f == w;
+}
+
+// A window by its title: Qt adds " — " and the program's name to the titles of windows other than the main one.
+inline Window findDialogTitled(Display *dpy, const QByteArray &title)
+{
+    const Window w = findWindowTitled(dpy, title);
+    return w ? w : findWindowTitled(dpy, title + " \xE2\x80\x94", true);
+}
+
+inline bool focusedWindowTitled(Display *dpy, const QByteArray &title)
+{
+    const Window w = findDialogTitled(dpy, title);
+    return w && holdsFocus(dpy, w);
+}
+
 // Plain ASCII letters, digits and the punctuation keysyms name.
 inline void typeText(Display *dpy, const char *text)
 {

@@ -18,21 +18,13 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+using zamtest::altKey;
 using zamtest::activate;
 using zamtest::buildDir;
 using zamtest::key;
 using zamtest::typeText;
 
 namespace {
-
-void altKey(Display *dpy, KeySym sym)
-{
-    const KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L);
-    XTestFakeKeyEvent(dpy, alt, True, CurrentTime);
-    key(dpy, sym);
-    XTestFakeKeyEvent(dpy, alt, False, CurrentTime);
-    XFlush(dpy);
-}
 
 } // namespace
 

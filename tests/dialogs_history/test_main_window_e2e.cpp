@@ -17,19 +17,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+using zamtest::altKey;
 using zamtest::buildDir;
 using zamtest::key;
 
 namespace {
-
-void altKey(Display *dpy, KeySym sym)
-{
-    const KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L);
-    XTestFakeKeyEvent(dpy, alt, True, CurrentTime);
-    key(dpy, sym);
-    XTestFakeKeyEvent(dpy, alt, False, CurrentTime);
-    XFlush(dpy);
-}
 
 // The pop-ups the demo server's messages bring run web views; the tests may run as root, where their sandbox
 // cannot.

@@ -20,52 +20,6 @@ using namespace zamtest;
 
 namespace {
 
-// The window with this title holds the keyboard (the focus may lie on one of its children): keys typed before it
-// does would go elsewhere.
-bool focusedWindowTitled(Display *dpy, const QByteArray &title)
-{
-    // Qt adds " — " and the program's name to the titles of windows other than the main one.
-    Window w = findWindowTitled(dpy, title);
-    if (!w)
-        w = findWindowTitled(dpy, title + " \xE2\x80\x94", true);
-    if (!w)
-        return false;
-    Window f = 0;
-    int revert = 0;
-    XGetInputFocus(dpy, &f, &revert);
-    while (f && f != PointerRoot && f != w) {
-        Window root = 0, parent = 0, *kids = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(dpy, f, &root, &parent, &kids, &n))
-            return false;
-        if (kids)
-            XFree(kids);
-        if (parent == root)
-            return false;
-        f = parent;
-    }
-    return f == w;
-}
-
-// Paths and plain words: letters, digits and the few punctuation keys a path needs.
-void typePath(Display *dpy, const QString &text)
-{
-    for (const QChar c : text) {
-        KeySym sym = NoSymbol;
-        if (c == '/')
-            sym = XK_slash;
-        else if (c == '.')
-            sym = XK_period;
-        else if (c == '-')
-            sym = XK_minus;
-        else if (c == '_')
-            sym = XK_underscore;
-        else
-            sym = XStringToKeysym(QByteArray(1, char(c.toLatin1())).constData());
-        key(dpy, sym);
-    }
-}
-
 // Waits for the window and gives it the keyboard as a window manager would when the program's own activation did
 // not reach it (there is none on the private display).
 bool focusWindowTitled(Display *dpy, const QByteArray &title)
@@ -85,16 +39,6 @@ bool focusWindowTitled(Display *dpy, const QByteArray &title)
             return waitFor([&] { return focusedWindowTitled(dpy, title); }, 1000);
         },
         15000);
-}
-
-void chord(Display *dpy, KeySym modifier, KeySym sym)
-{
-    const KeyCode m = XKeysymToKeycode(dpy, modifier);
-    XTestFakeKeyEvent(dpy, m, True, CurrentTime);
-    key(dpy, sym);
-    XTestFakeKeyEvent(dpy, m, False, CurrentTime);
-    XFlush(dpy);
-    QTest::qWait(50);
 }
 
 void click(Display *dpy, int x, int y, unsigned button = 1)

@@ -23,6 +23,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+using zamtest::altKey;
 using zamtest::activate;
 using zamtest::buildDir;
 using zamtest::key;
@@ -466,15 +467,6 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
 }
 
 namespace {
-
-void altKey(Display *dpy, KeySym sym)
-{
-    const KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L);
-    XTestFakeKeyEvent(dpy, alt, True, CurrentTime);
-    key(dpy, sym);
-    XTestFakeKeyEvent(dpy, alt, False, CurrentTime);
-    XFlush(dpy);
-}
 
 // The close box of a window's frame, as the window manager would send it.
 void closeWindow(Display *dpy, Window w)

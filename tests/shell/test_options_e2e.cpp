@@ -41,43 +41,6 @@ void click(Display *dpy, int x, int y)
     QTest::qWait(200);
 }
 
-void chord(Display *dpy, KeySym modifier, KeySym sym)
-{
-    const KeyCode m = XKeysymToKeycode(dpy, modifier);
-    XTestFakeKeyEvent(dpy, m, True, CurrentTime);
-    key(dpy, sym);
-    XTestFakeKeyEvent(dpy, m, False, CurrentTime);
-    XFlush(dpy);
-    QTest::qWait(50);
-}
-
-// The window with this title holds the keyboard (the focus may lie on one of its children).
-bool focused(Display *dpy, Window w)
-{
-    Window f = 0;
-    int revert = 0;
-    XGetInputFocus(dpy, &f, &revert);
-    while (f && f != PointerRoot && f != w) {
-        Window root = 0, parent = 0, *kids = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(dpy, f, &root, &parent, &kids, &n))
-            return false;
-        if (kids)
-            XFree(kids);
-        if (parent == root)
-            return false;
-        f = parent;
-    }
-    return f == w;
-}
-
-// Qt adds " — " and the program's name to the titles of windows other than the main one.
-Window windowTitled(Display *dpy, const QByteArray &title)
-{
-    const Window w = findWindowTitled(dpy, title);
-    return w ? w : findWindowTitled(dpy, title + " \xE2\x80\x94", true);
-}
-
 // Waits for the window and gives it the keyboard as a window manager would, when the program's own activation did
 // not reach it (there is none on the private display).
 Window focusWindowTitled(Display *dpy, const QByteArray &title)
@@ -85,18 +48,18 @@ Window focusWindowTitled(Display *dpy, const QByteArray &title)
     Window w = 0;
     waitFor(
         [&] {
-            w = windowTitled(dpy, title);
+            w = findDialogTitled(dpy, title);
             if (!w)
                 return false;
-            if (focused(dpy, w))
+            if (holdsFocus(dpy, w))
                 return true;
             XRaiseWindow(dpy, w);
             XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
             XSync(dpy, False);
-            return waitFor([&] { return focused(dpy, w); }, 1000);
+            return waitFor([&] { return holdsFocus(dpy, w); }, 1000);
         },
         15000);
-    return w && focused(dpy, w) ? w : 0;
+    return w && holdsFocus(dpy, w) ? w : 0;
 }
 
 // What the test changes on a page: where to click (relative to the dialog), what to type after the click, and the
@@ -228,7 +191,7 @@ TEST(OptionsProgram, EveryPageShownAndAValueOfEachChangedSavedAndShownAgainAfter
                 shot(QStringLiteral("13-box-%1").arg(++boxes));
                 key(dpy, XK_Return);
             }
-            return windowTitled(dpy, "选项") == 0;
+            return findDialogTitled(dpy, "选项") == 0;
         },
         30000));
     // What lies in files is there at once.
