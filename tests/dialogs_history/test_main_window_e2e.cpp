@@ -291,7 +291,7 @@ TEST(MainWindowEndToEnd, WebPanelsLogInAndANewWindowOpensInTheWebPane)
     zamtest::DemoProgram program;
     const QString failed =
         program.startAndLogIn(x.display, data.path(), demo.port,
-                              "zamtrel.shell.info=true;zamtrel.alerts.info=true;zamtrel.contacts.info=true");
+                              "zamtrel.shell.debug=true;zamtrel.alerts.info=true;zamtrel.contacts.info=true");
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     Display *dpy = program.dpy;
     const QString dir = buildDir() + "/artifacts/mainweb";
@@ -337,4 +337,20 @@ TEST(MainWindowEndToEnd, WebPanelsLogInAndANewWindowOpensInTheWebPane)
         << program.log.toStdString();
     QTest::qWait(2000);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/web-03-new-window-as-tab.png"));
+
+    // The web panels' button beside the work area's tabs opens the options dialog on its web-panel page.
+    const QRegularExpression place(QStringLiteral("web-panel button at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)"));
+    QRegularExpressionMatch button;
+    for (auto it = place.globalMatch(QString::fromUtf8(program.log)); it.hasNext();)
+        button = it.next();
+    ASSERT_TRUE(button.hasMatch()) << program.log.toStdString();
+    click(dpy, QPoint(button.captured(1).toInt() + button.captured(3).toInt() / 2,
+                      button.captured(2).toInt() + button.captured(4).toInt() / 2));
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("web-panel button: options on the web-panel page"); },
+                                 15000))
+        << program.log.toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] { return zamtest::findDialogTitled(dpy, "选项") != 0; }, 15000))
+        << program.log.toStdString();
+    QTest::qWait(800);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/web-04-web-panel-options.png"));
 }

@@ -27,6 +27,7 @@
 #include <QSettings>
 #include <QStyle>
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace zam::app {
 
@@ -34,6 +35,8 @@ namespace {
 const QString kPaneSheet = QStringLiteral("tsMultiWeb");
 // The pane's tab of the portal's pages (the mail page): opened again in the first tab.
 constexpr int kPortalTab = 999;
+// The options dialog's page of the web panels.
+constexpr int kWebPanelOptionsPage = 10;
 } // namespace
 
 class WebAssembly::ServicesImpl : public web::IWebServices
@@ -319,8 +322,32 @@ void WebAssembly::Place(TMainForm &form)
     ad->SetSkinColor(TColorToQColor(form.UIMainColor()));
     form.PlaceWorkAreaBar(ad);
     QObject::connect(ad, &web::AdvertisementStrip::shown, ad, [] { qCInfo(lcShell) << "advertisement shown"; });
-    if (QTabWidget *tabs = form.WorkAreaTabs())
+    if (QTabWidget *tabs = form.WorkAreaTabs()) {
         QObject::connect(tabs, &QTabWidget::currentChanged, &m_area->Panels(), [this](int index) { tabChosen(index); });
+        // The web panels' own button beside the tabs: the options dialog on its web-panel page. The button rests
+        // while the dialog is open, so a second click opens no second dialog.
+        auto *manage = new QToolButton(tabs);
+        manage->setObjectName(QStringLiteral("WebPanelButton"));
+        manage->setText(QStringLiteral("标签管理"));
+        manage->setToolTip(QStringLiteral("标签管理"));
+        manage->setAutoRaise(true);
+        tabs->setCornerWidget(manage, Qt::TopRightCorner);
+        // Where it stands, for the end-to-end runs: logged when the user changes tabs.
+        QObject::connect(tabs, &QTabWidget::currentChanged, manage, [manage] {
+            const QPoint at = manage->mapToGlobal(QPoint(0, 0));
+            qCDebug(lcShell).noquote()
+                << QStringLiteral("web-panel button at %1,%2 %3x%4").arg(at.x()).arg(at.y()).arg(manage->width()).arg(manage->height());
+        });
+        QObject::connect(manage, &QToolButton::clicked, manage, [this, button = QPointer<QToolButton>(manage)] {
+            if (!m_hooks.showOptions)
+                return;
+            button->setEnabled(false);
+            qCInfo(lcShell) << "web-panel button: options on the web-panel page";
+            m_hooks.showOptions(kWebPanelOptionsPage);
+            if (button)
+                button->setEnabled(true);
+        });
+    }
     rebuildPanelTabs();
 }
 
