@@ -48,6 +48,14 @@ public:
         m << start;
         return m_bus.send(m);
     }
+    bool SendPrepareForShutdown(bool start)
+    {
+        QDBusMessage m = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                    QStringLiteral("org.freedesktop.login1.Manager"),
+                                                    QStringLiteral("PrepareForShutdown"));
+        m << start;
+        return m_bus.send(m);
+    }
     // Whether the newest lock is still held by someone.
     bool NewestLockHeld() const
     {

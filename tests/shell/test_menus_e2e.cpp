@@ -720,5 +720,13 @@ TEST(MenusEndToEnd, TheProgramLogsOutBeforeTheSleepAndBackInAfterTheResume)
     EXPECT_TRUE(zamtest::waitFor([&] { return logind.inhibits.size() == 2 && logind.NewestLockHeld(); }, 15000));
     QTest::qWait(500);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/12-back-after-resume.png"));
+
+    // The machine shuts down: the session ends with it, and the program logs out and ends by itself.
+    program.log.clear();
+    ASSERT_TRUE(logind.SendPrepareForShutdown(true));
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("the desktop session ends"); }, 15000))
+        << program.log.toStdString();
+    EXPECT_TRUE(program.process.waitForFinished(30000)) << program.log.toStdString();
+    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
     logind.Stop();
 }

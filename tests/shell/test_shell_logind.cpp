@@ -91,6 +91,23 @@ TEST_F(Logind, TheProgramLogsOutBeforeTheSleepAndLogsInAfterTheResumeWhenAPasswo
     EXPECT_EQ(events.count("quit"), 1);
 }
 
+TEST_F(Logind, AShutdownEndsTheSessionOnce)
+{
+    int ended = 0;
+    int resumed = 0;
+    TSessionWatch watch(QDBusConnection::sessionBus(), {{}, [&] { ++resumed; }, [&] { ++ended; }, {}});
+    ASSERT_TRUE(zamtest::waitFor([&] { return watch.HoldsSleepLock(); }, 10000));
+    ASSERT_TRUE(fake.SendPrepareForShutdown(true));
+    ASSERT_TRUE(zamtest::waitFor([&] { return ended == 1; }, 10000));
+    // The session manager asking as well, or the shutdown announced again, ends nothing twice; a signal sent after
+    // the second announcement shows it has been handled.
+    watch.SessionEnding();
+    ASSERT_TRUE(fake.SendPrepareForShutdown(true));
+    ASSERT_TRUE(fake.SendPrepareForSleep(false));
+    ASSERT_TRUE(zamtest::waitFor([&] { return resumed == 1; }, 10000));
+    EXPECT_EQ(ended, 1);
+}
+
 TEST_F(Logind, ALogoutThatFailsStillLetsTheMachineSleep)
 {
     TSessionWatch watch(QDBusConnection::sessionBus(), {[] { throw std::runtime_error("no link"); }, {}, {}, {}});

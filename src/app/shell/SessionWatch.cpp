@@ -19,8 +19,11 @@ TSessionWatch::TSessionWatch(QDBusConnection bus, Hooks hooks, QObject *parent)
         m_watching =
             m_bus.connect(QLatin1String(kLogindService), QLatin1String(kLogindPath), QLatin1String(kLogindManager),
                           QStringLiteral("PrepareForSleep"), this, SLOT(PrepareForSleep(bool)));
-        if (m_watching)
+        if (m_watching) {
+            m_bus.connect(QLatin1String(kLogindService), QLatin1String(kLogindPath), QLatin1String(kLogindManager),
+                          QStringLiteral("PrepareForShutdown"), this, SLOT(PrepareForShutdown(bool)));
             TakeSleepLock();
+        }
     }
     if (!m_watching)
         qCInfo(lcShell) << "no logind on the system bus: sleep is not watched";
@@ -38,6 +41,9 @@ TSessionWatch::~TSessionWatch()
     if (m_watching)
         m_bus.disconnect(QLatin1String(kLogindService), QLatin1String(kLogindPath), QLatin1String(kLogindManager),
                          QStringLiteral("PrepareForSleep"), this, SLOT(PrepareForSleep(bool)));
+    if (m_watching)
+        m_bus.disconnect(QLatin1String(kLogindService), QLatin1String(kLogindPath), QLatin1String(kLogindManager),
+                         QStringLiteral("PrepareForShutdown"), this, SLOT(PrepareForShutdown(bool)));
 }
 
 void TSessionWatch::TakeSleepLock()
@@ -87,6 +93,14 @@ void TSessionWatch::PrepareForSleep(bool start)
         qCWarning(lcShell) << "login after the resume failed:" << e.what();
     }
     TakeSleepLock();
+}
+
+void TSessionWatch::PrepareForShutdown(bool start)
+{
+    if (!start)
+        return;
+    qCInfo(lcShell) << "the machine shuts down";
+    SessionEnding();
 }
 
 void TSessionWatch::SessionEnding()

@@ -3,7 +3,8 @@
 // The machine going to sleep and the desktop session ending, as the program hears them. systemd-logind announces
 // sleep on the system bus (org.freedesktop.login1.Manager, signal PrepareForSleep: true before, false after the
 // resume); the program holds a "delay" sleep inhibitor so its logout reaches the server before the machine sleeps,
-// and lets it go once logged out. The session manager's request to save (commitDataRequest) and the end of the
+// and lets it go once logged out. A shutdown or reboot (PrepareForShutdown) ends the desktop session with the
+// program. The session manager's request to save (commitDataRequest) and the end of the
 // event loop (aboutToQuit) end the program cleanly. Without logind (no system bus, another init) nothing is heard of
 // sleep, and the server drops the link as it would for a lost network.
 
@@ -51,6 +52,8 @@ public:
 
 public Q_SLOTS:
     void PrepareForSleep(bool start);
+    // The machine shuts down or reboots: the session ends with it.
+    void PrepareForShutdown(bool start);
 
 private:
     QDBusConnection m_bus;
