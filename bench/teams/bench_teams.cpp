@@ -1,5 +1,6 @@
 // The team list and the team windows with many large teams: 50 teams of 500 members arriving one by one into the
-// main window's list (target: all of them in 0.5 s), a team bar and a details window of a 500-member team.
+// main window's list (target: all of them in 0.5 s) beside a plain QListWidget given the same rows, a team bar and a
+// details window of a 500-member team.
 
 #include "app/services/UserNotices.h"
 #include "app/teams/TeamBar.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QListView>
+#include <QListWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -77,6 +79,28 @@ void BM_TeamListFiftyTeamsOfFiveHundred(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TeamListFiftyTeamsOfFiveHundred)->Unit(benchmark::kMillisecond);
+
+// The baseline beside it: the list a person would write first, a QListWidget given one two-line item per team with the
+// same texts (name, introduction, member count), added as each team's data arrives.
+void BM_PlainListWidgetFiftyTeamsOfFiveHundred(benchmark::State &state)
+{
+    Env e;
+    fill(e.client, 50, 500);
+    for (auto _ : state) {
+        QListWidget view;
+        view.resize(260, 600);
+        view.show();
+        for (const QString &id : e.client.TeamIds()) {
+            const TZamtrelTeamNew *team = e.client.FindTeam(id);
+            view.addItem(team->Name + QStringLiteral(" (") + QString::number(team->Members().size()) +
+                         QStringLiteral("个成员)\n") + team->Intro);
+        }
+        QApplication::processEvents();
+        view.grab();
+        benchmark::DoNotOptimize(view.count());
+    }
+}
+BENCHMARK(BM_PlainListWidgetFiftyTeamsOfFiveHundred)->Unit(benchmark::kMillisecond);
 
 void BM_TeamBarFiveHundredMembers(benchmark::State &state)
 {

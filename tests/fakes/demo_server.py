@@ -59,6 +59,7 @@ def main():
     options = {"port": a.port, "users": a.users, "login": a.login, "password": a.password, "interval": a.interval,
                "presence_period": a.presence_period, "push_pause": a.push_pause, "push_gap": a.push_gap,
                "advertisement": a.advertisement}
+    options["extra_users"] = a.extra_user
     # Set before anything starts: an end asked for while the services come up still stops them all.
     done = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: done.set())

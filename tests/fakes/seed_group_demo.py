@@ -65,6 +65,12 @@ def seed(service, context):
          "intro": "欢迎新同事加入", "notice": "",
          "users": [_member(bot, "小助手"), _member(c["login"], c["name"]), _member(d["login"], d["name"])]},
     ]
+    # The demo's extra accounts (--extra-user LOGIN:PASSWORD:NAME) belong to the demo login's own team, so a second
+    # program has someone to talk to there.
+    for extra in context.get("options", {}).get("extra_users", []):
+        login, _, rest = extra.partition(":")
+        name = rest.partition(":")[2] or login
+        groups[0]["users"].append(_member(login, name))
     if not service.command({"cmd": "seed", "groups": groups}).get("ok"):
         raise RuntimeError("the group service refused the demo teams")
     if not service.command({"cmd": "bot", "login": bot, "reply": BOT_REPLY, "delay": 800, "type": "png",
