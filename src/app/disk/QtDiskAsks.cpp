@@ -1,4 +1,5 @@
 #include "app/disk/NetWorkDiskPage.h"
+#include "app/disk/DiskLogging.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -24,6 +25,11 @@ int QtDiskAsks::AskReplace(const QString &fileName)
     auto *cancel = box.addButton("取消", QMessageBox::RejectRole);
     box.setDefaultButton(yes);
     box.exec();
+    qCInfo(lcDisk).noquote() << "network disk replace answer:" << fileName
+                             << (box.clickedButton() == yes   ? "yes"
+                                 : box.clickedButton() == all ? "all"
+                                 : box.clickedButton() == no  ? "no"
+                                                              : "cancel");
     if (box.clickedButton() == yes)
         return ReplaceYes;
     if (box.clickedButton() == all)
