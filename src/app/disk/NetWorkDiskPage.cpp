@@ -580,6 +580,8 @@ void NetWorkDiskPage::refreshMissions()
         const int h = m_splitter->height();
         m_splitter->setSizes({h - std::max(98, h / 3), std::max(98, h / 3)});
         m_tabs->setCurrentIndex(m_queues->Uploads().empty() && !m_queues->Downloads().empty() ? 1 : 0);
+        qCInfo(lcDisk) << "network disk missions shown: uploads" << m_queues->Uploads().size() << "downloads"
+                       << m_queues->Downloads().size();
     }
     updateMissionState();
 }
@@ -721,9 +723,11 @@ QList<DiskEntry> NetWorkDiskPage::selectedEntries() const
 void NetWorkDiskPage::UploadChosen()
 {
     QPointer<NetWorkDiskPage> self(this);
+    qCInfo(lcDisk) << "network disk upload: choosing files";
     const QStringList files = m_asks.ChooseUploadFiles();
     if (!self)
         return;
+    qCInfo(lcDisk) << "network disk upload: files chosen:" << files.size();
     const uint32_t dir = m_remote.Current().id;
     for (const QString &f : files)
         m_queues->AddUploadMission(KindFile, dir, false, f);

@@ -62,7 +62,7 @@ bool QtDiskAsks::InputText(const QString &caption, const QString &prompt, QStrin
 
 QStringList QtDiskAsks::ChooseUploadFiles()
 {
-    return QFileDialog::getOpenFileNames(m_parent);
+    return QFileDialog::getOpenFileNames(m_parent, "上传文件");
 }
 
 QString QtDiskAsks::ChooseFolder()
@@ -72,7 +72,7 @@ QString QtDiskAsks::ChooseFolder()
 
 QString QtDiskAsks::ChooseSaveFile(const QString &name)
 {
-    return QFileDialog::getSaveFileName(m_parent, QString(), name);
+    return QFileDialog::getSaveFileName(m_parent, "下载文件", name);
 }
 
 } // namespace zam::app::disk
