@@ -49,9 +49,7 @@ QByteArray pattern(int size, int seed)
 
 } // namespace
 
-// Disabled: on the private display the page's tab opens and lists, but no click inside the page (a tool button, a
-// row) reaches its widgets yet, so the run stops at the upload button; enable it once the page takes clicks.
-TEST(DiskProgram, DISABLED_AFolderUploadedTwiceWithReplaceChoicesADownloadARenameADeleteAndACancelAll)
+TEST(DiskProgram, AFolderUploadedTwiceWithReplaceChoicesADownloadARenameADeleteAndACancelAll)
 {
     XServer x(QStringLiteral("1024x768x24"));
     if (x.display.isEmpty())
@@ -117,8 +115,8 @@ TEST(DiskProgram, DISABLED_AFolderUploadedTwiceWithReplaceChoicesADownloadARenam
         const int n = int(w.size());
         if (n < 12)
             return false;
-        at.rows = QPoint(w[n - 10].toInt(), w[n - 9].toInt());
-        at.upload = QPoint(w[n - 6].toInt(), w[n - 5].toInt());
+        at.rows = QPoint(w[n - 11].toInt(), w[n - 10].toInt());
+        at.upload = QPoint(w[n - 7].toInt(), w[n - 6].toInt());
         at.cancel = QPoint(w[n - 2].toInt(), w[n - 1].toInt());
         return !at.rows.isNull();
     };
@@ -234,7 +232,7 @@ TEST(DiskProgram, DISABLED_AFolderUploadedTwiceWithReplaceChoicesADownloadARenam
     rowMenu("charlie", XK_d);
     ASSERT_TRUE(dialogFocused("提示")) << program.log.toStdString();
     shot("09-delete-question");
-    altKey(dpy, XK_y);
+    key(dpy, XK_Return); // 确定
     ASSERT_TRUE(next("network disk deleted:").contains(" F")) << program.log.toStdString();
     shot("10-deleted");
 
