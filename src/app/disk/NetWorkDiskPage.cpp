@@ -1,6 +1,7 @@
 #include "app/disk/NetWorkDiskPage.h"
 
 #include "app/disk/DiskDragData.h"
+#include "app/disk/DiskLogging.h"
 #include "app/disk/DiskPageServices.h"
 #include "app/disk/DiskPageRows.h"
 #include "app/services/DiskTexts.h"
@@ -383,6 +384,13 @@ void NetWorkDiskPage::OnDirectoryListReady()
     m_files->setUpdatesEnabled(true);
     showCounts();
     updateFileButtons();
+    // Where the rows and the queue's buttons lie on the screen, for the runs that drive the page as a user does.
+    const QPoint rows = m_files->viewport()->mapToGlobal(QPoint(0, 0));
+    const QPoint upload = m_upload->mapToGlobal(m_upload->rect().center());
+    const QPoint cancel = m_cancelAll->mapToGlobal(m_cancelAll->rect().center());
+    qCInfo(lcDisk).noquote() << "network disk folder shown:" << m_remote.CurrentPath() << entries.size()
+                             << "rows at" << rows.x() << rows.y() << "upload at" << upload.x() << upload.y()
+                             << "cancel all at" << cancel.x() << cancel.y();
     m_queues->OnDirectoryListReady();
 }
 
@@ -406,6 +414,7 @@ void NetWorkDiskPage::OnRenamed(const DiskEntry &entry, uint32_t ownerDirId)
 {
     if (ownerDirId != m_remote.Current().id)
         return;
+    qCInfo(lcDisk).noquote() << "network disk renamed:" << entry.Key() << entry.name;
     QTreeWidgetItem *item = rowByKey(entry.Key());
     if (!item)
         return;
@@ -417,6 +426,7 @@ void NetWorkDiskPage::OnRenamed(const DiskEntry &entry, uint32_t ownerDirId)
 
 void NetWorkDiskPage::OnDeleteResult(const QString &keys)
 {
+    qCInfo(lcDisk).noquote() << "network disk deleted:" << QString(keys).replace('\n', ' ').trimmed();
     for (const QString &key : keys.split('\n', Qt::SkipEmptyParts)) {
         if (QTreeWidgetItem *item = rowByKey(key.trimmed()))
             delete item;
@@ -428,6 +438,7 @@ void NetWorkDiskPage::OnDeleteResult(const QString &keys)
 
 void NetWorkDiskPage::OnUploadedFile(const DiskEntry &file, uint32_t dirId, const QString &missionId)
 {
+    qCInfo(lcDisk).noquote() << "network disk uploaded:" << file.name << file.Key() << file.size << "to" << dirId;
     if (dirId == m_remote.Current().id) {
         QTreeWidgetItem *item = nullptr;
         for (int i = 0; i < m_files->topLevelItemCount() && !item; ++i) {
@@ -453,6 +464,7 @@ void NetWorkDiskPage::OnUploadedFile(const DiskEntry &file, uint32_t dirId, cons
 
 void NetWorkDiskPage::OnUploadFileAborted(const QString &missionId)
 {
+    qCInfo(lcDisk).noquote() << "network disk upload aborted:" << missionId;
     m_queues->OnUploadAborted(missionId);
 }
 
@@ -478,6 +490,7 @@ void NetWorkDiskPage::OnNoSpace()
 
 void NetWorkDiskPage::OnDownloadFileFinished(uint32_t fileId, bool ok, const QString &error)
 {
+    qCInfo(lcDisk).noquote() << "network disk downloaded:" << fileId << (ok ? "ok" : "failed") << error;
     m_queues->OnDownloadFinished(fileId, ok, error);
 }
 
@@ -567,6 +580,8 @@ void NetWorkDiskPage::refreshMissions()
         const int h = m_splitter->height();
         m_splitter->setSizes({h - std::max(98, h / 3), std::max(98, h / 3)});
         m_tabs->setCurrentIndex(m_queues->Uploads().empty() && !m_queues->Downloads().empty() ? 1 : 0);
+        qCInfo(lcDisk) << "network disk missions shown: uploads" << m_queues->Uploads().size() << "downloads"
+                       << m_queues->Downloads().size();
     }
     updateMissionState();
 }
@@ -708,9 +723,11 @@ QList<DiskEntry> NetWorkDiskPage::selectedEntries() const
 void NetWorkDiskPage::UploadChosen()
 {
     QPointer<NetWorkDiskPage> self(this);
+    qCInfo(lcDisk) << "network disk upload: choosing files";
     const QStringList files = m_asks.ChooseUploadFiles();
     if (!self)
         return;
+    qCInfo(lcDisk) << "network disk upload: files chosen:" << files.size();
     const uint32_t dir = m_remote.Current().id;
     for (const QString &f : files)
         m_queues->AddUploadMission(KindFile, dir, false, f);
@@ -753,6 +770,7 @@ void NetWorkDiskPage::CancelAllMissions()
 {
     m_queues->CancelAll();
     updateMissionState();
+    qCInfo(lcDisk) << "network disk missions cancelled, busy:" << m_queues->Busy();
 }
 
 void NetWorkDiskPage::CancelSelectedMissions()

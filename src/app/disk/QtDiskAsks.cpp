@@ -1,4 +1,5 @@
 #include "app/disk/NetWorkDiskPage.h"
+#include "app/disk/DiskLogging.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -24,6 +25,11 @@ int QtDiskAsks::AskReplace(const QString &fileName)
     auto *cancel = box.addButton("取消", QMessageBox::RejectRole);
     box.setDefaultButton(yes);
     box.exec();
+    qCInfo(lcDisk).noquote() << "network disk replace answer:" << fileName
+                             << (box.clickedButton() == yes   ? "yes"
+                                 : box.clickedButton() == all ? "all"
+                                 : box.clickedButton() == no  ? "no"
+                                                              : "cancel");
     if (box.clickedButton() == yes)
         return ReplaceYes;
     if (box.clickedButton() == all)
@@ -56,7 +62,7 @@ bool QtDiskAsks::InputText(const QString &caption, const QString &prompt, QStrin
 
 QStringList QtDiskAsks::ChooseUploadFiles()
 {
-    return QFileDialog::getOpenFileNames(m_parent);
+    return QFileDialog::getOpenFileNames(m_parent, "上传文件");
 }
 
 QString QtDiskAsks::ChooseFolder()
@@ -66,7 +72,7 @@ QString QtDiskAsks::ChooseFolder()
 
 QString QtDiskAsks::ChooseSaveFile(const QString &name)
 {
-    return QFileDialog::getSaveFileName(m_parent, QString(), name);
+    return QFileDialog::getSaveFileName(m_parent, "下载文件", name);
 }
 
 } // namespace zam::app::disk
