@@ -109,6 +109,10 @@ TTalkingForm::TTalkingForm(ITalkingFormHost &host, const TOpenRequest &request, 
 
 TTalkingForm::~TTalkingForm()
 {
+    // The commands watch the window's widgets through event filters that read this window's members: they go first,
+    // before the widgets' own destruction sends them events.
+    delete m_commandsUi;
+    m_commandsUi = nullptr;
     // The next window opens where this one was, at its size.
     if (m_shown && !isMaximized() && !isFullScreen())
         m_host.SaveWindowRect(normalGeometry().isValid() ? normalGeometry() : geometry());
