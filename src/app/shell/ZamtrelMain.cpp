@@ -9,44 +9,45 @@
 #include "app/chat/faces/FaceDialogs.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClientAdapter.h"
-#include "app/disk/DiskClientAdapter.h"
-#include "app/disk/DiskPageServices.h"
-#include "app/disk/NetWorkDiskPage.h"
 #include "app/dialogs/history/HistoryManagerWindows.h"
 #include "app/dialogs/people/AddFriendForm.h"
 #include "app/dialogs/people/AddFriendRequestForm.h"
 #include "app/dialogs/people/PeopleClientAdapter.h"
 #include "app/dialogs/people/SearchForm.h"
-#include "app/dialogs/people/SelUserForm.h"
 #include "app/dialogs/people/SeeInformationForm.h"
+#include "app/dialogs/people/SelUserForm.h"
 #include "app/dialogs/sms/SmsClientAdapter.h"
 #include "app/dialogs/sms/SmsWindows.h"
+#include "app/disk/DiskClientAdapter.h"
+#include "app/disk/DiskPageServices.h"
+#include "app/disk/NetWorkDiskPage.h"
 #include "app/services/ClientEvents.h"
+#include "app/shell/AddressBookAssembly.h"
 #include "app/shell/AlertsAssembly.h"
-#include "app/shell/ChatFaceTools.h"
-#include "app/shell/MainActionsAssembly.h"
 #include "app/shell/ChatCommandsAssembly.h"
+#include "app/shell/ChatFaceTools.h"
+#include "app/shell/FilesAssembly.h"
+#include "app/shell/MainActionsAssembly.h"
 #include "app/shell/MainFormClientEvents.h"
 #include "app/shell/MediaAssembly.h"
 #include "app/shell/OptionsAssembly.h"
 #include "app/shell/OptionsWebTabs.h"
-#include "app/shell/RegistrationAssembly.h"
-#include "app/shell/UpdateAssembly.h"
-#include "app/shell/WebAssembly.h"
-#include "app/shell/FilesAssembly.h"
 #include "app/shell/QtUserNotices.h"
+#include "app/shell/RegistrationAssembly.h"
 #include "app/shell/SharedState.h"
 #include "app/shell/ShellBus.h"
-#include "app/shell/ShellFaceStore.h"
 #include "app/shell/ShellClientAdapter.h"
 #include "app/shell/ShellDialogs.h"
+#include "app/shell/ShellFaceStore.h"
 #include "app/shell/ShellLogging.h"
 #include "app/shell/ShellMedia.h"
 #include "app/shell/SingleSignOn.h"
+#include "app/shell/StartupArgs.h"
 #include "app/shell/TeamChatAssembly.h"
 #include "app/shell/TeamsAssembly.h"
-#include "app/shell/StartupArgs.h"
 #include "app/shell/TrueHiddenMainForm.h"
+#include "app/shell/UpdateAssembly.h"
+#include "app/shell/WebAssembly.h"
 #include "app/shell/X11HotKeys.h"
 #include "base/Paths.h"
 #include "client/assembly/HeadImageStreams.h"
@@ -78,8 +79,8 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <csignal>
 #include <sys/signalfd.h>
@@ -194,104 +195,6 @@ void wireDiskPage(zam::disk::TZamtrelNetWorkDiskClient &disk, QPointer<zam::app:
         if (page && d)
             page->OnDownloadFileTransmitting(d->FileName, d->TransmittedSize(), d->TotalSize());
     };
-}
-
-// The address book's tab: the book's tree over its bar of group and contact buttons.
-QWidget *addressBookSheet(AddressBookPage *page, QWidget *parent)
-{
-    auto *sheet = new QWidget(parent);
-    auto *layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    page->setParent(sheet);
-    layout->addWidget(page, 1);
-    auto *bar = new QWidget(sheet);
-    bar->setObjectName(QStringLiteral("pnlAddrBkStateBar"));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(2, 2, 2, 2);
-    const auto button = [&](const char *name, const QString &text, void (AddressBookPage::*click)()) {
-        auto *b = new QToolButton(bar);
-        b->setObjectName(QLatin1String(name));
-        b->setText(text);
-        b->setAutoRaise(true);
-        QObject::connect(b, &QToolButton::clicked, page, click);
-        row->addWidget(b);
-    };
-    button("spbAddGroup", QStringLiteral("新建组"), &AddressBookPage::miAddGroupClick);
-    button("spbAddGroupUser", QStringLiteral("新增联系人"), &AddressBookPage::miAddGroupUserClick);
-    button("spbImportGroupUser", QStringLiteral("导入联系人"), &AddressBookPage::spbImportGroupUserClick);
-    button("spbExportGroupUser", QStringLiteral("导出联系人"), &AddressBookPage::spbExportGroupUserClick);
-    row->addStretch(1);
-    layout->addWidget(bar);
-    return sheet;
-}
-
-// The organisation of the own server as the people picker lists it; the picker's search and directory pages stay
-// empty here (their answers are not routed to it).
-class OrganisationPickerClient : public IUserPickerClient
-{
-public:
-    explicit OrganisationPickerClient(IContactsClient &contacts)
-        : m_contacts(contacts)
-    {
-    }
-    QString OwnLogin() const override { return m_contacts.OwnLoginName(); }
-    QList<PickerBranch> OrgBranches() const override
-    {
-        QList<PickerBranch> out;
-        for (const ContactBranch &b : m_contacts.OwnBranches())
-            out.append({b.ID, b.Name, b.ParentID, b.OnlineCount, b.TotalCount});
-        return out;
-    }
-    QList<PickerUser> OrgUsers() const override
-    {
-        QList<PickerUser> out;
-        for (const QString &login : m_contacts.UserLogins())
-            if (const auto u = User(login); u && !u->branchId.isEmpty())
-                out.append(*u);
-        return out;
-    }
-    QList<PickerBranch> MoreBranches() const override { return {}; }
-    QList<PickerTeam> Teams() const override { return {}; }
-    std::optional<PickerUser> User(const QString &login) const override
-    {
-        ContactUser u;
-        if (!m_contacts.FindUser(login, u))
-            return std::nullopt;
-        return PickerUser{u.LoginName, u.BranchID, u.Caption, u.Mobile, u.Email, u.LoginState};
-    }
-    void SendSearchUser(const QString &) override {}
-    void RequestMoreBranches(const QString &) override {}
-    void RequestMoreUsers(const QString &) override {}
-
-private:
-    IContactsClient &m_contacts;
-};
-
-// The people picker, modal, for the address book's organisation import: the ticked users with their phones and mail.
-std::vector<AddressBookModel::KnownUser> pickOrganisationUsers(IContactsClient &contacts, QWidget *owner)
-{
-    OrganisationPickerClient client(contacts);
-    QDialog dialog(owner);
-    dialog.setWindowTitle(QStringLiteral("选择用户"));
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *picker = new TSelUserForm(client, &dialog);
-    picker->setWindowFlags(Qt::Widget);
-    layout->addWidget(picker, 1);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    dialog.resize(320, 420);
-    std::vector<AddressBookModel::KnownUser> users;
-    if (dialog.exec() != QDialog::Accepted)
-        return users;
-    for (const QString &login : picker->GetSelectedUsers()) {
-        ContactUser u;
-        if (contacts.FindUser(login, u))
-            users.push_back({u.LoginName, u.Caption, u.Mobile, u.Tel, u.Email});
-    }
-    return users;
 }
 
 } // namespace
@@ -454,13 +357,13 @@ int ZamtrelMain(int argc, char **argv)
 
     // The built-in update check and the report of the update engine's result (once a login's server list came).
     TTrueHiddenMainForm *hiddenForm = nullptr;
-    UpdateAssembly updates(*client, clientEvents, QCoreApplication::applicationDirPath(),
-                           [&shellClient, &hiddenForm]() -> UpdateAssembly::ReportTexts {
-                               const OwnStateInfo own = shellClient.OwnState();
-                               ContactPages *pages = hiddenForm ? hiddenForm->MainForm()->Contacts() : nullptr;
-                               return {shellClient.OwnLoginName(), own.displayName,
-                                       pages ? pages->MoreUser().Server() : QString()};
-                           });
+    UpdateAssembly updates(
+        *client, clientEvents, QCoreApplication::applicationDirPath(),
+        [&shellClient, &hiddenForm]() -> UpdateAssembly::ReportTexts {
+            const OwnStateInfo own = shellClient.OwnState();
+            ContactPages *pages = hiddenForm ? hiddenForm->MainForm()->Contacts() : nullptr;
+            return {shellClient.OwnLoginName(), own.displayName, pages ? pages->MoreUser().Server() : QString()};
+        });
 
     TMainForm::Environment env{shellClient,   chats,    dialogs,
                                notices,       state,    QCoreApplication::applicationDirPath(),
@@ -525,16 +428,17 @@ int ZamtrelMain(int argc, char **argv)
     AddressBookClientAdapter addressBookClient(*client);
     std::unique_ptr<DialogAddressBookPrompts> addressBookPrompts;
     QPointer<AddressBookPage> addressBook;
-    env.workAreaPages.push_back({QStringLiteral("tsAddrBook"), QStringLiteral("通讯录"),
+    env.workAreaPages.push_back({QStringLiteral("tsAddrBook"),
+                                 QStringLiteral("通讯录"),
                                  [&](QWidget *parent) -> QWidget * {
                                      addressBookPrompts =
                                          std::make_unique<DialogAddressBookPrompts>(notices, parent->window());
                                      addressBook =
                                          new AddressBookPage(addressBookClient, *addressBookPrompts, notices, parent);
                                      addressBook->PickOrganisationUsers = [&contactsClient, parent] {
-                                         return pickOrganisationUsers(contactsClient, parent->window());
+                                         return PickOrganisationUsers(contactsClient, parent->window());
                                      };
-                                     return addressBookSheet(addressBook, parent);
+                                     return AddressBookSheet(addressBook, parent);
                                  },
                                  {}});
     // The own faces: one area over the login's face list, made when the list is loaded; the main window's manager
@@ -571,7 +475,11 @@ int ZamtrelMain(int argc, char **argv)
     {
         TZamtrelClient &client;
         disk::DiskClientAdapter &remote;
-        DiskServices(TZamtrelClient &c, disk::DiskClientAdapter &r) : client(c), remote(r) {}
+        DiskServices(TZamtrelClient &c, disk::DiskClientAdapter &r)
+            : client(c)
+            , remote(r)
+        {
+        }
         bool MessagingConnected() const override { return client.Logined() && client.Connected(); }
         int DiskServerPort() const override { return client.LoginPart().NetDiskPort; }
         void PrepareConnect() override
@@ -585,19 +493,19 @@ int ZamtrelMain(int argc, char **argv)
     } diskServices(*client, diskRemote);
     std::unique_ptr<disk::QtDiskAsks> diskAsks;
     QPointer<disk::NetWorkDiskPage> diskPage;
-    env.workAreaPages.push_back(
-        {QStringLiteral("tsNetWorkDisk"), QStringLiteral("网络硬盘"),
-         [&](QWidget *parent) -> QWidget * {
-             diskAsks = std::make_unique<disk::QtDiskAsks>(parent->window());
-             diskPage = new disk::NetWorkDiskPage(diskRemote, *diskAsks, notices, diskServices, parent);
-             wireDiskPage(diskClient, diskPage);
-             return diskPage;
-         },
-         [&diskPage] {
-             qCInfo(lcShell) << "network disk page shown";
-             if (diskPage)
-                 diskPage->PageShown();
-         }});
+    env.workAreaPages.push_back({QStringLiteral("tsNetWorkDisk"), QStringLiteral("网络硬盘"),
+                                 [&](QWidget *parent) -> QWidget * {
+                                     diskAsks = std::make_unique<disk::QtDiskAsks>(parent->window());
+                                     diskPage = new disk::NetWorkDiskPage(diskRemote, *diskAsks, notices, diskServices,
+                                                                          parent);
+                                     wireDiskPage(diskClient, diskPage);
+                                     return diskPage;
+                                 },
+                                 [&diskPage] {
+                                     qCInfo(lcShell) << "network disk page shown";
+                                     if (diskPage)
+                                         diskPage->PageShown();
+                                 }});
     // The web side of the main window: the multi-web pane as a page of the work area, the web panels after it.
     WebAssembly webArea(*client, protocolParts, clientEvents, state, contactsClient, notices,
                         QCoreApplication::applicationDirPath(),
@@ -666,8 +574,7 @@ int ZamtrelMain(int argc, char **argv)
     // The team page, the create-team wizard, the team search and the details windows, over the login's group client.
     TeamsAssembly teamsArea(
         *hidden.MainForm(), notices,
-        {showUser,
-         [&addFriendForms](const QString &l, const QString &n) { addFriendForms.ShowAddFriendForm(l, n); },
+        {showUser, [&addFriendForms](const QString &l, const QString &n) { addFriendForms.ShowAddFriendForm(l, n); },
          [&chats](const QString &login) { chats.ShowTalkingForm(login, true); }, showTeamChat,
          [&smsWindows](const QString &login) { smsWindows.ShowSMSForm(login); }, env.contactHooks.showTeamSMS,
          [&history](const QString &teamId) { history.ShowTeamHistory(teamId); },
@@ -692,17 +599,18 @@ int ZamtrelMain(int argc, char **argv)
     QObject::connect(&chats, &TChatWindows::FirstUnreadFrom, hidden.MainForm(), &TMainForm::FlashUnreadSender);
     // Team chat windows send and receive through the group service and carry the team bar.
     TeamChatAssembly teamChats(teamsArea, chats, *hidden.MainForm());
-    teamChats.WirePeopleWindows(peopleClient, addFriendForms, addFriendRequestForms,
-                                [&contactsClient](QWidget *owner) -> std::optional<QStringList> {
-                                    QStringList logins;
-                                    for (const auto &user : pickOrganisationUsers(contactsClient, owner))
-                                        logins << user.LoginName;
-                                    return logins.isEmpty() ? std::nullopt : std::optional(logins);
-                                },
-                                [&smsClient] {
-                                    const sms::SmsAllowance rights = smsClient.Allowance();
-                                    return rights.CanSendSMS && rights.CanSendGroupSMS;
-                                });
+    teamChats.WirePeopleWindows(
+        peopleClient, addFriendForms, addFriendRequestForms,
+        [&contactsClient](QWidget *owner) -> std::optional<QStringList> {
+            QStringList logins;
+            for (const auto &user : PickOrganisationUsers(contactsClient, owner))
+                logins << user.LoginName;
+            return logins.isEmpty() ? std::nullopt : std::optional(logins);
+        },
+        [&smsClient] {
+            const sms::SmsAllowance rights = smsClient.Allowance();
+            return rights.CanSendSMS && rights.CanSendGroupSMS;
+        });
     dialogs.answerFriendRequest = [&addFriendRequestForms](const QString &login, const QString &note) {
         addFriendRequestForms.ShowAddFriendRequest(login, note);
     };
@@ -731,8 +639,8 @@ int ZamtrelMain(int argc, char **argv)
         }
     }
     // The user's settings files are read when the friend list of a login is complete.
-    zam::Registration settingsLoader = clientEvents.Listen(
-        &TZamtrelClientEvents::OnGettedFriendList, hidden.MainForm(), [&hidden](QObject *) {
+    zam::Registration settingsLoader =
+        clientEvents.Listen(&TZamtrelClientEvents::OnGettedFriendList, hidden.MainForm(), [&hidden](QObject *) {
             hidden.MainForm()->LoadUserSettings(TZamtrelClientFolders::GetUserPath());
             hidden.MainForm()->SetAlertsEnabled(true);
             if (hidden.MainForm()->WorkAreaShown())
@@ -778,17 +686,17 @@ int ZamtrelMain(int argc, char **argv)
                                                         addressBook->AddrBookGroupsReceived();
                                                         qCInfo(lcShell) << "address book groups received";
                                                     }));
-    addressBookEvents.push_back(clientEvents.Listen(&TZamtrelClientEvents::OnGettedAddrBookUsers, hidden.MainForm(),
-                                                    [&addressBook](QObject *) {
-                                                        if (addressBook)
-                                                            addressBook->AddrBookUsersReceived();
-                                                    }));
-    addressBookEvents.push_back(clientEvents.Listen(
-        &TZamtrelClientEvents::OnManageAddrBookResult, hidden.MainForm(),
-        [&addressBook](QObject *, int modal, int command, uint32_t ret, uint32_t messageId) {
+    addressBookEvents.push_back(
+        clientEvents.Listen(&TZamtrelClientEvents::OnGettedAddrBookUsers, hidden.MainForm(), [&addressBook](QObject *) {
             if (addressBook)
-                addressBook->AddrBookManageResult(modal, command, ret, messageId);
+                addressBook->AddrBookUsersReceived();
         }));
+    addressBookEvents.push_back(
+        clientEvents.Listen(&TZamtrelClientEvents::OnManageAddrBookResult, hidden.MainForm(),
+                            [&addressBook](QObject *, int modal, int command, uint32_t ret, uint32_t messageId) {
+                                if (addressBook)
+                                    addressBook->AddrBookManageResult(modal, command, ret, messageId);
+                            }));
     addressBookEvents.push_back(
         clientEvents.Listen(&TZamtrelClientEvents::OnGettedFriendList, hidden.MainForm(), [&addressBook](QObject *) {
             if (addressBook)
