@@ -14,7 +14,7 @@
 using namespace zam;
 
 namespace {
-QString u8(const char *s)
+QString utf8(const char *s)
 {
     return QString::fromUtf8(s);
 }
@@ -24,12 +24,12 @@ TEST(IniFile, ReadsGbkAsTheProfileRoutinesDo)
 {
     QByteArray data = "; comment\r\n[Main]\r\nLogUrl = http://h/log.asp \r\nTitle=\"  quoted  \"\r\n"
                       "[TfrmLogin]\r\nbtLogin.Caption=";
-    data += gbkEncode(u8("登录")) + "\r\n\r\n[main]\r\nLogUrl=second\r\nnoequals\r\n";
+    data += gbkEncode(utf8("登录")) + "\r\n\r\n[main]\r\nLogUrl=second\r\nnoequals\r\n";
     IniFile ini;
     ini.loadFromData(data);
     EXPECT_EQ(ini.readString("MAIN", "logurl"), QString("http://h/log.asp"));
     EXPECT_EQ(ini.readString("Main", "Title"), QString("  quoted  "));
-    EXPECT_EQ(ini.readString("TfrmLogin", "btLogin.Caption"), u8("登录"));
+    EXPECT_EQ(ini.readString("TfrmLogin", "btLogin.Caption"), utf8("登录"));
     EXPECT_EQ(ini.readString("Main", "Missing", "def"), QString("def"));
     EXPECT_EQ(ini.readString("Nope", "LogUrl", "def"), QString("def"));
     EXPECT_EQ(ini.sections(), QStringList({"Main", "TfrmLogin"}));
@@ -46,15 +46,15 @@ TEST(IniFile, WritesKeepOrderAndUnknownContent)
     ASSERT_TRUE(zamtest::writeFile(path, before));
     IniFile ini(path);
     ini.writeString("a", "X", "10");       // existing key keeps its spelling and place
-    ini.writeString("A", "z", u8("新值")); // new key after the section's last key
+    ini.writeString("A", "z", utf8("新值")); // new key after the section's last key
     ini.writeInteger("C", "n", -5);        // new section at the end
     ini.writeBool("B", "flag", true);
     ASSERT_TRUE(ini.save());
     const QByteArray after = zamtest::readFile(path);
-    EXPECT_EQ(after, "# tool notes\r\n[A]\r\nx=10\r\nz=" + gbkEncode(u8("新值")) +
+    EXPECT_EQ(after, "# tool notes\r\n[A]\r\nx=10\r\nz=" + gbkEncode(utf8("新值")) +
                          "\r\n\r\n[B]\r\ny=2\r\nflag=1\r\n\r\n[C]\r\nn=-5\r\n");
     IniFile again(path);
-    EXPECT_EQ(again.readString("A", "z"), u8("新值"));
+    EXPECT_EQ(again.readString("A", "z"), utf8("新值"));
     EXPECT_EQ(again.readInteger("C", "N"), -5);
     EXPECT_TRUE(again.readBool("B", "flag"));
     EXPECT_EQ(again.readInteger("B", "y"), 2);
@@ -78,12 +78,12 @@ TEST(IniFile, WritesKeepOrderAndUnknownContent)
 
 TEST(IniFile, Utf8WithMarkAndLineEndings)
 {
-    const QByteArray data = "\xEF\xBB\xBF[S]\nk=" + u8("中文").toUtf8() + "\n";
+    const QByteArray data = "\xEF\xBB\xBF[S]\nk=" + utf8("中文").toUtf8() + "\n";
     IniFile ini;
     ini.loadFromData(data);
-    EXPECT_EQ(ini.readString("S", "k"), u8("中文"));
-    ini.writeString("S", "j", u8("值"));
-    EXPECT_EQ(ini.toData(), "\xEF\xBB\xBF[S]\nk=" + u8("中文").toUtf8() + "\nj=" + u8("值").toUtf8() + "\n");
+    EXPECT_EQ(ini.readString("S", "k"), utf8("中文"));
+    ini.writeString("S", "j", utf8("值"));
+    EXPECT_EQ(ini.toData(), "\xEF\xBB\xBF[S]\nk=" + utf8("中文").toUtf8() + "\nj=" + utf8("值").toUtf8() + "\n");
 
     // A file without a final line end keeps it that way.
     IniFile tail;
@@ -122,8 +122,8 @@ TEST(RegistryStore, ValuesPersistPerRootInOrder)
 
     EXPECT_EQ(ReadLocalMachineRegString("SOFTWARE\\Halvern", "Path"), QString());
     EXPECT_TRUE(registry::keyExists(registry::Root::LocalMachine, "software\\halvern")) << "opened keys are created";
-    ASSERT_TRUE(registry::writeString(registry::Root::LocalMachine, "SOFTWARE\\Halvern", "Path", u8("/opt/软件")));
-    EXPECT_EQ(ReadLocalMachineRegString("software\\HALVERN", "path"), u8("/opt/软件"));
+    ASSERT_TRUE(registry::writeString(registry::Root::LocalMachine, "SOFTWARE\\Halvern", "Path", utf8("/opt/软件")));
+    EXPECT_EQ(ReadLocalMachineRegString("software\\HALVERN", "path"), utf8("/opt/软件"));
     EXPECT_FALSE(registry::readString(registry::Root::CurrentUser, "SOFTWARE\\Halvern", "Path").has_value());
     EXPECT_TRUE(registry::deleteValue(registry::Root::LocalMachine, "SOFTWARE\\Halvern", "Path"));
     EXPECT_EQ(ReadLocalMachineRegString("SOFTWARE\\Halvern", "Path"), QString());

@@ -82,7 +82,7 @@ struct PeerWriter
     }
 };
 
-QByteArray pattern(int size, int seed = 0)
+QByteArray flowPattern(int size, int seed = 0)
 {
     QByteArray b(size, '\0');
     for (int i = 0; i < size; ++i)
@@ -106,7 +106,7 @@ TEST(LinkFlow, APeerThatStopsReadingEndsTheLinkAfterTheSendTimeoutWithoutHolding
     peer.acceptOne();
 
     // Far more than the socket buffers hold: with a blocking send the main thread would stay in Send for ever.
-    const QByteArray block = pattern(64 * 1024);
+    const QByteArray block = flowPattern(64 * 1024);
     for (int i = 0; i < 64; ++i)
         link.Send(block);
     EXPECT_GT(link.ReceiveThread()->QueuedBytes(), 0);
@@ -146,7 +146,7 @@ TEST(LinkFlow, AServerConnectionWhosePeerStopsReadingIsDisconnected)
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
     ASSERT_TRUE(waitFor([&] { return connections.size() == 1; }));
 
-    const QByteArray block = pattern(64 * 1024);
+    const QByteArray block = flowPattern(64 * 1024);
     for (int i = 0; i < 64; ++i)
         connections[0]->Send(block);
     EXPECT_TRUE(waitFor([&] { return disconnects == 1; }, 10000));
@@ -168,7 +168,7 @@ TEST(LinkFlow, QueuedBytesStillLeaveWhenTheLinkIsClosedRightAfterSending)
     link.SetPort(server.Port());
     link.Connect();
     // A goodbye frame sent just before the close must not be lost in the queue.
-    const QByteArray last = pattern(300000, 7);
+    const QByteArray last = flowPattern(300000, 7);
     link.Send(last);
     link.Disconnect();
     EXPECT_TRUE(waitFor([&] { return received.size() >= last.size(); }, 10000));
@@ -182,7 +182,7 @@ TEST(LinkFlow, ANestedEventLoopInsideAHandlerNeitherStopsReadingNorReentersTheLi
     link.SetHost(QStringLiteral("127.0.0.1"));
     link.SetPort(peer.port);
 
-    const QByteArray rest = pattern(200000, 3);
+    const QByteArray rest = flowPattern(200000, 3);
     const qint64 total = 1 + rest.size();
     QByteArray delivered;
     int depth = 0;
@@ -241,7 +241,7 @@ TEST(LinkFlow, AHandlerThatNeverReturnsHoldsOnlyABoundedAmountInMemory)
         stuck = true;
         thread = t;
         // The peer floods while the handler is busy; the receive thread stops at its bound.
-        writer.thread = std::thread([&peer] { peer.write(pattern(4 * 1024 * 1024)); });
+        writer.thread = std::thread([&peer] { peer.write(flowPattern(4 * 1024 * 1024)); });
         QEventLoop busy;
         QTimer::singleShot(500, &busy, &QEventLoop::quit);
         busy.exec();
@@ -267,7 +267,7 @@ TEST(LinkFlow, AReceiveLimitReachedAndReleasedDeliversEverythingInOrder)
     link.SetPort(peer.port);
     link.SetReceiveBufferSize(1024);
     const qint64 bound = qint64(StreamReceiver::MaxPendingBuffers) * 1024;
-    const QByteArray flood = pattern(int(4 * bound), 5);
+    const QByteArray flood = flowPattern(int(4 * bound), 5);
     const qint64 total = 1 + flood.size();
     QByteArray delivered;
     bool busyDone = false;
@@ -334,10 +334,10 @@ TEST(LinkFlow, FramesLeaveInTheOrderTheyWereScrambledWhetherTheyWaitInTheQueueOr
     };
     // The peer reads nothing yet: the big block fills the socket and the rest waits in the queue, and so do the small
     // frames behind it.
-    send(pattern(8 * 1024 * 1024, 1));
+    send(flowPattern(8 * 1024 * 1024, 1));
     ASSERT_GT(link.ReceiveThread()->QueuedBytes(), 0);
     for (int i = 0; i < 200; ++i)
-        send(pattern(10 + i % 50, i));
+        send(flowPattern(10 + i % 50, i));
 
     QByteArray got;
     std::thread reader([&] {
@@ -352,10 +352,10 @@ TEST(LinkFlow, FramesLeaveInTheOrderTheyWereScrambledWhetherTheyWaitInTheQueueOr
     ASSERT_TRUE(waitFor([&] { return link.ReceiveThread()->QueuedBytes() == 0; }, 10000));
     // With the queue empty, small frames go to the socket at once; a burst still keeps its order.
     for (int i = 0; i < 200; ++i)
-        send(pattern(10 + i % 70, 1000 + i));
-    send(pattern(300000, 2));
+        send(flowPattern(10 + i % 70, 1000 + i));
+    send(flowPattern(300000, 2));
     for (int i = 0; i < 50; ++i)
-        send(pattern(20, 2000 + i));
+        send(flowPattern(20, 2000 + i));
     // Everything queued still leaves before the sending side closes and the reader sees the end.
     link.Disconnect();
     reader.join();

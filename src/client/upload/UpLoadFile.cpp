@@ -18,7 +18,7 @@
 namespace zam::upload {
 
 namespace {
-constexpr uint32_t ProgressInterval = 100;
+constexpr uint32_t UpLoadProgressInterval = 100;
 }
 
 QString TUpLoadFile::invalidReplyText()
@@ -83,7 +83,7 @@ void TUpLoadFile::Upload(const QString &url, const QString &fileName)
     auto lastTick = std::make_shared<uint32_t>(GetTickCount());
     connect(reply, &QNetworkReply::uploadProgress, this, [this, lastTick](qint64 sent, qint64 total) {
         const uint32_t now = GetTickCount();
-        if (tickDiff(*lastTick, now) <= ProgressInterval)
+        if (tickDiff(*lastTick, now) <= UpLoadProgressInterval)
             return;
         *lastTick = now;
         if (m_onProgress)
