@@ -8,19 +8,23 @@
 #include "FakeChatHost.h"
 #include "WebEngineSetup.h"
 #include "app/chat/TalkingForm.h"
+#include "app/chat/TalkingFormCommands.h"
 #include "app/chat/TalkingFormMedia.h"
 #include "app/chat/media/ChatMediaSessions.h"
 #include "app/chat/media/MediaEventBridge.h"
 #include "app/chat/media/MediaSessionArea.h"
 #include "app/chat/media/RemoteControlViewer.h"
 #include "app/services/ClientEvents.h"
+#include "client/media/AudioTransmitter.h"
 #include "client/media/MediaCalls.h"
 #include "common/TestUtil.h"
 #include "controls/web/WebBrowserWithUI.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QToolButton>
 #include <QUrl>
 
@@ -184,4 +188,79 @@ TEST_F(MediaFormFixture, ATeamWindowHasNoMediaCommands)
     open("t1", true);
     EXPECT_EQ(form->Media(), nullptr);
     EXPECT_EQ(form->findChild<QToolButton *>("spbVideo"), nullptr);
+}
+
+// The voice buttons open the voice menu: the microphone's items for the microphone, the speaker's for the speaker,
+// each enabled only where it changes something; stopping sends no more of the microphone in the running call, and the
+// switch holds for the next call too until it is turned back.
+TEST_F(MediaFormFixture, TheVoiceButtonsOpenTheVoiceMenuWhoseSwitchesHoldForEveryCall)
+{
+    open();
+    ASSERT_TRUE(zamtest::waitFor([&] { return form->IsWebBrowserReady(); }, 60000));
+    form->findChild<QToolButton *>("spbAudio")->click();
+    ASSERT_TRUE(zamtest::waitFor([&] { return peerCalls.FindAudio("me") != nullptr; }, 15000));
+    peerCalls.AcceptAudioTransmite("me");
+    chatmedia::TMediaSessionArea *area = form->Media()->Sessions()->Area();
+    ASSERT_TRUE(zamtest::waitFor([&] { return area->VoiceShown(); }, 15000));
+    TTalkingFormCommands &ui = form->CommandsUi();
+
+    struct Case
+    {
+        bool microphone;
+        QStringList items;
+    };
+    for (const Case &c : {Case{true, {"停止发送语音数据(&S)", "恢复发送语音数据(&O)", "-", "结束音频对话(&T)"}},
+                          Case{false, {"停止接收语音数据(&S)", "恢复接收语音数据(&O)", "-", "结束音频对话(&T)"}}}) {
+        QToolButton *button = c.microphone ? area->MicrophoneButton() : area->SpeakerButton();
+        button->click();
+        QMenu *menu = ui.AudioMenu();
+        ASSERT_TRUE(menu->isVisible()) << c.microphone;
+        QStringList items;
+        for (QAction *a : menu->actions())
+            if (a->isVisible())
+                items << (a->isSeparator() ? "-" : a->text());
+        EXPECT_EQ(items, c.items);
+        EXPECT_FALSE(menu->actions().value(c.microphone ? 3 : 1)->isEnabled()) << "on already: no resume";
+        EXPECT_TRUE(menu->actions().value(c.microphone ? 2 : 0)->isEnabled());
+        if (c.microphone) {
+            QCoreApplication::processEvents();
+            menu->grab().save(QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR")).isEmpty()
+                                  ? QDir::tempPath() + "/menu-microphone.png"
+                                  : QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR")) +
+                                        "/artifacts/chatcmds/menu-microphone.png");
+        }
+        menu->hide();
+    }
+
+    media::TAudioTransmitter *call = ownCalls.FindAudio("lisi");
+    ASSERT_TRUE(call);
+    ui.Action("miCloseMic")->trigger();
+    EXPECT_FALSE(TTalkingFormCommands::MicrophoneOn());
+    EXPECT_FALSE(call->MicEnabled) << "the running call sends no more voice";
+    EXPECT_TRUE(call->SpeakerEnabled);
+    ui.PrepareAudioMenu(true);
+    EXPECT_TRUE(ui.Action("miOpenMic")->isEnabled());
+    EXPECT_FALSE(ui.Action("miCloseMic")->isEnabled());
+    ui.PrepareAudioMenu(false);
+    ui.Action("miCloseSpeak")->trigger();
+    EXPECT_FALSE(call->SpeakerEnabled);
+
+    // The menu's end of the call, then a new call: it opens with the switches as they were left.
+    ui.Action("miStopAudioTransmite")->trigger();
+    EXPECT_FALSE(form->Media()->Sessions()->Mission(chatmedia::MediaKind::Audio));
+    ASSERT_TRUE(zamtest::waitFor([&] { return !area->VoiceShown(); }, 15000));
+    form->findChild<QToolButton *>("spbAudio")->click();
+    ASSERT_TRUE(zamtest::waitFor([&] { return peerCalls.FindAudio("me") != nullptr; }, 15000));
+    peerCalls.AcceptAudioTransmite("me");
+    ASSERT_TRUE(zamtest::waitFor([&] { return area->VoiceShown(); }, 15000));
+    call = ownCalls.FindAudio("lisi");
+    ASSERT_TRUE(call);
+    EXPECT_FALSE(call->MicEnabled);
+    EXPECT_FALSE(call->SpeakerEnabled);
+    ui.PrepareAudioMenu(true);
+    ui.Action("miOpenMic")->trigger();
+    ui.PrepareAudioMenu(false);
+    ui.Action("miOpenSpeak")->trigger();
+    EXPECT_TRUE(call->MicEnabled && call->SpeakerEnabled);
+    EXPECT_TRUE(TTalkingFormCommands::MicrophoneOn() && TTalkingFormCommands::SpeakerOn());
 }
