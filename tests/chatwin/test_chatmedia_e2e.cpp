@@ -389,7 +389,7 @@ TEST(ChatMediaEndToEnd, DemoCallsTheBotByVoiceAndVideoAndTheBotDeclinesRemoteAss
         const QRect item = voiceItem(off ? "miCloseSpeak" : "miOpenSpeak", from);
         ASSERT_TRUE(item.isValid()) << p.log.mid(from).toStdString();
         if (off)
-            p.shot("demo-02b-voice-menu.png", chat);
+            p.shot("demo-02b-voice-menu.png");
         p.click(item.center());
         ASSERT_TRUE(p.waitLog(off ? "speaker of voice calls off" : "speaker of voice calls on")) << p.log.toStdString();
     }
