@@ -345,7 +345,7 @@ QPoint pointerOf(Display *dpy)
 
 TEST(ChatMediaEndToEnd, DemoCallsTheBotByVoiceAndVideoAndTheBotDeclinesRemoteAssistance)
 {
-    zamtest::DemoServer demo;
+    zamtest::DemoServer demo({"--advertisement"});
     ASSERT_GT(demo.port, 0);
     MediaProgram p(demo.port, "demo", "demo");
     if (p.x.display.isEmpty())
@@ -356,6 +356,9 @@ TEST(ChatMediaEndToEnd, DemoCallsTheBotByVoiceAndVideoAndTheBotDeclinesRemoteAss
     const Window chat = p.openChat("xiaozhu", "小助手 - 对话");
     ASSERT_NE(chat, 0u) << p.log.toStdString();
     QTest::qWait(1500); // the page loads
+    // The demo configures the chat windows' advertisement: its strip stands at the right of the tool bar.
+    ASSERT_TRUE(p.waitLog("chat advertisement shown 111 wide", 60000)) << p.log.toStdString();
+    p.shot("demo-00-advertisement.png", chat);
 
     // Voice: the bot takes the call; the window shows the running session, then demo hangs up with "结束".
     p.clickButton(chat, "spbAudio", "xiaozhu");

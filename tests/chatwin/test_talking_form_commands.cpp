@@ -796,6 +796,7 @@ TEST_F(CommandsFixture, TheAdvertisementStripShowsWhenConfigured)
     for (QToolButton *b : toolBar->findChildren<QToolButton *>())
         if (b->isVisible())
             EXPECT_LT(b->geometry().right(), strip->geometry().left()) << b->objectName().toStdString();
+    EXPECT_LE(strip->geometry().right(), toolBar->width()) << "the whole strip in the window";
     // The page in the window's colour, its text the server's.
     QString look;
     strip->Browser()->RunWithArguments(

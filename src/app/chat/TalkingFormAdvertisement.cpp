@@ -133,6 +133,12 @@ void TTalkingFormAdvertisement::documentComplete()
     m_pages->setCurrentWidget(m_browser);
     setFixedWidth(m_width);
     m_form.setMinimumWidth(m_width + WindowWidthBesideStrip);
+    // A window too narrow for the tool bar's buttons and the strip grows once by what is missing.
+    if (QWidget *toolBar = parentWidget(); toolBar && toolBar->layout()) {
+        const int missing = toolBar->layout()->minimumSize().width() - toolBar->width();
+        if (missing > 0 && !m_form.isMaximized())
+            m_form.resize(m_form.width() + missing, m_form.height());
+    }
     m_loaded = true;
     qCInfo(lcChat) << "chat advertisement shown" << m_width << "wide";
     emit shown();
