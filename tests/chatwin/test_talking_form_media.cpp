@@ -264,3 +264,38 @@ TEST_F(MediaFormFixture, TheVoiceButtonsOpenTheVoiceMenuWhoseSwitchesHoldForEver
     EXPECT_TRUE(call->MicEnabled && call->SpeakerEnabled);
     EXPECT_TRUE(TTalkingFormCommands::MicrophoneOn() && TTalkingFormCommands::SpeakerOn());
 }
+
+// A running video call's views take the size chosen in the boxes' menus, the side panel widens for them, and both
+// menus offer the photo, the size and the end of the call while it runs.
+TEST_F(MediaFormFixture, AVideoCallsViewsTakeTheSizeChosenInTheBoxesMenus)
+{
+    open();
+    ASSERT_TRUE(zamtest::waitFor([&] { return form->IsWebBrowserReady(); }, 60000));
+    TTalkingFormCommands &ui = form->CommandsUi();
+    chatmedia::TMediaSessionArea *area = form->Media()->Sessions()->Area();
+    form->findChild<QToolButton *>("spbVideo")->click();
+    ASSERT_TRUE(zamtest::waitFor([&] { return peerCalls.FindVideo("me") != nullptr; }, 15000));
+    peerCalls.AcceptVideoTransmite("me");
+    ASSERT_TRUE(zamtest::waitFor([&] { return area->VideoShown(); }, 15000));
+
+    ui.YourOptionsMenu()->popup(form->mapToGlobal(QPoint(600, 100)));
+    QStringList items;
+    for (QAction *a : ui.YourOptionsMenu()->actions())
+        if (a->isVisible() && !a->isSeparator())
+            items << a->text();
+    ui.YourOptionsMenu()->hide();
+    for (const char *item : {"拍照(&S)...", "查看视频图像大小", "结束视频对话(&S)"})
+        EXPECT_TRUE(items.contains(QString::fromUtf8(item))) << item << " in " << items.join("|").toStdString();
+
+    ui.Action("miYourVideoBigSize")->trigger();
+    ASSERT_TRUE(zamtest::waitFor([&] { return ui.YourVideoSize() == 2; }, 5000));
+    EXPECT_EQ(area->YourVideo()->size(), QSize(320, 240));
+    EXPECT_GE(ui.SidePanel()->width(), 340);
+    ui.Action("miYourVideoMiddleSize")->trigger();
+    ASSERT_TRUE(zamtest::waitFor([&] { return ui.YourVideoSize() == 1; }, 5000));
+    EXPECT_EQ(area->YourVideo()->size(), QSize(240, 180));
+    EXPECT_EQ(ui.SidePanel()->width(), 260);
+    form->Media()->StopVideoAction()->trigger();
+    ASSERT_TRUE(zamtest::waitFor([&] { return !area->VideoShown(); }, 15000));
+    EXPECT_EQ(ui.SidePanel()->width(), 200) << "the card's width again once the call's video is gone";
+}
