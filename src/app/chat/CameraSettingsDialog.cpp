@@ -84,6 +84,7 @@ TCameraSettingsDialog::TCameraSettingsDialog(std::unique_ptr<media::ICameraContr
         outer->addLayout(form);
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
     if (!list.empty()) {
         QPushButton *defaults = buttons->addButton(QStringLiteral("默认值"), QDialogButtonBox::ResetRole);
         defaults->setObjectName(QStringLiteral("btDefaults"));
