@@ -677,6 +677,8 @@ void TTalkingFormCommands::ToggleAlwaysOnTop()
 
 void TTalkingFormCommands::ToggleCopyScreenHideForm()
 {
+    qCInfo(lcChat) << "hide the window while capturing the screen:"
+                   << Action(QStringLiteral("actCopyScreenHideForm"))->isChecked();
     if (m_host.Commands())
         m_host.Commands()->SetCopyScreenHideForm(Action(QStringLiteral("actCopyScreenHideForm"))->isChecked());
 }
