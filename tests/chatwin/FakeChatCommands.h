@@ -38,6 +38,7 @@ struct FakeChatCommands : zam::app::ITalkingFormCommands
     std::optional<zam::TUserCardInfo> UserCard(const QString &) const override { return card; }
     bool RequestMissingUserInformation(const QString &) override { return true; }
     QMenu *OwnStateMenu() override { return stateMenu; }
+    void HideMainWindowForCapture() override { calls << "hide-main"; }
     bool AddPictureToFaces(const QString &file, const QString &name, const QString &shortCut) override
     {
         calls << "face:" + file + "|" + name + "|" + shortCut;

@@ -58,6 +58,8 @@ struct FakeChatHost : zam::app::ITalkingFormHost
     zam::app::ITalkingFormMedia *mediaTools = nullptr;
     zam::app::ITalkingFormMedia *MediaTools() override { return mediaTools; }
     zam::app::ITalkingFormCommands *Commands() override { return commands; }
+    zam::app::ITalkingFormAdvertisements *advertisements = nullptr;
+    zam::app::ITalkingFormAdvertisements *Advertisements() override { return advertisements; }
     zam::app::ITalkingFormFiles *fileRoad = nullptr;
     zam::app::ITalkingFormFiles *FileRoad() override { return fileRoad; }
     QString OwnLoginName(const void *) const override { return own; }

@@ -194,4 +194,28 @@ TEST(ChatWindowEndToEnd, CommandsSaveAndPreviewAFontReachesThePeerColoursSurvive
     ASSERT_NE(b.waitWindow("张三 - 对话", 60000), 0u) << b.log.toStdString();
     QTest::qWait(1500);
     shot(b, "e2e-restarted.png");
+
+    // 张三 ticks "工具" "截屏时隐藏当前窗口" (second item) and captures: his windows leave the screen while the capture
+    // window stands, and the chat window comes back when he cancels it with Esc.
+    ASSERT_TRUE(a.waitLog("chat buttons:")) << a.log.toStdString();
+    const QPoint captureButton = loggedPoint(a, "chat buttons:", "spbCopyScreen");
+    ASSERT_FALSE(captureButton.isNull()) << a.log.toStdString();
+    a.focus(chatA);
+    altKey(a, XK_t);
+    shot(a, "e2e-menu-tools.png");
+    a.key(XK_Down);
+    a.key(XK_Return);
+    ASSERT_TRUE(a.waitLog("hide the window while capturing the screen: true")) << a.log.toStdString();
+    a.focus(chatA);
+    a.click(captureButton.x(), captureButton.y());
+    ASSERT_TRUE(a.waitLog("the chat window steps aside for the screen capture")) << a.log.toStdString();
+    const Window capture = a.waitWindow("截图助手", 15000);
+    ASSERT_NE(capture, 0u) << a.log.toStdString();
+    EXPECT_EQ(zamtest::findWindowTitled(a.dpy, "李四 - 对话"), 0u) << "the chat window is off the screen";
+    EXPECT_EQ(zamtest::findWindowTitled(a.dpy, "Ostravo"), 0u) << "the main window is in the tray";
+    shot(a, "e2e-capture-hidden.png");
+    a.focus(capture);
+    a.key(XK_Escape);
+    ASSERT_TRUE(a.waitLog("the chat window is back after the screen capture")) << a.log.toStdString();
+    EXPECT_NE(a.waitWindow("李四 - 对话", 15000), 0u);
 }

@@ -345,7 +345,7 @@ QPoint pointerOf(Display *dpy)
 
 TEST(ChatMediaEndToEnd, DemoCallsTheBotByVoiceAndVideoAndTheBotDeclinesRemoteAssistance)
 {
-    zamtest::DemoServer demo;
+    zamtest::DemoServer demo({"--advertisement"});
     ASSERT_GT(demo.port, 0);
     MediaProgram p(demo.port, "demo", "demo");
     if (p.x.display.isEmpty())
@@ -356,6 +356,9 @@ TEST(ChatMediaEndToEnd, DemoCallsTheBotByVoiceAndVideoAndTheBotDeclinesRemoteAss
     const Window chat = p.openChat("xiaozhu", "小助手 - 对话");
     ASSERT_NE(chat, 0u) << p.log.toStdString();
     QTest::qWait(1500); // the page loads
+    // The demo configures the chat windows' advertisement: its strip stands at the right of the tool bar.
+    ASSERT_TRUE(p.waitLog("chat advertisement shown 111 wide", 60000)) << p.log.toStdString();
+    p.shot("demo-00-advertisement.png", chat);
 
     // Voice: the bot takes the call; the window shows the running session, then demo hangs up with "结束".
     p.clickButton(chat, "spbAudio", "xiaozhu");
@@ -366,6 +369,33 @@ TEST(ChatMediaEndToEnd, DemoCallsTheBotByVoiceAndVideoAndTheBotDeclinesRemoteAss
     // The speaker and microphone buttons of the running call stand in the side panel.
     ASSERT_TRUE(p.button("spbSpk", "xiaozhu").isValid()) << p.log.toStdString();
     p.shot("demo-02-voice-connected.png", chat);
+    // The speaker's button opens the voice menu: its stop switches the speaker of voice calls off, its resume on.
+    const auto voiceItem = [&p](const QString &name, qsizetype from) {
+        const QRegularExpression place(
+            QStringLiteral("voice menu item \"%1\" at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)").arg(name));
+        QRect r;
+        zamtest::waitFor(
+            [&] {
+                p.logged("");
+                const QRegularExpressionMatch m = place.match(QString::fromUtf8(p.log.mid(from)));
+                if (m.hasMatch())
+                    r = QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                              m.captured(4).toInt());
+                return m.hasMatch();
+            },
+            15000);
+        return r;
+    };
+    for (const bool off : {true, false}) {
+        const qsizetype from = p.log.size();
+        p.clickButton(chat, "spbSpk", "xiaozhu");
+        const QRect item = voiceItem(off ? "miCloseSpeak" : "miOpenSpeak", from);
+        ASSERT_TRUE(item.isValid()) << p.log.mid(from).toStdString();
+        if (off)
+            p.shot("demo-02b-voice-menu.png");
+        p.click(item.center());
+        ASSERT_TRUE(p.waitLog(off ? "speaker of voice calls off" : "speaker of voice calls on")) << p.log.toStdString();
+    }
     ASSERT_TRUE(p.clickLink(chat, "xiaozhu")) << "the panel's 结束";
     ASSERT_TRUE(p.waitLog("音频对话 ended here with xiaozhu")) << p.log.toStdString();
     p.shot("demo-03-voice-ended.png", chat);

@@ -8,19 +8,23 @@
 #include "FakeChatHost.h"
 #include "WebEngineSetup.h"
 #include "app/chat/TalkingForm.h"
+#include "app/chat/TalkingFormCommands.h"
 #include "app/chat/TalkingFormMedia.h"
 #include "app/chat/media/ChatMediaSessions.h"
 #include "app/chat/media/MediaEventBridge.h"
 #include "app/chat/media/MediaSessionArea.h"
 #include "app/chat/media/RemoteControlViewer.h"
 #include "app/services/ClientEvents.h"
+#include "client/media/AudioTransmitter.h"
 #include "client/media/MediaCalls.h"
 #include "common/TestUtil.h"
 #include "controls/web/WebBrowserWithUI.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QToolButton>
 #include <QUrl>
 
@@ -184,4 +188,114 @@ TEST_F(MediaFormFixture, ATeamWindowHasNoMediaCommands)
     open("t1", true);
     EXPECT_EQ(form->Media(), nullptr);
     EXPECT_EQ(form->findChild<QToolButton *>("spbVideo"), nullptr);
+}
+
+// The voice buttons open the voice menu: the microphone's items for the microphone, the speaker's for the speaker,
+// each enabled only where it changes something; stopping sends no more of the microphone in the running call, and the
+// switch holds for the next call too until it is turned back.
+TEST_F(MediaFormFixture, TheVoiceButtonsOpenTheVoiceMenuWhoseSwitchesHoldForEveryCall)
+{
+    open();
+    ASSERT_TRUE(zamtest::waitFor([&] { return form->IsWebBrowserReady(); }, 60000));
+    form->findChild<QToolButton *>("spbAudio")->click();
+    ASSERT_TRUE(zamtest::waitFor([&] { return peerCalls.FindAudio("me") != nullptr; }, 15000));
+    peerCalls.AcceptAudioTransmite("me");
+    chatmedia::TMediaSessionArea *area = form->Media()->Sessions()->Area();
+    ASSERT_TRUE(zamtest::waitFor([&] { return area->VoiceShown(); }, 15000));
+    TTalkingFormCommands &ui = form->CommandsUi();
+
+    struct Case
+    {
+        bool microphone;
+        QStringList items;
+    };
+    for (const Case &c : {Case{true, {"停止发送语音数据(&S)", "恢复发送语音数据(&O)", "-", "结束音频对话(&T)"}},
+                          Case{false, {"停止接收语音数据(&S)", "恢复接收语音数据(&O)", "-", "结束音频对话(&T)"}}}) {
+        QToolButton *button = c.microphone ? area->MicrophoneButton() : area->SpeakerButton();
+        button->click();
+        QMenu *menu = ui.AudioMenu();
+        ASSERT_TRUE(menu->isVisible()) << c.microphone;
+        QStringList items;
+        for (QAction *a : menu->actions())
+            if (a->isVisible())
+                items << (a->isSeparator() ? "-" : a->text());
+        EXPECT_EQ(items, c.items);
+        EXPECT_FALSE(menu->actions().value(c.microphone ? 3 : 1)->isEnabled()) << "on already: no resume";
+        EXPECT_TRUE(menu->actions().value(c.microphone ? 2 : 0)->isEnabled());
+        if (c.microphone) {
+            QCoreApplication::processEvents();
+            menu->grab().save(QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR")).isEmpty()
+                                  ? QDir::tempPath() + "/menu-microphone.png"
+                                  : QString::fromLocal8Bit(qgetenv("ZAM_BUILD_DIR")) +
+                                        "/artifacts/chatcmds/menu-microphone.png");
+        }
+        menu->hide();
+    }
+
+    media::TAudioTransmitter *call = ownCalls.FindAudio("lisi");
+    ASSERT_TRUE(call);
+    ui.Action("miCloseMic")->trigger();
+    EXPECT_FALSE(TTalkingFormCommands::MicrophoneOn());
+    EXPECT_FALSE(call->MicEnabled) << "the running call sends no more voice";
+    EXPECT_TRUE(call->SpeakerEnabled);
+    ui.PrepareAudioMenu(true);
+    EXPECT_TRUE(ui.Action("miOpenMic")->isEnabled());
+    EXPECT_FALSE(ui.Action("miCloseMic")->isEnabled());
+    ui.PrepareAudioMenu(false);
+    ui.Action("miCloseSpeak")->trigger();
+    EXPECT_FALSE(call->SpeakerEnabled);
+
+    // The menu's end of the call, then a new call: it opens with the switches as they were left.
+    ui.Action("miStopAudioTransmite")->trigger();
+    EXPECT_FALSE(form->Media()->Sessions()->Mission(chatmedia::MediaKind::Audio));
+    ASSERT_TRUE(zamtest::waitFor([&] { return !area->VoiceShown(); }, 15000));
+    form->findChild<QToolButton *>("spbAudio")->click();
+    ASSERT_TRUE(zamtest::waitFor([&] { return peerCalls.FindAudio("me") != nullptr; }, 15000));
+    peerCalls.AcceptAudioTransmite("me");
+    ASSERT_TRUE(zamtest::waitFor([&] { return area->VoiceShown(); }, 15000));
+    call = ownCalls.FindAudio("lisi");
+    ASSERT_TRUE(call);
+    EXPECT_FALSE(call->MicEnabled);
+    EXPECT_FALSE(call->SpeakerEnabled);
+    ui.PrepareAudioMenu(true);
+    ui.Action("miOpenMic")->trigger();
+    ui.PrepareAudioMenu(false);
+    ui.Action("miOpenSpeak")->trigger();
+    EXPECT_TRUE(call->MicEnabled && call->SpeakerEnabled);
+    EXPECT_TRUE(TTalkingFormCommands::MicrophoneOn() && TTalkingFormCommands::SpeakerOn());
+}
+
+// A running video call's views take the size chosen in the boxes' menus, the side panel widens for them, and both
+// menus offer the photo, the size and the end of the call while it runs.
+TEST_F(MediaFormFixture, AVideoCallsViewsTakeTheSizeChosenInTheBoxesMenus)
+{
+    open();
+    ASSERT_TRUE(zamtest::waitFor([&] { return form->IsWebBrowserReady(); }, 60000));
+    TTalkingFormCommands &ui = form->CommandsUi();
+    chatmedia::TMediaSessionArea *area = form->Media()->Sessions()->Area();
+    form->findChild<QToolButton *>("spbVideo")->click();
+    ASSERT_TRUE(zamtest::waitFor([&] { return peerCalls.FindVideo("me") != nullptr; }, 15000));
+    peerCalls.AcceptVideoTransmite("me");
+    ASSERT_TRUE(zamtest::waitFor([&] { return area->VideoShown(); }, 15000));
+
+    ui.YourOptionsMenu()->popup(form->mapToGlobal(QPoint(600, 100)));
+    QStringList items;
+    for (QAction *a : ui.YourOptionsMenu()->actions())
+        if (a->isVisible() && !a->isSeparator())
+            items << a->text();
+    ui.YourOptionsMenu()->hide();
+    for (const char *item : {"拍照(&S)...", "查看视频图像大小", "结束视频对话(&S)"})
+        EXPECT_TRUE(items.contains(QString::fromUtf8(item))) << item << " in " << items.join("|").toStdString();
+
+    ui.Action("miYourVideoBigSize")->trigger();
+    ASSERT_TRUE(zamtest::waitFor([&] { return ui.YourVideoSize() == 2; }, 5000));
+    EXPECT_EQ(area->YourVideo()->size(), QSize(320, 240));
+    EXPECT_GE(ui.SidePanel()->width(), 340);
+    ui.Action("miYourVideoMiddleSize")->trigger();
+    ASSERT_TRUE(zamtest::waitFor([&] { return ui.YourVideoSize() == 1; }, 5000));
+    EXPECT_EQ(area->YourVideo()->size(), QSize(240, 180));
+    EXPECT_EQ(ui.SidePanel()->width(), 260);
+    form->Media()->StopVideoAction()->trigger();
+    ASSERT_TRUE(zamtest::waitFor([&] { return !area->VideoShown(); }, 15000));
+    EXPECT_EQ(ui.SidePanel()->width(), 200) << "the card's width again once the call's video is gone";
 }

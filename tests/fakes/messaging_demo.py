@@ -183,9 +183,9 @@ CUSTOM_MESSAGE = "RJOA\n演示\n您有一条待审批的出差申请，请及时
 
 
 def _advertisement_frame(url):
-    # The first strip of the main window, one line high; the other two off.
+    # The first strip of the main window, one line high; the second the chat windows', 111 wide; the third off.
     return messaging_notices.push_frame(146, {"blocks": [{"visible": 1, "url": url, "size": 20},
-                                                         {"visible": 0, "url": "", "size": 0},
+                                                         {"visible": 1, "url": url, "size": 111},
                                                          {"visible": 0, "url": "", "text": ""}]})
 
 

@@ -1,5 +1,6 @@
 // Pure rules of the main window's own state, lock, tray, colour menu, single sign-on and look-ups, as tables.
 #include "app/dialogs/people/ShellLookups.h"
+#include "app/shell/ChatAdvertisementAssembly.h"
 #include "app/shell/ContacterImages.h"
 #include "app/shell/EdgeDock.h"
 #include "app/shell/LockPanel.h"
@@ -11,7 +12,10 @@
 #include "app/shell/TrayIcon.h"
 #include "app/shell/ViewCaptions.h"
 
+#include "app/web/WebServices.h"
+#include "client/assembly/ProtocolParts.h"
 #include "client/group/GroupText.h"
+#include "client/messages/NoticesPart.h"
 #include "common/TestUtil.h"
 #include "controls/contacts/ContacterTreeView.h"
 #include "controls_contacts/FakeContacts.h"
@@ -545,4 +549,70 @@ TEST(TeamLineStyle, TheFourTextsGoInTheServicesOrderAndReadBackToTheSameFont)
     }
     // No font text: the program's default font, black.
     EXPECT_EQ(TeamChatAssembly::LineStyle(QString()), QStringList({"宋体", "9", "clBlack", ""}));
+}
+
+namespace {
+
+struct AdWebServices : zam::app::web::NullWebServices
+{
+    QString LoginName() const override { return "zhang san"; }
+    QString BranchID() const override { return "7"; }
+    bool OpenInDesktopBrowser(const QUrl &url) override
+    {
+        opened << url;
+        return true;
+    }
+    QList<QUrl> opened;
+};
+
+} // namespace
+
+// The chat windows' strip is the server's second advertisement: shown only when it is on, has a width and names a
+// web page, its placeholders filled; any other address is refused.
+TEST(ChatAdvertisementAssembly, TheSecondAdvertisementIsTheChatWindowsStripWhenItIsAWebPage)
+{
+    TZamtrelClient client;
+    TZamtrelProtocolParts &parts = TZamtrelProtocolParts::Attach(client);
+    AdWebServices web;
+    zam::app::ChatAdvertisementAssembly ads(parts, web, [] { return QColor(0x11, 0x22, 0x33); });
+    struct Case
+    {
+        bool visible;
+        const char *url;
+        int size;
+        const char *expected; // empty: no strip
+    };
+    const Case cases[] = {
+        {true, "http://ads.example/chat?u=[%LoginName%]&b=[%branchid%]", 111,
+         "http://ads.example/chat?u=zhang%20san&b=7"},
+        {true, " https://ads.example/c ", 90, "https://ads.example/c"},
+        {false, "http://ads.example/chat", 111, ""},
+        {true, "http://ads.example/chat", 0, ""},
+        {true, "", 111, ""},
+        {true, "file:///etc/passwd", 111, ""},
+        {true, "javascript:alert(1)", 111, ""},
+    };
+    for (const Case &c : cases) {
+        TZamtrelNoticesPart &n = parts.Notices();
+        n.AdVisible2 = c.visible;
+        n.AdUrl2 = QString::fromUtf8(c.url);
+        n.AdSize2 = uint16_t(c.size);
+        const auto ad = ads.Advertisement(&client);
+        if (!*c.expected) {
+            EXPECT_FALSE(ad) << c.url;
+            continue;
+        }
+        ASSERT_TRUE(ad) << c.url;
+        EXPECT_EQ(ad->Address.toString(QUrl::FullyEncoded), QString::fromUtf8(c.expected));
+        EXPECT_EQ(ad->Width, c.size);
+        EXPECT_EQ(ad->BackColor, QColor(0x11, 0x22, 0x33));
+    }
+    // The first advertisement is the main window's: it does not make a chat strip.
+    parts.Notices().AdVisible1 = true;
+    parts.Notices().AdUrl1 = "http://ads.example/main";
+    parts.Notices().AdSize1 = 20;
+    parts.Notices().AdVisible2 = false;
+    EXPECT_FALSE(ads.Advertisement(&client));
+    ads.OpenInDesktopBrowser(QUrl("http://ads.example/target"));
+    EXPECT_EQ(web.opened, QList<QUrl>{QUrl("http://ads.example/target")});
 }

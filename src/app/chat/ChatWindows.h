@@ -83,6 +83,9 @@ public:
     // Voice, video and remote assistance of the windows made from then on (the program's media assembly).
     void SetMediaTools(ITalkingFormMedia *tools) { m_mediaTools = tools; }
     ITalkingFormMedia *MediaTools() override { return m_mediaTools; }
+    // The advertisement strip of the windows made from then on; none: no strip.
+    void SetAdvertisements(ITalkingFormAdvertisements *ads) { m_advertisements = ads; }
+    ITalkingFormAdvertisements *Advertisements() override { return m_advertisements; }
     // The contact's window, opened as for an offered file when there is none.
     TTalkingForm *FormForOffer(const QString &login) { return formForOffer(login); }
     // Files a picture of an input box (a copy in the received faces, keyed by its MD5) for this run: the input's
@@ -211,6 +214,7 @@ private:
     ITalkingFormFaces *m_faceTools = nullptr;
     ITalkingFormMedia *m_mediaTools = nullptr;
     ITalkingFormCommands *m_commandTools = nullptr;
+    ITalkingFormAdvertisements *m_advertisements = nullptr;
     ITalkingFormFiles *m_fileRoad = nullptr;
     std::vector<TInputFace> m_pictureCopies;
     TNotReadMessageBoxForm *m_unreadBox = nullptr;

@@ -208,10 +208,7 @@ void TTalkingForm::buildWidgets()
             if (ITalkingFormFaces *faces = m_host.FaceTools(); faces && !file.isEmpty())
                 faces->InsertPicture(*this, file);
         });
-        connect(capture, &QToolButton::clicked, this, [this] {
-            if (ITalkingFormFaces *faces = m_host.FaceTools())
-                faces->Capture(*this);
-        });
+        connect(capture, &QToolButton::clicked, this, [this] { m_commandsUi->CaptureScreen(); });
     }
     tools->addWidget(m_sendFile);
     tools->addWidget(m_sendFolder);

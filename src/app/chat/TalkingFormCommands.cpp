@@ -5,6 +5,7 @@
 #include "app/chat/ChatPickers.h"
 #include "app/chat/MessageBlocks.h"
 #include "app/chat/TalkingForm.h"
+#include "app/chat/TalkingFormAdvertisement.h"
 #include "app/chat/TalkingFormHost.h"
 #include "base/Paths.h"
 #include "controls/buttons/ZamtrelRoundBorderPanel.h"
@@ -112,8 +113,12 @@ TTalkingFormCommands::TTalkingFormCommands(TTalkingForm &form, ITalkingFormHost 
     buildButtons();
     buildViewMenu();
     buildInputMenu();
+    buildInputPictureMenu();
     buildColorMenu();
     buildSideBoxes();
+    buildVideoItems();
+    // After the media's tool buttons, which the window adds once its commands stand.
+    QTimer::singleShot(0, this, [this] { TTalkingFormAdvertisement::Attach(m_form, m_host); });
     m_userTimer = new QTimer(this);
     m_userTimer->setInterval(1000);
     connect(m_userTimer, &QTimer::timeout, this, [this] {
@@ -434,6 +439,8 @@ void TTalkingFormCommands::buildInputMenu()
     TZamtrelRichEdit *input = m_form.m_input;
     input->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(input, &QWidget::customContextMenuRequested, this, [this, input](const QPoint &pos) {
+        if (PrepareInputPictureMenu(InputFaceAt(pos)))
+            return m_inputPictureMenu->popup(input->viewport()->mapToGlobal(pos));
         const bool selected = input->textCursor().hasSelection();
         Action(QStringLiteral("EditCut"))->setEnabled(selected);
         Action(QStringLiteral("EditCopy"))->setEnabled(selected);
@@ -457,6 +464,7 @@ void TTalkingFormCommands::PrepareViewMenu(const QString &picture, bool canCopy)
         !picture.isEmpty() && QFileInfo(picture).absoluteFilePath().startsWith(
                                   QFileInfo(paths::assetPath(QStringLiteral("Faces"))).absoluteFilePath());
     m_clickedPicture = ownFace ? QString() : picture;
+    m_pictureFromInput = false;
     const bool onPicture = !m_clickedPicture.isEmpty();
     for (const char *name : {"actSaveImgAs", "actAddImageToCustomFaces"}) {
         Action(QLatin1String(name))->setVisible(onPicture);
@@ -515,6 +523,8 @@ void TTalkingFormCommands::addViewPictureToFaces()
 {
     if (m_clickedPicture.isEmpty())
         return;
+    if (m_pictureFromInput && m_clickedInputFace < 10000)
+        return inform(QStringLiteral("些图片已经在表情列表中!"));
     // Named after the file, the shortcut the name's first 8 characters.
     const QString name = QFileInfo(m_clickedPicture).completeBaseName();
     ITalkingFormCommands *commands = m_host.Commands();
@@ -667,6 +677,8 @@ void TTalkingFormCommands::ToggleAlwaysOnTop()
 
 void TTalkingFormCommands::ToggleCopyScreenHideForm()
 {
+    qCInfo(lcChat) << "hide the window while capturing the screen:"
+                   << Action(QStringLiteral("actCopyScreenHideForm"))->isChecked();
     if (m_host.Commands())
         m_host.Commands()->SetCopyScreenHideForm(Action(QStringLiteral("actCopyScreenHideForm"))->isChecked());
 }

@@ -78,6 +78,10 @@ public:
         (void)file, (void)name, (void)shortCut;
         return false;
     }
+    // The main window out of the way of a screen capture (to the tray, as its close does); nothing where none.
+    virtual void HideMainWindowForCapture() {}
+    // The position of the camera chosen in the audio/video settings (default first); 0 when none was chosen.
+    virtual int CameraIndex() const { return 0; }
 };
 
 class TTalkingFormCommands : public QObject
@@ -158,6 +162,33 @@ public:
     // Builds the view's menu for a right click (a picture under the pointer or not) without showing it.
     void PrepareViewMenu(const QString &picture, bool canCopy);
 
+    // Pictures in the input box and the screen capture (TalkingFormPictures.cpp). The face number of the picture at
+    // a point of the input box's viewport, -1 where there is none; the picture menu for the face (false: not one
+    // of ours, the plain menu shows); the screen capture, with the window out of the way when the user wants it.
+    int InputFaceAt(const QPoint &viewportPos) const;
+    bool PrepareInputPictureMenu(int faceIndex);
+    QMenu *InputPictureMenu() const { return m_inputPictureMenu; }
+    void CaptureScreen();
+    // Waits before the desktop is frozen, for the hidden windows to leave the screen (tests shorten it).
+    int CaptureHideDelayMs = 300;
+
+    // Video sizes of the side boxes and the session area (TalkingFormVideo.cpp): 0 small, 1 middle, 2 big.
+    void SetYourVideoSize(int size);
+    void SetMyVideoSize(int size);
+    int YourVideoSize() const { return m_yourSize; }
+    int MyVideoSize() const { return m_mySize; }
+    // "画质调节": the camera's own settings; tests replace the dialog's run.
+    void ShowCameraSettings();
+    std::function<void(QWidget *dialog)> RunCameraSettings;
+    // The voice menu of the microphone and speaker buttons ("停止发送语音数据"...): which of the two it opens for.
+    QMenu *AudioMenu() const { return m_audioMenu; }
+    void PrepareAudioMenu(bool microphone);
+    // The microphone and the speaker of voice calls: one switch for all chat windows, kept until changed again.
+    static bool MicrophoneOn();
+    static bool SpeakerOn();
+    void SetMicrophoneOn(bool on);
+    void SetSpeakerOn(bool on);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -220,6 +251,23 @@ private:
     bool m_yourVideoStarted = false;
     QTimer *m_userTimer = nullptr;
     QPointer<TVideoForm> m_videoForm;
+    // Pictures in the input box and video sizes.
+    void buildInputPictureMenu();
+    void buildVideoItems();
+    void refreshVideoItems();
+    int videoNeed(int size) const { return size == 2 ? 340 : size == 1 ? 260 : 180; }
+    // The width the session area's video needs while a call shows it; 0 without one.
+    int sessionVideoNeed() const;
+    void bindSessionArea();
+    void buildAudioMenu();
+    QMenu *m_audioMenu = nullptr;
+    bool m_areaBound = false;
+    QMenu *m_inputPictureMenu = nullptr;
+    int m_clickedInputFace = -1;
+    bool m_pictureFromInput = false;
+    int m_yourSize = 0;
+    int m_mySize = 0;
+    bool m_myVideoStarted = false;
 };
 
 } // namespace zam::app

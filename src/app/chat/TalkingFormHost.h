@@ -27,6 +27,7 @@ class ITalkingFormFiles;
 class TTalkingForm;
 class TWaitingFaces;
 class ITalkingFormMedia;
+class ITalkingFormAdvertisements;
 
 struct TChatOptions
 {
@@ -166,6 +167,8 @@ public:
     virtual ITalkingFormMedia *MediaTools() { return nullptr; }
     // The file road's options, questions, file node and team upload; nil: files go online only.
     virtual ITalkingFormFiles *FileRoad() { return nullptr; }
+    // The advertisement of the chat windows' tool bar (TalkingFormAdvertisement.h); none: no strip.
+    virtual ITalkingFormAdvertisements *Advertisements() { return nullptr; }
 };
 
 } // namespace zam::app

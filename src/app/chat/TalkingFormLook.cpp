@@ -495,7 +495,8 @@ void TTalkingFormCommands::ShowYourPage(int page)
     static const char *items[] = {"miShowYourHeadImage", "miShowYourCard", "miShowYourVideo"};
     m_yourPages->setCurrentIndex(page);
     Action(QLatin1String(items[page]))->setChecked(true);
-    m_yourNeed = page == 0 ? 114 : page == 1 ? 200 : 180;
+    m_yourNeed = page == 0 ? 114 : page == 1 ? 200 : videoNeed(m_yourSize);
+    m_yourBox->setMinimumHeight(page == 0 ? 123 : page == 1 ? 145 : 149 + 60 * m_yourSize);
     if (page == 1)
         refreshCards();
     updateSideWidth();
@@ -508,8 +509,8 @@ void TTalkingFormCommands::ShowMyPage(int page)
     static const char *items[] = {"miShowMyHeadImage", "miShowMyCard", "miShowMyVideo"};
     m_myPages->setCurrentIndex(page);
     Action(QLatin1String(items[page]))->setChecked(true);
-    m_myNeed = page == 0 ? 114 : page == 1 ? 200 : 180;
-    m_myBox->setFixedHeight(page == 0 ? 130 : page == 1 ? 152 : 156);
+    m_myNeed = page == 0 ? 114 : page == 1 ? 200 : videoNeed(m_mySize);
+    m_myBox->setFixedHeight(page == 0 ? 130 : page == 1 ? 152 : 156 + 60 * m_mySize);
     if (page == 1)
         refreshCards();
     updateSideWidth();
@@ -517,8 +518,8 @@ void TTalkingFormCommands::ShowMyPage(int page)
 
 void TTalkingFormCommands::updateSideWidth()
 {
-    // Wide enough for the wider of the two pages shown.
-    m_sidePanel->setFixedWidth(std::max(m_yourNeed, m_myNeed));
+    // Wide enough for the wider of the two pages shown, and for the video of a running call at its chosen size.
+    m_sidePanel->setFixedWidth(std::max({m_yourNeed, m_myNeed, sessionVideoNeed()}));
 }
 
 void TTalkingFormCommands::refreshCards()
@@ -560,8 +561,11 @@ void TTalkingFormCommands::ShowReceivedVideoImage(const QImage &frame)
         m_yourVideoStarted = true;
         Action(QStringLiteral("miShowYourVideo"))->setVisible(true);
         m_showVideoForm->setVisible(true);
+        // A first picture narrower than 320 shows small, a wider one big.
+        m_yourSize = frame.width() < 320 ? 0 : 2;
         if (!m_videoForm)
             ShowYourPage(2);
+        SetYourVideoSize(m_yourSize);
     }
     if (m_videoForm)
         m_videoForm->ShowFrame(frame);
@@ -573,9 +577,12 @@ void TTalkingFormCommands::ShowCapturedVideoImage(const QImage &frame)
 {
     if (!m_myPages)
         return;
-    if (!Action(QStringLiteral("miShowMyVideo"))->isVisible()) {
+    if (!m_myVideoStarted) {
+        m_myVideoStarted = true;
         Action(QStringLiteral("miShowMyVideo"))->setVisible(true);
+        m_mySize = frame.width() < 320 ? 0 : 2;
         ShowMyPage(2);
+        SetMyVideoSize(m_mySize);
     }
     m_myVideo->setPixmap(QPixmap::fromImage(frame));
 }

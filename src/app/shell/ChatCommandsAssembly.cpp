@@ -13,6 +13,7 @@
 #include "client/info/InfoPart.h"
 #include "client/messages/ServerRequestsPart.h"
 #include "client/settings/ClientFolders.h"
+#include "client/settings/ClientSettings.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -208,6 +209,24 @@ ChatCommandsAssembly::Hooks ChatCommandHooks(THistoryManagerWindows &history, IS
         }
     };
     return hooks;
+}
+
+} // namespace zam::app
+
+namespace zam::app {
+
+void ChatCommandsAssembly::HideMainWindowForCapture()
+{
+    if (m_hideMainWindow)
+        m_hideMainWindow();
+}
+
+int ChatCommandsAssembly::CameraIndex() const
+{
+    // The device file is read again: the settings program may have changed it meanwhile.
+    auto &settings = m_client.Settings();
+    settings.LoadDeviceSettings();
+    return settings.VideoDeviceIndex();
 }
 
 } // namespace zam::app

@@ -44,6 +44,10 @@ public:
     void SendShake(const QString &login) override;
     QMenu *OwnStateMenu() override;
     bool AddPictureToFaces(const QString &file, const QString &name, const QString &shortCut) override;
+    void HideMainWindowForCapture() override;
+    int CameraIndex() const override;
+    // The main window's close (it goes to the tray), for the screen capture.
+    void SetHideMainWindow(std::function<void()> hide) { m_hideMainWindow = std::move(hide); }
     // The add-face dialog of the login's faces, once they are loaded (false before).
     void SetAddFace(std::function<bool(const QString &, const QString &, const QString &)> add)
     {
@@ -58,6 +62,7 @@ private:
     Hooks m_hooks;
     std::function<TStateMenu *()> m_stateMenu;
     std::function<bool(const QString &, const QString &, const QString &)> m_addFace;
+    std::function<void()> m_hideMainWindow;
 };
 
 // The hooks of the program's windows: the history manager, the main window's dialogs and faces manager, the

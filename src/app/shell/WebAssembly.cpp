@@ -1,5 +1,6 @@
 #include "app/shell/WebAssembly.h"
 
+#include "app/chat/TalkingFormAdvertisement.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClient.h"
 #include "app/services/ClientEvents.h"
@@ -142,8 +143,7 @@ public:
     void WeatherDownloaded(const QString &fileName) override { qCInfo(lcShell) << "weather downloaded to" << fileName; }
     // The options area hears the automatic-reply event itself.
     void SetOfflineAutoResponse(bool, const QString &) override {}
-    // The chat windows show no advertisement yet.
-    void RefreshChatAdvertisements() override {}
+    void RefreshChatAdvertisements() override { TTalkingFormAdvertisement::RefreshAll(); }
     void OpenWebPanelOptions() override
     {
         if (m_hooks.showOptions)

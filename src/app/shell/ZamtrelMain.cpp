@@ -24,6 +24,7 @@
 #include "app/services/ClientEvents.h"
 #include "app/shell/AddressBookAssembly.h"
 #include "app/shell/AlertsAssembly.h"
+#include "app/shell/ChatAdvertisementAssembly.h"
 #include "app/shell/ChatCommandsAssembly.h"
 #include "app/shell/ChatFaceTools.h"
 #include "app/shell/FilesAssembly.h"
@@ -65,6 +66,7 @@
 #include "client/transfer/DiskUpload.h"
 #include "client/transfer/TransferParts.h"
 #include "codepage/CodePageTable.h"
+#include "gfx/VclColors.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -621,6 +623,11 @@ int ZamtrelMain(int argc, char **argv)
                          [&teamsArea](const QString &teamId) { teamsArea.Dialogs().OptionsWindows().Show(teamId); }));
     chats.SetCommands(&chatCommands);
     chatCommands.SetOwnStateMenu([&hidden] { return hidden.MainForm()->StateMenu(); });
+    chatCommands.SetHideMainWindow([&hidden] { hidden.MainForm()->close(); });
+    ChatAdvertisementAssembly chatAds(protocolParts, webArea.Services(), [&chatCommands] {
+        return int(chatCommands.UIMainColor()) == -1 ? QColor() : TColorToQColor(chatCommands.UIMainColor());
+    });
+    chats.SetAdvertisements(&chatAds);
     chatCommands.SetAddFace([&faceArea](const QString &file, const QString &name, const QString &shortCut) {
         return faceArea && faceArea->ShowAddFace(file, name, shortCut);
     });
@@ -729,6 +736,7 @@ int ZamtrelMain(int argc, char **argv)
     facesLoader.reset();
     chats.SetFaceTools(nullptr);
     chats.SetCommands(nullptr);
+    chats.SetAdvertisements(nullptr);
     chats.SetFileRoad(nullptr);
     faceArea.reset();
     addressBookEvents.clear();
