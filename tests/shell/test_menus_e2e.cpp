@@ -5,6 +5,7 @@
 #include "common/TestUtil.h"
 #include "common/XServer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -13,6 +14,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -468,6 +471,25 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
 
 namespace {
 
+// Raises the top-level window that holds w, as a desktop keeps its panel above the windows (the pop-ups at the
+// bottom right come over the tray here, where no window manager runs).
+void raiseTopLevel(Display *dpy, Window w)
+{
+    for (;;) {
+        Window root = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, w, &root, &parent, &kids, &n))
+            return;
+        if (kids)
+            XFree(kids);
+        if (parent == root || parent == 0)
+            break;
+        w = parent;
+    }
+    XRaiseWindow(dpy, w);
+    XSync(dpy, False);
+}
+
 // The close box of a window's frame, as the window manager would send it.
 void closeWindow(Display *dpy, Window w)
 {
@@ -571,6 +593,48 @@ TEST(MenusEndToEnd, TheMainMenuTheTrayMenuAndTheSignature)
     EXPECT_TRUE(zamtest::waitFor([&] { return zamtest::readFile(opened).contains("https://www.example.com/"); }, 15000))
         << program.log.toStdString();
 
+    // The notice line at the top of the main window (its light yellow): the pointer on it underlines the notice, and
+    // a click opens the notice's page in the browser through the portal's login of the demo account.
+    const auto noticeLine = [&] {
+        const QRect r = zamtest::windowRect(dpy, program.main);
+        const QImage shot = zamtest::screenshot(dpy);
+        const int x = r.left() + r.width() / 2;
+        for (int y = r.top(); y < r.top() + 120 && y < shot.height(); ++y)
+            if (x < shot.width() && shot.pixel(x, y) == qRgb(0xFF, 0xFB, 0xE6))
+                return QPoint(x, y + 10);
+        return QPoint();
+    };
+    QPoint notice;
+    ASSERT_TRUE(zamtest::waitFor([&] { return !(notice = noticeLine()).isNull(); }, 30000))
+        << program.log.toStdString();
+    XTestFakeMotionEvent(dpy, -1, notice.x(), notice.y(), CurrentTime);
+    XFlush(dpy);
+    QTest::qWait(600);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/05-notice-line-under-the-pointer.png"));
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XFlush(dpy);
+    QString portal;
+    EXPECT_TRUE(zamtest::waitFor(
+        [&] {
+            for (const QByteArray &line : zamtest::readFile(opened).split('\n'))
+                if (line.contains("/Login.aspx?"))
+                    portal = QString::fromUtf8(line.trimmed());
+            return !portal.isEmpty();
+        },
+        15000))
+        << zamtest::readFile(opened).toStdString();
+    const QUrlQuery query{QUrl(portal)};
+    EXPECT_TRUE(portal.startsWith("http://127.0.0.1:")) << portal.toStdString();
+    EXPECT_EQ(QByteArray::fromBase64(query.queryItemValue("LoginName").toLatin1()), "demo");
+    EXPECT_EQ(QByteArray::fromBase64(query.queryItemValue("Password").toLatin1()),
+              QCryptographicHash::hash("demo", QCryptographicHash::Md5).toHex());
+    EXPECT_TRUE(QByteArray::fromBase64(query.queryItemValue("URL").toLatin1())
+                    .startsWith("/Messages/Default.aspx?url=AnnouncementManage.aspx%3Furl%3DShowAnnouncement.aspx%3Fid%3D"))
+        << portal.toStdString();
+    XTestFakeMotionEvent(dpy, -1, notice.x(), notice.y() + 200, CurrentTime);
+    XFlush(dpy);
+
     // The tray menu: a right click on the docked icon; its about entry by its letter.
     Window icon = 0;
     ASSERT_TRUE(zamtest::waitFor([&] { return (icon = zamtest::findDockedWindow(dpy, "Zamtrel")) != 0; }, 30000));
@@ -578,6 +642,7 @@ TEST(MenusEndToEnd, TheMainMenuTheTrayMenuAndTheSignature)
     program.log.clear();
     ASSERT_TRUE(zamtest::waitFor(
         [&] {
+            raiseTopLevel(dpy, icon);
             XTestFakeMotionEvent(dpy, -1, at.center().x(), at.center().y(), CurrentTime);
             XTestFakeButtonEvent(dpy, 3, True, CurrentTime);
             XTestFakeButtonEvent(dpy, 3, False, CurrentTime);

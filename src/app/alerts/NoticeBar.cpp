@@ -77,11 +77,18 @@ bool NoticeBar::eventFilter(QObject *watched, QEvent *event)
             setUnderlined(false);
             m_model.MouseLeft();
             break;
+        case QEvent::MouseButtonPress:
+            // The click belongs to the link: it does not go on to the window, which would start moving with it.
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+                return true;
+            break;
         case QEvent::MouseButtonRelease: {
             const auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() == Qt::LeftButton && lblLogs->rect().contains(mouse->position().toPoint()))
+            if (mouse->button() != Qt::LeftButton)
+                break;
+            if (lblLogs->rect().contains(mouse->position().toPoint()))
                 m_model.OpenCurrentNotice();
-            break;
+            return true;
         }
         default:
             break;
