@@ -455,7 +455,8 @@ TEST(NoticeBar, HoverHoldsTheRotationAndAClickOpensTheNoticesPageThroughThePorta
 {
     FakeAlertsServices fake;
     const QDateTime now(QDate(2026, 12, 1), QTime(9, 0));
-    AlertsArea area(fake, fake, fake, fake, nullptr, [] { return 0u; }, [&] { return now; });
+    AlertsArea area(
+        fake, fake, fake, fake, nullptr, [] { return 0u; }, [&] { return now; });
     QWidget main;
     main.resize(400, 60);
     NoticeBar *bar = area.CreateNoticeBar(&main);

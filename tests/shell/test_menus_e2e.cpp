@@ -629,8 +629,9 @@ TEST(MenusEndToEnd, TheMainMenuTheTrayMenuAndTheSignature)
     EXPECT_EQ(QByteArray::fromBase64(query.queryItemValue("LoginName").toLatin1()), "demo");
     EXPECT_EQ(QByteArray::fromBase64(query.queryItemValue("Password").toLatin1()),
               QCryptographicHash::hash("demo", QCryptographicHash::Md5).toHex());
-    EXPECT_TRUE(QByteArray::fromBase64(query.queryItemValue("URL").toLatin1())
-                    .startsWith("/Messages/Default.aspx?url=AnnouncementManage.aspx%3Furl%3DShowAnnouncement.aspx%3Fid%3D"))
+    EXPECT_TRUE(
+        QByteArray::fromBase64(query.queryItemValue("URL").toLatin1())
+            .startsWith("/Messages/Default.aspx?url=AnnouncementManage.aspx%3Furl%3DShowAnnouncement.aspx%3Fid%3D"))
         << portal.toStdString();
     XTestFakeMotionEvent(dpy, -1, notice.x(), notice.y() + 200, CurrentTime);
     XFlush(dpy);
