@@ -253,8 +253,10 @@ TEST(MainWindowEndToEnd, TheRegistrationFormRegistersANewAccount)
     program.process.start(buildDir() + "/apps/zamtrel/Zamtrel",
                           {QStringLiteral("--server=127.0.0.1:%1").arg(server.port())});
     ASSERT_TRUE(program.process.waitForStarted(5000));
-    ASSERT_TRUE(zamtest::waitFor([&] { return (program.main = zamtest::findWindowTitled(dpy, "Ostravo")) != 0; }, 30000));
-    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("login panel ready"); }, 15000)) << program.log.toStdString();
+    ASSERT_TRUE(
+        zamtest::waitFor([&] { return (program.main = zamtest::findWindowTitled(dpy, "Ostravo")) != 0; }, 30000));
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("login panel ready"); }, 15000))
+        << program.log.toStdString();
     QTest::qWait(500);
     const QString dir = buildDir() + "/artifacts/wiring";
     QDir().mkpath(dir);
@@ -265,7 +267,8 @@ TEST(MainWindowEndToEnd, TheRegistrationFormRegistersANewAccount)
     ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("registration dialog opened"); }, 15000))
         << program.log.toStdString();
     Window reg = 0;
-    ASSERT_TRUE(zamtest::waitFor([&] { return (reg = zamtest::findWindowTitled(dpy, "新用户注册", true)) != 0; }, 15000));
+    ASSERT_TRUE(
+        zamtest::waitFor([&] { return (reg = zamtest::findWindowTitled(dpy, "新用户注册", true)) != 0; }, 15000));
     // The form replaces the waiting page once the server's check code has come: its picture (dark blue letters)
     // below the fields.
     const auto codeShown = [&] {
