@@ -447,6 +447,80 @@ TEST(NoticeBar, ShowsTheRotationAndHidesWithIt)
     EXPECT_FALSE(bar->isVisible());
 }
 
+// The notice's text is a link: while the mouse rests on it the rotation waits (a new list too) and the text is
+// underlined; leaving lets it go on. A click opens the notice's page through the portal's login, the address one
+// encoded value of the portal's page; a notice without an address, or a web server that is no web address, opens
+// nothing.
+TEST(NoticeBar, HoverHoldsTheRotationAndAClickOpensTheNoticesPageThroughThePortal)
+{
+    FakeAlertsServices fake;
+    const QDateTime now(QDate(2026, 12, 1), QTime(9, 0));
+    AlertsArea area(
+        fake, fake, fake, fake, nullptr, [] { return 0u; }, [&] { return now; });
+    QWidget main;
+    main.resize(400, 60);
+    NoticeBar *bar = area.CreateNoticeBar(&main);
+    bar->setGeometry(0, 0, 400, 22);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    auto linked = std::make_shared<TSystemNotices>();
+    linked->Title = QStringLiteral("年终总结会通知");
+    linked->Content = QStringLiteral(" AnnouncementManage.aspx?id=7&to=全体 ");
+    linked->ValidUntil = now.addDays(2);
+    auto plain = std::make_shared<TSystemNotices>();
+    plain->Title = QStringLiteral("服务器将于今晚维护");
+    plain->ValidUntil = now.addDays(1);
+    const std::vector<std::shared_ptr<TSystemNotices>> notices{linked, plain};
+    area.ZamtrelClientGetSystemNoticesCount(2, notices);
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_TRUE(area.Notices.TimerRunning());
+    EXPECT_EQ(bar->lblLogs->cursor().shape(), Qt::PointingHandCursor);
+
+    QTest::mouseMove(bar->lblLogs);
+    ASSERT_TRUE(zamtest::waitFor([&] { return area.Notices.Hovered(); }));
+    EXPECT_TRUE(bar->lblLogs->font().underline());
+    EXPECT_FALSE(area.Notices.TimerRunning());
+    // The server's next list while the user reads does not move the line on either.
+    area.ZamtrelClientGetSystemNoticesCount(2, notices);
+    EXPECT_FALSE(area.Notices.TimerRunning());
+    save(bar, "notice-line-hovered");
+
+    QTest::mouseClick(bar->lblLogs, Qt::LeftButton);
+    ASSERT_EQ(fake.opened.size(), 1);
+    const QUrl portal(fake.opened.first());
+    EXPECT_EQ(portal.toString(QUrl::RemoveQuery), QStringLiteral("http://portal.example.org:8080/Login.aspx"));
+    const QUrlQuery query(portal);
+    EXPECT_EQ(query.queryItemValue("LoginName"), Base64EncodeStr(fake.login));
+    EXPECT_EQ(query.queryItemValue("Password"), Base64EncodeStr(StringToMD5Hex(fake.password)));
+    EXPECT_EQ(query.queryItemValue("URL"),
+              Base64EncodeStr("/Messages/Default.aspx?url=AnnouncementManage.aspx%3Fid%3D7%26to%3D%E5%85%A8%E4%BD%93"));
+
+    QTest::mouseMove(bar->btCloseTopMessage);
+    ASSERT_TRUE(zamtest::waitFor([&] { return !area.Notices.Hovered(); }));
+    EXPECT_FALSE(bar->lblLogs->font().underline());
+    EXPECT_TRUE(area.Notices.TimerRunning());
+
+    // The next notice leads nowhere: no hand, and a click opens nothing.
+    bar->btNextLog->click();
+    EXPECT_EQ(bar->lblLogs->text(), plain->Title);
+    EXPECT_NE(bar->lblLogs->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(bar->lblLogs, Qt::LeftButton);
+    EXPECT_EQ(fake.opened.size(), 1);
+
+    // Only an http or https portal receives the login.
+    bar->btPrevLog->click();
+    for (const char *server : {"", "file:///tmp/portal", "javascript:alert(1)//", "ftp://portal.example.org"}) {
+        SCOPED_TRACE(server);
+        fake.webServer = QString::fromLatin1(server);
+        QTest::mouseClick(bar->lblLogs, Qt::LeftButton);
+        EXPECT_EQ(fake.opened.size(), 1);
+    }
+    fake.webServer = QStringLiteral("https://portal.example.org");
+    QTest::mouseClick(bar->lblLogs, Qt::LeftButton);
+    ASSERT_EQ(fake.opened.size(), 2);
+    EXPECT_TRUE(fake.opened.last().startsWith("https://portal.example.org/Login.aspx?LoginName="));
+}
+
 TEST_F(SystemMessageFixture, ACustomMessageBecomesAWindowOnTheNextTick)
 {
     uint32_t tick = 777;

@@ -2,10 +2,14 @@
 // options dialog, the change-password window and the about box, each modal and gone with its close box; the login
 // panel's links open the registration and the network settings; the update check and report run after login. Screens are saved to
 // ${build}/artifacts/wiring/.
+#include "FakeServer.h"
 #include "common/TestUtil.h"
 #include "common/XServer.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -225,6 +229,93 @@ TEST(MainWindowEndToEnd, TheLoginPanelsLinkOpensTheRegistration)
     QTest::qWait(500);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/options-04-network-from-login-panel.png"));
     closeWindow(dpy, options);
+}
+
+// Against a server that registers (the messaging fake, not in enterprise mode), the login panel's "注册新用户" link
+// opens the registration form with the server's check code; the form filled in by keys registers the new account,
+// which the server then knows, and the program says so.
+TEST(MainWindowEndToEnd, TheRegistrationFormRegistersANewAccount)
+{
+    allowWebViewsAsRoot();
+    zamtest::XServer x(QStringLiteral("1024x768x24"));
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    zamtest::FakeServer server;
+    ASSERT_TRUE(server.isRunning());
+    QTemporaryDir data;
+    zamtest::DemoProgram program;
+    QProcessEnvironment env = zamtest::programEnvironment(x.display, data.path());
+    env.insert("QT_LOGGING_RULES", "zamtrel.shell.info=true");
+    program.process.setProcessEnvironment(env);
+    program.dpy = XOpenDisplay(x.display.toLocal8Bit().constData());
+    ASSERT_NE(program.dpy, nullptr);
+    Display *dpy = program.dpy;
+    program.process.start(buildDir() + "/apps/zamtrel/Zamtrel",
+                          {QStringLiteral("--server=127.0.0.1:%1").arg(server.port())});
+    ASSERT_TRUE(program.process.waitForStarted(5000));
+    ASSERT_TRUE(
+        zamtest::waitFor([&] { return (program.main = zamtest::findWindowTitled(dpy, "Ostravo")) != 0; }, 30000));
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("login panel ready"); }, 15000))
+        << program.log.toStdString();
+    QTest::qWait(500);
+    const QString dir = buildDir() + "/artifacts/wiring";
+    QDir().mkpath(dir);
+
+    const QPoint link = linkInBottomStrip(dpy, program.main, true);
+    ASSERT_FALSE(link.isNull());
+    click(dpy, link);
+    ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("registration dialog opened"); }, 15000))
+        << program.log.toStdString();
+    Window reg = 0;
+    ASSERT_TRUE(
+        zamtest::waitFor([&] { return (reg = zamtest::findWindowTitled(dpy, "新用户注册", true)) != 0; }, 15000));
+    // The form replaces the waiting page once the server's check code has come: its picture (dark blue letters)
+    // below the fields.
+    const auto codeShown = [&] {
+        const QRect r = zamtest::windowRect(dpy, reg);
+        const QImage shot = zamtest::screenshot(dpy);
+        for (int y = r.top() + 255; y < r.top() + 290 && y < shot.height(); ++y)
+            for (int x = r.left() + 90; x < r.left() + 185 && x < shot.width(); ++x)
+                if (const QRgb p = shot.pixel(x, y); qBlue(p) > 100 && qRed(p) < 90 && qGreen(p) < 90)
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(zamtest::waitFor(codeShown, 15000)) << zamtest::screenshot(dpy).save(dir + "/failed-register-form.png");
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/register-10-form.png"));
+
+    // Account, password twice, name, no watchword, the first sex, the code as shown (the box makes it upper case).
+    const QRect r = zamtest::windowRect(dpy, reg);
+    click(dpy, r.topLeft() + QPoint(171, 74));
+    zamtest::typeText(dpy, "newbie");
+    zamtest::key(dpy, XK_Tab);
+    zamtest::typeText(dpy, "pw1");
+    zamtest::key(dpy, XK_Tab);
+    zamtest::typeText(dpy, "pw1");
+    zamtest::key(dpy, XK_Tab);
+    zamtest::typeText(dpy, "newbie");
+    zamtest::key(dpy, XK_Tab);
+    zamtest::key(dpy, XK_Tab);
+    zamtest::key(dpy, XK_Down);
+    zamtest::key(dpy, XK_Tab);
+    zamtest::typeText(dpy, "8a3f");
+    QTest::qWait(300);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/register-11-filled.png"));
+    click(dpy, r.topLeft() + QPoint(138, 368));
+    Window done = 0;
+    ASSERT_TRUE(zamtest::waitFor([&] { return (done = zamtest::findWindowTitled(dpy, "注册成功", true)) != 0; }, 15000))
+        << program.log.toStdString() << zamtest::screenshot(dpy).save(dir + "/failed-register-sent.png");
+    QTest::qWait(500);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/register-12-registered.png"));
+    closeWindow(dpy, done);
+    EXPECT_TRUE(zamtest::waitFor([&] { return program.logged("registration dialog ended with OK"); }, 15000))
+        << program.log.toStdString();
+    // The server knows the account now.
+    const QJsonObject users = server.command({{"cmd", "users"}});
+    bool known = false;
+    for (const QJsonValue &u : users.value("users").toArray())
+        known = known || (u.toObject().value("login").toString() == QStringLiteral("newbie") &&
+                          u.toObject().value("display_name").toString() == QStringLiteral("newbie"));
+    EXPECT_TRUE(known) << QJsonDocument(users).toJson().toStdString();
 }
 
 // After login the demo server pushes an SMS, two notices, a system message and a custom message, and a colleague comes

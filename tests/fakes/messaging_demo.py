@@ -161,11 +161,13 @@ def _sms_frame(sender):
 
 
 def _notices_frame():
+    # A notice's second line is the portal page a click on it opens (through the portal's login).
     until = "%.5f" % (_day_count_now() + 30)
     return messaging_notices.push_frame(163, {"notices": [
-        {"title": "欢迎使用演示版：双击联系人即可开始聊天", "content": "演示服务器上的人员和群组都是示例数据。",
-         "valid_until": until},
-        {"title": "本周五下午三点召开全体员工大会", "content": "地点：三楼大会议室。", "valid_until": until}]})
+        {"title": "欢迎使用演示版：双击联系人即可开始聊天",
+         "content": "AnnouncementManage.aspx?url=ShowAnnouncement.aspx?id=1", "valid_until": until},
+        {"title": "本周五下午三点召开全体员工大会", "content": "AnnouncementManage.aspx?url=ShowAnnouncement.aspx?id=2",
+         "valid_until": until}]})
 
 
 def _system_message_frame():

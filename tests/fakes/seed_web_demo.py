@@ -22,7 +22,7 @@ def server(fakes_dir, context):
 def tabs(port):
     base = "http://127.0.0.1:%d" % port
     # The panels that show in the main window first (a page logged in by its own form, a posted form), then the two
-    # that open in the desktop's browser.
+    # that open in the desktop's browser, then one the user may turn on.
     return [
         {"id": "301", "name": "OA", "image": "", "type": "FORM",
          "post": "user=[%LoginName%],pwd=[%Password%],QJMURO_SUBMIT_BTN=btnLogin", "url": base + "/login",
@@ -37,6 +37,9 @@ def tabs(port):
          "url": base + "/get", "must_show": True, "extra": ""},
         {"id": "102", "name": "考勤", "image": "", "type": "GET", "post": "login=[%BASE64_LoginName%]",
          "url": base + "/get?sys=kq", "must_show": True, "extra": ""},
+        # One the user may choose: off until the options' web-panel page turns it on.
+        {"id": "103", "name": "值班", "image": "", "type": "GET", "post": "u=[%LoginName%],p=[%MD5_Password%]",
+         "url": base + "/get?sys=zb", "must_show": False, "extra": ""},
     ]
 
 

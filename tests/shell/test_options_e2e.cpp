@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,13 +64,16 @@ Window focusWindowTitled(Display *dpy, const QByteArray &title)
 }
 
 // What the test changes on a page: where to click (relative to the dialog), what to type after the click, and the
-// part of the dialog that shows the value (a check box, a radio button, a text box, a cell).
+// part of the dialog that shows the value (a check box, a radio button, a text box, a cell); then where to click
+// after it (a button that acts on the clicked row, another row so the changed one is drawn unselected as after the
+// restart).
 struct PageChange
 {
     int page;
     QPoint at;
     const char *typed;
     QRect shows;
+    std::vector<QPoint> then = {};
 };
 
 } // namespace
@@ -136,15 +140,16 @@ TEST(OptionsProgram, EveryPageShownAndAValueOfEachChangedSavedAndShownAgainAfter
 
     // One change a page, each kept where the program keeps it: 0 the client's automatic busy state, 1 the desktop's
     // autostart entry, 2 3 5 the user's notice, transfer and safety files, 4 the update file, 6 the client's
-    // connection settings, 7 the own card on the server, 8 the send key, 9 the main window's auto-hide, 11 the
-    // business-trip answer on the server, 12 the server's delivery of one kind of system message to the phone. Page 10
-    // is only shown: it lists the main window's web panels, which come with the main window's web side.
+    // connection settings, 7 the own card on the server, 8 the send key, 9 the main window's auto-hide, 10 the demo's
+    // one optional web panel ("值班", the last row) turned on in the user's web-panel file, 11 the business-trip
+    // answer on the server, 12 the server's delivery of one kind of system message to the phone.
     const std::vector<PageChange> changes{
         {0, {158, 365}, nullptr, {150, 357, 16, 16}}, {1, {158, 107}, nullptr, {150, 99, 16, 16}},
         {2, {158, 123}, nullptr, {150, 115, 16, 16}}, {3, {158, 301}, nullptr, {150, 293, 16, 16}},
         {4, {158, 107}, nullptr, {150, 99, 16, 16}},  {5, {158, 107}, nullptr, {150, 99, 16, 16}},
         {6, {158, 301}, nullptr, {150, 293, 16, 16}}, {7, {337, 166}, "manager", {260, 157, 150, 18}},
         {8, {158, 230}, nullptr, {150, 222, 16, 16}}, {9, {158, 107}, nullptr, {150, 99, 16, 16}},
+        {10, {240, 211}, nullptr, {424, 203, 70, 16}, {{567, 452}, {240, 121}}},
         {11, {158, 107}, nullptr, {150, 99, 16, 16}}, {12, {537, 154}, nullptr, {529, 146, 16, 16}},
     };
     const auto rowOf = [](const QRect &dlg, int page) { return QPoint(dlg.left() + 60, dlg.top() + 45 + 15 * page); };
@@ -170,6 +175,8 @@ TEST(OptionsProgram, EveryPageShownAndAValueOfEachChangedSavedAndShownAgainAfter
                     chord(dpy, XK_Control_L, XK_a);
                     typeText(dpy, c.typed);
                 }
+                for (const QPoint &next : c.then)
+                    click(dpy, d.left() + next.x(), d.top() + next.y());
                 // The keyboard and the pointer back on the page list, as after the restart: a focused or hovered
                 // control is drawn with a ring.
                 click(dpy, rowOf(d, page).x(), rowOf(d, page).y());
@@ -201,6 +208,12 @@ TEST(OptionsProgram, EveryPageShownAndAValueOfEachChangedSavedAndShownAgainAfter
         << readFile(user + "HintAndSoundConfig.XML").toStdString();
     EXPECT_TRUE(readFile(user + "SafeConfig.XML").contains("<RecvFileSafeLevel Value=\"0\"/>"))
         << readFile(user + "SafeConfig.XML").toStdString();
+    const QString panels = QString::fromUtf8(readFile(user + "WebPanels.XML"));
+    QString onDuty;
+    for (auto it = QRegularExpression(QStringLiteral("<WebPanel\\b[^>]*>")).globalMatch(panels); it.hasNext();)
+        if (const QString e = it.next().captured(); e.contains(QStringLiteral(" ID=\"103\"")))
+            onDuty = e;
+    EXPECT_TRUE(onDuty.contains(QStringLiteral(" Show=\"True\""))) << panels.toStdString();
 
     // The program ends and starts again; the dialog shows every changed value.
     program.reset();

@@ -1,5 +1,6 @@
 #include "app/alerts/AlertsArea.h"
 
+#include "app/alerts/AlertsServices.h"
 #include "app/alerts/NoticeBar.h"
 
 #include "base/TickClock.h"
@@ -34,6 +35,7 @@ AlertsArea::AlertsArea(IAlertsClient &client, IAlertsHost &host, IAlertsUnreadQu
     , Alerts(client, host, mainWindow)
 {
     Custom.StopNoticeTimer = [this] { Notices.StopTimer(); };
+    Notices.OpenInBrowser = [&host](const QUrl &url) { host.OpenInBrowser(url); };
 }
 
 AlertsArea::~AlertsArea()

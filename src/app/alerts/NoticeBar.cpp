@@ -2,8 +2,10 @@
 
 #include "app/alerts/NoticeRotation.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QToolButton>
 
@@ -31,6 +33,7 @@ NoticeBar::NoticeBar(NoticeRotation &model, QWidget *parent)
     lblLogs->setObjectName(QStringLiteral("lblLogs"));
     lblLogs->setTextFormat(Qt::PlainText); // a notice from the server is text, never markup
     lblLogs->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblLogs->installEventFilter(this);
 
     auto button = [this](const char *name, QStyle::StandardPixmap icon, const QString &tip) {
         auto *b = new QToolButton(this);
@@ -62,11 +65,55 @@ NoticeBar::NoticeBar(NoticeRotation &model, QWidget *parent)
     refresh();
 }
 
+bool NoticeBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lblLogs) {
+        switch (event->type()) {
+        case QEvent::Enter:
+            setUnderlined(true);
+            m_model.MouseEntered();
+            break;
+        case QEvent::Leave:
+            setUnderlined(false);
+            m_model.MouseLeft();
+            break;
+        case QEvent::MouseButtonPress:
+            // The click belongs to the link: it does not go on to the window, which would start moving with it.
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+                return true;
+            break;
+        case QEvent::MouseButtonRelease: {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() != Qt::LeftButton)
+                break;
+            if (lblLogs->rect().contains(mouse->position().toPoint()))
+                m_model.OpenCurrentNotice();
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NoticeBar::setUnderlined(bool on)
+{
+    QFont f = lblLogs->font();
+    f.setUnderline(on);
+    lblLogs->setFont(f);
+}
+
 void NoticeBar::refresh()
 {
     lblLogsTitle->setText(m_model.TitleText());
     lblLogs->setText(m_model.NoticeText());
     lblLogs->setToolTip(m_model.NoticeHint());
+    // The hand only over a notice that leads to a page.
+    if (m_model.NoticeAddress().isEmpty())
+        lblLogs->unsetCursor();
+    else
+        lblLogs->setCursor(Qt::PointingHandCursor);
     setVisible(m_model.BarVisible());
 }
 

@@ -1,6 +1,8 @@
 #include "app/alerts/NoticeRotation.h"
 
+#include "app/alerts/AlertsLogging.h"
 #include "app/alerts/AlertsServices.h"
+#include "app/alerts/WebPlaceholders.h"
 
 #include <QLocale>
 #include <QTimer>
@@ -32,7 +34,7 @@ void NoticeRotation::setBarVisible(bool visible)
 void NoticeRotation::restartTimer()
 {
     m_timer->stop();
-    if (!m_notices.empty())
+    if (!m_notices.empty() && !m_hovered)
         m_timer->start();
 }
 
@@ -45,7 +47,7 @@ void NoticeRotation::ZamtrelClientGetSystemNoticesCount(
         if (n)
             m_notices.push_back(n);
     setBarVisible(iCount > 0 && !m_notices.empty());
-    if (m_barVisible)
+    if (m_barVisible && !m_hovered)
         m_timer->start();
     else
         m_timer->stop();
@@ -129,6 +131,56 @@ void NoticeRotation::Clear()
     m_noticeText.clear();
     m_noticeHint.clear();
     emit changed();
+}
+
+void NoticeRotation::MouseEntered()
+{
+    m_hovered = true;
+    m_timer->stop();
+}
+
+void NoticeRotation::MouseLeft()
+{
+    m_hovered = false;
+    if (!m_notices.empty())
+        m_timer->start();
+}
+
+QString NoticeRotation::NoticeAddress() const
+{
+    if (!m_barVisible || m_index < 0 || m_index >= int(m_notices.size()))
+        return {};
+    return m_notices[size_t(m_index)]->Content.trimmed();
+}
+
+QUrl NoticeRotation::NoticeUrl() const
+{
+    const QString address = NoticeAddress();
+    if (address.isEmpty())
+        return {};
+    // The address is one value of the portal's page address: encoded, it cannot add parameters or change the page.
+    const QString page =
+        QStringLiteral("/Messages/Default.aspx?url=") + QString::fromLatin1(QUrl::toPercentEncoding(address));
+    const QUrl url(PortalLoginUrl(m_client.WebServerAddress(), m_client.LoginName(), m_client.PasswordMD5(), page));
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
+        url.host().isEmpty())
+        return {};
+    return url;
+}
+
+bool NoticeRotation::OpenCurrentNotice()
+{
+    if (NoticeAddress().isEmpty())
+        return false;
+    const QUrl url = NoticeUrl();
+    if (url.isEmpty()) {
+        qCInfo(lcAlerts) << "no web server address for the page of a notice";
+        return false;
+    }
+    qCInfo(lcAlerts) << "notice opened in the browser";
+    if (OpenInBrowser)
+        OpenInBrowser(url);
+    return true;
 }
 
 } // namespace zam::app::alerts

@@ -36,6 +36,7 @@
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/RegistrationAssembly.h"
 #include "app/shell/SharedState.h"
+#include "app/shell/ShellApplication.h"
 #include "app/shell/ShellBus.h"
 #include "app/shell/ShellClientAdapter.h"
 #include "app/shell/ShellDialogs.h"
@@ -207,7 +208,7 @@ int ZamtrelMain(int argc, char **argv)
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
     // Before Qt copies the arguments: the single-sign-on ticket leaves the command line other users can read.
     const std::optional<QString> ssoTicket = TakeSingleSignOnTicket(argc, argv);
-    QApplication app(argc, argv);
+    ShellApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zamtrel"));
     QApplication::setOrganizationName(QStringLiteral("Zamtrel"));
     // Closing the main window only hides it; the program ends through its quit sequences.
