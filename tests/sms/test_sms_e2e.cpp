@@ -1,7 +1,8 @@
 // The real program under a private X server with a tray against the demo server: after the typed demo login a
 // colleague's SMS arrives and waits as unread; a double click on the tray icon opens it in that colleague's SMS window;
-// a typed answer goes out and its row shows the server's result. Then three colleagues are ticked in the recipient
-// picker with the keyboard, and one SMS to them gets three results. Screens are saved to ${build}/artifacts/sms/.
+// a typed answer goes out and its row shows the server's result. Then three colleagues and a customer of the address
+// book are ticked in the recipient picker with the keyboard, and one SMS to them gets four results. Screens are saved
+// to ${build}/artifacts/sms/.
 #include "common/TestUtil.h"
 #include "common/XServer.h"
 
@@ -80,8 +81,8 @@ TEST(SmsEndToEnd, AColleaguesSMSArrivesTheAnswerAndAGroupSMSGetTheirResults)
     QDir().mkpath(dir);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-01-received.png"));
 
-    // The answer, typed into the window and sent with Enter, to the colleague's number.
-    // The SMS window has no skinned title bar to watch: the keyboard goes to it and a click into its input box.
+    // The answer, typed into the window and sent with Enter, to the colleague's number: the keyboard goes to the
+    // window and a click into its input box.
     const QRect r = zamtest::windowRect(dpy, sms);
     XSetInputFocus(dpy, sms, RevertToParent, CurrentTime);
     XTestFakeMotionEvent(dpy, -1, r.left() + r.width() / 2, r.bottom() - 75, CurrentTime);
@@ -127,8 +128,31 @@ TEST(SmsEndToEnd, AColleaguesSMSArrivesTheAnswerAndAGroupSMSGetTheirResults)
     }
     QTest::qWait(300);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-03-picker.png"));
+    // A fourth from the address book, two pages on ("全市", then "通讯录"): its first customer group is opened (its
+    // contacts come from the server), and the first customer after the sub-group is ticked.
+    const auto ctrlTab = [&] {
+        const KeyCode ctrl = XKeysymToKeycode(dpy, XK_Control_L);
+        XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
+        key(dpy, XK_Tab);
+        XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
+        XSync(dpy, False);
+    };
+    ctrlTab();
+    ctrlTab();
+    QTest::qWait(300);
+    key(dpy, XK_Home);
+    key(dpy, XK_Down);
+    key(dpy, XK_Right);
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("address-book contacts listed in the picker:"); }, 15000))
+        << log.toStdString();
+    QTest::qWait(300);
+    key(dpy, XK_Down);
+    key(dpy, XK_Down);
+    key(dpy, XK_space);
+    QTest::qWait(300);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-03b-picker-addressbook.png"));
     key(dpy, XK_Return);
-    ASSERT_TRUE(zamtest::waitFor([&] { return logged("sms recipients picked: 3"); }, 15000)) << log.toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("sms recipients picked: 4"); }, 15000)) << log.toStdString();
     QTest::qWait(500);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-04-recipients.png"));
 
@@ -140,7 +164,7 @@ TEST(SmsEndToEnd, AColleaguesSMSArrivesTheAnswerAndAGroupSMSGetTheirResults)
     typeText(dpy, "meeting moved to three");
     key(dpy, XK_Return);
     const QRegularExpression ok("sms result \\d+ 0");
-    ASSERT_TRUE(zamtest::waitFor([&] { return logged("") && QString::fromUtf8(log).count(ok) >= 4; }, 20000))
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("") && QString::fromUtf8(log).count(ok) >= 5; }, 20000))
         << log.toStdString();
     QTest::qWait(500);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-05-group-sent.png"));

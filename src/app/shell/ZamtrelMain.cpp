@@ -35,6 +35,7 @@
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/RegistrationAssembly.h"
 #include "app/shell/SharedState.h"
+#include "app/shell/SmsAssembly.h"
 #include "app/shell/ShellBus.h"
 #include "app/shell/ShellClientAdapter.h"
 #include "app/shell/ShellDialogs.h"
@@ -586,6 +587,8 @@ int ZamtrelMain(int argc, char **argv)
          },
          [&contactsClient] { return contactsClient.OwnLoginName(); },
          [&shellClient] { return shellClient.OwnState().displayName; }});
+    // The SMS picker's address book and directory, the SMS windows' skin and stay-on-top option.
+    SmsAssembly smsArea(smsWindows, *hidden.MainForm(), state.Options(), addressBookClient, contactsClient, clientEvents);
     // The main menu's and the tray menu's commands, the signature editor, sleep and the end of the session.
     MainActionsAssembly mainActions(
         *hidden.MainForm(), *client, protocolParts, shellClient, notices,

@@ -112,6 +112,15 @@ SmsRecipientPicker::SmsRecipientPicker(ISmsClient &client, const QList<SmsContac
     m_pages->addTab(friends, QStringLiteral("好友"));
     m_pages->addTab(teams, QStringLiteral("群组"));
 
+    // The keyboard follows the page: the arrows move in its tree at once.
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        QWidget *page = m_pages->widget(index);
+        if (page == m_cityStack->parentWidget())
+            m_cityStack->currentWidget()->setFocus();
+        else if (page)
+            page->setFocus();
+    });
+
     // The answers of the sources while the picker is open; the destructor takes them back.
     m_sources.OnBookGroups = [this] { loadBookGroups(); };
     m_sources.OnBookContacts = [this] { bookContactsArrived(); };
