@@ -137,7 +137,27 @@ TEST(SmsEndToEnd, AColleaguesSMSArrivesTheAnswerAndAGroupSMSGetTheirResults)
         XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
         XSync(dpy, False);
     };
+    // On the way, the city-wide page: its departments are there, and the first one opened fetches its people.
     ctrlTab();
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("city-wide departments listed in the picker:"); }, 15000))
+        << log.toStdString();
+    QTest::qWait(300);
+    // The top department is opened; when only its sub-departments come (it has no people of its own), the first
+    // of them is opened too.
+    key(dpy, XK_Home);
+    key(dpy, XK_Right);
+    const auto peopleListed = [&] { return logged("city-wide people listed in the picker:"); };
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] { return peopleListed() || QString::fromUtf8(log).count("city-wide departments listed") >= 2; }, 15000))
+        << log.toStdString();
+    if (!peopleListed()) {
+        QTest::qWait(300);
+        key(dpy, XK_Down);
+        key(dpy, XK_Right);
+    }
+    const bool cityPeople = zamtest::waitFor(peopleListed, 15000);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-03a-picker-city.png"));
+    ASSERT_TRUE(cityPeople) << log.toStdString();
     ctrlTab();
     QTest::qWait(300);
     key(dpy, XK_Home);

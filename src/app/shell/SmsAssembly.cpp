@@ -4,25 +4,21 @@
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClient.h"
 #include "app/contacts/MoreUserTree.h"
+#include "app/dialogs/sms/SmsClientAdapter.h"
 #include "app/dialogs/sms/SmsWindows.h"
 #include "app/services/ClientEvents.h"
 #include "app/settings/OptionsStore.h"
 #include "app/shell/MainForm.h"
+#include "client/core/ZamtrelChatPart.h"
+#include "client/core/ZamtrelClient.h"
+#include "client/core/ZamtrelUser.h"
 
 namespace zam::app {
 
-namespace {
-
-QString mobileOf(const ContactUser &u)
-{
-    return u.Mobile.trimmed().isEmpty() ? u.RemarkMobile.trimmed() : u.Mobile.trimmed();
-}
-
-} // namespace
-
-SmsPickerSources::SmsPickerSources(IAddressBookClient &book, IContactsClient &contacts, TClientEvents &events,
-                                   std::function<QString()> directoryServer)
-    : m_book(book)
+SmsPickerSources::SmsPickerSources(TZamtrelClient &client, IAddressBookClient &book, IContactsClient &contacts,
+                                   TClientEvents &events, std::function<QString()> directoryServer)
+    : m_client(client)
+    , m_book(book)
     , m_contacts(contacts)
     , m_server(std::move(directoryServer))
 {
@@ -112,21 +108,12 @@ QList<sms::SmsBranch> SmsPickerSources::CityBranches() const
 
 QList<sms::SmsContact> SmsPickerSources::CityUsers() const
 {
+    // The directory's own records: a colleague is also in the friend list, under the department the organisation
+    // tree gives, which need not be the directory's.
     QList<sms::SmsContact> out;
-    for (const QString &login : m_contacts.MoreUserLogins()) {
-        ContactUser u;
-        if (!m_contacts.FindUser(login, u))
-            continue;
-        sms::SmsContact s;
-        s.LoginName = u.LoginName;
-        s.Caption = u.Caption;
-        s.Mobile = mobileOf(u);
-        s.State = u.LoginState;
-        s.LeaveMessage = u.LeaveMessage;
-        s.Watchword = u.Watchword;
-        s.BranchId = u.BranchID;
-        out << s;
-    }
+    const TZamtrelUserList &list = m_client.ChatPart().Core.Users.BranchUserList;
+    for (int i = 0; i < list.Count(); ++i)
+        out << sms::SmsClientAdapter::ContactOf(*list.At(i));
     return out;
 }
 
@@ -151,11 +138,11 @@ bool SmsPickerSources::RequestCityUsers(const QString &branchIds)
     return true;
 }
 
-SmsAssembly::SmsAssembly(sms::SmsWindows &windows, TMainForm &mainForm, TOptionsStore &options,
+SmsAssembly::SmsAssembly(sms::SmsWindows &windows, TMainForm &mainForm, TOptionsStore &options, TZamtrelClient &client,
                          IAddressBookClient &book, IContactsClient &contacts, TClientEvents &events)
     : m_windows(windows)
     , m_mainForm(mainForm)
-    , m_sources(book, contacts, events,
+    , m_sources(client, book, contacts, events,
                 [&mainForm] { return mainForm.Contacts() ? mainForm.Contacts()->MoreUser().Server() : QString(); })
 {
     m_windows.Sources = &m_sources;

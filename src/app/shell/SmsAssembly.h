@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class TZamtrelClient;
+
 namespace zam::app {
 
 class IAddressBookClient;
@@ -24,12 +26,13 @@ namespace sms {
 class SmsWindows;
 }
 
-// The address book over its client and the city-wide directory over the contacts' client, on the client's events.
+// The address book over its client, the city-wide directory over the protocol client (its requests through the
+// contacts' client), on the client's events.
 class SmsPickerSources : public sms::ISmsPickerSources
 {
 public:
-    SmsPickerSources(IAddressBookClient &book, IContactsClient &contacts, TClientEvents &events,
-                     std::function<QString()> directoryServer);
+    SmsPickerSources(TZamtrelClient &client, IAddressBookClient &book, IContactsClient &contacts,
+                     TClientEvents &events, std::function<QString()> directoryServer);
 
     QList<sms::SmsBranch> BookGroups() const override;
     QList<sms::SmsContact> BookContacts() const override;
@@ -42,6 +45,7 @@ public:
     bool RequestCityUsers(const QString &branchIds) override;
 
 private:
+    TZamtrelClient &m_client;
     IAddressBookClient &m_book;
     IContactsClient &m_contacts;
     std::function<QString()> m_server;
@@ -52,8 +56,8 @@ private:
 class SmsAssembly
 {
 public:
-    SmsAssembly(sms::SmsWindows &windows, TMainForm &mainForm, TOptionsStore &options, IAddressBookClient &book,
-                IContactsClient &contacts, TClientEvents &events);
+    SmsAssembly(sms::SmsWindows &windows, TMainForm &mainForm, TOptionsStore &options, TZamtrelClient &client,
+                IAddressBookClient &book, IContactsClient &contacts, TClientEvents &events);
     ~SmsAssembly();
 
 private:

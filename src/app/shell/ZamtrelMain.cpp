@@ -588,7 +588,8 @@ int ZamtrelMain(int argc, char **argv)
          [&contactsClient] { return contactsClient.OwnLoginName(); },
          [&shellClient] { return shellClient.OwnState().displayName; }});
     // The SMS picker's address book and directory, the SMS windows' skin and stay-on-top option.
-    SmsAssembly smsArea(smsWindows, *hidden.MainForm(), state.Options(), addressBookClient, contactsClient, clientEvents);
+    SmsAssembly smsArea(smsWindows, *hidden.MainForm(), state.Options(), *client, addressBookClient, contactsClient,
+                        clientEvents);
     // The main menu's and the tray menu's commands, the signature editor, sleep and the end of the session.
     MainActionsAssembly mainActions(
         *hidden.MainForm(), *client, protocolParts, shellClient, notices,

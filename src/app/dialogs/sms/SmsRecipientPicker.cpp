@@ -360,12 +360,16 @@ void SmsRecipientPicker::LoadCityBranches()
         return;
     }
     QTreeWidgetItem *last = nullptr;
+    int added = 0;
     for (const SmsBranch &b : branches) {
         if (m_branches[tree].contains(b.Id))
             continue;
         last = addBranch(tree, b, false);
+        ++added;
     }
     nestBranches(tree);
+    if (added)
+        qCInfo(lcSms) << "city-wide departments listed in the picker:" << added;
     for (QTreeWidgetItem *p = last ? last->parent() : nullptr; p; p = p->parent()) {
         const QSignalBlocker block(tree);
         p->setExpanded(true);
@@ -401,10 +405,12 @@ void SmsRecipientPicker::requestCityBranch(QTreeWidgetItem *branch)
     waiting->setForeground(0, QColor(0x99, 0x99, 0x99));
     const QString ids = collectBranchIds(tree, branch);
     if (!m_sources.RequestCityUsers(ids)) {
+        qCInfo(lcSms).noquote() << "city-wide people not asked for (no directory):" << ids;
         delete waiting;
         branch->setData(0, kLoadedRole, false);
         return;
     }
+    qCInfo(lcSms).noquote() << "city-wide people asked for:" << ids;
     const QSignalBlocker block(tree);
     branch->setExpanded(true);
 }
@@ -424,6 +430,7 @@ void SmsRecipientPicker::cityUsersArrived()
             addBranch(tree, b, false);
     nestBranches(tree);
     const QHash<QString, QTreeWidgetItem *> &branches = m_branches[tree];
+    int added = 0;
     for (const SmsContact &u : m_sources.CityUsers()) {
         QTreeWidgetItem *branch = branches.value(u.BranchId);
         if (!branch || m_listed[tree].contains(u.LoginName))
@@ -431,11 +438,14 @@ void SmsRecipientPicker::cityUsersArrived()
         const bool ticked = branch->checkState(0) == Qt::Checked || m_chosen.contains(u.Mobile.trimmed());
         const QSignalBlocker block(tree);
         addContact(tree, branch, u, ticked);
+        ++added;
     }
     if (opened) {
         const QSignalBlocker block(tree);
         opened->setExpanded(true);
     }
+    if (added)
+        qCInfo(lcSms) << "city-wide people listed in the picker:" << added;
     // The next department clicked meanwhile; one that an earlier download covered needs nothing.
     while (!m_pendingCity.isEmpty() && !placeholder(tree, CityPlaceholder)) {
         QTreeWidgetItem *next = m_pendingCity.takeFirst();
