@@ -189,4 +189,25 @@ TEST(SmsEndToEnd, AColleaguesSMSArrivesTheAnswerAndAGroupSMSGetTheirResults)
     QTest::qWait(500);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-05-group-sent.png"));
 
+    // Another skin from the main window's "换肤" menu ("更改窗体样式", the first skin not in use) reaches the SMS
+    // window. The button stands lower while the notice line (pale yellow) is shown above the own state.
+    const QRect main = zamtest::windowRect(dpy, program.main);
+    const QImage screen = zamtest::screenshot(dpy);
+    const QColor line = screen.pixelColor(main.left() + 300, main.top() + 40);
+    const bool noticeLine = line.red() > 240 && line.green() > 235 && line.blue() < 235;
+    XTestFakeMotionEvent(dpy, -1, main.left() + 533, main.top() + (noticeLine ? 149 : 121), CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XSync(dpy, False);
+    QTest::qWait(500);
+    key(dpy, XK_w);
+    QTest::qWait(300);
+    key(dpy, XK_Return);
+    if (!zamtest::waitFor([&] { return logged("sms window skin:"); }, 15000)) {
+        zamtest::screenshot(dpy).save(dir + "/failed-e2e-06-skin.png");
+        FAIL() << log.toStdString();
+    }
+    QTest::qWait(800);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-06-skin.png"));
+
 }

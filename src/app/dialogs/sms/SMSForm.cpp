@@ -270,6 +270,7 @@ void SMSForm::SetSkinName(const QString &mainSkinName)
     if (!skin.isEmpty() && skin != SkinName()) {
         try {
             SetSkin(skin);
+            qCInfo(lcSms).noquote() << "sms window skin:" << skin;
         } catch (const std::exception &e) {
             qCWarning(lcSms) << "sms window skin" << skin << "not loaded:" << e.what();
         }
