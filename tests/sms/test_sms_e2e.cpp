@@ -209,5 +209,4 @@ TEST(SmsEndToEnd, AColleaguesSMSArrivesTheAnswerAndAGroupSMSGetTheirResults)
     }
     QTest::qWait(800);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-06-skin.png"));
-
 }

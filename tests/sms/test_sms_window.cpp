@@ -18,8 +18,8 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -330,16 +330,19 @@ TEST_F(SmsWindow, PickerAddressBookFetchesGroupsAsTheyOpen)
 {
     FakeSmsPickerSources book;
     using F = FakeSmsPickerSources;
-    book.bookGroups = {{"100", "0", "我的通讯录"}, {"101", "100", "客户"}, {"103", "101", "重点客户"},
-                       {"104", "100", "朋友"}, {"105", "999", "孤儿组"}};
+    book.bookGroups = {{"100", "0", "我的通讯录"},
+                       {"101", "100", "客户"},
+                       {"103", "101", "重点客户"},
+                       {"104", "100", "朋友"},
+                       {"105", "999", "孤儿组"}};
     book.loadedGroups = {"100", "104"};
     book.bookContacts = {F::person("ab-5", "林静", "13911110005", "104")};
     client.addUser("org-chen", "Chen", "13911110002");
     SmsRecipientPicker picker(client, {F::person("x", "x", "13911110002", "")}, nullptr, &book);
     QTreeWidget *tree = picker.Tree(SmsRecipientPicker::AddrBookTree);
     EXPECT_EQ(picker.Pages()->tabText(2), QStringLiteral("通讯录"));
-    EXPECT_EQ(treeLines(tree), QStringList({"我的通讯录", "  客户", "    重点客户", "  朋友", "    林静  13911110005",
-                                            "孤儿组"}));
+    EXPECT_EQ(treeLines(tree),
+              QStringList({"我的通讯录", "  客户", "    重点客户", "  朋友", "    林静  13911110005", "孤儿组"}));
     EXPECT_EQ(book.bookGroupRequests, 0);
 
     QTreeWidgetItem *customers = itemNamed(tree, "客户");
@@ -414,8 +417,9 @@ TEST_F(SmsWindow, PickerCityTreeQueuesDepartmentsAndGivesWayToTheSearch)
     city.OnCityUsers();
     EXPECT_EQ(city.cityRequests, QStringList({"1,2", "3"}));
     EXPECT_TRUE(picker.PendingBranchRequests().isEmpty());
-    EXPECT_EQ(treeLines(tree), QStringList({"市政府", "  办公厅", "    秘书处", "      王二  13700000002[x]",
-                                            "  王一  13700000001", "教育局", "  " + SmsRecipientPicker::CityPlaceholder}));
+    EXPECT_EQ(treeLines(tree),
+              QStringList({"市政府", "  办公厅", "    秘书处", "      王二  13700000002[x]", "  王一  13700000001",
+                           "教育局", "  " + SmsRecipientPicker::CityPlaceholder}));
     // The new sub-department was not covered by the first download: a click asks for it.
     picker.CityBranchClicked(itemNamed(tree, "办公厅"));
     city.OnCityUsers();

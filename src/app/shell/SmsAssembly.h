@@ -31,8 +31,8 @@ class SmsWindows;
 class SmsPickerSources : public sms::ISmsPickerSources
 {
 public:
-    SmsPickerSources(TZamtrelClient &client, IAddressBookClient &book, IContactsClient &contacts,
-                     TClientEvents &events, std::function<QString()> directoryServer);
+    SmsPickerSources(TZamtrelClient &client, IAddressBookClient &book, IContactsClient &contacts, TClientEvents &events,
+                     std::function<QString()> directoryServer);
 
     QList<sms::SmsBranch> BookGroups() const override;
     QList<sms::SmsContact> BookContacts() const override;

@@ -22,11 +22,11 @@ const QString SmsRecipientPicker::CityPlaceholder = QStringLiteral("正在下载
 namespace {
 
 const QString kSearchHint = QStringLiteral("查找联系人...");
-constexpr int kIndexRole = Qt::UserRole;       // contact nodes: index into the picker's contacts
-constexpr int kBranchRole = Qt::UserRole + 1;  // branch nodes: the branch id
-constexpr int kLoadedRole = Qt::UserRole + 2;  // branch nodes: its people were asked for (or are held)
-constexpr int kParentRole = Qt::UserRole + 3;  // branch nodes: the parent id
-constexpr int kTickedRole = Qt::UserRole + 4;  // branch nodes: the tick its people last took
+constexpr int kIndexRole = Qt::UserRole;      // contact nodes: index into the picker's contacts
+constexpr int kBranchRole = Qt::UserRole + 1; // branch nodes: the branch id
+constexpr int kLoadedRole = Qt::UserRole + 2; // branch nodes: its people were asked for (or are held)
+constexpr int kParentRole = Qt::UserRole + 3; // branch nodes: the parent id
+constexpr int kTickedRole = Qt::UserRole + 4; // branch nodes: the tick its people last took
 
 bool isBranch(const QTreeWidgetItem *item)
 {
@@ -491,8 +491,8 @@ QList<SmsContact> SmsRecipientPicker::SelectedMobiles() const
 {
     QList<SmsContact> out;
     QSet<QString> numbers;
-    for (int index : {int(AddrBookTree), int(Organisation), int(CityTree), int(FriendsTree), int(TeamsTree),
-                      int(SearchTree)}) {
+    for (int index :
+         {int(AddrBookTree), int(Organisation), int(CityTree), int(FriendsTree), int(TeamsTree), int(SearchTree)}) {
         for (QTreeWidgetItemIterator it(Tree(index), QTreeWidgetItemIterator::Checked); *it; ++it) {
             const QVariant at = (*it)->data(0, kIndexRole);
             if (!at.isValid())
@@ -509,8 +509,7 @@ QList<SmsContact> SmsRecipientPicker::SelectedMobiles() const
 }
 
 std::optional<QList<SmsContact>> SmsRecipientPicker::Pick(ISmsClient &client, QWidget *parent,
-                                                           const QList<SmsContact> &current,
-                                                           ISmsPickerSources *sources)
+                                                          const QList<SmsContact> &current, ISmsPickerSources *sources)
 {
     SmsRecipientPicker picker(client, current, parent, sources);
     if (picker.exec() != QDialog::Accepted)
