@@ -32,6 +32,7 @@ import seed_disk_demo  # noqa: E402
 import seed_filenode_demo  # noqa: E402
 import seed_group_demo  # noqa: E402
 import seed_messaging_demo  # noqa: E402
+import seed_sms_demo  # noqa: E402
 import seed_web_demo  # noqa: E402
 
 DEMO = [seed_disk_demo, seed_filenode_demo, seed_web_demo, seed_messaging_demo, seed_group_demo]
@@ -70,6 +71,7 @@ def main():
             login, password, name = (extra.split(":", 2) + ["", ""])[:3]
             services["messaging"].command({"cmd": "add_user", "login": login, "password": password,
                                            "display_name": name or login})
+        seed_sms_demo.seed_directory(services)
         offline_files_demo.start(services, done)
         if a.data_dir:
             for path in fake_service.write_program_files(wanted, context, a.data_dir):

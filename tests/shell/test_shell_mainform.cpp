@@ -511,6 +511,21 @@ TEST_F(MainWindow, ColourAndSkinChoicesAreAppliedAndSaved)
     EXPECT_EQ(make()->SkinName(), "Graphite");
 }
 
+// The windows beyond the chat windows (SMS, alerts, teams) hear of a new skin once, whether or not a colour of the
+// look is set.
+TEST_F(MainWindow, ANewSkinIsToldToTheOtherWindowsWithOrWithoutAColour)
+{
+    for (const bool coloured : {false, true}) {
+        auto form = make();
+        if (coloured)
+            form->ColorItemClick(0xA6DFAB);
+        int told = 0;
+        form->OnLookChanged = [&told] { ++told; };
+        form->SkinItemClick(form->SkinName() == "Vista" ? "Graphite" : "Vista");
+        EXPECT_EQ(told, 1) << coloured;
+    }
+}
+
 namespace {
 QStringList g_warnings;
 void recordWarning(QtMsgType type, const QMessageLogContext &, const QString &text)

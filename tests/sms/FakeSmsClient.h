@@ -96,3 +96,45 @@ public:
         history << QStringLiteral("%1>%2:%3:%4").arg(sender, receiver).arg(kind).arg(text);
     }
 };
+
+// The picker's address book and city-wide directory: what is held, and every request written down; the test answers
+// by changing what is held and calling the callback the picker set.
+class FakeSmsPickerSources : public zam::app::sms::ISmsPickerSources
+{
+public:
+    QList<zam::app::sms::SmsBranch> bookGroups, cityBranches;
+    QList<zam::app::sms::SmsContact> bookContacts, cityUsers;
+    QStringList loadedGroups; // held without a request
+    QStringList bookRequests, cityRequests;
+    int bookGroupRequests = 0, cityBranchRequests = 0;
+    bool online = true;
+
+    QList<zam::app::sms::SmsBranch> BookGroups() const override { return bookGroups; }
+    QList<zam::app::sms::SmsContact> BookContacts() const override { return bookContacts; }
+    bool BookGroupLoaded(const QString &id) const override { return loadedGroups.contains(id); }
+    void RequestBookGroups() override { ++bookGroupRequests; }
+    bool RequestBookContacts(const QString &ids) override
+    {
+        bookRequests << ids;
+        return online;
+    }
+    QList<zam::app::sms::SmsBranch> CityBranches() const override { return cityBranches; }
+    QList<zam::app::sms::SmsContact> CityUsers() const override { return cityUsers; }
+    void RequestCityBranches() override { ++cityBranchRequests; }
+    bool RequestCityUsers(const QString &ids) override
+    {
+        cityRequests << ids;
+        return online;
+    }
+
+    static zam::app::sms::SmsContact person(const QString &login, const QString &name, const QString &mobile,
+                                            const QString &branch)
+    {
+        zam::app::sms::SmsContact c;
+        c.LoginName = login;
+        c.Caption = name;
+        c.Mobile = mobile;
+        c.BranchId = branch;
+        return c;
+    }
+};

@@ -1,7 +1,8 @@
 // The real program under a private X server with a tray against the demo server: after the typed demo login a
 // colleague's SMS arrives and waits as unread; a double click on the tray icon opens it in that colleague's SMS window;
-// a typed answer goes out and its row shows the server's result. Then three colleagues are ticked in the recipient
-// picker with the keyboard, and one SMS to them gets three results. Screens are saved to ${build}/artifacts/sms/.
+// a typed answer goes out and its row shows the server's result. Then three colleagues and a customer of the address
+// book are ticked in the recipient picker with the keyboard, and one SMS to them gets four results. Screens are saved
+// to ${build}/artifacts/sms/.
 #include "common/TestUtil.h"
 #include "common/XServer.h"
 
@@ -80,8 +81,8 @@ TEST(SmsEndToEnd, AColleaguesSMSArrivesTheAnswerAndAGroupSMSGetTheirResults)
     QDir().mkpath(dir);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-01-received.png"));
 
-    // The answer, typed into the window and sent with Enter, to the colleague's number.
-    // The SMS window has no skinned title bar to watch: the keyboard goes to it and a click into its input box.
+    // The answer, typed into the window and sent with Enter, to the colleague's number: the keyboard goes to the
+    // window and a click into its input box.
     const QRect r = zamtest::windowRect(dpy, sms);
     XSetInputFocus(dpy, sms, RevertToParent, CurrentTime);
     XTestFakeMotionEvent(dpy, -1, r.left() + r.width() / 2, r.bottom() - 75, CurrentTime);
@@ -127,8 +128,51 @@ TEST(SmsEndToEnd, AColleaguesSMSArrivesTheAnswerAndAGroupSMSGetTheirResults)
     }
     QTest::qWait(300);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-03-picker.png"));
+    // A fourth from the address book, two pages on ("全市", then "通讯录"): its first customer group is opened (its
+    // contacts come from the server), and the first customer after the sub-group is ticked.
+    const auto ctrlTab = [&] {
+        const KeyCode ctrl = XKeysymToKeycode(dpy, XK_Control_L);
+        XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
+        key(dpy, XK_Tab);
+        XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
+        XSync(dpy, False);
+    };
+    // On the way, the city-wide page: its departments are there, and the first one opened fetches its people.
+    ctrlTab();
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("city-wide departments listed in the picker:"); }, 15000))
+        << log.toStdString();
+    QTest::qWait(300);
+    // The top department is opened; when only its sub-departments come (it has no people of its own), the first
+    // of them is opened too.
+    key(dpy, XK_Home);
+    key(dpy, XK_Right);
+    const auto peopleListed = [&] { return logged("city-wide people listed in the picker:"); };
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] { return peopleListed() || QString::fromUtf8(log).count("city-wide departments listed") >= 2; }, 15000))
+        << log.toStdString();
+    if (!peopleListed()) {
+        QTest::qWait(300);
+        key(dpy, XK_Down);
+        key(dpy, XK_Right);
+    }
+    const bool cityPeople = zamtest::waitFor(peopleListed, 15000);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-03a-picker-city.png"));
+    ASSERT_TRUE(cityPeople) << log.toStdString();
+    ctrlTab();
+    QTest::qWait(300);
+    key(dpy, XK_Home);
+    key(dpy, XK_Down);
+    key(dpy, XK_Right);
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("address-book contacts listed in the picker:"); }, 15000))
+        << log.toStdString();
+    QTest::qWait(300);
+    key(dpy, XK_Down);
+    key(dpy, XK_Down);
+    key(dpy, XK_space);
+    QTest::qWait(300);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-03b-picker-addressbook.png"));
     key(dpy, XK_Return);
-    ASSERT_TRUE(zamtest::waitFor([&] { return logged("sms recipients picked: 3"); }, 15000)) << log.toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("sms recipients picked: 4"); }, 15000)) << log.toStdString();
     QTest::qWait(500);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-04-recipients.png"));
 
@@ -140,9 +184,29 @@ TEST(SmsEndToEnd, AColleaguesSMSArrivesTheAnswerAndAGroupSMSGetTheirResults)
     typeText(dpy, "meeting moved to three");
     key(dpy, XK_Return);
     const QRegularExpression ok("sms result \\d+ 0");
-    ASSERT_TRUE(zamtest::waitFor([&] { return logged("") && QString::fromUtf8(log).count(ok) >= 4; }, 20000))
+    ASSERT_TRUE(zamtest::waitFor([&] { return logged("") && QString::fromUtf8(log).count(ok) >= 5; }, 20000))
         << log.toStdString();
     QTest::qWait(500);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-05-group-sent.png"));
 
+    // Another skin from the main window's "换肤" menu ("更改窗体样式", the first skin not in use) reaches the SMS
+    // window. The button stands lower while the notice line (pale yellow) is shown above the own state.
+    const QRect main = zamtest::windowRect(dpy, program.main);
+    const QImage screen = zamtest::screenshot(dpy);
+    const QColor line = screen.pixelColor(main.left() + 300, main.top() + 40);
+    const bool noticeLine = line.red() > 240 && line.green() > 235 && line.blue() < 235;
+    XTestFakeMotionEvent(dpy, -1, main.left() + 533, main.top() + (noticeLine ? 149 : 121), CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XSync(dpy, False);
+    QTest::qWait(500);
+    key(dpy, XK_w);
+    QTest::qWait(300);
+    key(dpy, XK_Return);
+    if (!zamtest::waitFor([&] { return logged("sms window skin:"); }, 15000)) {
+        zamtest::screenshot(dpy).save(dir + "/failed-e2e-06-skin.png");
+        FAIL() << log.toStdString();
+    }
+    QTest::qWait(800);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-06-skin.png"));
 }

@@ -18,8 +18,10 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -291,6 +293,176 @@ TEST_F(SmsWindow, PickerSearchesTheDirectory)
         EXPECT_EQ(logins, QStringList({"org-zed", "li"}));
     }
     EXPECT_FALSE(client.searchAnswer);
+}
+
+// The tree as lines: two spaces per level, then the text, "[x]" for a ticked node.
+static QStringList treeLines(QTreeWidget *tree)
+{
+    QStringList out;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        int depth = 0;
+        for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent())
+            ++depth;
+        const bool ticked = ((*it)->flags() & Qt::ItemIsUserCheckable) && (*it)->checkState(0) == Qt::Checked;
+        out << QString(depth * 2, u' ') + (*it)->text(0) + (ticked ? "[x]" : "");
+    }
+    return out;
+}
+
+static QTreeWidgetItem *itemNamed(QTreeWidget *tree, const QString &text)
+{
+    const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+static QStringList logins(const QList<SmsContact> &people)
+{
+    QStringList out;
+    for (const SmsContact &c : people)
+        out << c.LoginName;
+    return out;
+}
+
+// The address book: groups nested under the top group, a group the client holds filled at once, another fetched
+// with its sub-groups when opened (one download at a time, placeholder meanwhile), contacts ticked by the numbers
+// already chosen or by their ticked group; OK lists the book first and every number once.
+TEST_F(SmsWindow, PickerAddressBookFetchesGroupsAsTheyOpen)
+{
+    FakeSmsPickerSources book;
+    using F = FakeSmsPickerSources;
+    book.bookGroups = {{"100", "0", "我的通讯录"},
+                       {"101", "100", "客户"},
+                       {"103", "101", "重点客户"},
+                       {"104", "100", "朋友"},
+                       {"105", "999", "孤儿组"}};
+    book.loadedGroups = {"100", "104"};
+    book.bookContacts = {F::person("ab-5", "林静", "13911110005", "104")};
+    client.addUser("org-chen", "Chen", "13911110002");
+    SmsRecipientPicker picker(client, {F::person("x", "x", "13911110002", "")}, nullptr, &book);
+    QTreeWidget *tree = picker.Tree(SmsRecipientPicker::AddrBookTree);
+    EXPECT_EQ(picker.Pages()->tabText(2), QStringLiteral("通讯录"));
+    EXPECT_EQ(treeLines(tree),
+              QStringList({"我的通讯录", "  客户", "    重点客户", "  朋友", "    林静  13911110005", "孤儿组"}));
+    EXPECT_EQ(book.bookGroupRequests, 0);
+
+    QTreeWidgetItem *customers = itemNamed(tree, "客户");
+    tree->expandItem(customers);
+    EXPECT_EQ(book.bookRequests, QStringList({"101,103"}));
+    EXPECT_TRUE(itemNamed(tree, SmsRecipientPicker::BookPlaceholder));
+    // Another group while the first download runs only opens; an opened group is never asked for twice.
+    picker.BookBranchClicked(itemNamed(tree, "孤儿组"));
+    picker.BookBranchClicked(customers);
+    EXPECT_EQ(book.bookRequests, QStringList({"101,103"}));
+
+    book.bookContacts << F::person("ab-1", "周海燕", "13911110001", "101")
+                      << F::person("ab-2", "陈建国", "13911110002", "101")
+                      << F::person("ab-3", "孙晓燕", "13911110003", "103");
+    book.OnBookContacts();
+    EXPECT_EQ(treeLines(tree), QStringList({"我的通讯录", "  客户", "    重点客户", "      孙晓燕  13911110003",
+                                            "    周海燕  13911110001", "    陈建国  13911110002[x]", "  朋友",
+                                            "    林静  13911110005", "孤儿组"}));
+    // The next group is asked for now; ticking a group ticks its people.
+    picker.BookBranchClicked(itemNamed(tree, "孤儿组"));
+    EXPECT_EQ(book.bookRequests, QStringList({"101,103", "105"}));
+    itemNamed(tree, "朋友")->setCheckState(0, Qt::Checked);
+    picker.Tree(SmsRecipientPicker::Organisation)->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(logins(picker.SelectedMobiles()), QStringList({"ab-2", "ab-5"}));
+
+    // A request that cannot go out leaves the group to be asked again.
+    FakeSmsPickerSources offline;
+    offline.online = false;
+    offline.bookGroups = {{"101", "0", "客户"}};
+    SmsRecipientPicker second(client, {}, nullptr, &offline);
+    for (int i = 0; i < 2; ++i)
+        second.BookBranchClicked(second.Tree(SmsRecipientPicker::AddrBookTree)->topLevelItem(0));
+    EXPECT_EQ(offline.bookRequests, QStringList({"101", "101"}));
+    EXPECT_FALSE(itemNamed(second.Tree(SmsRecipientPicker::AddrBookTree), SmsRecipientPicker::BookPlaceholder));
+    // No groups held: they are asked for, and fill the page when they come.
+    EXPECT_EQ(FakeSmsPickerSources().bookGroupRequests, 0);
+    FakeSmsPickerSources empty;
+    {
+        SmsRecipientPicker third(client, {}, nullptr, &empty);
+        EXPECT_EQ(empty.bookGroupRequests, 1);
+        empty.bookGroups = {{"100", "0", "我的通讯录"}};
+        empty.OnBookGroups();
+        EXPECT_EQ(treeLines(third.Tree(SmsRecipientPicker::AddrBookTree)), QStringList({"我的通讯录"}));
+    }
+    EXPECT_FALSE(empty.OnBookGroups);
+    EXPECT_FALSE(empty.OnBookContacts);
+}
+
+// The city-wide tree: the departments asked for when none are held, a department's people fetched when it is
+// clicked, a second click during the download queued and served after it; the search results stand in the tree's
+// place until "刷新列表".
+TEST_F(SmsWindow, PickerCityTreeQueuesDepartmentsAndGivesWayToTheSearch)
+{
+    FakeSmsPickerSources city;
+    using F = FakeSmsPickerSources;
+    SmsRecipientPicker picker(client, {F::person("x", "x", "13700000002", "")}, nullptr, &city);
+    picker.LoadCityBranches();
+    picker.LoadCityBranches();
+    EXPECT_EQ(city.cityBranchRequests, 1);
+    city.cityBranches = {{"1", "0", "市政府"}, {"2", "1", "办公厅"}, {"3", "0", "教育局"}};
+    city.OnCityBranches();
+    QTreeWidget *tree = picker.Tree(SmsRecipientPicker::CityTree);
+    EXPECT_EQ(treeLines(tree), QStringList({"市政府", "  办公厅", "教育局"}));
+
+    picker.CityBranchClicked(itemNamed(tree, "市政府"));
+    picker.CityBranchClicked(itemNamed(tree, "教育局"));
+    picker.CityBranchClicked(itemNamed(tree, "教育局"));
+    EXPECT_EQ(city.cityRequests, QStringList({"1,2"}));
+    EXPECT_EQ(picker.PendingBranchRequests(), QStringList({"3"}));
+    city.cityBranches << SmsBranch{"4", "2", "秘书处"};
+    city.cityUsers = {F::person("gov-a", "王一", "13700000001", "1"), F::person("gov-b", "王二", "13700000002", "4")};
+    city.OnCityUsers();
+    EXPECT_EQ(city.cityRequests, QStringList({"1,2", "3"}));
+    EXPECT_TRUE(picker.PendingBranchRequests().isEmpty());
+    EXPECT_EQ(treeLines(tree),
+              QStringList({"市政府", "  办公厅", "    秘书处", "      王二  13700000002[x]", "  王一  13700000001",
+                           "教育局", "  " + SmsRecipientPicker::CityPlaceholder}));
+    // The new sub-department was not covered by the first download: a click asks for it.
+    picker.CityBranchClicked(itemNamed(tree, "办公厅"));
+    city.OnCityUsers();
+    picker.CityBranchClicked(itemNamed(tree, "秘书处"));
+    EXPECT_EQ(city.cityRequests, QStringList({"1,2", "3", "4"}));
+
+    picker.Pages()->setCurrentIndex(1);
+    EXPECT_EQ(picker.Pages()->tabText(1), QStringLiteral("全市"));
+    EXPECT_EQ(logins(picker.SelectedMobiles()), QStringList({"gov-b"}));
+    picker.SearchLine()->setText("wang");
+    ASSERT_TRUE(client.searchAnswer);
+    client.searchAnswer({F::person("gov-c", "王三", "13700000003", "")});
+    EXPECT_FALSE(tree->isVisibleTo(&picker));
+    EXPECT_TRUE(picker.Tree(SmsRecipientPicker::SearchTree)->isVisibleTo(&picker));
+    picker.RefreshButton()->click();
+    EXPECT_TRUE(tree->isVisibleTo(&picker));
+    EXPECT_TRUE(picker.SearchLine()->text().isEmpty());
+    EXPECT_EQ(picker.RefreshButton()->toolTip(), QStringLiteral("刷新列表"));
+    EXPECT_EQ(logins(picker.SelectedMobiles()), QStringList({"gov-b"}));
+}
+
+// The chat windows' stay-on-top option and the main window's skin reach every SMS window: at its opening, and the
+// skin again when the main window changes it (a skin that cannot be loaded leaves the frame as it was).
+TEST_F(SmsWindow, StaysOnTopAndFollowsTheSkin)
+{
+    for (const bool onTop : {false, true}) {
+        SmsWindows windows(client, client, &client);
+        windows.Hooks.AlwaysOnTop = [onTop] { return onTop; };
+        windows.Hooks.SkinName = [] { return QStringLiteral("VistaMainForm"); };
+        windows.Hooks.UIColor = [] { return 0x0000FF; };
+        SMSForm *f = windows.ShowSMSForm("bob");
+        EXPECT_EQ(f->AlwaysOnTopAction()->isChecked(), onTop);
+        EXPECT_EQ(f->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+        EXPECT_EQ(f->SkinName(), QStringLiteral("Vista"));
+        SMSForm *g = windows.ShowSMSForm({});
+        windows.SetSkinOfSMSForms(QStringLiteral("GraphiteMAINFORM"));
+        EXPECT_EQ(f->SkinName(), QStringLiteral("Graphite"));
+        EXPECT_EQ(g->SkinName(), QStringLiteral("Graphite"));
+        windows.SetSkinOfSMSForms(QStringLiteral("NoSuchSkin"));
+        EXPECT_EQ(f->SkinName(), QStringLiteral("Graphite"));
+        // The colour comes back after the skin.
+        EXPECT_EQ(f->palette().color(QPalette::Window).hslHue(), 0);
+    }
 }
 
 TEST_F(SmsWindow, QuotaResultsAndWindowList)

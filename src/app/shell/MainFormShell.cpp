@@ -461,6 +461,8 @@ void TMainForm::SkinItemClick(const QString &skin)
     }
     if (m_defaults.UIMainColor != -1)
         ChangeSkinColor(TColor(m_defaults.UIMainColor));
+    else if (OnLookChanged) // without a colour of the look the other windows still take the new skin
+        OnLookChanged();
     saveColours();
 }
 

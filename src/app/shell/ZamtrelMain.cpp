@@ -44,6 +44,7 @@
 #include "app/shell/ShellLogging.h"
 #include "app/shell/ShellMedia.h"
 #include "app/shell/SingleSignOn.h"
+#include "app/shell/SmsAssembly.h"
 #include "app/shell/StartupArgs.h"
 #include "app/shell/TeamChatAssembly.h"
 #include "app/shell/TeamsAssembly.h"
@@ -589,6 +590,9 @@ int ZamtrelMain(int argc, char **argv)
          },
          [&contactsClient] { return contactsClient.OwnLoginName(); },
          [&shellClient] { return shellClient.OwnState().displayName; }});
+    // The SMS picker's address book and directory, the SMS windows' skin and stay-on-top option.
+    SmsAssembly smsArea(smsWindows, *hidden.MainForm(), state.Options(), *client, addressBookClient, contactsClient,
+                        clientEvents);
     // The main menu's and the tray menu's commands, the signature editor, sleep and the end of the session.
     MainActionsAssembly mainActions(
         *hidden.MainForm(), *client, protocolParts, shellClient, notices,

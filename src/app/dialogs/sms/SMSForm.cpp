@@ -59,7 +59,7 @@ bool online(const SmsContact &u) { return u.State != 0 && u.State != 5; }
 } // namespace
 
 SMSForm::SMSForm(SmsFormDeps deps, QWidget *parent)
-    : QWidget(parent, Qt::Window)
+    : TZamtrelSkinForm(parent)
     , m_deps(std::move(deps))
 {
     if (!m_deps.NowMs) {
@@ -192,7 +192,15 @@ SMSForm::SMSForm(SmsFormDeps deps, QWidget *parent)
     body->addWidget(split, 1);
     body->addWidget(m_usersPanel);
 
-    auto *root = new QVBoxLayout(this);
+    // Everything stands on the client panel inside the skin's frame.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("pnlClient"));
+    m_client->setAutoFillBackground(true);
+    m_client->setMinimumSize(520, 315);
+    outer->addWidget(m_client);
+    auto *root = new QVBoxLayout(m_client);
     buildMenus();
     root->setMenuBar(m_menuBar);
     root->addLayout(top);
@@ -211,9 +219,14 @@ SMSForm::SMSForm(SmsFormDeps deps, QWidget *parent)
     connect(m_multiSend, &QPushButton::clicked, this, &SMSForm::PickRecipients);
     connect(m_manage, &QPushButton::clicked, this, &SMSForm::OpenSMSManage);
 
-    m_baseColour = int(QColorToTColor(palette().color(QPalette::Window)));
-    if (m_deps.Hooks.UIColor)
-        ChangeSkinColor(m_deps.Hooks.UIColor());
+    // The chat windows' stay-on-top option holds for the SMS windows too; the window has no menu entry for it.
+    m_onTop = new QAction(QStringLiteral("对话窗口总在最前面(&N)"), this);
+    m_onTop->setObjectName(QStringLiteral("actAlwayOnTop"));
+    m_onTop->setCheckable(true);
+    m_onTop->setChecked(m_deps.Hooks.AlwaysOnTop && m_deps.Hooks.AlwaysOnTop());
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_onTop->isChecked());
+
+    SetSkinName(m_deps.Hooks.SkinName ? m_deps.Hooks.SkinName() : QString());
     restoreBounds();
 
     SetRecipient({});
@@ -250,15 +263,37 @@ void SMSForm::restoreBounds()
     setGeometry(r);
 }
 
-void SMSForm::ChangeSkinColor(int colour)
+void SMSForm::SetSkinName(const QString &mainSkinName)
 {
-    if (colour < 0)
-        return;
-    const QColor background = TColorToQColor(ColorizeColor(TColor(m_baseColour), TColor(colour)));
-    QPalette p = palette();
-    p.setColor(QPalette::Window, background);
-    setPalette(p);
-    setAutoFillBackground(true);
+    QString skin = mainSkinName;
+    skin.remove(QStringLiteral("MainForm"), Qt::CaseInsensitive);
+    if (!skin.isEmpty() && skin != SkinName()) {
+        try {
+            SetSkin(skin);
+            qCInfo(lcSms).noquote() << "sms window skin:" << skin;
+        } catch (const std::exception &e) {
+            qCWarning(lcSms) << "sms window skin" << skin << "not loaded:" << e.what();
+        }
+    }
+    ApplyUIColor(m_deps.Hooks.UIColor ? m_deps.Hooks.UIColor() : -1);
+}
+
+void SMSForm::ApplyUIColor(int colour)
+{
+    if (colour >= 0)
+        ChangeSkinColor(TColor(colour));
+}
+
+void SMSForm::ChangeSkinColor(TColor colour)
+{
+    TZamtrelSkinForm::ChangeSkinColor(colour);
+    // The panels take the window's colour; the menu bar its font.
+    const QColor background = TColorToQColor(FormColor());
+    for (QWidget *w : {static_cast<QWidget *>(this), m_client}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, background);
+        w->setPalette(p);
+    }
     QFont menuFont(QStringLiteral("宋体"));
     menuFont.setPointSize(9);
     m_menuBar->setFont(menuFont);
@@ -299,7 +334,7 @@ bool SMSForm::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return TZamtrelSkinForm::eventFilter(watched, event);
 }
 
 void SMSForm::SetRecipient(const QString &userId)

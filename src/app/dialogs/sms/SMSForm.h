@@ -2,6 +2,7 @@
 
 #include "app/dialogs/sms/SmsMessages.h"
 #include "app/dialogs/sms/SmsServices.h"
+#include "controls/skin/ZamtrelSkinForm.h"
 
 #include <QDateTime>
 #include <QList>
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QDateTimeEdit;
 class QLabel;
@@ -41,8 +43,8 @@ struct SmsFormDeps
 };
 
 // The SMS window: one recipient, free numbers, or a list of recipients; the text with its piece counter, the sent
-// view with a state per row, the quota line.
-class SMSForm : public QWidget
+// view with a state per row, the quota line. A skinned window of its own (no owner), in the main window's skin.
+class SMSForm : public TZamtrelSkinForm
 {
     Q_OBJECT
 public:
@@ -74,8 +76,14 @@ public:
     // Writes the view to the file; false (and a notice) when it cannot be written.
     bool SaveView(const QString &path, bool html);
     void PrintView(QPrinter &printer) const;
-    // The look of the main window: the background takes the colour (VCL colour, -1 leaves the look as it is).
-    void ChangeSkinColor(int colour);
+    // The look of the main window: the frame and the panels take the colour (VCL colour, -1 leaves the look).
+    void ApplyUIColor(int colour);
+    void ChangeSkinColor(TColor colour) override;
+    // The main window's skin ("MainForm" taken out of the name), then its colour again; a skin that cannot be loaded
+    // leaves the frame as it was.
+    void SetSkinName(const QString &mainSkinName);
+    // Marked from the chat windows' stay-on-top option when the window opens.
+    QAction *AlwaysOnTopAction() const { return m_onTop; }
     // The SMS records page in the browser.
     void OpenSMSManage();
 
@@ -151,9 +159,10 @@ private:
     QPushButton *m_multiSend;
     QPushButton *m_manage;
     QMenuBar *m_menuBar = nullptr;
+    QWidget *m_client = nullptr;
+    QAction *m_onTop = nullptr;
     std::unique_ptr<QPrinter> m_printer;
     bool m_ctrlEnter = false;
-    int m_baseColour = 0;
     QPushButton *m_send;
     QTimer *m_quotaTimer;
     SmsSendQueue *m_queue;

@@ -67,6 +67,7 @@ SmsContact SmsClientAdapter::ContactOf(const TZamtrelUser &u)
     c.State = u.LoginState;
     c.LeaveMessage = u.LeaveMessage;
     c.Watchword = u.Watchword;
+    c.BranchId = u.BranchID;
     return c;
 }
 

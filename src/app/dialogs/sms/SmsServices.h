@@ -28,6 +28,8 @@ struct SmsContact
     int State = 0;
     QString LeaveMessage;
     QString Watchword;
+    // The address-book group or city-wide department the person is listed under in the picker.
+    QString BranchId;
 
     QString DisplayName() const { return Caption.isEmpty() ? LoginName : Caption; }
 };
@@ -78,6 +80,55 @@ public:
     virtual void EndSearch() {}
 };
 
+// One branch of the picker's trees: a group of the personal address book or a department of the city-wide directory.
+struct SmsBranch
+{
+    QString Id;
+    QString ParentId; // "0" (or a parent not listed) for a top branch
+    QString Name;
+};
+
+// The picker's address book and city-wide directory, fetched a branch at a time. The answers come to the callbacks
+// the picker sets while it is open (and clears when it goes); the lists are what the client holds at that moment.
+class ISmsPickerSources
+{
+public:
+    virtual ~ISmsPickerSources() = default;
+    // The personal address book: its groups and the contacts held so far (BranchId: their group).
+    virtual QList<SmsBranch> BookGroups() const = 0;
+    virtual QList<SmsContact> BookContacts() const = 0;
+    // True when the group's contacts are held already and need no request.
+    virtual bool BookGroupLoaded(const QString &groupId) const = 0;
+    virtual void RequestBookGroups() = 0;
+    // Group ids joined with ","; false when nothing can be asked (not logged in).
+    virtual bool RequestBookContacts(const QString &groupIds) = 0;
+    // The city-wide directory: its departments and the people fetched so far (BranchId: their department).
+    virtual QList<SmsBranch> CityBranches() const = 0;
+    virtual QList<SmsContact> CityUsers() const = 0;
+    // The top departments, when none are held yet.
+    virtual void RequestCityBranches() = 0;
+    // The people of the departments (ids joined with ","; the first one is the department clicked) and that
+    // department's sub-departments; false when nothing can be asked.
+    virtual bool RequestCityUsers(const QString &branchIds) = 0;
+
+    std::function<void()> OnBookGroups, OnBookContacts, OnCityBranches, OnCityUsers;
+};
+
+// No address book and no directory: the pages stay empty.
+class NullSmsPickerSources : public ISmsPickerSources
+{
+public:
+    QList<SmsBranch> BookGroups() const override { return {}; }
+    QList<SmsContact> BookContacts() const override { return {}; }
+    bool BookGroupLoaded(const QString &) const override { return true; }
+    void RequestBookGroups() override {}
+    bool RequestBookContacts(const QString &) override { return false; }
+    QList<SmsBranch> CityBranches() const override { return {}; }
+    QList<SmsContact> CityUsers() const override { return {}; }
+    void RequestCityBranches() override {}
+    bool RequestCityUsers(const QString &) override { return false; }
+};
+
 // What an SMS window takes from the main window: its stored bounds, the send-key option, the history manager, the
 // browser, the file chooser and the colour of the look. Unset hooks leave the feature out (or a plain default).
 struct SmsFormHooks
@@ -92,6 +143,10 @@ struct SmsFormHooks
     std::function<QString(QWidget *, const QString &, const QString &)> ChooseSaveFile;
     // The main window's colour of the look as a VCL colour; -1 for none.
     std::function<int()> UIColor;
+    // The main window's skin name ("MainForm" is taken out of it); empty keeps the built-in frame.
+    std::function<QString()> SkinName;
+    // The chat windows' stay-on-top option: the SMS windows follow it when they open.
+    std::function<bool()> AlwaysOnTop;
 };
 
 // Kind -2: exchanged with a known user, -3: with a bare number.

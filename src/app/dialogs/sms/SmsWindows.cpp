@@ -41,7 +41,7 @@ SMSForm *SmsWindows::create(bool activate)
                      m_history,
                      {},
                      [this](QWidget *parent, const QList<SmsContact> &current) {
-                         return SmsRecipientPicker::Pick(m_client, parent, current);
+                         return SmsRecipientPicker::Pick(m_client, parent, current, Sources);
                      },
                      Hooks};
     const QList<SMSForm *> open = Forms();
@@ -130,7 +130,13 @@ void SmsWindows::EnableSMSForms(bool online)
 void SmsWindows::ChangeColorOfSMSForms(int colour)
 {
     for (SMSForm *f : Forms())
-        f->ChangeSkinColor(colour);
+        f->ApplyUIColor(colour);
+}
+
+void SmsWindows::SetSkinOfSMSForms(const QString &skinName)
+{
+    for (SMSForm *f : Forms())
+        f->SetSkinName(skinName);
 }
 
 void SmsWindows::UpdateSMSQuotaTexts()

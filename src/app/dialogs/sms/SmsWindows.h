@@ -35,6 +35,10 @@ public:
     // Every later window takes them; the colour also goes to the open ones with ChangeColorOfSMSForms.
     SmsFormHooks Hooks;
     void ChangeColorOfSMSForms(int colour);
+    // The main window's new skin for every open window (then its colour again).
+    void SetSkinOfSMSForms(const QString &skinName);
+    // The picker's address book and city-wide directory (none: those pages stay empty).
+    ISmsPickerSources *Sources = nullptr;
 
 private:
     SMSForm *create(bool activate);
