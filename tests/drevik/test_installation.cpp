@@ -23,7 +23,7 @@ using namespace zamtest;
 using zam::tools::ProfileIni;
 
 namespace {
-bool exists(const QString &path)
+bool pathExists(const QString &path)
 {
     return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
 }
@@ -95,9 +95,9 @@ TEST(Installation, InstallConfigureUpdateAndRemoveEverythingItHolds)
     const QString bus = prefix + QStringLiteral("/share/dbus-1/services/org.zamtrel.Zamtrel.service");
     for (const char *program : {"Zamtrel", "Online", "Drevik", "Tolmar", "Sovik"})
         ASSERT_TRUE(QFileInfo(bin + QLatin1String(program)).isExecutable()) << program;
-    ASSERT_TRUE(exists(bin + QStringLiteral("Drevik.ini")));
-    ASSERT_TRUE(exists(bin + QStringLiteral("Online.ini")));
-    ASSERT_TRUE(exists(library));
+    ASSERT_TRUE(pathExists(bin + QStringLiteral("Drevik.ini")));
+    ASSERT_TRUE(pathExists(bin + QStringLiteral("Online.ini")));
+    ASSERT_TRUE(pathExists(library));
     ASSERT_TRUE(readFile(bus).contains("Exec=" + (bin + QStringLiteral("Zamtrel")).toUtf8()));
 
     // What lies around the installation and must survive it: a file beside it, another program's entries, and a
@@ -186,13 +186,13 @@ TEST(Installation, InstallConfigureUpdateAndRemoveEverythingItHolds)
           bin + QStringLiteral("Online.ini"), bin + QStringLiteral("Drevik.ini"), bin + QStringLiteral("Update"), share,
           library, bus, autostart + QStringLiteral("Zamtrel.desktop"),
           root + QStringLiteral("/home/Desktop/Zamtrel.desktop"), prefix + QStringLiteral("/lib")})
-        EXPECT_FALSE(exists(gone)) << gone.toStdString();
+        EXPECT_FALSE(pathExists(gone)) << gone.toStdString();
     // Nothing else: the link that was not the installation's and what it points to, the file beside it, the other
     // program's autostart entry.
     EXPECT_TRUE(QFileInfo(bin + QStringLiteral("helper.exe")).isSymLink());
     EXPECT_EQ(readFile(outsideProgram), "#!/bin/sh\nexit 0\n");
     EXPECT_EQ(readFile(outsideFile), "not the installation's");
-    EXPECT_TRUE(exists(autostart + QStringLiteral("Other.desktop")));
+    EXPECT_TRUE(pathExists(autostart + QStringLiteral("Other.desktop")));
     EXPECT_EQ(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               (QStringList{QStringLiteral("helper.exe"), QStringLiteral("other-tool")}));
     EXPECT_EQ(readFile(otherTool), "#!/bin/sh\nexit 0\n");

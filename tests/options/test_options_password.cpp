@@ -19,7 +19,7 @@ using zam::test::FakeUserNotices;
 
 namespace {
 
-QString artifacts()
+QString passwordArtifacts()
 {
     const QString dir = QStringLiteral(ZAM_TEST_BUILD_DIR) + "/artifacts/options";
     QDir().mkpath(dir);
@@ -118,7 +118,7 @@ TEST_F(PasswordWindow, CountsDownAndGivesUpAfterThirtySeconds)
     EXPECT_EQ(form->btOK->text(), QStringLiteral("改密码(29)"));
     ticker->tick(20);
     EXPECT_EQ(form->btOK->text(), QStringLiteral("改密码(9)"));
-    EXPECT_TRUE(form->grab().toImage().save(artifacts() + "/change-password-waiting.png"));
+    EXPECT_TRUE(form->grab().toImage().save(passwordArtifacts() + "/change-password-waiting.png"));
     // The frame's close does nothing while waiting.
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
@@ -178,7 +178,7 @@ TEST(AboutAndQRCode, TheAboutBoxShowsTitleAndVersionWithoutABlank)
     about.show();
     ASSERT_TRUE(zamtest::waitFor([&] { return about.isVisible(); }));
     EXPECT_EQ(about.LblVersion->text(), "Zamtrel0.1.0.7");
-    EXPECT_TRUE(about.grab().toImage().save(artifacts() + "/about.png"));
+    EXPECT_TRUE(about.grab().toImage().save(passwordArtifacts() + "/about.png"));
     about.btOK->click();
     EXPECT_EQ(about.Result(), mrOK);
 }
@@ -219,7 +219,7 @@ TEST(AboutAndQRCode, TheQRCodeCarriesItsFinderPatterns)
     TQRCodeForm form(QStringLiteral("http://www.example.org/zamtrel"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("二维码"));
     form.show();
-    EXPECT_TRUE(form.grab().toImage().save(artifacts() + "/qr-code.png"));
+    EXPECT_TRUE(form.grab().toImage().save(passwordArtifacts() + "/qr-code.png"));
 }
 
 TEST(AboutAndQRCode, TheOpenersShowEachWindowOnceAndRouteThePasswordAnswer)

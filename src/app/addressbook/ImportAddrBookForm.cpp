@@ -27,7 +27,7 @@
 namespace zam::app {
 
 namespace {
-const QString kHint = QStringLiteral("提示");
+const QString kImportHint = QStringLiteral("提示");
 const QString kNext = QStringLiteral("下一步");
 const QString kStart = QStringLiteral("开始导入");
 const QString kDone = QStringLiteral("完成");
@@ -268,7 +268,7 @@ void TImportAddrBookForm::btNextOrOkClick()
     if (extensionOf(edFileDir->text()) == QLatin1String("csv") && rdFile->isChecked() && m_csvError.isEmpty()) {
         const auto mapping = Mapping();
         if (std::find(mapping.begin(), mapping.end(), ImportTarget::Name) == mapping.end()) {
-            m_notices.Information(kHint, QStringLiteral("必须为姓名指定导入源字段！"));
+            m_notices.Information(kImportHint, QStringLiteral("必须为姓名指定导入源字段！"));
             return;
         }
     }
@@ -276,7 +276,7 @@ void TImportAddrBookForm::btNextOrOkClick()
     const ImportResult r = ReadSource();
     if (!r.Ok) {
         lbllProgressBar->setText(QStringLiteral("导入联系人信息失败！"));
-        m_notices.Information(kHint, QStringLiteral("导入联系人信息失败！") + QLatin1Char('\n') + r.Error);
+        m_notices.Information(kImportHint, QStringLiteral("导入联系人信息失败！") + QLatin1Char('\n') + r.Error);
         return;
     }
     const QString groupPath = cmbGroup->currentText();
@@ -301,7 +301,7 @@ void TImportAddrBookForm::btNextOrOkClick()
         return;
     if (!refusal.isEmpty()) {
         lbllProgressBar->setText(QStringLiteral("没有导入任何联系人。"));
-        m_notices.Information(kHint, refusal);
+        m_notices.Information(kImportHint, refusal);
         return;
     }
     ProgressBar->setValue(n);

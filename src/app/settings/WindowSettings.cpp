@@ -20,7 +20,7 @@ UserSettingsFile openMachine(const SettingsFolders &folders, const QString &name
     return UserSettingsFile(folders.Machine(name), folders.Seed(name));
 }
 
-UserSettingsFile openUser(const SettingsFolders &folders, const QString &name)
+UserSettingsFile openUserFile(const SettingsFolders &folders, const QString &name)
 {
     return UserSettingsFile(folders.User(name), folders.Seed(name));
 }
@@ -156,7 +156,7 @@ int EffectiveLVStyle(int stored, bool enterpriseMode, bool showTree)
 
 StyleOptions LoadStyleConfig(const SettingsFolders &folders, bool enterpriseMode)
 {
-    UserSettingsFile file = openUser(folders, files::StyleConfig);
+    UserSettingsFile file = openUserFile(folders, files::StyleConfig);
     StyleOptions o;
     o.SkinName = optionalText(file, QStringLiteral("SkinName"));
     o.UIMainColor = file.ReadInt(QStringLiteral("UIMainColor"));
@@ -177,7 +177,7 @@ StyleOptions LoadStyleConfig(const SettingsFolders &folders, bool enterpriseMode
 
 void SaveStyleConfig(const SettingsFolders &folders, const StyleOptions &o)
 {
-    UserSettingsFile file = openUser(folders, files::StyleConfig);
+    UserSettingsFile file = openUserFile(folders, files::StyleConfig);
     if (o.SkinName)
         file.WriteText(QStringLiteral("SkinName"), *o.SkinName);
     file.WriteInt(QStringLiteral("UIMainColor"), o.UIMainColor);
@@ -198,7 +198,7 @@ void SaveStyleConfig(const SettingsFolders &folders, const StyleOptions &o)
 
 GroupOptions LoadGroupConfig(const SettingsFolders &folders)
 {
-    UserSettingsFile file = openUser(folders, files::GroupConfig);
+    UserSettingsFile file = openUserFile(folders, files::GroupConfig);
     GroupOptions o;
     o.ShowGroup = file.ReadBool(QStringLiteral("ShowGroup"));
     const QDomElement groups = file.Element(QStringLiteral("Groups"));
@@ -220,7 +220,7 @@ void SaveGroupConfig(const SettingsFolders &folders, const GroupOptions &o,
                      const std::function<bool(const QString &)> &isFriend, const QString &ownLoginName,
                      bool enterpriseMode)
 {
-    UserSettingsFile file = openUser(folders, files::GroupConfig);
+    UserSettingsFile file = openUserFile(folders, files::GroupConfig);
     QDomElement groups = file.Element(QStringLiteral("Groups"));
     while (!groups.firstChildElement(QStringLiteral("Group")).isNull())
         groups.removeChild(groups.firstChildElement(QStringLiteral("Group")));
@@ -246,7 +246,7 @@ void SaveGroupConfig(const SettingsFolders &folders, const GroupOptions &o,
 
 void SaveShowGroup(const SettingsFolders &folders, bool showGroup)
 {
-    UserSettingsFile file = openUser(folders, files::GroupConfig);
+    UserSettingsFile file = openUserFile(folders, files::GroupConfig);
     file.WriteBool(QStringLiteral("ShowGroup"), showGroup);
     file.Save();
 }

@@ -8,7 +8,7 @@
 namespace zam {
 
 namespace {
-bool buttonType(RowPart part, TZamtrelContacterTreeNodeIconButtonType &type)
+bool treeButtonType(RowPart part, TZamtrelContacterTreeNodeIconButtonType &type)
 {
     switch (part) {
     case RowPart::HeadImage:
@@ -267,7 +267,7 @@ void TZamtrelContacterTreeView::mouseReleaseEvent(QMouseEvent *ev)
         return;
     auto *e = static_cast<TZamtrelEmployee *>(v.Node);
     TZamtrelContacterTreeNodeIconButtonType type;
-    if (buttonType(e->HotPart, type) && (type != itTel || ShowTelButton)) {
+    if (treeButtonType(e->HotPart, type) && (type != itTel || ShowTelButton)) {
         e->Refresh();
         FireViewEvent(OnItemIconButtonClick, this, e, type);
     }
@@ -286,7 +286,7 @@ void TZamtrelContacterTreeView::mouseDoubleClickEvent(QMouseEvent *ev)
     if (!v.Node->IsBranch()) {
         auto *e = static_cast<TZamtrelEmployee *>(v.Node);
         TZamtrelContacterTreeNodeIconButtonType type;
-        if (buttonType(e->HotPart, type)) {
+        if (treeButtonType(e->HotPart, type)) {
             FireViewEvent(OnItemIconButtonDblClick, this, e, type);
         } else if (e->HotPart != RowPart::Check) {
             e->StopFlashImage();

@@ -21,7 +21,7 @@ namespace zam::app::faces {
 
 namespace {
 
-const QString kInfoTitle = QStringLiteral("提示");
+const QString kDialogInfoTitle = QStringLiteral("提示");
 const QString kShortCutTaken = QStringLiteral("指定的表情快捷方式已存在");
 
 // The client area of a skinned dialog: a panel of a fixed size inside the frame the skin draws.
@@ -276,13 +276,13 @@ bool TAddFaceForm::Ok()
     if (m_files.size() == 1) {
         const QString shortCut = edShortCut->text().trimmed();
         if (ShortCutTaken(book, shortCut)) {
-            m_notices.Information(kInfoTitle, kShortCutTaken);
+            m_notices.Information(kDialogInfoTitle, kShortCutTaken);
             return false;
         }
         const TNewFace face =
             CreateFaceForFile(m_myFaces, m_files.first(), shortCut, edName->text().trimmed(), category);
         if (!face) {
-            m_notices.Information(kInfoTitle, QStringLiteral("此表情已存在"));
+            m_notices.Information(kDialogInfoTitle, QStringLiteral("此表情已存在"));
             return false;
         }
         m_results << face;
@@ -396,7 +396,7 @@ bool TModifyFaceForm::Ok()
         return false;
     const QString shortCut = edShortCut->text().trimmed();
     if (ShortCutTaken(book, shortCut, m_index)) {
-        m_notices.Information(kInfoTitle, kShortCutTaken);
+        m_notices.Information(kDialogInfoTitle, kShortCutTaken);
         return false;
     }
     book.Faces[m_index].ShortCut = shortCut;

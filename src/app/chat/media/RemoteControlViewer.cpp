@@ -16,8 +16,8 @@
 namespace zam::app::chatmedia {
 
 namespace {
-const QString kNotControlled = QStringLiteral("未被控制。");
-const QString kControlled = QStringLiteral("控制中。");
+const QString kViewerNotControlled = QStringLiteral("未被控制。");
+const QString kViewerControlled = QStringLiteral("控制中。");
 } // namespace
 
 TRemoteControlViewer::TRemoteControlViewer(QWidget *parent)
@@ -72,7 +72,7 @@ TRemoteControlViewer::TRemoteControlViewer(QWidget *parent)
     m_btCloseFullScreen = button(m_pnlScreen, QStringLiteral("btCloseFullScreen"), QStringLiteral("退出全屏"));
     m_btRelease2 = button(m_pnlScreen, QStringLiteral("btRelaseControl1"), QStringLiteral("释放控制"));
     m_btClose2 = button(m_pnlScreen, QStringLiteral("btClose2"), QStringLiteral("断开连接"));
-    m_state2 = new QLabel(kNotControlled, m_pnlScreen);
+    m_state2 = new QLabel(kViewerNotControlled, m_pnlScreen);
     m_state2->setObjectName(QStringLiteral("lblRCState2"));
     for (QWidget *w : std::initializer_list<QWidget *>{m_btCloseFullScreen, m_btRelease2, m_btClose2, m_state2})
         sl->addWidget(w);
@@ -84,7 +84,7 @@ TRemoteControlViewer::TRemoteControlViewer(QWidget *parent)
     bottom->setStyleSheet(QStringLiteral("#pnlBottom{background:#4f6ba0;} QLabel{color:white;}"));
     auto *bl = new QHBoxLayout(bottom);
     bl->setContentsMargins(6, 0, 6, 0);
-    m_state = new QLabel(kNotControlled, bottom);
+    m_state = new QLabel(kViewerNotControlled, bottom);
     m_state->setObjectName(QStringLiteral("lblRCState"));
     bl->addWidget(m_state);
     outer->addWidget(bottom);
@@ -139,7 +139,7 @@ void TRemoteControlViewer::SetControlled(bool controlled)
 {
     m_controlled = controlled;
     m_screen->setCursor(controlled ? Qt::ArrowCursor : Qt::ForbiddenCursor);
-    m_state->setText(controlled ? kControlled : kNotControlled);
+    m_state->setText(controlled ? kViewerControlled : kViewerNotControlled);
     m_state2->setText(m_state->text());
     if (controlled)
         m_screen->setFocus();

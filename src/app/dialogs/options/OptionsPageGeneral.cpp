@@ -44,7 +44,7 @@ TZamtrelButton *makeButton(QWidget *parent, const QString &name, const QString &
     return b;
 }
 
-QSpinBox *makeSpin(QWidget *parent, const QString &name, int min, int max, int value, int step = 1)
+QSpinBox *makeGeneralSpin(QWidget *parent, const QString &name, int min, int max, int value, int step = 1)
 {
     auto *s = new QSpinBox(parent);
     s->setObjectName(name);
@@ -314,7 +314,7 @@ void TOptionsForm::buildFileTransferPage()
     auto spinRow = [&](int row, QCheckBox *&box, const char *boxName, const char *caption, QSpinBox *&spin,
                        const char *spinName, int min, int max, int value, int step, const char *tail) {
         box = makeBox(g14, QString::fromLatin1(boxName), QString::fromUtf8(caption));
-        spin = makeSpin(g14, QString::fromLatin1(spinName), min, max, value, step);
+        spin = makeGeneralSpin(g14, QString::fromLatin1(spinName), min, max, value, step);
         auto *h = new QHBoxLayout;
         h->addWidget(box);
         h->addWidget(spin);
