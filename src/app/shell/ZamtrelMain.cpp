@@ -32,6 +32,7 @@
 #include "app/shell/MediaAssembly.h"
 #include "app/shell/OptionsAssembly.h"
 #include "app/shell/OptionsWebTabs.h"
+#include "app/shell/PeoplePickerAssembly.h"
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/RegistrationAssembly.h"
 #include "app/shell/SharedState.h"
@@ -586,6 +587,11 @@ int ZamtrelMain(int argc, char **argv)
          },
          [&contactsClient] { return contactsClient.OwnLoginName(); },
          [&shellClient] { return shellClient.OwnState().displayName; }});
+    // The people picker beside the team windows and for invitations, over the directory the main window shows.
+    PeoplePickerAssembly peoplePickers(*client, clientEvents, groupTeams, [&hidden] {
+        return hidden.MainForm()->Contacts() ? hidden.MainForm()->Contacts()->MoreUser().Server() : QString();
+    });
+    teamsArea.SetUserPickers([&peoplePickers](QWidget *owner) { return peoplePickers.CreateTeamPicker(owner); });
     // The main menu's and the tray menu's commands, the signature editor, sleep and the end of the session.
     MainActionsAssembly mainActions(
         *hidden.MainForm(), *client, protocolParts, shellClient, notices,
@@ -594,6 +600,7 @@ int ZamtrelMain(int argc, char **argv)
          [&registration] { registration.ShowRegistration(); }, [&searchForms] { searchForms.ShowSearchForm(); },
          [&history] { history.OpenMessagesManager(); }, [&dialogs] { dialogs.ShowQRCode(); },
          [&dialogs] { dialogs.ShowAbout(); }});
+    FollowFindUsersCommand(*mainActions.Actions().Action(QStringLiteral("actFindUsers")), *hidden.MainForm());
     // What the chat windows queue as unread flashes the tray and the contact's rows of the main window.
     QObject::connect(&chats, &TChatWindows::UnreadQueued, hidden.MainForm(), &TMainForm::StartTrayFlashing);
     QObject::connect(&chats, &TChatWindows::FirstUnreadFrom, hidden.MainForm(), &TMainForm::FlashUnreadSender);
@@ -601,12 +608,7 @@ int ZamtrelMain(int argc, char **argv)
     TeamChatAssembly teamChats(teamsArea, chats, *hidden.MainForm());
     teamChats.WirePeopleWindows(
         peopleClient, addFriendForms, addFriendRequestForms,
-        [&contactsClient](QWidget *owner) -> std::optional<QStringList> {
-            QStringList logins;
-            for (const auto &user : PickOrganisationUsers(contactsClient, owner))
-                logins << user.LoginName;
-            return logins.isEmpty() ? std::nullopt : std::optional(logins);
-        },
+        [&peoplePickers](QWidget *owner) { return peoplePickers.ChooseUsers(owner); },
         [&smsClient] {
             const sms::SmsAllowance rights = smsClient.Allowance();
             return rights.CanSendSMS && rights.CanSendGroupSMS;

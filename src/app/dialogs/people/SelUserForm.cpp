@@ -382,6 +382,12 @@ void TSelUserForm::RefreshTicks()
     }
 }
 
+void TSelUserForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    RefreshTicks();
+}
+
 void TSelUserForm::closeEvent(QCloseEvent *event)
 {
     // Freed with its owner, never closed on its own.
