@@ -183,8 +183,8 @@ void TSelUserForm::fillUnitTree()
         if (UnitTree->FindBranch(b.id))
             continue;
         m_source->add(b);
+        // The own organisation comes whole; m_loaded is the directory's, whose ids may be the same.
         UnitTree->AddBranch(b.id);
-        m_loaded.insert(b.id.toLower());
     }
     UnitTree->NestBranches();
     const QList<PickerUser> users = m_client.OrgUsers();
