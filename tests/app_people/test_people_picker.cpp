@@ -341,8 +341,9 @@ TEST_F(PickerOnline, ThePickerListsTheOrganisationDownloadsBranchesAndSearchesOv
     PickerClientAdapter probe(*client, clientEvents, {}, {});
     ASSERT_TRUE(zamtest::waitFor(
         [&] {
+            const QList<PickerUser> users = probe.OrgUsers();
             return probe.MoreBranches().size() == 2 && !probe.OrgBranches().isEmpty() &&
-                   std::any_of(probe.OrgUsers().begin(), probe.OrgUsers().end(),
+                   std::any_of(users.begin(), users.end(),
                                [](const PickerUser &u) { return u.login == QLatin1String("bob"); });
         },
         15000))

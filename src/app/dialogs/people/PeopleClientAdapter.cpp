@@ -12,6 +12,7 @@
 #include "client/core/ZamtrelClient.h"
 #include "client/core/ZamtrelLogin.h"
 #include "client/core/ZamtrelUser.h"
+#include "client/info/ExInformation.h"
 #include "client/info/InfoPart.h"
 
 namespace zam::app {
@@ -202,6 +203,41 @@ void PeopleClientAdapter::RequestUserExInformation(const QString &loginName)
     if (!parts)
         throw Exception(QStringLiteral("必须先登录"));
     parts->Info().RequestUserExInformation(loginName, false);
+}
+
+void PeopleClientAdapter::SaveOwnInformation(const UserInformation &edited)
+{
+    m_client.CheckLogined();
+    TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
+    const TZamtrelUser *me = m_client.ChatPart().Core.Users.GetMyUser();
+    if (!parts || !me)
+        throw Exception(QStringLiteral("必须先登录"));
+    const QString name = edited.Caption.trimmed(), signature = edited.Signature.trimmed();
+    if (name.compare(me->GetCaption(), Qt::CaseInsensitive) != 0 ||
+        signature.compare(me->Watchword, Qt::CaseInsensitive) != 0)
+        parts->Friends().ChangeWatchword(name, signature);
+    // The fields the window does not show travel unchanged; the part sends nothing when nothing differs.
+    TZamtrelUserExInformation ex = TZamtrelUserExInformation::Of(*me);
+    ex.Branch = edited.Branch.trimmed();
+    ex.Duty = edited.Duty.trimmed();
+    ex.OfficeID = edited.OfficeID.trimmed();
+    ex.Tel = edited.Tel.trimmed();
+    ex.ShortMobile = edited.ShortMobile.trimmed();
+    ex.Mobile = edited.Mobile.trimmed();
+    ex.Email = edited.Email.trimmed();
+    ex.Address = edited.Address.trimmed();
+    if (edited.Sex >= 0 && edited.Sex <= 2)
+        ex.Sex = uint8_t(edited.Sex);
+    parts->Info().ModifyUserExInformation(ex);
+}
+
+void PeopleClientAdapter::UploadHeadImage(const QString &jpegFile)
+{
+    m_client.CheckLogined();
+    TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
+    if (!parts)
+        throw Exception(QStringLiteral("必须先登录"));
+    parts->Info().UploadHeadImage(jpegFile);
 }
 
 void PeopleClientAdapter::ChangeRemark(const QString &loginName, const QString &text)
