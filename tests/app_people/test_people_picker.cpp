@@ -9,16 +9,16 @@
 #include "app/dialogs/people/AddFriendRequestForm.h"
 #include "app/dialogs/people/PeopleClientAdapter.h"
 #include "app/dialogs/people/PickerClientAdapter.h"
-#include "app/services/ClientEvents.h"
-#include "client/org/OrgPart.h"
 #include "app/dialogs/people/SearchForm.h"
 #include "app/dialogs/people/SeeInformationForm.h"
 #include "app/dialogs/people/SelUserForm.h"
 #include "app/dialogs/people/SelUserSelection.h"
+#include "app/services/ClientEvents.h"
 #include "app/services/ShellServices.h"
 #include "base/Exception.h"
 #include "base/Gbk.h"
 #include "client/assembly/ProtocolParts.h"
+#include "client/org/OrgPart.h"
 #include "controls/contacts/ContacterTreeView.h"
 #include "controls_contacts/FakeContacts.h"
 
@@ -350,7 +350,8 @@ TEST_F(PickerOnline, ThePickerListsTheOrganisationDownloadsBranchesAndSearchesOv
         << fake.log().toStdString();
 
     const QList<PickerTeam> teams{{"T1", QStringLiteral("项目组"), {{"bob", ""}, {"erin", QStringLiteral("艾琳")}}}};
-    OwnedUserPicker owned(*client, clientEvents, [teams] { return teams; }, [] { return QString(); }, nullptr);
+    OwnedUserPicker owned(
+        *client, clientEvents, [teams] { return teams; }, [] { return QString(); }, nullptr);
     TSelUserForm *picker = owned.Window();
     ASSERT_NE(picker, nullptr);
     picker->GetSelectedUsers() << "carol";

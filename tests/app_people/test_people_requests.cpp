@@ -28,7 +28,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,10 +39,8 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTest>
-#include <QFile>
-#include <QImageReader>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -393,8 +393,8 @@ struct InfoClient : IUserInformationClient
     {
         if (!loggedIn)
             throw Exception(QStringLiteral("必须先登录"));
-        calls << QStringList{"save", u.Caption, u.Signature, u.Branch, u.Duty, u.OfficeID, u.Tel, u.ShortMobile,
-                             u.Mobile, u.Email, u.Address}
+        calls << QStringList{"save", u.Caption,     u.Signature, u.Branch, u.Duty,   u.OfficeID,
+                             u.Tel,  u.ShortMobile, u.Mobile,    u.Email,  u.Address}
                      .join('|');
     }
     void UploadHeadImage(const QString &jpeg) override
@@ -545,7 +545,7 @@ TEST_F(InformationWindows, TheOwnUserEditsTheOwnInformationAndSavesIt)
     EXPECT_FALSE(form->mmWatchword->isReadOnly());
     EXPECT_TRUE(form->edCompany->isReadOnly()) << "the organisation's";
     EXPECT_EQ(form->edBranch->text(), QString()) << "the own field, not the stand-in";
-    EXPECT_EQ(form->btEditInfo->text(), QStringLiteral("保存资料"));
+    EXPECT_EQ(form->btEditInfo->text(), QStringLiteral("保存资料(&S)"));
     form->mmWatchword->setPlainText(QStringLiteral("  新的签名  "));
     form->edDuty->setText(QStringLiteral("组长"));
     form->edMobile->clear();

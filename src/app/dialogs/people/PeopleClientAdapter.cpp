@@ -150,10 +150,11 @@ QList<std::pair<QString, QString>> PeopleClientAdapter::KnownServers() const
 UserRelation PeopleClientAdapter::Relation(const QString &loginName) const
 {
     const TUserDirectory &users = m_client.ChatPart().Core.Users;
-    if (users.FriendList.Contains(loginName)) {
-        const TZamtrelUser *me = users.GetMyUser();
-        return me && me->LoginName == loginName ? UserRelation::Own : UserRelation::Friend;
-    }
+    // The own user is never a stranger to himself, whichever list the server put him in (or none).
+    if (const TZamtrelUser *me = users.GetMyUser(); me && me->LoginName.compare(loginName, Qt::CaseInsensitive) == 0)
+        return UserRelation::Own;
+    if (users.FriendList.Contains(loginName))
+        return UserRelation::Friend;
     if (users.Blacklist.Contains(loginName))
         return UserRelation::Blacklisted;
     return UserRelation::Stranger;
@@ -167,6 +168,9 @@ bool PeopleClientAdapter::FindUser(const QString &loginName, UserInformation &ou
         u = users.Blacklist.Find(loginName);
     if (!u)
         u = users.StrangerList.Find(loginName);
+    if (const TZamtrelUser *me = users.GetMyUser();
+        !u && me && me->LoginName.compare(loginName, Qt::CaseInsensitive) == 0)
+        u = me;
     if (!u)
         return false;
     out.LoginName = u->LoginName;

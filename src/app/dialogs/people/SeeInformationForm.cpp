@@ -19,12 +19,15 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcPeopleInfo, "zamtrel.people.info")
 
 namespace zam::app {
 
@@ -231,7 +234,7 @@ TSeeInformationForm::TSeeInformationForm(IUserInformationClient &client, IUserNo
     btOK->setObjectName(QStringLiteral("btOK"));
     btOK->setDefault(true);
     buttons->addWidget(btAddAsFirend);
-    btEditInfo = new QPushButton(QStringLiteral("修改资料"), m_panel);
+    btEditInfo = new QPushButton(QStringLiteral("修改资料(&E)"), m_panel);
     btEditInfo->setObjectName(QStringLiteral("btEditInfo"));
     btEditInfo->hide();
     btChangeHead = new QPushButton(QStringLiteral("更换头像..."), m_panel);
@@ -335,6 +338,8 @@ void TSeeInformationForm::FillUserInfo(const UserInformation *user)
     edOfficeID->setText(user->OfficeID);
     edAddress->setText(user->Address);
     edMobile->setText(user->Mobile);
+    qCInfo(lcPeopleInfo).noquote() << "information window of" << LoginName << "shows" << caption << "|"
+                                   << user->Signature;
 }
 
 void TSeeInformationForm::setEditing(bool on)
@@ -372,7 +377,7 @@ void TSeeInformationForm::setEditing(bool on)
     mmWatchword->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
     if (on)
         mmWatchword->setPlainText(m_user.Signature);
-    btEditInfo->setText(on ? QStringLiteral("保存资料") : QStringLiteral("修改资料"));
+    btEditInfo->setText(on ? QStringLiteral("保存资料(&S)") : QStringLiteral("修改资料(&E)"));
     if (on)
         edTrueName->setFocus();
     else
