@@ -408,3 +408,71 @@ TEST(ChatWindowEndToEnd, OwnInformationEditedInTheInformationWindowShowsOnTheOth
             sent << v.toObject().value("display").toString() + "|" + v.toObject().value("watchword").toString();
     EXPECT_EQ(sent, QStringList{QStringLiteral("张三丰|今天学习太极")});
 }
+
+// The create-team wizard's members page brings the user picker beside the wizard, listing the own organisation of
+// the enterprise server; a user ticked there joins the wizard's members. Screens go to
+// ${build}/artifacts/chatwin/picker-*.png.
+TEST(ChatWindowEndToEnd, TheCreateTeamWizardsMembersPageShowsTheUserPickerBesideIt)
+{
+    zamtest::FakeServer fake;
+    ASSERT_TRUE(fake.isRunning());
+    ASSERT_TRUE(fake.command({{"cmd", "config"}, {"work_mode", 1}}).value("ok").toBool());
+    const QJsonArray branches{QJsonObject{{"id", "1"}, {"parent", "0"}, {"name", "公司"}},
+                              QJsonObject{{"id", "2"}, {"parent", "1"}, {"name", "研发部"}}};
+    ASSERT_TRUE(fake.command({{"cmd", "org_set"}, {"branches", branches}, {"own_branches", QJsonArray{"1", "2"}}})
+                    .value("ok")
+                    .toBool());
+    const char *const users[][3] = {{"zhangsan", "张三", "2"}, {"lisi", "李四", "2"}, {"wangwu", "王五", "1"}};
+    for (const auto &u : users)
+        fake.command({{"cmd", "add_user"},
+                      {"login", u[0]},
+                      {"password", "pw"},
+                      {"display_name", QString::fromUtf8(u[1])},
+                      {"branch", u[2]}});
+
+    Program a("a", fake.port(), "zhangsan", "pw");
+    if (a.x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(a.dpy);
+    ASSERT_TRUE(a.waitLog("work area shown for \"zhangsan\"", 60000)) << a.log.toStdString();
+    const Window mainA = a.waitWindow("Ostravo");
+    ASSERT_NE(mainA, 0u);
+    // 主菜单 (Alt+M), then 创建群 (T).
+    Window wizard = 0;
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            a.focus(mainA);
+            const KeyCode alt = XKeysymToKeycode(a.dpy, XK_Alt_L);
+            XTestFakeKeyEvent(a.dpy, alt, True, CurrentTime);
+            a.key(XK_m);
+            XTestFakeKeyEvent(a.dpy, alt, False, CurrentTime);
+            XFlush(a.dpy);
+            QTest::qWait(400);
+            a.key(XK_t);
+            return (wizard = a.waitWindow("创建群", 5000)) != 0;
+        },
+        30000))
+        << a.log.toStdString();
+    a.focus(wizard);
+    a.type(QStringLiteral("项目组"));
+    a.shot("picker-01-wizard.png");
+    // 下一步 to the members page; the button comes back enabled a moment after each press.
+    const QRect wf = a.frame(wizard);
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            a.click(wf.left() + 333, wf.top() + 324);
+            return a.waitLog("user picker beside CreateTeamForm", 2000);
+        },
+        30000))
+        << a.log.toStdString();
+    EXPECT_TRUE(a.logged("user picker beside CreateTeamForm lists 3 users in 2 branches")) << a.log.toStdString();
+    const Window picker = a.waitWindow("选择用户", 15000);
+    ASSERT_NE(picker, 0u) << a.log.toStdString();
+    const QRect wr = a.frame(wizard), pr = a.frame(picker);
+    EXPECT_LE(std::abs(pr.left() - wr.right()), 16) << "docked at the wizard's right edge";
+    a.shot("picker-02-beside-wizard.png");
+    // 李四's tick box in the organisation tree: he joins the selection and the wizard's member list.
+    a.click(pr.left() + 70, pr.top() + 94);
+    EXPECT_TRUE(a.waitLog("user picker selection: lisi", 15000)) << a.log.toStdString();
+    a.shot("picker-03-ticked.png");
+}

@@ -1,7 +1,6 @@
 #include "app/shell/PeoplePickerAssembly.h"
 
 #include "app/dialogs/people/PickerClientAdapter.h"
-#include "app/shell/ShellLogging.h"
 #include "client/group/GroupTypes.h"
 
 #include <QAction>
@@ -82,7 +81,6 @@ std::unique_ptr<teams::ITeamUserPicker> PeoplePickerAssembly::CreateTeamPicker(Q
         return l ? TeamsOf(*l) : QList<PickerTeam>{};
     };
     auto picker = std::make_unique<OwnedUserPicker>(m_client, m_events, teams, m_server, owner);
-    qCInfo(lcShell) << "user picker opened beside" << (owner ? owner->objectName() : QString());
     return std::make_unique<TeamPicker>(std::move(picker));
 }
 

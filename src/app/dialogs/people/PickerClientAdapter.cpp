@@ -1,5 +1,6 @@
 #include "app/dialogs/people/PickerClientAdapter.h"
 
+#include "app/dialogs/people/PeopleLogging.h"
 #include "app/services/ClientEvents.h"
 #include "base/Exception.h"
 #include "client/assembly/ProtocolParts.h"
@@ -9,6 +10,7 @@
 #include "client/core/ZamtrelClient.h"
 #include "client/core/ZamtrelUser.h"
 #include "client/org/OrgPart.h"
+#include "controls/contacts/ContacterTreeView.h"
 
 namespace zam::app {
 
@@ -160,6 +162,9 @@ OwnedUserPicker::OwnedUserPicker(TZamtrelClient &client, TClientEvents &events,
 {
     m_window = new TSelUserForm(*m_adapter, owner);
     m_adapter->SetPicker(m_window);
+    qCInfo(lcPeoplePicker).noquote() << "user picker beside" << (owner ? owner->objectName() : QStringLiteral("none"))
+                                     << "lists" << m_window->UnitTree->EmployeeItems.Count() << "users in"
+                                     << m_window->UnitTree->BranchItems.Count() << "branches";
 }
 
 OwnedUserPicker::~OwnedUserPicker()

@@ -1,6 +1,7 @@
 #include "app/dialogs/people/SeeInformationForm.h"
 
 #include "app/dialogs/people/AddFriendForm.h"
+#include "app/dialogs/people/PeopleLogging.h"
 #include "app/services/ShellServices.h"
 #include "base/Exception.h"
 #include "base/Paths.h"
@@ -19,15 +20,12 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-Q_LOGGING_CATEGORY(lcPeopleInfo, "zamtrel.people.info")
 
 namespace zam::app {
 

@@ -1,5 +1,7 @@
 #include "app/dialogs/people/SelUserForm.h"
 
+#include "app/dialogs/people/PeopleLogging.h"
+
 #include "controls/contacts/ContactArt.h"
 #include "controls/contacts/ContacterTreeNodes.h"
 #include "controls/contacts/ContacterTreeView.h"
@@ -65,6 +67,7 @@ TSelUserForm::TSelUserForm(IUserPickerClient &client, QWidget *owner)
     resize(287, 326);
     setFont(QFont(QStringLiteral("宋体")));
     m_selection.OnSelectionChange = [this] {
+        qCInfo(lcPeoplePicker).noquote() << "user picker selection:" << m_selection.GetSelectedUsers().join(' ');
         if (OnSelectionChange)
             OnSelectionChange(this);
     };
