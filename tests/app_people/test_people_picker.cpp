@@ -15,6 +15,7 @@
 #include "app/dialogs/people/SelUserSelection.h"
 #include "app/services/ClientEvents.h"
 #include "app/services/ShellServices.h"
+#include "app/shell/PeoplePickerAssembly.h"
 #include "base/Exception.h"
 #include "base/Gbk.h"
 #include "client/assembly/ProtocolParts.h"
@@ -26,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QGroupBox>
 #include <QJsonArray>
@@ -38,6 +40,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -389,4 +392,23 @@ TEST_F(PickerOnline, ThePickerListsTheOrganisationDownloadsBranchesAndSearchesOv
     ASSERT_NE(picker->TeamTree->FindEmployee("bob"), nullptr);
     ASSERT_NE(picker->TeamTree->FindEmployee("erin"), nullptr);
     picker->grab().save(artifactDir() + "/user-picker-online-team.png");
+
+    // The modal choice of a team invitation and of the address book's import: what is ticked when OK is pressed;
+    // nothing when cancelled.
+    PeoplePickerAssembly assembly(*client, clientEvents, {}, {});
+    for (const bool accept : {true, false}) {
+        QTimer::singleShot(0, [accept] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto *form = dialog->findChild<TSelUserForm *>();
+            ASSERT_NE(form, nullptr);
+            zam::TZamtrelEmployee *bob = form->UnitTree->FindEmployee("bob");
+            ASSERT_NE(bob, nullptr);
+            bob->Checked = true;
+            form->UnitTree->OnItemChecked(bob);
+            accept ? dialog->accept() : dialog->reject();
+        });
+        const std::optional<QStringList> chosen = assembly.ChooseUsers(nullptr);
+        EXPECT_EQ(chosen, accept ? std::optional<QStringList>(QStringList{"bob"}) : std::nullopt) << accept;
+    }
 }

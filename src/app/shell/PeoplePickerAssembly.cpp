@@ -1,5 +1,6 @@
 #include "app/shell/PeoplePickerAssembly.h"
 
+#include "app/contacts/ContactsClient.h"
 #include "app/dialogs/people/PickerClientAdapter.h"
 #include "client/group/GroupTypes.h"
 
@@ -114,6 +115,17 @@ std::optional<QStringList> PeoplePickerAssembly::ChooseUsers(QWidget *owner)
     if (!accepted || chosen.isEmpty())
         return std::nullopt;
     return chosen;
+}
+
+std::vector<AddressBookModel::KnownUser> PeoplePickerAssembly::PickKnownUsers(IContactsClient &contacts, QWidget *owner)
+{
+    std::vector<AddressBookModel::KnownUser> users;
+    for (const QString &login : ChooseUsers(owner).value_or(QStringList{})) {
+        ContactUser u;
+        if (contacts.FindUser(login, u))
+            users.push_back({u.LoginName, u.Caption, u.Mobile, u.Tel, u.Email});
+    }
+    return users;
 }
 
 void FollowFindUsersCommand(QAction &command, QWidget &window)

@@ -5,12 +5,14 @@
 // directory of the organisation server the main window's directory page shows (with its search) and the login's
 // teams, over the protocol client.
 
+#include "app/addressbook/AddressBookModel.h"
 #include "app/dialogs/people/SelUserForm.h"
 #include "app/teams/TeamsServices.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class TTeamList;
@@ -18,6 +20,7 @@ class TZamtrelClient;
 
 namespace zam::app {
 
+class IContactsClient;
 class TClientEvents;
 
 class PeoplePickerAssembly
@@ -31,6 +34,8 @@ public:
     std::unique_ptr<teams::ITeamUserPicker> CreateTeamPicker(QWidget *owner);
     // The ticked users, or nothing when the user cancels or ticks none.
     std::optional<QStringList> ChooseUsers(QWidget *owner);
+    // The address book's organisation import: the ticked users the contacts know, with their phones and mail.
+    std::vector<AddressBookModel::KnownUser> PickKnownUsers(IContactsClient &contacts, QWidget *owner);
 
     static QList<PickerTeam> TeamsOf(const TTeamList &list);
 

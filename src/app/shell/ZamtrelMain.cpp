@@ -358,6 +358,11 @@ int ZamtrelMain(int argc, char **argv)
 
     // The built-in update check and the report of the update engine's result (once a login's server list came).
     TTrueHiddenMainForm *hiddenForm = nullptr;
+    // The people picker beside the team windows, for invitations and imports, over the directory the main window shows.
+    PeoplePickerAssembly peoplePickers(*client, clientEvents, groupTeams, [&hiddenForm] {
+        ContactPages *pages = hiddenForm ? hiddenForm->MainForm()->Contacts() : nullptr;
+        return pages ? pages->MoreUser().Server() : QString();
+    });
     UpdateAssembly updates(
         *client, clientEvents, QCoreApplication::applicationDirPath(),
         [&shellClient, &hiddenForm]() -> UpdateAssembly::ReportTexts {
@@ -436,8 +441,8 @@ int ZamtrelMain(int argc, char **argv)
                                          std::make_unique<DialogAddressBookPrompts>(notices, parent->window());
                                      addressBook =
                                          new AddressBookPage(addressBookClient, *addressBookPrompts, notices, parent);
-                                     addressBook->PickOrganisationUsers = [&contactsClient, parent] {
-                                         return PickOrganisationUsers(contactsClient, parent->window());
+                                     addressBook->PickOrganisationUsers = [&contactsClient, &peoplePickers, parent] {
+                                         return peoplePickers.PickKnownUsers(contactsClient, parent->window());
                                      };
                                      return AddressBookSheet(addressBook, parent);
                                  },
@@ -587,10 +592,6 @@ int ZamtrelMain(int argc, char **argv)
          },
          [&contactsClient] { return contactsClient.OwnLoginName(); },
          [&shellClient] { return shellClient.OwnState().displayName; }});
-    // The people picker beside the team windows and for invitations, over the directory the main window shows.
-    PeoplePickerAssembly peoplePickers(*client, clientEvents, groupTeams, [&hidden] {
-        return hidden.MainForm()->Contacts() ? hidden.MainForm()->Contacts()->MoreUser().Server() : QString();
-    });
     teamsArea.SetUserPickers([&peoplePickers](QWidget *owner) { return peoplePickers.CreateTeamPicker(owner); });
     // The main menu's and the tray menu's commands, the signature editor, sleep and the end of the session.
     MainActionsAssembly mainActions(
