@@ -15,6 +15,7 @@
 #include "app/dialogs/people/SelUserSelection.h"
 #include "app/services/ClientEvents.h"
 #include "app/services/ShellServices.h"
+#include "app/shell/PeoplePickerAssembly.h"
 #include "app_contacts/FakeContactDialogs.h"
 #include "base/Exception.h"
 #include "base/Gbk.h"
@@ -23,6 +24,7 @@
 #include "controls/contacts/ContacterTreeView.h"
 #include "controls_contacts/FakeContacts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -624,6 +626,26 @@ TEST_F(InformationWindows, AChosenHeadPictureIsCheckedAndScaledBeforeItsUpload)
     client.loggedIn = true;
     EXPECT_FALSE(forms.ShowUserInformation("erin")->ChangeHeadPicture(dir.filePath("photo.txt")));
     EXPECT_TRUE(client.uploaded.isEmpty());
+}
+
+// The work area's find-users button is on exactly while the main menu's command is (logged in and connected).
+TEST(PeopleSearch, TheWindowsFindUsersButtonFollowsTheMenusCommand)
+{
+    QAction command;
+    command.setObjectName("actFindUsers");
+    QWidget window;
+    auto *button = new QAction(&window);
+    button->setObjectName("actFindUsers");
+    auto *other = new QAction(&window);
+    other->setObjectName("actCustomFacesManager");
+    command.setEnabled(false);
+    FollowFindUsersCommand(command, window);
+    EXPECT_FALSE(button->isEnabled()) << "logged out";
+    command.setEnabled(true);
+    EXPECT_TRUE(button->isEnabled());
+    command.setEnabled(false);
+    EXPECT_FALSE(button->isEnabled()) << "the link went down";
+    EXPECT_TRUE(other->isEnabled()) << "other buttons keep their own state";
 }
 
 TEST(PeopleFit, ShortTextsStayAndLongOnesEndInDots)
