@@ -54,6 +54,7 @@ struct Client : IUserPickerClient
     void SendSearchUser(const QString &text) override
     {
         QList<PickerUser> hits;
+        hits.reserve(users.size());
         for (const PickerUser &u : users)
             if (u.login.contains(text, Qt::CaseInsensitive) || u.caption.contains(text, Qt::CaseInsensitive))
                 hits.append(u);
