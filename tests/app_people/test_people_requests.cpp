@@ -816,6 +816,51 @@ TEST(PeopleSearch, SearchesPagesAndActsOnTheChosenRow)
     EXPECT_NE(single.ShowSearchForm(), nullptr);
 }
 
+// The own information saved from the window reaches the server as the name-and-signature frame and the extended
+// information with the fields it does not show unchanged; the own record holds what was sent.
+TEST_F(PeopleOnline, TheOwnInformationGoesToTheServerAndStaysInTheOwnRecord)
+{
+    makeClient();
+    TZamtrelProtocolParts::Attach(*client);
+    TClientEvents events(*client);
+    PeopleClientAdapter people(*client, events);
+    UserInformation me;
+    EXPECT_THROW(people.SaveOwnInformation(me), std::exception) << "logged out";
+    loginAlice();
+    ASSERT_TRUE(zamtest::waitFor([&] { return people.FindUser("alice", me); }, 15000)) << fake.log().toStdString();
+    EXPECT_EQ(people.Relation("ALICE"), UserRelation::Own);
+    me.Caption = QStringLiteral("爱丽丝");
+    me.Signature = QStringLiteral("新签名");
+    me.Duty = QStringLiteral("组长");
+    me.Mobile = QStringLiteral("13900000001");
+    people.SaveOwnInformation(me);
+    ASSERT_TRUE(zamtest::waitFor([&] { return !framesOf(fake, 23).isEmpty() && !framesOf(fake, 43).isEmpty(); }, 15000))
+        << fake.log().toStdString();
+    int at = 0;
+    const QByteArray named = framesOf(fake, 23).first().payload;
+    EXPECT_EQ(s8(named, at), QStringLiteral("爱丽丝"));
+    EXPECT_EQ(s8(named, at), QStringLiteral("新签名"));
+    const QStringList lines = zam::gbkDecode(framesOf(fake, 43).first().payload.mid(5)).split('\n');
+    EXPECT_EQ(lines.value(4), QStringLiteral("组长")) << lines.join('|').toStdString();
+    EXPECT_EQ(lines.value(10), QStringLiteral("13900000001")) << lines.join('|').toStdString();
+    UserInformation after;
+    ASSERT_TRUE(people.FindUser("alice", after));
+    EXPECT_EQ(after.Duty, QStringLiteral("组长"));
+    EXPECT_EQ(after.Mobile, QStringLiteral("13900000001"));
+    // Saved again unchanged: the extended information is not sent twice.
+    people.SaveOwnInformation(after);
+    // A request after it on the same link: once the server has that, it has whatever the save sent.
+    people.RequestUserInformation("bob");
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            const auto asked = framesOf(fake, 6);
+            return std::any_of(asked.begin(), asked.end(), [](const auto &f) { return f.payload.endsWith("bob"); });
+        },
+        15000));
+    EXPECT_EQ(framesOf(fake, 43).size(), 1);
+    EXPECT_EQ(framesOf(fake, 23).size(), 1);
+}
+
 TEST_F(PeopleOnline, TheSearchWindowFindsAUserOnTheServer)
 {
     addUser(fake, "bob", "x", "Bob");

@@ -213,7 +213,7 @@ void PeopleClientAdapter::SaveOwnInformation(const UserInformation &edited)
 {
     m_client.CheckLogined();
     TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
-    const TZamtrelUser *me = m_client.ChatPart().Core.Users.GetMyUser();
+    TZamtrelUser *me = m_client.ChatPart().Core.Users.GetMyUser();
     if (!parts || !me)
         throw Exception(QStringLiteral("必须先登录"));
     const QString name = edited.Caption.trimmed(), signature = edited.Signature.trimmed();
@@ -233,6 +233,8 @@ void PeopleClientAdapter::SaveOwnInformation(const UserInformation &edited)
     if (edited.Sex >= 0 && edited.Sex <= 2)
         ex.Sex = uint8_t(edited.Sex);
     parts->Info().ModifyUserExInformation(ex);
+    // The server tells everybody else; the own record takes what was sent, so the program shows it from now on.
+    TZamtrelUserExInformation::ApplyText(ex.ToText(), *me);
 }
 
 void PeopleClientAdapter::UploadHeadImage(const QString &jpegFile)
