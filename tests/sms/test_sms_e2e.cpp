@@ -144,4 +144,5 @@ TEST(SmsEndToEnd, AColleaguesSMSArrivesTheAnswerAndAGroupSMSGetTheirResults)
         << log.toStdString();
     QTest::qWait(500);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-05-group-sent.png"));
+
 }

@@ -102,10 +102,7 @@ SmsRecipientPicker::SmsRecipientPicker(ISmsClient &client, const QList<SmsContac
     org->setFocus();
 }
 
-SmsRecipientPicker::~SmsRecipientPicker()
-{
-    m_client.EndSearch();
-}
+SmsRecipientPicker::~SmsRecipientPicker() { m_client.EndSearch(); }
 
 void SmsRecipientPicker::search()
 {
@@ -154,7 +151,7 @@ QList<SmsContact> SmsRecipientPicker::SelectedMobiles() const
 }
 
 std::optional<QList<SmsContact>> SmsRecipientPicker::Pick(ISmsClient &client, QWidget *parent,
-                                                          const QList<SmsContact> &current)
+                                                           const QList<SmsContact> &current)
 {
     SmsRecipientPicker picker(client, current, parent);
     if (picker.exec() != QDialog::Accepted)

@@ -25,7 +25,8 @@ public:
     QLineEdit *SearchLine() const { return m_search; }
 
     // The window's default opener for SMSForm.
-    static std::optional<QList<SmsContact>> Pick(ISmsClient &client, QWidget *parent, const QList<SmsContact> &current);
+    static std::optional<QList<SmsContact>> Pick(ISmsClient &client, QWidget *parent,
+                                                 const QList<SmsContact> &current);
 
 private:
     void search();
