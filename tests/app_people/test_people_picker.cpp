@@ -8,14 +8,18 @@
 #include "app/dialogs/people/AddFriendForm.h"
 #include "app/dialogs/people/AddFriendRequestForm.h"
 #include "app/dialogs/people/PeopleClientAdapter.h"
+#include "app/dialogs/people/PickerClientAdapter.h"
 #include "app/dialogs/people/SearchForm.h"
 #include "app/dialogs/people/SeeInformationForm.h"
 #include "app/dialogs/people/SelUserForm.h"
 #include "app/dialogs/people/SelUserSelection.h"
+#include "app/services/ClientEvents.h"
 #include "app/services/ShellServices.h"
+#include "app/shell/PeoplePickerAssembly.h"
 #include "base/Exception.h"
 #include "base/Gbk.h"
 #include "client/assembly/ProtocolParts.h"
+#include "client/org/OrgPart.h"
 #include "controls/contacts/ContacterTreeView.h"
 #include "controls_contacts/FakeContacts.h"
 
@@ -23,9 +27,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QGroupBox>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -34,6 +40,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -299,4 +306,109 @@ TEST(PeoplePicker, DirectoryBranchesDownloadOneAtATimeInClickOrder)
     const int sent = client.requests.size();
     picker->TreeBranchClick(city, *city.FindBranch("R11"));
     EXPECT_EQ(client.requests.size(), sent) << "a loaded branch is not asked again";
+}
+
+// The picker over the real client against the messaging fake: the own organisation of an enterprise server, the
+// directory's branches downloaded as they are clicked, the quick search, and a team's members by their captions.
+class PickerOnline : public LoginFixture
+{
+};
+
+TEST_F(PickerOnline, ThePickerListsTheOrganisationDownloadsBranchesAndSearchesOverTheClient)
+{
+    ASSERT_TRUE(fake.command({{"cmd", "config"}, {"work_mode", 1}}).value("ok").toBool());
+    const auto branch = [](const char *id, const char *parent, const char *name, int total) {
+        return QJsonObject{{"id", id}, {"parent", parent}, {"name", QString::fromUtf8(name)}, {"total", total}};
+    };
+    const auto member = [](const char *login, const char *name, const char *branchId) {
+        return QJsonObject{{"login", login}, {"display", QString::fromUtf8(name)}, {"branch", branchId}};
+    };
+    ASSERT_TRUE(fake.command({{"cmd", "org_set"},
+                              {"branches", QJsonArray{branch("1", "0", "总公司", 3), branch("2", "1", "研发部", 2)}},
+                              {"members", QJsonArray{member("dave", "戴夫", "1"), member("bob", "鲍勃", "2"),
+                                                     member("carol", "卡罗", "2")}},
+                              {"own_branches", QJsonArray{"1", "2"}}})
+                    .value("ok")
+                    .toBool());
+    fake.command({{"cmd", "add_user"}, {"login", "bob"}, {"password", "x"}, {"display_name", "鲍勃"}, {"branch", "2"}});
+    fake.command(
+        {{"cmd", "add_user"}, {"login", "carol"}, {"password", "x"}, {"display_name", "卡罗"}, {"branch", "2"}});
+    makeClient();
+    TZamtrelProtocolParts::Attach(*client);
+    TClientEvents clientEvents(*client);
+    loginAlice();
+    // The whole directory tree, as the server sends it to the main window's directory page.
+    const int session =
+        fake.command({{"cmd", "sessions"}}).value("sessions").toArray().first().toObject().value("id").toInt();
+    ASSERT_TRUE(fake.command({{"cmd", "org_push"}, {"session", session}, {"code", 95}}).value("ok").toBool());
+    PickerClientAdapter probe(*client, clientEvents, {}, {});
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            const QList<PickerUser> users = probe.OrgUsers();
+            return probe.MoreBranches().size() == 2 && !probe.OrgBranches().isEmpty() &&
+                   std::any_of(users.begin(), users.end(),
+                               [](const PickerUser &u) { return u.login == QLatin1String("bob"); });
+        },
+        15000))
+        << fake.log().toStdString();
+
+    const QList<PickerTeam> teams{{"T1", QStringLiteral("项目组"), {{"bob", ""}, {"erin", QStringLiteral("艾琳")}}}};
+    OwnedUserPicker owned(
+        *client, clientEvents, [teams] { return teams; }, [] { return QString(); }, nullptr);
+    TSelUserForm *picker = owned.Window();
+    ASSERT_NE(picker, nullptr);
+    picker->GetSelectedUsers() << "carol";
+    picker->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+    EXPECT_NE(picker->UnitTree->FindEmployee("bob"), nullptr) << "the own organisation";
+
+    // The root's users come by themselves; a click on the unloaded sub-branch downloads its users.
+    zam::TZamtrelContacterTreeView &city = *picker->CityTree;
+    picker->PageControl->setCurrentIndex(1);
+    ASSERT_TRUE(zamtest::waitFor([&] { return city.FindEmployee("dave") != nullptr; }, 15000))
+        << fake.log().toStdString();
+    ASSERT_NE(city.FindBranch("2"), nullptr);
+    picker->TreeBranchClick(city, *city.FindBranch("2"));
+    EXPECT_NE(city.FindEmployee(zam::DownloadingPlaceholderName()), nullptr);
+    ASSERT_TRUE(zamtest::waitFor([&] { return city.FindEmployee("carol") != nullptr; }, 15000))
+        << fake.log().toStdString();
+    EXPECT_EQ(city.FindEmployee(zam::DownloadingPlaceholderName()), nullptr);
+    EXPECT_TRUE(city.FindEmployee("carol")->Checked) << "a pre-selected user comes ticked";
+    EXPECT_FALSE(city.FindEmployee("bob")->Checked);
+    picker->grab().save(artifactDir() + "/user-picker-online-directory.png");
+
+    // The search box asks the server; the answer lists the found users in place of the directory.
+    picker->edtSearchMoreUser->setFocus();
+    picker->edtSearchMoreUser->setText("carol");
+    emit picker->edtSearchMoreUser->textEdited("carol");
+    ASSERT_TRUE(zamtest::waitFor([&] { return picker->SearchTree->FindEmployee("carol") != nullptr; }, 15000))
+        << fake.log().toStdString();
+    EXPECT_TRUE(picker->SearchTree->isVisible());
+
+    // A team's members: the known user by the client's caption, the unknown one by the alias.
+    picker->PageControl->setCurrentIndex(2);
+    picker->ChangeTeam(0);
+    EXPECT_EQ(picker->edtSelectTeam->text(), QStringLiteral("项目组"));
+    ASSERT_NE(picker->TeamTree->FindEmployee("bob"), nullptr);
+    ASSERT_NE(picker->TeamTree->FindEmployee("erin"), nullptr);
+    picker->grab().save(artifactDir() + "/user-picker-online-team.png");
+
+    // The modal choice of a team invitation and of the address book's import: what is ticked when OK is pressed;
+    // nothing when cancelled.
+    PeoplePickerAssembly assembly(*client, clientEvents, {}, {});
+    for (const bool accept : {true, false}) {
+        QTimer::singleShot(0, [accept] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto *form = dialog->findChild<TSelUserForm *>();
+            ASSERT_NE(form, nullptr);
+            zam::TZamtrelEmployee *bob = form->UnitTree->FindEmployee("bob");
+            ASSERT_NE(bob, nullptr);
+            bob->Checked = true;
+            form->UnitTree->OnItemChecked(bob);
+            accept ? dialog->accept() : dialog->reject();
+        });
+        const std::optional<QStringList> chosen = assembly.ChooseUsers(nullptr);
+        EXPECT_EQ(chosen, accept ? std::optional<QStringList>(QStringList{"bob"}) : std::nullopt) << accept;
+    }
 }

@@ -15,6 +15,7 @@
 #include "app/dialogs/people/SelUserSelection.h"
 #include "app/services/ClientEvents.h"
 #include "app/services/ShellServices.h"
+#include "app/shell/PeoplePickerAssembly.h"
 #include "app_contacts/FakeContactDialogs.h"
 #include "base/Exception.h"
 #include "base/Gbk.h"
@@ -23,12 +24,15 @@
 #include "controls/contacts/ContacterTreeView.h"
 #include "controls_contacts/FakeContacts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +41,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -386,6 +391,21 @@ struct InfoClient : IUserInformationClient
     void ChangeRemarkMobile(const QString &login, const QString &t) override { calls << "mobile " + login + "|" + t; }
     QString CurrentServerName() const override { return QStringLiteral("总部服务器"); }
     QString UserBranchPath(const QString &) const override { return QStringLiteral("公司/研发"); }
+    void SaveOwnInformation(const UserInformation &u) override
+    {
+        if (!loggedIn)
+            throw Exception(QStringLiteral("必须先登录"));
+        calls << QStringList{"save", u.Caption,     u.Signature, u.Branch, u.Duty,   u.OfficeID,
+                             u.Tel,  u.ShortMobile, u.Mobile,    u.Email,  u.Address}
+                     .join('|');
+    }
+    void UploadHeadImage(const QString &jpeg) override
+    {
+        if (!loggedIn)
+            throw Exception(QStringLiteral("必须先登录"));
+        uploaded << jpeg;
+    }
+    QStringList uploaded;
 };
 
 UserInformation sampleUser(const QString &login, const QString &caption, int state = 1)
@@ -500,6 +520,132 @@ TEST_F(InformationWindows, FieldsFillWithTheirStandInsAndTheSecondStageArrivesAs
     forms.RefreshSeeInformationForm("corp-erin");
     EXPECT_EQ(form->edRemark->text(), QStringLiteral("第三"));
     EXPECT_EQ(form->edDuty->text(), QStringLiteral("工程师"));
+}
+
+// The own user edits the own information in the window: the fields open for typing with their own values (not
+// the stand-ins), a wrong mobile number or a refused send keeps what was typed, and a save sends the edited record.
+TEST_F(InformationWindows, TheOwnUserEditsTheOwnInformationAndSavesIt)
+{
+    UserInformation me = sampleUser("me", QStringLiteral("张三"));
+    me.Branch = QString();
+    client.users["me"] = me;
+    client.users["erin"] = sampleUser("erin", "Erin");
+    client.relations = {{"me", UserRelation::Own}, {"erin", UserRelation::Friend}};
+    TSeeInformationForm *friendForm = forms.ShowUserInformation("erin");
+    EXPECT_TRUE(friendForm->btEditInfo->isHidden());
+    EXPECT_TRUE(friendForm->btChangeHead->isHidden());
+    friendForm->btEditInfo->click();
+    EXPECT_TRUE(friendForm->edTrueName->isReadOnly()) << "nobody edits another user";
+
+    TSeeInformationForm *form = forms.ShowUserInformation("me");
+    ASSERT_FALSE(form->btEditInfo->isHidden());
+    EXPECT_EQ(form->edBranch->text(), QStringLiteral("公司/研发")) << "the stand-in while only shown";
+    client.calls.clear();
+    form->btEditInfo->click();
+    ASSERT_TRUE(form->Editing());
+    EXPECT_FALSE(form->edTrueName->isReadOnly());
+    EXPECT_FALSE(form->mmWatchword->isReadOnly());
+    EXPECT_TRUE(form->edCompany->isReadOnly()) << "the organisation's";
+    EXPECT_EQ(form->edBranch->text(), QString()) << "the own field, not the stand-in";
+    EXPECT_EQ(form->btEditInfo->text(), QStringLiteral("保存资料(&S)"));
+    form->mmWatchword->setPlainText(QStringLiteral("  新的签名  "));
+    form->edDuty->setText(QStringLiteral("组长"));
+    form->edMobile->clear();
+    QTest::keyClicks(form->edMobile, "139abc0000000");
+    EXPECT_EQ(form->edMobile->text(), QStringLiteral("1390000000")) << "digits only, and ten of them";
+    form->grab().save(artifactDir() + "/user_information_own_editing.png");
+    form->btEditInfo->click();
+    EXPECT_EQ(notices.shown.last(), QStringLiteral("提示: 手机号码格式错误！"));
+    EXPECT_TRUE(form->Editing());
+    EXPECT_TRUE(client.calls.isEmpty());
+
+    QTest::keyClicks(form->edMobile, "1");
+    client.loggedIn = false;
+    form->btEditInfo->click();
+    EXPECT_EQ(notices.shown.last(), QStringLiteral("提示: 必须先登录"));
+    EXPECT_TRUE(form->Editing()) << "nothing typed is lost";
+    EXPECT_EQ(form->mmWatchword->toPlainText(), QStringLiteral("  新的签名  "));
+
+    // A refresh while typing keeps the typing.
+    client.loggedIn = true;
+    forms.RefreshSeeInformationForm("me");
+    EXPECT_EQ(form->edDuty->text(), QStringLiteral("组长"));
+    form->btEditInfo->click();
+    EXPECT_FALSE(form->Editing());
+    EXPECT_EQ(client.calls.value(0),
+              QStringLiteral("save|张三|新的签名||组长||010-1234||13900000001|erin@example.com|"));
+    EXPECT_TRUE(form->edDuty->isReadOnly());
+    EXPECT_EQ(form->mmWatchword->toPlainText(), QStringLiteral("新的签名"));
+    EXPECT_EQ(form->edDuty->text(), QStringLiteral("组长"));
+    form->grab().save(artifactDir() + "/user_information_own.png");
+}
+
+// The own head picture: whatever the file's name says, only a picture is taken; it goes up as a 96 x 96 JPEG.
+TEST_F(InformationWindows, AChosenHeadPictureIsCheckedAndScaledBeforeItsUpload)
+{
+    client.users["me"] = sampleUser("me", QStringLiteral("张三"));
+    client.relations = {{"me", UserRelation::Own}, {"erin", UserRelation::Friend}};
+    client.users["erin"] = sampleUser("erin", "Erin");
+    QTemporaryDir dir;
+    QImage big(400, 300, QImage::Format_RGB32);
+    big.fill(QColor(0x20, 0x80, 0xe0));
+    ASSERT_TRUE(big.save(dir.filePath("photo.txt"), "PNG")) << "a picture under a wrong name";
+    QFile fake(dir.filePath("fake.jpg"));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\necho not a picture\n");
+    fake.close();
+    const struct
+    {
+        const char *file;
+        bool taken;
+    } cases[] = {{"photo.txt", true}, {"fake.jpg", false}, {"missing.png", false}};
+    TSeeInformationForm *form = forms.ShowUserInformation("me");
+    for (const auto &c : cases) {
+        client.uploaded.clear();
+        const int notes = notices.shown.size();
+        EXPECT_EQ(form->ChangeHeadPicture(dir.filePath(c.file)), c.taken) << c.file;
+        if (!c.taken) {
+            EXPECT_TRUE(client.uploaded.isEmpty()) << c.file;
+            EXPECT_EQ(notices.shown.size(), notes + 1) << c.file;
+            continue;
+        }
+        ASSERT_EQ(client.uploaded.size(), 1);
+        QImageReader jpeg(client.uploaded.first());
+        EXPECT_EQ(jpeg.format(), QByteArray("jpeg"));
+        EXPECT_EQ(jpeg.size(), QSize(96, 96));
+        QFile::remove(client.uploaded.first());
+    }
+    // Logged out: nothing goes, the user is told, and no temporary file stays behind.
+    client.loggedIn = false;
+    client.uploaded.clear();
+    const QStringList before = QDir::temp().entryList({"TMP*.JPG"});
+    EXPECT_FALSE(form->ChangeHeadPicture(dir.filePath("photo.txt")));
+    EXPECT_EQ(QDir::temp().entryList({"TMP*.JPG"}), before);
+    EXPECT_EQ(notices.shown.last(), QStringLiteral("提示: 必须先登录"));
+    // Another user's window changes nobody's picture.
+    client.loggedIn = true;
+    EXPECT_FALSE(forms.ShowUserInformation("erin")->ChangeHeadPicture(dir.filePath("photo.txt")));
+    EXPECT_TRUE(client.uploaded.isEmpty());
+}
+
+// The work area's find-users button is on exactly while the main menu's command is (logged in and connected).
+TEST(PeopleSearch, TheWindowsFindUsersButtonFollowsTheMenusCommand)
+{
+    QAction command;
+    command.setObjectName("actFindUsers");
+    QWidget window;
+    auto *button = new QAction(&window);
+    button->setObjectName("actFindUsers");
+    auto *other = new QAction(&window);
+    other->setObjectName("actCustomFacesManager");
+    command.setEnabled(false);
+    FollowFindUsersCommand(command, window);
+    EXPECT_FALSE(button->isEnabled()) << "logged out";
+    command.setEnabled(true);
+    EXPECT_TRUE(button->isEnabled());
+    command.setEnabled(false);
+    EXPECT_FALSE(button->isEnabled()) << "the link went down";
+    EXPECT_TRUE(other->isEnabled()) << "other buttons keep their own state";
 }
 
 TEST(PeopleFit, ShortTextsStayAndLongOnesEndInDots)
@@ -668,6 +814,51 @@ TEST(PeopleSearch, SearchesPagesAndActsOnTheChosenRow)
     flushDeletes();
     EXPECT_EQ(single.Form(), nullptr);
     EXPECT_NE(single.ShowSearchForm(), nullptr);
+}
+
+// The own information saved from the window reaches the server as the name-and-signature frame and the extended
+// information with the fields it does not show unchanged; the own record holds what was sent.
+TEST_F(PeopleOnline, TheOwnInformationGoesToTheServerAndStaysInTheOwnRecord)
+{
+    makeClient();
+    TZamtrelProtocolParts::Attach(*client);
+    TClientEvents events(*client);
+    PeopleClientAdapter people(*client, events);
+    UserInformation me;
+    EXPECT_THROW(people.SaveOwnInformation(me), std::exception) << "logged out";
+    loginAlice();
+    ASSERT_TRUE(zamtest::waitFor([&] { return people.FindUser("alice", me); }, 15000)) << fake.log().toStdString();
+    EXPECT_EQ(people.Relation("ALICE"), UserRelation::Own);
+    me.Caption = QStringLiteral("爱丽丝");
+    me.Signature = QStringLiteral("新签名");
+    me.Duty = QStringLiteral("组长");
+    me.Mobile = QStringLiteral("13900000001");
+    people.SaveOwnInformation(me);
+    ASSERT_TRUE(zamtest::waitFor([&] { return !framesOf(fake, 23).isEmpty() && !framesOf(fake, 43).isEmpty(); }, 15000))
+        << fake.log().toStdString();
+    int at = 0;
+    const QByteArray named = framesOf(fake, 23).first().payload;
+    EXPECT_EQ(s8(named, at), QStringLiteral("爱丽丝"));
+    EXPECT_EQ(s8(named, at), QStringLiteral("新签名"));
+    const QStringList lines = zam::gbkDecode(framesOf(fake, 43).first().payload.mid(5)).split('\n');
+    EXPECT_EQ(lines.value(4), QStringLiteral("组长")) << lines.join('|').toStdString();
+    EXPECT_EQ(lines.value(10), QStringLiteral("13900000001")) << lines.join('|').toStdString();
+    UserInformation after;
+    ASSERT_TRUE(people.FindUser("alice", after));
+    EXPECT_EQ(after.Duty, QStringLiteral("组长"));
+    EXPECT_EQ(after.Mobile, QStringLiteral("13900000001"));
+    // Saved again unchanged: the extended information is not sent twice.
+    people.SaveOwnInformation(after);
+    // A request after it on the same link: once the server has that, it has whatever the save sent.
+    people.RequestUserInformation("bob");
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            const auto asked = framesOf(fake, 6);
+            return std::any_of(asked.begin(), asked.end(), [](const auto &f) { return f.payload.endsWith("bob"); });
+        },
+        15000));
+    EXPECT_EQ(framesOf(fake, 43).size(), 1);
+    EXPECT_EQ(framesOf(fake, 23).size(), 1);
 }
 
 TEST_F(PeopleOnline, TheSearchWindowFindsAUserOnTheServer)

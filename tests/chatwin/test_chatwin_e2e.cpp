@@ -318,3 +318,161 @@ TEST(ChatWindowEndToEnd, AFriendRequestSentAndAcceptedShowsOnBothSidesWithoutARe
     EXPECT_EQ(wire, QStringList({"15 lisi \"我是张三\" 0", "16 zhangsan 1", "15 zhangsan \"\" 1"}))
         << wire.join(" | ").toStdString();
 }
+
+// 李四 looks 张三 up in the search window and keeps his information window open. 张三 opens his own information from
+// the same search, edits his name and signature in it and saves; 李四's open window shows the new name and signature
+// at once, without a restart. Screens go to ${build}/artifacts/chatwin/info-*.png.
+TEST(ChatWindowEndToEnd, OwnInformationEditedInTheInformationWindowShowsOnTheOtherSide)
+{
+    zamtest::FakeServer fake;
+    ASSERT_TRUE(fake.isRunning());
+    fake.command({{"cmd", "add_user"}, {"login", "zhangsan"}, {"password", "pw-zhang"}, {"display_name", "张三"}});
+    fake.command({{"cmd", "add_user"}, {"login", "lisi"}, {"password", "pw-li"}, {"display_name", "李四"}});
+
+    Program a("a", fake.port(), "zhangsan", "pw-zhang");
+    Program b("b", fake.port(), "lisi", "pw-li");
+    if (a.x.display.isEmpty() || b.x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(a.dpy && b.dpy);
+    ASSERT_TRUE(a.waitLog("work area shown for \"zhangsan\"", 60000)) << a.log.toStdString();
+    ASSERT_TRUE(b.waitLog("work area shown for \"lisi\"", 60000)) << b.log.toStdString();
+    const auto alt = [](Program &p, KeySym sym) {
+        const KeyCode code = XKeysymToKeycode(p.dpy, XK_Alt_L);
+        XTestFakeKeyEvent(p.dpy, code, True, CurrentTime);
+        p.key(sym);
+        XTestFakeKeyEvent(p.dpy, code, False, CurrentTime);
+        XFlush(p.dpy);
+        QTest::qWait(100);
+    };
+    const auto darkIn = [](const QImage &image) {
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 90;
+        return dark;
+    };
+    // The search window by its key on the main window, the login searched, and its row opened with a double click.
+    const auto openInformation = [&](Program &p, const QString &login, const QString &prefix) -> Window {
+        const Window main = p.waitWindow("Ostravo");
+        if (!main)
+            return 0;
+        Window search = 0;
+        zamtest::waitFor(
+            [&] {
+                p.focus(main);
+                alt(p, XK_s);
+                return (search = p.waitWindow("查找 / 添加好友", 5000)) != 0;
+            },
+            30000);
+        if (!search)
+            return 0;
+        const QRect sr = p.frame(search);
+        p.click(sr.left() + 253, sr.top() + 163); // 关键字
+        p.type(login);
+        p.click(sr.left() + 371, sr.top() + 348); // 查找
+        if (!p.waitShows(search, [&](const QImage &shown) { return darkIn(shown.copy(24, 88, 90, 14)) > 10; }))
+            return 0;
+        p.shot(prefix + "-search.png");
+        p.doubleClick(QPoint(sr.left() + 60, sr.top() + 95));
+        return p.waitWindow("查看用户资料", 15000);
+    };
+
+    const Window seenByB = openInformation(b, QStringLiteral("zhangsan"), QStringLiteral("info-01-b"));
+    ASSERT_NE(seenByB, 0u) << b.log.toStdString();
+    ASSERT_TRUE(b.waitLog("information window of zhangsan shows 张三 |")) << b.log.toStdString();
+    b.shot("info-02-b-before.png");
+
+    const Window own = openInformation(a, QStringLiteral("zhangsan"), QStringLiteral("info-03-a"));
+    ASSERT_NE(own, 0u) << a.log.toStdString();
+    ASSERT_TRUE(a.waitLog("information window of zhangsan shows 张三 |")) << a.log.toStdString();
+    a.shot("info-04-a-own.png");
+    // 修改资料 (Alt+E) opens the fields with the name focused; Tab goes on to the signature; 保存资料 is Alt+S.
+    a.focus(own);
+    alt(a, XK_e);
+    a.key(XK_a, true);
+    a.type(QStringLiteral("张三丰"));
+    a.key(XK_Tab);
+    a.key(XK_a, true);
+    a.type(QStringLiteral("今天学习太极"));
+    a.shot("info-05-a-editing.png");
+    alt(a, XK_s);
+    ASSERT_TRUE(a.waitLog("information window of zhangsan shows 张三丰 | 今天学习太极")) << a.log.toStdString();
+
+    // 李四's window, open all the while, shows the new name and signature.
+    EXPECT_TRUE(b.waitLog("information window of zhangsan shows 张三丰 | 今天学习太极")) << b.log.toStdString();
+    b.shot("info-06-b-after.png");
+    a.shot("info-07-a-after.png");
+    QStringList sent;
+    for (const auto &v : fake.command({{"cmd", "friends_requests"}}).value("requests").toArray())
+        if (v.toObject().value("code").toInt() == 23)
+            sent << v.toObject().value("display").toString() + "|" + v.toObject().value("watchword").toString();
+    EXPECT_EQ(sent, QStringList{QStringLiteral("张三丰|今天学习太极")});
+}
+
+// The create-team wizard's members page brings the user picker beside the wizard, listing the own organisation of
+// the enterprise server; a user ticked there joins the wizard's members. Screens go to
+// ${build}/artifacts/chatwin/picker-*.png.
+TEST(ChatWindowEndToEnd, TheCreateTeamWizardsMembersPageShowsTheUserPickerBesideIt)
+{
+    zamtest::FakeServer fake;
+    ASSERT_TRUE(fake.isRunning());
+    ASSERT_TRUE(fake.command({{"cmd", "config"}, {"work_mode", 1}}).value("ok").toBool());
+    const QJsonArray branches{QJsonObject{{"id", "1"}, {"parent", "0"}, {"name", "公司"}},
+                              QJsonObject{{"id", "2"}, {"parent", "1"}, {"name", "研发部"}}};
+    ASSERT_TRUE(fake.command({{"cmd", "org_set"}, {"branches", branches}, {"own_branches", QJsonArray{"1", "2"}}})
+                    .value("ok")
+                    .toBool());
+    const char *const users[][3] = {{"zhangsan", "张三", "2"}, {"lisi", "李四", "2"}, {"wangwu", "王五", "1"}};
+    for (const auto &u : users)
+        fake.command({{"cmd", "add_user"},
+                      {"login", u[0]},
+                      {"password", "pw"},
+                      {"display_name", QString::fromUtf8(u[1])},
+                      {"branch", u[2]}});
+
+    Program a("a", fake.port(), "zhangsan", "pw");
+    if (a.x.display.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(a.dpy);
+    ASSERT_TRUE(a.waitLog("work area shown for \"zhangsan\"", 60000)) << a.log.toStdString();
+    const Window mainA = a.waitWindow("Ostravo");
+    ASSERT_NE(mainA, 0u);
+    // 主菜单 (Alt+M), then 创建群 (T).
+    Window wizard = 0;
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            a.focus(mainA);
+            const KeyCode alt = XKeysymToKeycode(a.dpy, XK_Alt_L);
+            XTestFakeKeyEvent(a.dpy, alt, True, CurrentTime);
+            a.key(XK_m);
+            XTestFakeKeyEvent(a.dpy, alt, False, CurrentTime);
+            XFlush(a.dpy);
+            QTest::qWait(400);
+            a.key(XK_t);
+            return (wizard = a.waitWindow("创建群", 5000)) != 0;
+        },
+        30000))
+        << a.log.toStdString();
+    a.focus(wizard);
+    a.type(QStringLiteral("项目组"));
+    a.shot("picker-01-wizard.png");
+    // 下一步 to the members page; the button comes back enabled a moment after each press.
+    const QRect wf = a.frame(wizard);
+    ASSERT_TRUE(zamtest::waitFor(
+        [&] {
+            a.click(wf.left() + 333, wf.top() + 324);
+            return a.waitLog("user picker beside CreateTeamForm", 2000);
+        },
+        30000))
+        << a.log.toStdString();
+    EXPECT_TRUE(a.logged("user picker beside CreateTeamForm lists 3 users in 2 branches")) << a.log.toStdString();
+    const Window picker = a.waitWindow("选择用户", 15000);
+    ASSERT_NE(picker, 0u) << a.log.toStdString();
+    const QRect wr = a.frame(wizard), pr = a.frame(picker);
+    EXPECT_LE(std::abs(pr.left() - wr.right()), 16) << "docked at the wizard's right edge";
+    a.shot("picker-02-beside-wizard.png");
+    // 李四's tick box in the organisation tree: he joins the selection and the wizard's member list.
+    a.click(pr.left() + 70, pr.top() + 94);
+    EXPECT_TRUE(a.waitLog("user picker selection: lisi", 15000)) << a.log.toStdString();
+    a.shot("picker-03-ticked.png");
+}

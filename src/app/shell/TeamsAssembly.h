@@ -57,6 +57,7 @@ public:
     teams::TeamsEnv Env();
     TWebGroupSender &Sender() { return m_sender; }
     void SetPeopleHooks(PeopleHooks hooks) { m_people = std::move(hooks); }
+    void SetUserPickers(std::function<std::unique_ptr<teams::ITeamUserPicker>(QWidget *)> c) { m_pickers.create = c; }
     // The team page's list; none until the main window's contact pages exist.
     teams::TTeamListView *List() const { return m_list; }
 
@@ -70,7 +71,15 @@ private:
     teams::TTeamsGroupAdapter m_groupSide;
     teams::TGroupTeamsClient m_client;
     std::unique_ptr<Shell> m_shell;
-    teams::NullTeamUserPickers m_pickers;
+    // The team windows' user picker, once the program has one (SetUserPickers).
+    struct Pickers : teams::ITeamUserPickers
+    {
+        std::function<std::unique_ptr<teams::ITeamUserPicker>(QWidget *owner)> create;
+        std::unique_ptr<teams::ITeamUserPicker> CreatePicker(QWidget *owner) override
+        {
+            return create ? create(owner) : nullptr;
+        }
+    } m_pickers;
     std::unique_ptr<teams::TTeamDialogs> m_dialogs;
     QPointer<teams::TTeamListView> m_list;
     std::function<void()> m_prevLookChanged;

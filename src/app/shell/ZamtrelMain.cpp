@@ -33,6 +33,7 @@
 #include "app/shell/MediaAssembly.h"
 #include "app/shell/OptionsAssembly.h"
 #include "app/shell/OptionsWebTabs.h"
+#include "app/shell/PeoplePickerAssembly.h"
 #include "app/shell/QtUserNotices.h"
 #include "app/shell/RegistrationAssembly.h"
 #include "app/shell/SharedState.h"
@@ -361,6 +362,11 @@ int ZamtrelMain(int argc, char **argv)
 
     // The built-in update check and the report of the update engine's result (once a login's server list came).
     TTrueHiddenMainForm *hiddenForm = nullptr;
+    // The people picker beside the team windows, for invitations and imports, over the directory the main window shows.
+    PeoplePickerAssembly peoplePickers(*client, clientEvents, groupTeams, [&hiddenForm] {
+        ContactPages *pages = hiddenForm ? hiddenForm->MainForm()->Contacts() : nullptr;
+        return pages ? pages->MoreUser().Server() : QString();
+    });
     UpdateAssembly updates(
         *client, clientEvents, QCoreApplication::applicationDirPath(),
         [&shellClient, &hiddenForm]() -> UpdateAssembly::ReportTexts {
@@ -439,8 +445,8 @@ int ZamtrelMain(int argc, char **argv)
                                          std::make_unique<DialogAddressBookPrompts>(notices, parent->window());
                                      addressBook =
                                          new AddressBookPage(addressBookClient, *addressBookPrompts, notices, parent);
-                                     addressBook->PickOrganisationUsers = [&contactsClient, parent] {
-                                         return PickOrganisationUsers(contactsClient, parent->window());
+                                     addressBook->PickOrganisationUsers = [&contactsClient, &peoplePickers, parent] {
+                                         return peoplePickers.PickKnownUsers(contactsClient, parent->window());
                                      };
                                      return AddressBookSheet(addressBook, parent);
                                  },
@@ -593,6 +599,7 @@ int ZamtrelMain(int argc, char **argv)
     // The SMS picker's address book and directory, the SMS windows' skin and stay-on-top option.
     SmsAssembly smsArea(smsWindows, *hidden.MainForm(), state.Options(), *client, addressBookClient, contactsClient,
                         clientEvents);
+    teamsArea.SetUserPickers([&peoplePickers](QWidget *owner) { return peoplePickers.CreateTeamPicker(owner); });
     // The main menu's and the tray menu's commands, the signature editor, sleep and the end of the session.
     MainActionsAssembly mainActions(
         *hidden.MainForm(), *client, protocolParts, shellClient, notices,
@@ -601,6 +608,7 @@ int ZamtrelMain(int argc, char **argv)
          [&registration] { registration.ShowRegistration(); }, [&searchForms] { searchForms.ShowSearchForm(); },
          [&history] { history.OpenMessagesManager(); }, [&dialogs] { dialogs.ShowQRCode(); },
          [&dialogs] { dialogs.ShowAbout(); }});
+    FollowFindUsersCommand(*mainActions.Actions().Action(QStringLiteral("actFindUsers")), *hidden.MainForm());
     // What the chat windows queue as unread flashes the tray and the contact's rows of the main window.
     QObject::connect(&chats, &TChatWindows::UnreadQueued, hidden.MainForm(), &TMainForm::StartTrayFlashing);
     QObject::connect(&chats, &TChatWindows::FirstUnreadFrom, hidden.MainForm(), &TMainForm::FlashUnreadSender);
@@ -608,12 +616,7 @@ int ZamtrelMain(int argc, char **argv)
     TeamChatAssembly teamChats(teamsArea, chats, *hidden.MainForm());
     teamChats.WirePeopleWindows(
         peopleClient, addFriendForms, addFriendRequestForms,
-        [&contactsClient](QWidget *owner) -> std::optional<QStringList> {
-            QStringList logins;
-            for (const auto &user : PickOrganisationUsers(contactsClient, owner))
-                logins << user.LoginName;
-            return logins.isEmpty() ? std::nullopt : std::optional(logins);
-        },
+        [&peoplePickers](QWidget *owner) { return peoplePickers.ChooseUsers(owner); },
         [&smsClient] {
             const sms::SmsAllowance rights = smsClient.Allowance();
             return rights.CanSendSMS && rights.CanSendGroupSMS;

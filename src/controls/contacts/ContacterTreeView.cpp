@@ -167,7 +167,9 @@ void TZamtrelContacterTreeView::Attach(TZamtrelNodeData *node, TZamtrelBranch *p
 void TZamtrelContacterTreeView::Detach(TZamtrelNodeData *node)
 {
     auto &list = node->ParentBranch ? node->ParentBranch->Children : m_roots;
-    list.erase(std::remove(list.begin(), list.end(), node), list.end());
+    // A node is in its list once; looked for from the end, where emptying a list (last first) finds it at once.
+    if (const auto at = std::find(list.rbegin(), list.rend(), node); at != list.rend())
+        list.erase(std::next(at).base());
     node->ParentBranch = nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include "client/core/ZamtrelClient.h"
 #include "client/core/ZamtrelLogin.h"
 #include "client/core/ZamtrelUser.h"
+#include "client/info/ExInformation.h"
 #include "client/info/InfoPart.h"
 
 namespace zam::app {
@@ -149,10 +150,11 @@ QList<std::pair<QString, QString>> PeopleClientAdapter::KnownServers() const
 UserRelation PeopleClientAdapter::Relation(const QString &loginName) const
 {
     const TUserDirectory &users = m_client.ChatPart().Core.Users;
-    if (users.FriendList.Contains(loginName)) {
-        const TZamtrelUser *me = users.GetMyUser();
-        return me && me->LoginName == loginName ? UserRelation::Own : UserRelation::Friend;
-    }
+    // The own user is never a stranger to himself, whichever list the server put him in (or none).
+    if (const TZamtrelUser *me = users.GetMyUser(); me && me->LoginName.compare(loginName, Qt::CaseInsensitive) == 0)
+        return UserRelation::Own;
+    if (users.FriendList.Contains(loginName))
+        return UserRelation::Friend;
     if (users.Blacklist.Contains(loginName))
         return UserRelation::Blacklisted;
     return UserRelation::Stranger;
@@ -166,6 +168,9 @@ bool PeopleClientAdapter::FindUser(const QString &loginName, UserInformation &ou
         u = users.Blacklist.Find(loginName);
     if (!u)
         u = users.StrangerList.Find(loginName);
+    if (const TZamtrelUser *me = users.GetMyUser();
+        !u && me && me->LoginName.compare(loginName, Qt::CaseInsensitive) == 0)
+        u = me;
     if (!u)
         return false;
     out.LoginName = u->LoginName;
@@ -202,6 +207,43 @@ void PeopleClientAdapter::RequestUserExInformation(const QString &loginName)
     if (!parts)
         throw Exception(QStringLiteral("必须先登录"));
     parts->Info().RequestUserExInformation(loginName, false);
+}
+
+void PeopleClientAdapter::SaveOwnInformation(const UserInformation &edited)
+{
+    m_client.CheckLogined();
+    TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
+    TZamtrelUser *me = m_client.ChatPart().Core.Users.GetMyUser();
+    if (!parts || !me)
+        throw Exception(QStringLiteral("必须先登录"));
+    const QString name = edited.Caption.trimmed(), signature = edited.Signature.trimmed();
+    if (name.compare(me->GetCaption(), Qt::CaseInsensitive) != 0 ||
+        signature.compare(me->Watchword, Qt::CaseInsensitive) != 0)
+        parts->Friends().ChangeWatchword(name, signature);
+    // The fields the window does not show travel unchanged; the part sends nothing when nothing differs.
+    TZamtrelUserExInformation ex = TZamtrelUserExInformation::Of(*me);
+    ex.Branch = edited.Branch.trimmed();
+    ex.Duty = edited.Duty.trimmed();
+    ex.OfficeID = edited.OfficeID.trimmed();
+    ex.Tel = edited.Tel.trimmed();
+    ex.ShortMobile = edited.ShortMobile.trimmed();
+    ex.Mobile = edited.Mobile.trimmed();
+    ex.Email = edited.Email.trimmed();
+    ex.Address = edited.Address.trimmed();
+    if (edited.Sex >= 0 && edited.Sex <= 2)
+        ex.Sex = uint8_t(edited.Sex);
+    parts->Info().ModifyUserExInformation(ex);
+    // The server tells everybody else; the own record takes what was sent, so the program shows it from now on.
+    TZamtrelUserExInformation::ApplyText(ex.ToText(), *me);
+}
+
+void PeopleClientAdapter::UploadHeadImage(const QString &jpegFile)
+{
+    m_client.CheckLogined();
+    TZamtrelProtocolParts *parts = TZamtrelProtocolParts::Of(m_client);
+    if (!parts)
+        throw Exception(QStringLiteral("必须先登录"));
+    parts->Info().UploadHeadImage(jpegFile);
 }
 
 void PeopleClientAdapter::ChangeRemark(const QString &loginName, const QString &text)

@@ -40,6 +40,8 @@ public:
     {
         return branchPath ? branchPath(loginName) : QString();
     }
+    void SaveOwnInformation(const UserInformation &edited) override;
+    void UploadHeadImage(const QString &jpegFile) override;
     void SearchUsers(int type, const QString &keyword, const QString &area, int sex, int page, bool fuzzy) override;
     void RequestServerList() override;
     QString OwnServerID() const override;

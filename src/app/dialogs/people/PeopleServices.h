@@ -56,6 +56,12 @@ public:
     // Stand-ins for an empty company and branch.
     virtual QString CurrentServerName() const = 0;
     virtual QString UserBranchPath(const QString &loginName) const = 0;
+    // The own user's information as edited in the window: the display name and signature, and the extended fields
+    // (the fields the window does not show travel unchanged). Only what differs is sent; everyone else hears it from
+    // the server. Raises "必须先登录" while logged out.
+    virtual void SaveOwnInformation(const UserInformation &edited) = 0;
+    // Starts the upload of the own head picture (a 96 x 96 JPEG file). Raises "必须先登录" while logged out.
+    virtual void UploadHeadImage(const QString &jpegFile) = 0;
 };
 
 // One row of the paged user search.

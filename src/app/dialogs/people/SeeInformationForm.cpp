@@ -1,14 +1,22 @@
 #include "app/dialogs/people/SeeInformationForm.h"
 
 #include "app/dialogs/people/AddFriendForm.h"
+#include "app/dialogs/people/PeopleLogging.h"
 #include "app/services/ShellServices.h"
+#include "base/Exception.h"
 #include "base/Paths.h"
+#include "base/TickClock.h"
 #include "client/core/ZamtrelUser.h"
 #include "gfx/VclColors.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -224,6 +232,26 @@ TSeeInformationForm::TSeeInformationForm(IUserInformationClient &client, IUserNo
     btOK->setObjectName(QStringLiteral("btOK"));
     btOK->setDefault(true);
     buttons->addWidget(btAddAsFirend);
+    btEditInfo = new QPushButton(QStringLiteral("修改资料(&E)"), m_panel);
+    btEditInfo->setObjectName(QStringLiteral("btEditInfo"));
+    btEditInfo->hide();
+    btChangeHead = new QPushButton(QStringLiteral("更换头像..."), m_panel);
+    btChangeHead->setObjectName(QStringLiteral("btChangeHead"));
+    btChangeHead->hide();
+    buttons->addWidget(btEditInfo);
+    buttons->addWidget(btChangeHead);
+    connect(btEditInfo, &QPushButton::clicked, this, &TSeeInformationForm::EditOrSaveOwnInformation);
+    connect(btChangeHead, &QPushButton::clicked, this, [this] {
+        QPointer<TSeeInformationForm> self(this);
+        const QString file = m_hooks.chooseHeadPicture
+                                 ? m_hooks.chooseHeadPicture(this)
+                                 : QFileDialog::getOpenFileName(
+                                       this, QStringLiteral("选择头像图片"), QString(),
+                                       QStringLiteral("All (*.jpg *.jpeg *.bmp *.gif *.png);;JPEG Image File (*.jpg "
+                                                      "*.jpeg);;Bitmaps (*.bmp);;GIF Image File (*.gif)"));
+        if (self && !file.isEmpty())
+            ChangeHeadPicture(file);
+    });
     buttons->addStretch(1);
     buttons->addWidget(btOK);
     v->addLayout(buttons);
@@ -254,6 +282,8 @@ void TSeeInformationForm::LoadUser(const QString &loginName)
     ImgUserType->setPixmap(relationPicture(Relation));
     ImgUserType->setToolTip(RelationHint(Relation));
     btAddAsFirend->setVisible(Relation == UserRelation::Stranger || Relation == UserRelation::Blacklisted);
+    btEditInfo->setVisible(Relation == UserRelation::Own);
+    btChangeHead->setVisible(Relation == UserRelation::Own);
     UserInformation user;
     const bool found = m_client.FindUser(loginName, user);
     QPointer<TSeeInformationForm> self(this);
@@ -278,6 +308,9 @@ void TSeeInformationForm::FillUserInfo(const UserInformation *user)
         return;
     }
     m_user = *user;
+    // What the user is typing stays; the saved values show when editing ends.
+    if (m_editing)
+        return;
     ImgHeadImage->setPixmap(headPicture(user->HeadImageFile));
     const QString caption = user->Caption;
     lblLoginName->setText(QStringLiteral(" ") + afterDash(caption));
@@ -303,6 +336,135 @@ void TSeeInformationForm::FillUserInfo(const UserInformation *user)
     edOfficeID->setText(user->OfficeID);
     edAddress->setText(user->Address);
     edMobile->setText(user->Mobile);
+    qCInfo(lcPeopleInfo).noquote() << "information window of" << LoginName << "shows" << caption << "|"
+                                   << user->Signature;
+}
+
+void TSeeInformationForm::setEditing(bool on)
+{
+    m_editing = on;
+    static const struct
+    {
+        QLineEdit *TSeeInformationForm::*edit;
+        QString UserInformation::*field;
+        int maxLength;
+        bool digits;
+    } fields[] = {{&TSeeInformationForm::edTrueName, &UserInformation::Caption, 50, false},
+                  {&TSeeInformationForm::edBranch, &UserInformation::Branch, 20, false},
+                  {&TSeeInformationForm::edDuty, &UserInformation::Duty, 20, false},
+                  {&TSeeInformationForm::edOfficeID, &UserInformation::OfficeID, 20, false},
+                  {&TSeeInformationForm::edTel, &UserInformation::Tel, 20, true},
+                  {&TSeeInformationForm::edShortMobile, &UserInformation::ShortMobile, 11, true},
+                  {&TSeeInformationForm::edMobile, &UserInformation::Mobile, 11, true},
+                  {&TSeeInformationForm::edEmail, &UserInformation::Email, 50, false},
+                  {&TSeeInformationForm::edAddress, &UserInformation::Address, 60, false}};
+    static const QRegularExpression digitsOnly(QStringLiteral("[0-9]*"));
+    for (const auto &f : fields) {
+        QLineEdit *edit = this->*f.edit;
+        edit->setReadOnly(!on);
+        edit->setFrame(on);
+        edit->setMaxLength(on ? f.maxLength : 32767);
+        edit->setValidator(on && f.digits ? new QRegularExpressionValidator(digitsOnly, edit) : nullptr);
+        if (on) {
+            // The field itself, not the shortened text or the stand-in shown for an empty one.
+            edit->setText(m_user.*f.field);
+            edit->setToolTip(QString());
+        }
+    }
+    mmWatchword->setReadOnly(!on);
+    mmWatchword->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
+    if (on)
+        mmWatchword->setPlainText(m_user.Signature);
+    btEditInfo->setText(on ? QStringLiteral("保存资料(&S)") : QStringLiteral("修改资料(&E)"));
+    if (on)
+        edTrueName->setFocus();
+    else
+        FillUserInfo(&m_user);
+}
+
+void TSeeInformationForm::EditOrSaveOwnInformation()
+{
+    if (!HasUser || Relation != UserRelation::Own)
+        return;
+    if (!m_editing) {
+        setEditing(true);
+        return;
+    }
+    UserInformation edited = m_user;
+    edited.Caption = edTrueName->text().trimmed();
+    edited.Signature = mmWatchword->toPlainText().trimmed().left(200);
+    edited.Branch = edBranch->text().trimmed();
+    edited.Duty = edDuty->text().trimmed();
+    edited.OfficeID = edOfficeID->text().trimmed();
+    edited.Tel = edTel->text().trimmed();
+    edited.ShortMobile = edShortMobile->text().trimmed();
+    edited.Mobile = edMobile->text().trimmed();
+    edited.Email = edEmail->text().trimmed();
+    edited.Address = edAddress->text().trimmed();
+    if (edited.Caption.isEmpty()) {
+        m_notices.Information(QStringLiteral("提示"), QStringLiteral("姓名不能为空！"));
+        return;
+    }
+    if (!edited.Mobile.isEmpty() && edited.Mobile.size() != 11) {
+        m_notices.Information(QStringLiteral("提示"), QStringLiteral("手机号码格式错误！"));
+        return;
+    }
+    QPointer<TSeeInformationForm> self(this);
+    try {
+        m_client.SaveOwnInformation(edited);
+    } catch (const std::exception &e) {
+        // Not sent: the window stays in editing so that nothing typed is lost.
+        m_notices.Information(QStringLiteral("提示"), QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!self)
+        return;
+    m_user = edited;
+    setEditing(false);
+}
+
+QString MakeHeadPictureJpeg(const QString &source)
+{
+    QImageReader reader(source);
+    reader.setDecideFormatFromContent(true);
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        throw zam::Exception(QStringLiteral("所选文件不是有效的图片：%1").arg(QFileInfo(source).fileName()));
+    const QImage scaled =
+        picture.convertToFormat(QImage::Format_RGB32).scaled(96, 96, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // A new name per upload, so an upload still reading the previous file is never overwritten.
+    QString target;
+    uint32_t unique = zam::GetTickCount();
+    do {
+        target = QDir(QDir::tempPath()).filePath(QStringLiteral("TMP%1.JPG").arg(unique++));
+    } while (QFileInfo::exists(target));
+    QImageWriter writer(target, "jpeg");
+    writer.setQuality(80);
+    if (!writer.write(scaled))
+        throw zam::Exception(QStringLiteral("无法保存图片文件：%1").arg(writer.errorString()));
+    return target;
+}
+
+bool TSeeInformationForm::ChangeHeadPicture(const QString &file)
+{
+    if (!HasUser || Relation != UserRelation::Own)
+        return false;
+    QPointer<TSeeInformationForm> self(this);
+    QString jpeg;
+    try {
+        jpeg = MakeHeadPictureJpeg(file);
+        m_client.UploadHeadImage(jpeg);
+    } catch (const std::exception &e) {
+        if (!jpeg.isEmpty())
+            QFile::remove(jpeg);
+        m_notices.Information(QStringLiteral("提示"), QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (!self)
+        return true;
+    // The new picture at once; the client's head-image event refreshes the window when the upload is done.
+    ImgHeadImage->setPixmap(headPicture(jpeg));
+    return true;
 }
 
 void TSeeInformationForm::changeRemark(int which)

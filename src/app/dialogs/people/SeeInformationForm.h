@@ -31,6 +31,8 @@ public:
         std::function<void(const QString &login, const QString &displayName)> showAddFriend;
         // The input box: caption, prompt, default, maximum length, digits only; nullopt when cancelled.
         std::function<std::optional<QString>(const QString &, const QString &, const QString &, int, bool)> askText;
+        // The picture file the own user chooses for the head picture; empty when cancelled.
+        std::function<QString(QWidget *owner)> chooseHeadPicture;
     };
 
     TSeeInformationForm(IUserInformationClient &client, IUserNotices &notices, Hooks hooks, QWidget *parent = nullptr);
@@ -51,8 +53,16 @@ public:
     QPlainTextEdit *mmWatchword = nullptr;
     QToolButton *spbModiRemark = nullptr, *spbModiRemarkTel = nullptr, *spbModiRemarkMobile = nullptr;
     QPushButton *btOK = nullptr, *btAddAsFirend = nullptr;
+    // The own user's: edit and save the own information, change the head picture.
+    QPushButton *btEditInfo = nullptr, *btChangeHead = nullptr;
+    bool Editing() const { return m_editing; }
+    // Switches the own fields to editing; the second call saves what differs and leaves editing.
+    void EditOrSaveOwnInformation();
+    // Checks the chosen file as a picture, scales it and starts the upload; false with a notice when it cannot.
+    bool ChangeHeadPicture(const QString &file);
 
 private:
+    void setEditing(bool on);
     void changeRemark(int which);
     void fitText(QLineEdit *edit, const QString &text);
 
@@ -61,7 +71,13 @@ private:
     Hooks m_hooks;
     UserInformation m_user;
     QWidget *m_panel = nullptr;
+    bool m_editing = false;
 };
+
+// The own head picture as it is uploaded: the file read as a picture (by its content, whatever its name says),
+// scaled to 96 x 96 without keeping the aspect, written as a JPEG of quality 80 to a new temporary file, whose name
+// is returned. Raises zam::Exception with a text for the user when the file is no picture or cannot be written.
+QString MakeHeadPictureJpeg(const QString &source);
 
 // Shortens a text with "..." until it fits the width (texts under 4 characters are kept).
 QString FitTextWithEllipsis(const QString &text, const QFontMetrics &metrics, int width);

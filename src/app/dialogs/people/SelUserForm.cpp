@@ -1,5 +1,7 @@
 #include "app/dialogs/people/SelUserForm.h"
 
+#include "app/dialogs/people/PeopleLogging.h"
+
 #include "controls/contacts/ContactArt.h"
 #include "controls/contacts/ContacterTreeNodes.h"
 #include "controls/contacts/ContacterTreeView.h"
@@ -65,6 +67,7 @@ TSelUserForm::TSelUserForm(IUserPickerClient &client, QWidget *owner)
     resize(287, 326);
     setFont(QFont(QStringLiteral("宋体")));
     m_selection.OnSelectionChange = [this] {
+        qCInfo(lcPeoplePicker).noquote() << "user picker selection:" << m_selection.GetSelectedUsers().join(' ');
         if (OnSelectionChange)
             OnSelectionChange(this);
     };
@@ -183,8 +186,8 @@ void TSelUserForm::fillUnitTree()
         if (UnitTree->FindBranch(b.id))
             continue;
         m_source->add(b);
+        // The own organisation comes whole; m_loaded is the directory's, whose ids may be the same.
         UnitTree->AddBranch(b.id);
-        m_loaded.insert(b.id.toLower());
     }
     UnitTree->NestBranches();
     const QList<PickerUser> users = m_client.OrgUsers();
@@ -380,6 +383,12 @@ void TSelUserForm::RefreshTicks()
                 e->Checked = m_selection.Holds(e->LoginName);
         tree->viewport()->update();
     }
+}
+
+void TSelUserForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    RefreshTicks();
 }
 
 void TSelUserForm::closeEvent(QCloseEvent *event)

@@ -93,6 +93,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The owner pre-fills the selection between making and showing the picker: the ticks follow it here.
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
