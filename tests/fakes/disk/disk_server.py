@@ -30,6 +30,8 @@ import hashlib
 import http.server
 import json
 import os
+import shutil
+import signal
 import socket
 import socketserver
 import struct
@@ -353,7 +355,13 @@ def main():
     http_port = web.server_address[1]
     threading.Thread(target=tcp.serve_forever, daemon=True).start()
     threading.Thread(target=web.serve_forever, daemon=True).start()
-    fake_service.serve({"port": tcp.server_address[1], "httpPort": http_port}, command)
+    # The store holds every uploaded byte (runs upload hundreds of MiB): it goes with the server, also when the
+    # server is told to end by SIGTERM instead of its quit command.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    try:
+        fake_service.serve({"port": tcp.server_address[1], "httpPort": http_port}, command)
+    finally:
+        shutil.rmtree(store, ignore_errors=True)
 
 if __name__ == "__main__":
     main()
