@@ -249,9 +249,12 @@ void BM_ReceiveOrganisation(benchmark::State &state)
     state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+// 200,000 shows the growth; a list frame's total and first index are 16-bit fields, so past 65,535 members the
+// numbers the client reads are the true ones modulo 65,536 (the client must not rely on them for more than a hint).
 BENCHMARK(BM_ReceiveOrganisation)
     ->Arg(12500)
     ->Arg(50000)
+    ->Arg(200000)
     ->ArgNames({"users"})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
@@ -275,7 +278,7 @@ void BM_ReceiveOrganisation_PlainBaseline(benchmark::State &state)
     state.counters["heap_MB"] = grown;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReceiveOrganisation_PlainBaseline)->Arg(50000)->ArgNames({"users"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveOrganisation_PlainBaseline)->Arg(50000)->Arg(200000)->ArgNames({"users"})->Unit(benchmark::kMillisecond);
 
 // Lookups by id in an organisation of that many users (and as many branches, so the branch list has that size too).
 void BM_FindUserById(benchmark::State &state)
