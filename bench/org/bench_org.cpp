@@ -278,7 +278,11 @@ void BM_ReceiveOrganisation_PlainBaseline(benchmark::State &state)
     state.counters["heap_MB"] = grown;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReceiveOrganisation_PlainBaseline)->Arg(50000)->Arg(200000)->ArgNames({"users"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveOrganisation_PlainBaseline)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->ArgNames({"users"})
+    ->Unit(benchmark::kMillisecond);
 
 // Lookups by id in an organisation of that many users (and as many branches, so the branch list has that size too).
 void BM_FindUserById(benchmark::State &state)
