@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <charconv>
@@ -123,6 +124,15 @@ const Org &org(int users)
 long heapBytes()
 {
     return long(mallinfo2().uordblks);
+}
+
+// Pages the process touched for the first time: on a virtual machine each costs microseconds, so a heap twice the
+// size shows in the time even where the instructions are the same.
+long minorFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
 }
 
 // A client that is not connected: frames go straight to its handlers, as its receive loop hands them over.
@@ -259,6 +269,36 @@ BENCHMARK(BM_ReceiveOrganisation)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(2.0);
+
+// The client alone, as at the program's start: one load per repetition, the median reported, with the heap it keeps
+// and the pages it touched first.
+void BM_ReceiveOrganisation_ClientOnly(benchmark::State &state)
+{
+    const Org &o = org(int(state.range(0)));
+    for (auto _ : state) {
+        auto c = std::make_unique<Client>();
+        const long before = heapBytes();
+        const long faults = minorFaults();
+        const auto t0 = std::chrono::steady_clock::now();
+        c->receiveAll(o);
+        const auto t1 = std::chrono::steady_clock::now();
+        state.counters["heap_MB"] = double(heapBytes() - before) / (1024.0 * 1024.0);
+        state.counters["page_faults"] = double(minorFaults() - faults);
+        if (c->users().BranchUserList.Count() != o.logins.size())
+            state.SkipWithError("list incomplete");
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReceiveOrganisation_ClientOnly)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->ArgNames({"users"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 void BM_ReceiveOrganisation_PlainBaseline(benchmark::State &state)
 {
