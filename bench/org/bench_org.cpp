@@ -270,13 +270,16 @@ BENCHMARK(BM_ReceiveOrganisation)
     ->UseManualTime()
     ->MinTime(2.0);
 
-// The client alone, as at the program's start: one load per repetition, the median reported, with the heap it keeps
+// The client alone, as at the program's start: one load per repetition into a heap without free pages, the median reported, with the heap it keeps
 // and the pages it touched first.
 void BM_ReceiveOrganisation_ClientOnly(benchmark::State &state)
 {
     const Org &o = org(int(state.range(0)));
     for (auto _ : state) {
         auto c = std::make_unique<Client>();
+        // Free pages go back to the system first, as a program at its start has none: every load then pays for the
+        // pages it touches, rather than only those the allocator happened not to keep from the last one.
+        malloc_trim(0);
         const long before = heapBytes();
         const long faults = minorFaults();
         const auto t0 = std::chrono::steady_clock::now();

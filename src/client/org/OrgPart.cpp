@@ -224,7 +224,8 @@ std::unique_ptr<TZamtrelUser> TZamtrelOrgPart::readBranchMember(const std::vecto
 
 void TZamtrelOrgPart::HandleBranchMembers(const QByteArray &payload)
 {
-    const PagedListText list = PagedListText::Read(payload);
+    m_memberPage.Reread(payload);
+    const PagedListText &list = m_memberPage;
     // The first frame tells how many follow: room for all of them at once.
     if (list.First == 0)
         m_users.BranchUserList.Reserve(m_users.BranchUserList.Count() + list.Total);

@@ -55,5 +55,7 @@ private:
 
     TUserDirectory &m_users;
     IZamtrelChatHost &m_userHost;
+    // The member list frame being read; its buffers serve every frame of the list.
+    zam::PagedListText m_memberPage;
     zam::Registrations m_frameHandlers;
 };

@@ -46,16 +46,15 @@ bool plainNumber(QStringView s, bool allowFraction, char *out, qsizetype &length
 
 } // namespace
 
-std::vector<QStringView> SplitLineViews(const QString &text)
+void SplitLineViews(const QString &text, std::vector<QStringView> &lines)
 {
-    std::vector<QStringView> lines;
+    lines.clear();
     if (text.isEmpty())
-        return lines;
+        return;
     // One pass over the characters: a member list frame holds thousands of short lines, and a search call per line
     // (or a counting pass first) costs more than the walk itself.
     const QChar *const data = text.constData();
     const qsizetype size = text.size();
-    lines.reserve(size_t(size / 8) + 1);
     const auto add = [&](qsizetype start, qsizetype end) {
         if (end > start && data[end - 1] == QLatin1Char('\r'))
             --end;
@@ -69,6 +68,12 @@ std::vector<QStringView> SplitLineViews(const QString &text)
         }
     }
     add(start, size);
+}
+
+std::vector<QStringView> SplitLineViews(const QString &text)
+{
+    std::vector<QStringView> lines;
+    SplitLineViews(text, lines);
     return lines;
 }
 
@@ -99,16 +104,23 @@ PagedList PagedList::Read(const QByteArray &payload)
 
 PagedListText PagedListText::Read(const QByteArray &payload)
 {
-    MessageFrameReader r(payload);
     PagedListText list;
-    list.Total = r.s16Int();
-    list.First = r.s16Int();
-    list.Count = r.s16Int();
-    const QByteArray gbk = r.restBytes();
-    if (!gbk.isEmpty())
-        list.Text = gbkDecode(gbk);
-    list.Lines = SplitLineViews(list.Text);
+    list.Reread(payload);
     return list;
+}
+
+void PagedListText::Reread(const QByteArray &payload)
+{
+    MessageFrameReader r(payload);
+    // Nothing of the last frame survives a short header.
+    Lines.clear();
+    Text.resize(0);
+    Total = r.s16Int();
+    First = r.s16Int();
+    Count = r.s16Int();
+    const QByteArray gbk = r.restBytes();
+    gbkDecodeInto(Text, gbk.constData(), gbk.size());
+    SplitLineViews(Text, Lines);
 }
 
 bool ParseDecimal(QStringView line, int &value)

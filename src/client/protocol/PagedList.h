@@ -34,6 +34,9 @@ struct PagedListText
     std::vector<QStringView> Lines;
 
     static PagedListText Read(const QByteArray &payload);
+    // Reads a frame into this object, keeping the room the last frame took (a long list comes in hundreds of frames,
+    // and a buffer made and freed for each leaves the heap in pieces).
+    void Reread(const QByteArray &payload);
 };
 
 // Hands out the lines of a list one by one; the caller learns when the text ran out.
@@ -75,5 +78,6 @@ inline bool ParseDouble(const QString &line, double &value)
 QStringList SplitLines(const QByteArray &gbk);
 // The LF-separated lines of a text as views into it, a CR before the LF dropped; none for an empty text.
 std::vector<QStringView> SplitLineViews(const QString &text);
+void SplitLineViews(const QString &text, std::vector<QStringView> &lines);
 
 } // namespace zam
