@@ -6,6 +6,7 @@
 #include "base/Gbk.h"
 #include "base/Paths.h"
 #include "client/assembly/ProtocolParts.h"
+#include "client/core/UserBlocks.h"
 #include "client/core/UserDirectory.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
@@ -121,9 +122,10 @@ const Org &org(int users)
     return it->second;
 }
 
+// The general heap and the users' own blocks.
 long heapBytes()
 {
-    return long(mallinfo2().uordblks);
+    return long(mallinfo2().uordblks) + long(userblocks::bytesInUse());
 }
 
 // Pages the process touched for the first time: on a virtual machine each costs microseconds, so a heap twice the
@@ -270,8 +272,8 @@ BENCHMARK(BM_ReceiveOrganisation)
     ->UseManualTime()
     ->MinTime(2.0);
 
-// The client alone, as at the program's start: one load per repetition into a heap without free pages, the median reported, with the heap it keeps
-// and the pages it touched first.
+// The client alone, as at the program's start: one load per repetition into a heap without free pages, the median
+// reported, with the heap it keeps and the pages it touched first.
 void BM_ReceiveOrganisation_ClientOnly(benchmark::State &state)
 {
     const Org &o = org(int(state.range(0)));
