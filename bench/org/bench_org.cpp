@@ -6,6 +6,7 @@
 #include "base/Gbk.h"
 #include "base/Paths.h"
 #include "client/assembly/ProtocolParts.h"
+#include "client/core/UserBlocks.h"
 #include "client/core/UserDirectory.h"
 #include "client/core/ZamtrelChatPart.h"
 #include "client/core/ZamtrelClient.h"
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <charconv>
@@ -120,9 +122,19 @@ const Org &org(int users)
     return it->second;
 }
 
+// The general heap and the users' own blocks.
 long heapBytes()
 {
-    return long(mallinfo2().uordblks);
+    return long(mallinfo2().uordblks) + long(userblocks::bytesInUse());
+}
+
+// Pages the process touched for the first time: on a virtual machine each costs microseconds, so a heap twice the
+// size shows in the time even where the instructions are the same.
+long minorFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
 }
 
 // A client that is not connected: frames go straight to its handlers, as its receive loop hands them over.
@@ -249,13 +261,49 @@ void BM_ReceiveOrganisation(benchmark::State &state)
     state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+// 200,000 shows the growth; a list frame's total and first index are 16-bit fields, so past 65,535 members the
+// numbers the client reads are the true ones modulo 65,536 (the client must not rely on them for more than a hint).
 BENCHMARK(BM_ReceiveOrganisation)
     ->Arg(12500)
     ->Arg(50000)
+    ->Arg(200000)
     ->ArgNames({"users"})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(2.0);
+
+// The client alone, as at the program's start: one load per repetition into a heap without free pages, the median
+// reported, with the heap it keeps and the pages it touched first.
+void BM_ReceiveOrganisation_ClientOnly(benchmark::State &state)
+{
+    const Org &o = org(int(state.range(0)));
+    for (auto _ : state) {
+        auto c = std::make_unique<Client>();
+        // Free pages go back to the system first, as a program at its start has none: every load then pays for the
+        // pages it touches, rather than only those the allocator happened not to keep from the last one.
+        malloc_trim(0);
+        const long before = heapBytes();
+        const long faults = minorFaults();
+        const auto t0 = std::chrono::steady_clock::now();
+        c->receiveAll(o);
+        const auto t1 = std::chrono::steady_clock::now();
+        state.counters["heap_MB"] = double(heapBytes() - before) / (1024.0 * 1024.0);
+        state.counters["page_faults"] = double(minorFaults() - faults);
+        if (c->users().BranchUserList.Count() != o.logins.size())
+            state.SkipWithError("list incomplete");
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReceiveOrganisation_ClientOnly)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->ArgNames({"users"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 void BM_ReceiveOrganisation_PlainBaseline(benchmark::State &state)
 {
@@ -275,7 +323,11 @@ void BM_ReceiveOrganisation_PlainBaseline(benchmark::State &state)
     state.counters["heap_MB"] = grown;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReceiveOrganisation_PlainBaseline)->Arg(50000)->ArgNames({"users"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveOrganisation_PlainBaseline)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->ArgNames({"users"})
+    ->Unit(benchmark::kMillisecond);
 
 // Lookups by id in an organisation of that many users (and as many branches, so the branch list has that size too).
 void BM_FindUserById(benchmark::State &state)

@@ -48,6 +48,22 @@ QString gbkDecode(const char *data, qsizetype size)
     return decoder().decode(QByteArrayView(data, size));
 }
 
+void gbkDecodeInto(QString &out, const char *data, qsizetype size)
+{
+    if (std::all_of(data, data + size, [](char c) { return uchar(c) < 0x80; })) {
+        out.resize(size);
+        char16_t *to = reinterpret_cast<char16_t *>(out.data());
+        for (qsizetype i = 0; i < size; ++i)
+            to[i] = char16_t(uchar(data[i]));
+        return;
+    }
+    QStringDecoder &dec = decoder();
+    out.resize(dec.requiredSpace(size));
+    QChar *const begin = out.data();
+    QChar *const end = dec.appendToBuffer(begin, QByteArrayView(data, size));
+    out.resize(end - begin);
+}
+
 qsizetype gbkLength(const QString &text)
 {
     return gbkEncode(text).size();

@@ -10,6 +10,8 @@ namespace zam {
 QByteArray gbkEncode(const QString &text);
 QString gbkDecode(const QByteArray &bytes);
 QString gbkDecode(const char *data, qsizetype size);
+// The same text into out, reusing its storage: for frames decoded one after the other into one buffer.
+void gbkDecodeInto(QString &out, const char *data, qsizetype size);
 
 // Number of bytes the text takes in GBK.
 qsizetype gbkLength(const QString &text);

@@ -3,6 +3,8 @@
 #include "base/Exception.h"
 #include "base/Gbk.h"
 #include "client/core/PtoPBox.h"
+#include "client/core/UserBlocks.h"
+#include "client/core/UserList.h"
 #include "client/protocol/CommandCodes.h"
 #include "client/settings/ClientFolders.h"
 #include "common/TestUtil.h"
@@ -423,4 +425,42 @@ TEST_F(Users, UserListReplacesByNameInAnyCaseAndKeepsOrder)
     EXPECT_EQ(list.Count(), 2);
     EXPECT_EQ(list.Find("carol"), nullptr);
     EXPECT_EQ(list.At(1), alice);
+}
+
+// Users live in blocks of their own: thousands made, freed and made again keep their values apart, and what a list
+// frees serves the next users instead of more blocks.
+TEST(UserBlocks, ThousandsOfUsersComeAndGoWithoutGrowing)
+{
+    const std::size_t before = userblocks::bytesInUse();
+    auto fill = [](TZamtrelUserList &list, const QString &prefix) {
+        list.Reserve(5000);
+        for (int i = 0; i < 5000; ++i) {
+            auto u = std::make_unique<TZamtrelUser>(prefix + QString::number(i), nullptr, false);
+            u->DisplayName = QStringLiteral("名字%1").arg(i);
+            u->SNSUpdateTime = i;
+            list.Add(std::move(u));
+        }
+    };
+    auto intact = [](const TZamtrelUserList &list, const QString &prefix) {
+        for (int i = 0; i < 5000; ++i) {
+            const TZamtrelUser *u = list.Find(prefix + QString::number(i));
+            if (!u || u->DisplayName != QStringLiteral("名字%1").arg(i) || u->SNSUpdateTime != i)
+                return false;
+        }
+        return true;
+    };
+    TZamtrelUserList first, second;
+    fill(first, "a");
+    fill(second, "b");
+    EXPECT_TRUE(intact(first, "a"));
+    EXPECT_TRUE(intact(second, "b"));
+    const std::size_t full = userblocks::bytesInUse();
+    first.Clear();
+    fill(first, "c");
+    EXPECT_TRUE(intact(first, "c"));
+    EXPECT_TRUE(intact(second, "b"));
+    EXPECT_EQ(userblocks::bytesInUse(), full);
+    first.Clear();
+    second.Clear();
+    EXPECT_EQ(userblocks::bytesInUse(), before);
 }

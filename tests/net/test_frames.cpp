@@ -212,5 +212,17 @@ TEST(PagedListLines, SplitAtLineEndsWithoutCarriageReturns)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.gbk.toStdString());
         EXPECT_EQ(SplitLines(c.gbk), c.lines);
+        // The paged list read without a string per line sees the same lines, and its views outlive a move.
+        MessageFrameWriter w(0);
+        w.u16(7).u16(3).u16(1).bytes(c.gbk);
+        PagedListText moved = PagedListText::Read(w.frame().mid(FrameHeaderSize));
+        const PagedListText list = std::move(moved);
+        EXPECT_EQ(list.Total, 7);
+        EXPECT_EQ(list.First, 3);
+        EXPECT_EQ(list.Count, 1);
+        QStringList viewed;
+        for (QStringView line : list.Lines)
+            viewed << line.toString();
+        EXPECT_EQ(viewed, c.lines);
     }
 }

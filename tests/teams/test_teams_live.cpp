@@ -100,6 +100,15 @@ public:
         const int row = list->Model().RowOf(id);
         return row < 0 ? QString() : list->Model().index(row).data().toString();
     }
+    // The logins of a team as this user's client holds them (what its team bar and details window list).
+    QStringList memberLogins(const QString &id) const
+    {
+        QStringList logins;
+        if (const TZamtrelTeamNew *team = client.FindTeam(id))
+            for (const auto &m : team->Members())
+                logins << m->UserID;
+        return logins;
+    }
     // Open, subscribed, and every group's data arrived.
     bool ready(int groups)
     {
@@ -213,6 +222,9 @@ TEST_F(TeamsLive, InviteRenameQuitAndDissolveReachEveryMember)
     ASSERT_TRUE(waitFor([&] { return dave.hasRow("1000"); }, 10000));
     ASSERT_TRUE(waitFor([&] { return alice.bar->MemberLogins().contains("dave"); }, 10000));
     EXPECT_EQ(alice.bar->lblTeamMemberCount->text(), QStringLiteral("参与者(4/4)"));
+    // The member who did nothing learns of the newcomer too.
+    ASSERT_TRUE(waitFor([&] { return bob.memberLogins("1000").contains("dave"); }, 10000))
+        << bob.memberLogins("1000").join(' ').toStdString();
 
     // Rename in alice's details window: every member's row follows, and the window reloads with the answer.
     TTeamOptionsForm *details = alice.dialogs->OptionsWindows().Show("1000");
@@ -231,6 +243,7 @@ TEST_F(TeamsLive, InviteRenameQuitAndDissolveReachEveryMember)
     bob.bar->QuitTeam();
     ASSERT_TRUE(waitFor([&] { return !bob.hasRow("1000"); }, 10000));
     ASSERT_TRUE(waitFor([&] { return !alice.bar->MemberLogins().contains("bob"); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !dave.memberLogins("1000").contains("bob"); }, 10000));
     EXPECT_EQ(bob.form.count("WebGroupQuitted(1000)"), 1);
 
     // Alice dissolves it from her team list: every list loses it, her details window closes.
@@ -245,10 +258,14 @@ TEST_F(TeamsLive, InviteRenameQuitAndDissolveReachEveryMember)
     EXPECT_EQ(alice.endedBars, (QStringList{"1000"}));
 }
 
-TEST_F(TeamsLive, TheTeamListSurvivesTheServiceGoingAwayAndBack)
+TEST_F(TeamsLive, TheTeamListAndWindowsSurviveTheServiceGoingAwayAndBack)
 {
     LiveUser &alice = user("alice");
     ASSERT_TRUE(alice.ready(1));
+    // A team bar and a details window stay open through the outage.
+    zam::app::teams::NullTeamBarHost host;
+    alice.bar = std::make_unique<TTeamBar>(alice.env, host, &alice.dialogs->OptionsWindows(), "1000");
+    QPointer<TTeamOptionsForm> details(alice.dialogs->OptionsWindows().Show("1000"));
     const int port = server->port();
     const int imagePort = server->imagePort();
     server->kill();
@@ -258,6 +275,10 @@ TEST_F(TeamsLive, TheTeamListSurvivesTheServiceGoingAwayAndBack)
     alice.list->SelectTeams({"1000"});
     alice.list->QuitTeam();
     EXPECT_TRUE(alice.hasRow("1000"));
+    alice.fakes.shell.chosen = QStringList{"dave"};
+    alice.bar->AddUser();
+    EXPECT_EQ(alice.bar->MemberLogins(), (QStringList{"alice", "bob", "carol"}));
+    ASSERT_TRUE(details);
 
     GroupServer::Options o;
     o.port = port;
@@ -277,8 +298,24 @@ TEST_F(TeamsLive, TheTeamListSurvivesTheServiceGoingAwayAndBack)
     alice.group->SetOnRequestGroupInfo([&alice](const QString &id) { alice.form.RequestWebGroupInfo(id); });
     alice.group->Connect();
     ASSERT_TRUE(waitFor([&] { return alice.rowCaption("1000") == QStringLiteral("研发部 二"); }, 10000));
-    TTeamOptionsForm *details = alice.dialogs->OptionsWindows().Show("1000");
+    // The windows opened before the outage show what the returned service holds.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return alice.bar->MemberLogins() == QStringList{"alice", "bob"};
+        },
+        10000))
+        << alice.bar->MemberLogins().join(' ').toStdString();
+    ASSERT_TRUE(details);
+    EXPECT_TRUE(waitFor([&] { return details->windowTitle() == QStringLiteral("群组详细资料 - 研发部 二"); }, 10000))
+        << details->windowTitle().toStdString();
     EXPECT_EQ(details->RowLogins(), (QStringList{"alice", "bob"}));
+    // And they work: an invitation from the bar reaches the service and comes back into the bar.
+    alice.fakes.shell.chosen = QStringList{"dave"};
+    alice.bar->AddUser();
+    ASSERT_TRUE(waitFor([&] { return alice.bar->MemberLogins().contains("dave"); }, 10000))
+        << alice.bar->MemberLogins().join(' ').toStdString();
+    EXPECT_EQ(server->received("alice", "group.member.add").size(), 1);
+    EXPECT_EQ(details->RowLogins(), (QStringList{"alice", "bob", "dave"}));
 }
 
 } // namespace

@@ -23,6 +23,17 @@ TZamtrelUser *TZamtrelUserList::Add(std::unique_ptr<TZamtrelUser> user)
     return raw;
 }
 
+std::pair<TZamtrelUser *, bool> TZamtrelUserList::AddIfAbsent(std::unique_ptr<TZamtrelUser> &user)
+{
+    // operator[] finds the slot or makes an empty one in the same probe.
+    TZamtrelUser *&slot = m_index[KeyOf(user->LoginName)];
+    if (slot)
+        return {slot, false};
+    slot = user.get();
+    m_items.push_back(std::move(user));
+    return {slot, true};
+}
+
 void TZamtrelUserList::Reserve(int count)
 {
     if (count <= 0)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 // A list of users keyed by login name, owning its users. Names are looked up without regard to letter case through a
@@ -20,6 +21,9 @@ public:
     bool Contains(const QString &loginName) const { return Find(loginName) != nullptr; }
     // Adds the user; a user of the same name already there is freed and replaced.
     TZamtrelUser *Add(std::unique_ptr<TZamtrelUser> user);
+    // Adds the user unless one of the same name is there: the user in the list afterwards, and whether it is the one
+    // given (else the caller keeps it). One look-up, for lists filled tens of thousands at a time.
+    std::pair<TZamtrelUser *, bool> AddIfAbsent(std::unique_ptr<TZamtrelUser> &user);
     // Makes room for count users in all, so a long list is added without growing step by step.
     void Reserve(int count);
     // Removes the user of that name and hands it over; nil when there is none.

@@ -3,6 +3,7 @@
 #include "base/Digests.h"
 #include "client/core/ChatHost.h"
 #include "client/core/PtoPBox.h"
+#include "client/core/UserBlocks.h"
 #include "client/settings/ClientFolders.h"
 #include "client/settings/UserInfoCache.h"
 
@@ -27,6 +28,16 @@ QString SexCaption(int sex)
 void LoadStateCaptions(const QString &LanguageFile)
 {
     Q_UNUSED(LanguageFile);
+}
+
+void *TZamtrelUser::operator new(std::size_t size)
+{
+    return zam::userblocks::take(size);
+}
+
+void TZamtrelUser::operator delete(void *user, std::size_t size)
+{
+    zam::userblocks::give(user, size);
 }
 
 TZamtrelUser::TZamtrelUser(const QString &ALoginName, IZamtrelChatHost *AClient, bool readSeenTime)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -88,6 +89,9 @@ public:
     TZamtrelUser(const QString &ALoginName, IZamtrelChatHost *AClient, bool readSeenTime = true);
     TZamtrelUser(const TZamtrelUser &) = delete;
     TZamtrelUser &operator=(const TZamtrelUser &) = delete;
+    // Users come from blocks of their own (UserBlocks.h): an organisation makes tens of thousands at once.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *user, std::size_t size);
 
     // Remark when set and the client shows remarks, else DisplayName.
     QString GetCaption() const;

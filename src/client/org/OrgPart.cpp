@@ -201,34 +201,36 @@ void TZamtrelOrgPart::HandleFriendMembers(const QByteArray &payload)
         fire(client.Events().OnGettedBranchUser);
 }
 
-std::unique_ptr<TZamtrelUser> TZamtrelOrgPart::readBranchMember(const QStringList &lines, int at)
+std::unique_ptr<TZamtrelUser> TZamtrelOrgPart::readBranchMember(const std::vector<QStringView> &lines, size_t at)
 {
-    auto line = [&](int n) { return lines[at + n - 1]; };
-    const QString name = line(1).trimmed();
+    // Only the fields kept become strings; the state and the time are read from the frame's text.
+    auto line = [&](size_t n) { return lines[at + n - 1]; };
+    const QStringView name = line(1).trimmed();
     int state = 0;
     if (name.isEmpty() || !ParseDecimal(line(4), state) || state < 0 || state > 255)
         return nullptr;
     // A member list may carry tens of thousands of users: nothing is read from disk for them here.
-    auto user = std::make_unique<TZamtrelUser>(name, &m_userHost, false);
-    user->DisplayName = line(2);
-    user->BranchID = line(3);
+    auto user = std::make_unique<TZamtrelUser>(name.toString(), &m_userHost, false);
+    user->DisplayName = line(2).toString();
+    user->BranchID = line(3).toString();
     user->LoginState = uint8_t(state);
-    user->Tel = line(5);
-    user->Mobile = line(6);
-    user->Email = line(7);
+    user->Tel = line(5).toString();
+    user->Mobile = line(6).toString();
+    user->Email = line(7).toString();
     ParseDouble(line(8), user->SNSUpdateTime);
-    user->LeaveMessage = line(9);
+    user->LeaveMessage = line(9).toString();
     return user;
 }
 
 void TZamtrelOrgPart::HandleBranchMembers(const QByteArray &payload)
 {
-    const PagedList list = PagedList::Read(payload);
+    m_memberPage.Reread(payload);
+    const PagedListText &list = m_memberPage;
     // The first frame tells how many follow: room for all of them at once.
     if (list.First == 0)
         m_users.BranchUserList.Reserve(m_users.BranchUserList.Count() + list.Total);
     for (int i = 0; i < list.Count; ++i) {
-        const int at = i * LinesPerBranchMember;
+        const size_t at = size_t(i) * LinesPerBranchMember;
         if (at + LinesPerBranchMember > list.Lines.size()) {
             qCWarning(lcClient) << "member list frame ends inside entry" << list.First + i;
             break;
@@ -238,17 +240,16 @@ void TZamtrelOrgPart::HandleBranchMembers(const QByteArray &payload)
             qCWarning(lcClient) << "malformed member entry" << list.First + i << "skipped";
             continue;
         }
-        if (TZamtrelUser *known = m_users.BranchUserList.Find(fresh->LoginName)) {
+        const auto [member, added] = m_users.BranchUserList.AddIfAbsent(fresh);
+        if (!added) {
             // Views hold the member: it stays the same object, its personal-space time stays.
-            known->DisplayName = fresh->DisplayName;
-            known->BranchID = fresh->BranchID;
-            known->LoginState = fresh->LoginState;
-            known->Tel = fresh->Tel;
-            known->Mobile = fresh->Mobile;
-            known->Email = fresh->Email;
-            known->LeaveMessage = fresh->LeaveMessage;
-        } else {
-            m_users.BranchUserList.Add(std::move(fresh));
+            member->DisplayName = fresh->DisplayName;
+            member->BranchID = fresh->BranchID;
+            member->LoginState = fresh->LoginState;
+            member->Tel = fresh->Tel;
+            member->Mobile = fresh->Mobile;
+            member->Email = fresh->Email;
+            member->LeaveMessage = fresh->LeaveMessage;
         }
     }
     if (list.First + list.Count >= list.Total)

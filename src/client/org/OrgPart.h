@@ -50,10 +50,12 @@ private:
     // One member of a friend-style member list; nil (and the rest of the frame abandoned) when a line is missing or
     // a number is not one.
     std::unique_ptr<TZamtrelUser> readFriendMember(zam::LineCursor &lines, bool &ok);
-    std::unique_ptr<TZamtrelUser> readBranchMember(const QStringList &lines, int at);
+    std::unique_ptr<TZamtrelUser> readBranchMember(const std::vector<QStringView> &lines, size_t at);
     void checkHeadImage(TZamtrelUser *user);
 
     TUserDirectory &m_users;
     IZamtrelChatHost &m_userHost;
+    // The member list frame being read; its buffers serve every frame of the list.
+    zam::PagedListText m_memberPage;
     zam::Registrations m_frameHandlers;
 };

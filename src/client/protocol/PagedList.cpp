@@ -46,26 +46,48 @@ bool plainNumber(QStringView s, bool allowFraction, char *out, qsizetype &length
 
 } // namespace
 
+void SplitLineViews(const QString &text, std::vector<QStringView> &lines)
+{
+    lines.clear();
+    if (text.isEmpty())
+        return;
+    // One pass over the characters: a member list frame holds thousands of short lines, and a search call per line
+    // (or a counting pass first) costs more than the walk itself.
+    const QChar *const data = text.constData();
+    const qsizetype size = text.size();
+    const auto add = [&](qsizetype start, qsizetype end) {
+        if (end > start && data[end - 1] == QLatin1Char('\r'))
+            --end;
+        lines.emplace_back(data + start, end - start);
+    };
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] == QLatin1Char('\n')) {
+            add(start, i);
+            start = i + 1;
+        }
+    }
+    add(start, size);
+}
+
+std::vector<QStringView> SplitLineViews(const QString &text)
+{
+    std::vector<QStringView> lines;
+    SplitLineViews(text, lines);
+    return lines;
+}
+
 QStringList SplitLines(const QByteArray &gbk)
 {
     if (gbk.isEmpty())
         return {};
     // Each line is copied once, without its '\r', into a list sized for them all.
     const QString text = gbkDecode(gbk);
-    const QStringView all(text);
+    const std::vector<QStringView> views = SplitLineViews(text);
     QStringList lines;
-    lines.reserve(all.count(QLatin1Char('\n')) + 1);
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = all.indexOf(QLatin1Char('\n'), start);
-        QStringView line = all.sliced(start, (end < 0 ? all.size() : end) - start);
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    lines.reserve(qsizetype(views.size()));
+    for (QStringView line : views)
         lines.append(line.toString());
-        if (end < 0)
-            break;
-        start = end + 1;
-    }
     return lines;
 }
 
@@ -80,11 +102,32 @@ PagedList PagedList::Read(const QByteArray &payload)
     return list;
 }
 
-bool ParseDecimal(const QString &line, int &value)
+PagedListText PagedListText::Read(const QByteArray &payload)
+{
+    PagedListText list;
+    list.Reread(payload);
+    return list;
+}
+
+void PagedListText::Reread(const QByteArray &payload)
+{
+    MessageFrameReader r(payload);
+    // Nothing of the last frame survives a short header.
+    Lines.clear();
+    Text.resize(0);
+    Total = r.s16Int();
+    First = r.s16Int();
+    Count = r.s16Int();
+    const QByteArray gbk = r.restBytes();
+    gbkDecodeInto(Text, gbk.constData(), gbk.size());
+    SplitLineViews(Text, Lines);
+}
+
+bool ParseDecimal(QStringView line, int &value)
 {
     char text[40];
     qsizetype length = 0;
-    if (plainNumber(QStringView(line).trimmed(), false, text, length)) {
+    if (plainNumber(line.trimmed(), false, text, length)) {
         int v = 0;
         const auto r = std::from_chars(text, text + length, v);
         if (r.ec == std::errc() && r.ptr == text + length) {
@@ -99,11 +142,11 @@ bool ParseDecimal(const QString &line, int &value)
     return ok;
 }
 
-bool ParseDouble(const QString &line, double &value)
+bool ParseDouble(QStringView line, double &value)
 {
     char text[40];
     qsizetype length = 0;
-    if (plainNumber(QStringView(line).trimmed(), true, text, length)) {
+    if (plainNumber(line.trimmed(), true, text, length)) {
         double v = 0;
         const auto r = std::from_chars(text, text + length, v, std::chars_format::fixed);
         if (r.ec == std::errc() && r.ptr == text + length) {
