@@ -41,7 +41,7 @@ const QStringList &lineStyle()
     return style;
 }
 
-bool runUntil(const std::function<bool()> &pred, int timeoutMs)
+bool spinUntil(const std::function<bool()> &pred, int timeoutMs)
 {
     QElapsedTimer t;
     t.start();
@@ -120,7 +120,7 @@ struct OurPair
     }
     bool ready()
     {
-        return runUntil([&] { return a.group->GetTeamList().Count() == 1 && b.group->GetTeamList().Count() == 1; },
+        return spinUntil([&] { return a.group->GetTeamList().Count() == 1 && b.group->GetTeamList().Count() == 1; },
                         20000);
     }
     std::vector<double> run(int n)
@@ -131,7 +131,7 @@ struct OurPair
             const int before = answers;
             t.start();
             a.sender.SendWebGroupSay(groupId, QStringLiteral("line %1").arg(i), lineStyle());
-            if (!runUntil([&] { return answers > before; }, 10000))
+            if (!spinUntil([&] { return answers > before; }, 10000))
                 return {};
             us.push_back(t.nsecsElapsed() / 1e3);
         }
@@ -217,7 +217,7 @@ struct RawPair
     }
     bool ready()
     {
-        return runUntil([&] { return a.subscribed && b.subscribed; }, 20000);
+        return spinUntil([&] { return a.subscribed && b.subscribed; }, 20000);
     }
     std::vector<double> run(int n)
     {
@@ -227,7 +227,7 @@ struct RawPair
             const int before = answers;
             t.start();
             a.say(groupId, QStringLiteral("line %1").arg(i));
-            if (!runUntil([&] { return answers > before; }, 10000))
+            if (!spinUntil([&] { return answers > before; }, 10000))
                 return {};
             us.push_back(t.nsecsElapsed() / 1e3);
         }
@@ -257,7 +257,7 @@ struct NodePair
     }
     QJsonObject answer(int timeoutMs)
     {
-        if (!runUntil([&] { return node.canReadLine() || node.state() != QProcess::Running; }, timeoutMs))
+        if (!spinUntil([&] { return node.canReadLine() || node.state() != QProcess::Running; }, timeoutMs))
             return {};
         return QJsonDocument::fromJson(node.readLine()).object();
     }

@@ -56,13 +56,6 @@ QToolButton *smallButton(const QString &name, const QString &caption, const QStr
     return b;
 }
 
-// A menu caption with the key it stands for shown at the right; the input box and the view handle the keys
-// themselves, so the menus only name them.
-QString withKey(const QString &caption, const char *key)
-{
-    return caption + QLatin1Char('\t') + QLatin1String(key);
-}
-
 const QString BodyHtmlScript = QStringLiteral("var b=document.body;return b?b.innerHTML:'';");
 const QString BodyTextScript = QStringLiteral("var b=document.body;return b?b.innerText:'';");
 
@@ -131,6 +124,11 @@ TTalkingFormCommands::TTalkingFormCommands(TTalkingForm &form, ITalkingFormHost 
             refreshCards();
         }
     });
+}
+
+QString TTalkingFormCommands::withKey(const QString &caption, const char *key)
+{
+    return caption + QLatin1Char('\t') + QLatin1String(key);
 }
 
 TTalkingFormCommands::~TTalkingFormCommands()

@@ -193,6 +193,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A menu caption with the key it stands for shown at the right; the input box and the view handle the keys
+    // themselves, so the menus only name them.
+    static QString withKey(const QString &caption, const char *key);
     void buildActions();
     std::shared_ptr<QPrinter> printer();
     void buildMenuBar();

@@ -25,11 +25,6 @@ namespace {
 // Face numbers from here on are custom pictures; below are the built-in faces, which are in the face list already.
 constexpr int CustomFaceBase = 10000;
 
-QString withKey(const QString &caption, const char *key)
-{
-    return caption + QLatin1Char('\t') + QLatin1String(key);
-}
-
 } // namespace
 
 void TTalkingFormCommands::buildInputPictureMenu()
