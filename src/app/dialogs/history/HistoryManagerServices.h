@@ -16,6 +16,7 @@
 
 namespace zam::app {
 
+class IHistoryBackupServer;
 class IUserNotices;
 
 struct HistoryTeam
@@ -38,6 +39,8 @@ struct HistoryManagerEnv
     std::function<QList<HistoryTeam>()> teams;
     // A file name chosen by the user (save: for writing); empty when cancelled. None: the desktop's file dialog.
     std::function<QString(const QString &caption, bool save)> chooseFile;
+    // The server's keeping of the login's backup; none: the backup and restore buttons say so.
+    std::function<IHistoryBackupServer *()> backupServer;
 };
 
 } // namespace zam::app

@@ -1,14 +1,17 @@
 #include "app/dialogs/history/MessagesManagerForm.h"
 #include "app/dialogs/history/MessagesManagerItems.h"
 
+#include "app/dialogs/history/HistoryBackupServer.h"
 #include "app/dialogs/history/HistoryRows.h"
 #include "app/dialogs/history/HistoryWorker.h"
 #include "app/services/ShellServices.h"
 #include "base/Logging.h"
+#include "client/download/DownFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -44,7 +47,25 @@ TMessagesManagerForm::TMessagesManagerForm(HistoryManagerEnv env, QWidget *paren
     BuildSenderTree();
 }
 
-TMessagesManagerForm::~TMessagesManagerForm() = default;
+TMessagesManagerForm::~TMessagesManagerForm()
+{
+    // A backup running from this window goes with it; its copy of the history is not left behind.
+    if (!m_backupSnapshot.isEmpty()) {
+        if (IHistoryBackupServer *server = backupServer()) {
+            server->OnUploadProgress = nullptr;
+            server->OnUploadCompleted = nullptr;
+            server->OnUploadFailed = nullptr;
+            server->StopUpload();
+        }
+        m_worker.reset();
+        QFile::remove(m_backupSnapshot);
+    }
+    m_restoreJob.reset();
+    if (!m_restoreFileName.isEmpty()) {
+        m_worker.reset();
+        QFile::remove(m_restoreFileName);
+    }
+}
 
 THistoryWorker *TMessagesManagerForm::worker()
 {
@@ -611,5 +632,9 @@ void TMessagesManagerForm::showFailure(const QString &prefix, const QString &err
 {
     m_env.notices.Information(QStringLiteral("错误"), prefix + error);
 }
+
+// The backup's file uses it too.
+template void TMessagesManagerForm::request<int>(std::function<int(TZamtrelDBHistory &)>, std::function<void(int)>,
+                                                 std::function<void(const QString &)>);
 
 } // namespace zam::app

@@ -9,6 +9,8 @@
 #include <memory>
 
 class QCheckBox;
+class QProgressDialog;
+class TDownFile;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -56,6 +58,9 @@ public:
     void Export();
     void Import();
     void ShowListItem();
+    // Copies the history to the server as the login's backup; merges the server's backup into the history.
+    void Backup();
+    void Restore();
 
     int RecordCount() const { return m_recordCount; }
     int PageCount() const { return m_pageCount; }
@@ -71,6 +76,9 @@ public:
 signals:
     // A request was answered and shown (or failed).
     void Answered();
+    // A backup or restore ended (after its message box); added: the rows a restore added.
+    void BackupEnded(bool ok);
+    void RestoreEnded(bool ok, int added);
 
 private:
     struct Row
@@ -100,6 +108,12 @@ private:
     void showSearchResults(const QList<TMessageSearchResult> &rows);
     void showFailure(const QString &prefix, const QString &error);
     int selectedKind() const;
+    // MessagesManagerBackup.cpp
+    IHistoryBackupServer *backupServer() const;
+    void uploadSnapshot(const QString &snapshot);
+    void backupEnded(bool ok, const QString &error);
+    void restoreDownloaded(const QString &fileName, const QString &error, bool success);
+    void restoreEnded(bool ok, int added, const QString &error);
 
     HistoryManagerEnv m_env;
     std::unique_ptr<THistoryWorker> m_worker;
@@ -137,6 +151,14 @@ private:
     QLabel *m_lblSender = nullptr;
     QTextBrowser *m_view = nullptr;
     QMenu *m_ppTreeNode = nullptr;
+    QToolButton *m_btBackup = nullptr;  // "备份"
+    QToolButton *m_btRestore = nullptr; // "恢复"
+
+    // The backup's copy of the history being uploaded; the restore's download and its target.
+    QString m_backupSnapshot;
+    std::unique_ptr<TDownFile> m_restoreJob;
+    QString m_restoreFileName;
+    QProgressDialog *m_restoreWait = nullptr;
 };
 
 } // namespace zam::app
