@@ -78,6 +78,8 @@ protected:
         };
         e.teams = [] { return QList<HistoryTeam>{{"1001", "Design"}}; };
         e.chooseFile = [this](const QString &, bool) { return chosenFile; };
+        if (adjust)
+            adjust(e);
         return e;
     }
 
@@ -119,6 +121,7 @@ protected:
     TZamtrelDBHistory store;
     zam::test::FakeUserNotices notices;
     QString chosenFile;
+    std::function<void(HistoryManagerEnv &)> adjust;
 };
 
 } // namespace
@@ -190,6 +193,63 @@ TEST_F(HistoryManagerTest, AnEmptyConversationShowsNoPagesAndTeamsSMSAndSystemMe
     settle(*form);
     EXPECT_EQ(column(*form, 0), QStringList{"系统管理员"});
     EXPECT_EQ(column(*form, 3), QStringList{"系统广播：notice title"});
+}
+
+// Friends on top, then the contact groups and the organisation's branches (users before sub-branches); a user stands
+// in one place only, and a branch list that names itself or a descendant as parent leaves that branch where it is.
+TEST_F(HistoryManagerTest, ContactGroupsAndTheOrganisationHaveFoldersAndSystemMessagesTheirDetails)
+{
+    store.AddSystemMessage(7, 1, 0, 0, 0, 0, 0, "with details", "", "http://portal/x?u=[%LoginName%]", 0);
+    store.AddSystemMessage(8, 0, 0, 0, 0, 0, 0, "plain", "<b>plain</b>", "", 0);
+    QStringList opened;
+    adjust = [&](HistoryManagerEnv &e) {
+        e.friendLogins = [] { return QStringList{"bob", "corp-carol", "dave", "frank"}; };
+        e.contactGroups = [] { return QList<HistoryContactGroup>{{"同事", {"dave", "nobody"}}}; };
+        e.branches = [] {
+            return QList<HistoryBranch>{
+                {"10", "", "总部"}, {"11", "10", "研发部"}, {"12", "12", "自指"}, {"13", "14", "A"}, {"14", "13", "B"}};
+        };
+        e.userBranch = [](const QString &login) {
+            return login == "bob" ? QString("11") : login == "corp-carol" ? QString("10") : QString();
+        };
+        e.openSystemMessageDetails = [&](const QString &address) { opened << address; };
+    };
+    auto form = open();
+    QStringList roots;
+    for (int i = 0; i < form->Senders()->topLevelItemCount(); ++i)
+        roots << form->Senders()->topLevelItem(i)->text(0);
+    EXPECT_EQ(roots, (QStringList{"我的好友", "同事", "总部", "自指", "B", "其他联系人", "我的群组", "手机短信",
+                                  "系统消息", "查找结果"}));
+    const auto children = [](QTreeWidgetItem *node) {
+        QStringList out;
+        for (int i = 0; node && i < node->childCount(); ++i)
+            out << node->child(i)->text(0);
+        return out;
+    };
+    EXPECT_EQ(children(form->RootNode("我的好友")), QStringList{"frank"});
+    EXPECT_EQ(children(form->RootNode("同事")), QStringList{"Dave<dave>"});
+    EXPECT_EQ(children(form->RootNode("总部")), (QStringList{"carol", "研发部"}));
+    EXPECT_EQ(children(form->RootNode("总部")->child(1)), QStringList{"Bob Chen<bob>"});
+    EXPECT_EQ(children(form->RootNode("B")), QStringList{"A"});
+    auto *range = form->findChild<QComboBox *>("cbSearchRange");
+    for (const char *text : {"Bob Chen<bob>", "carol", "Dave<dave>", "frank"})
+        EXPECT_GE(range->findText(text), 1) << text;
+
+    form->SelectUserHistory("bob");
+    settle(*form);
+    EXPECT_EQ(form->Senders()->currentItem()->parent()->text(0), "研发部");
+
+    // A system message with an address shows "查看详情", which opens that address; one without hides it.
+    form->Senders()->setCurrentItem(form->FindNode(TMessagesManagerForm::skSystemMessages, {}));
+    settle(*form);
+    auto *details = form->findChild<QPushButton *>("btSeeInfo");
+    ASSERT_EQ(column(*form, 3), (QStringList{"系统广告：with details", "系统广播：plain"}));
+    form->Contents()->setCurrentItem(form->Contents()->topLevelItem(0));
+    EXPECT_TRUE(details->isVisible());
+    details->click();
+    EXPECT_EQ(opened, QStringList{"http://portal/x?u=[%LoginName%]"});
+    form->Contents()->setCurrentItem(form->Contents()->topLevelItem(1));
+    EXPECT_FALSE(details->isVisible());
 }
 
 TEST_F(HistoryManagerTest, PartnersOnlyInTheHistoryAreListedAndAKnownUserIsAddedOnDemand)

@@ -26,6 +26,7 @@
 #include "app/shell/AddressBookAssembly.h"
 #include "app/shell/AlertsAssembly.h"
 #include "app/shell/ChatCommandsAssembly.h"
+#include "app/shell/HistoryAssembly.h"
 #include "app/shell/ChatFaceTools.h"
 #include "app/shell/FilesAssembly.h"
 #include "app/shell/MainActionsAssembly.h"
@@ -423,7 +424,7 @@ int ZamtrelMain(int argc, char **argv)
                                                          return teams;
                                                      },
                                                      {}});
-    history.Env().backupServer = [&historyBackup]() -> IHistoryBackupServer * { return &historyBackup; };
+    WireHistoryManager(history.Env(), *client, contactsClient, state.Options(), historyBackup);
     dialogs.historyVisible = [&history](bool on) { history.SetVisible(on); };
     env.contactHooks.showHistory = [&history](const QString &login) { history.ShowUserHistory(login); };
     env.contactHooks.showTeamHistory = [&history](const QString &teamId) { history.ShowTeamHistory(teamId); };

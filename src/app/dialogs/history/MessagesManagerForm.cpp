@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QSplitter>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -151,15 +152,21 @@ void TMessagesManagerForm::BuildSenderTree()
     m_cbSearchRange->addItem(kAllRecords);
     const QString own = m_env.ownLoginName ? m_env.ownLoginName() : QString();
     QStringList placed;
+    // Friends on top, then the contact groups and the organisation; a user stands in one place only.
     QTreeWidgetItem *friends = folder(m_tvSenders, kFriends, skFolder);
-    for (const QString &login : m_env.friendLogins ? m_env.friendLogins() : QStringList()) {
+    addGroupFolders(placed);
+    addBranchFolders(placed);
+    const QStringList users = m_env.friendLogins ? m_env.friendLogins() : QStringList();
+    for (const QString &login : users) {
         if (login.compare(own, Qt::CaseInsensitive) == 0 || placed.contains(login, Qt::CaseInsensitive))
             continue;
         placed << login;
-        QTreeWidgetItem *node = addUserNode(friends, login);
-        m_cbSearchRange->addItem(node->text(0), QStringList{QString::number(skUser), login});
+        addUserNode(friends, login);
     }
     friends->setExpanded(true);
+    for (const QString &login : users)
+        if (m_cbSearchRange->findData(QStringList{QString::number(skUser), login}) < 0)
+            m_cbSearchRange->addItem(displayText(login), QStringList{QString::number(skUser), login});
     folder(m_tvSenders, kOtherContacts, skFolder);
     QTreeWidgetItem *teams = folder(m_tvSenders, kTeams, skFolder);
     for (const HistoryTeam &t : m_env.teams ? m_env.teams() : QList<HistoryTeam>()) {
@@ -247,6 +254,7 @@ int TMessagesManagerForm::selectedKind() const
 
 void TMessagesManagerForm::nodeChanged()
 {
+    m_btSeeInfo->hide();
     clearContents();
     m_view->clear();
     QTreeWidgetItem *node = m_tvSenders->currentItem();
@@ -257,6 +265,7 @@ void TMessagesManagerForm::nodeChanged()
     m_pageIndex = LastPage;
     switch (kind) {
     case skUser:
+        qCInfo(lcHistory) << "history manager shows user" << node->data(0, KeyRole).toString();
         m_pageSelector = QStringLiteral("-2");
         m_peerId = node->data(0, KeyRole).toString();
         m_selfId = m_env.ownLoginName();
@@ -264,6 +273,7 @@ void TMessagesManagerForm::nodeChanged()
         reloadPage();
         break;
     case skTeam:
+        qCInfo(lcHistory) << "history manager shows team" << node->data(0, KeyRole).toString();
         m_pageSelector = node->data(0, KeyRole).toString();
         m_peerId.clear();
         m_selfId.clear();
@@ -343,6 +353,26 @@ void TMessagesManagerForm::updatePageBar()
     m_btPrev->setEnabled(m_pageIndex >= 2);
     m_btFirst->setEnabled(m_pageIndex >= 2);
     m_pnlPageSet->setVisible(true);
+    qCInfo(lcHistory).noquote() << "history page:" << m_lblPages->text();
+}
+
+void TMessagesManagerForm::logPlaces()
+{
+    // Where the list and its buttons stand on the screen, for the end-to-end runs.
+    if (!lcHistory().isDebugEnabled())
+        return;
+    QStringList places;
+    for (QWidget *w : std::initializer_list<QWidget *>{m_btFirst, m_btPrev, m_btNext, m_btLast, m_btDel, m_btSearch})
+        places << QStringLiteral("%1 %2,%3")
+                      .arg(w->objectName())
+                      .arg(w->mapToGlobal(w->rect().center()).x())
+                      .arg(w->mapToGlobal(w->rect().center()).y());
+    if (QTreeWidgetItem *last = m_lvContents->topLevelItem(m_lvContents->topLevelItemCount() - 1)) {
+        const QRect r = m_lvContents->visualItemRect(last);
+        const QPoint at = m_lvContents->viewport()->mapToGlobal(r.center());
+        places << QStringLiteral("lastRow %1,%2").arg(at.x()).arg(at.y());
+    }
+    qCDebug(lcHistory).noquote() << "history manager places:" << places.join(QStringLiteral("; "));
 }
 
 void TMessagesManagerForm::addMessageRow(const TMessageSearchResult &m, int kind)
@@ -367,6 +397,7 @@ void TMessagesManagerForm::fillMessageList(const TMessagePage &page, int kind)
         addMessageRow(m, kind);
     m_lvContents->setUpdatesEnabled(true);
     m_lvContents->scrollToBottom();
+    QTimer::singleShot(0, this, [this] { logPlaces(); });
 }
 
 void TMessagesManagerForm::fillSystemMessageList(const TSystemMessagePage &page)
@@ -398,6 +429,7 @@ void TMessagesManagerForm::ShowListItem()
     m_lblDate->setText(QStringLiteral("日期: ") + item->text(1));
     m_lblTime->setText(QStringLiteral("时间: ") + item->text(2));
     m_lblSender->setText(QStringLiteral("发信人: ") + item->text(0));
+    m_btSeeInfo->hide();
     m_view->clear();
     const int index = item->data(0, RowRole).toInt();
     if (index < 0 || index >= m_rows.size())
@@ -406,6 +438,10 @@ void TMessagesManagerForm::ShowListItem()
     if (row.system) {
         const TSystemMessageSearchResult &s = row.systemMessage;
         m_view->setHtml(s.MessageType == 0 ? s.Content : s.Title.toHtmlEscaped());
+        if (!s.Url.trimmed().isEmpty()) {
+            m_btSeeInfo->setToolTip(s.Url.trimmed());
+            m_btSeeInfo->show();
+        }
         return;
     }
     // A private message needs the login password to be read; the chat window asks for it.
@@ -534,7 +570,8 @@ void TMessagesManagerForm::DeleteSelectedRows()
             });
             return int(messages.size() + systemMessages.size());
         },
-        [this, searchRows, rowIndexes](int) {
+        [this, searchRows, rowIndexes](int deleted) {
+            qCInfo(lcHistory) << "history deleted" << deleted;
             if (!searchRows) {
                 reloadPage();
                 return;

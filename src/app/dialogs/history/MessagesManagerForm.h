@@ -94,6 +94,9 @@ private:
     void request(std::function<R(TZamtrelDBHistory &)> job, std::function<void(R)> done,
                  std::function<void(const QString &)> failed = {});
     QTreeWidgetItem *addUserNode(QTreeWidgetItem *parent, const QString &login);
+    // The contact-group and organisation folders (MessagesManagerFolders.cpp); their users go into placed.
+    void addGroupFolders(QStringList &placed);
+    void addBranchFolders(QStringList &placed);
     QString displayText(const QString &login) const;
     void fillOtherContacts(const QStringList &peers);
     void nodeChanged();
@@ -102,6 +105,7 @@ private:
     void loadSystemMessagePage();
     void clearContents();
     void updatePageBar();
+    void logPlaces();
     void fillMessageList(const TMessagePage &page, int kind);
     void fillSystemMessageList(const TSystemMessagePage &page);
     void addMessageRow(const TMessageSearchResult &m, int kind);
@@ -151,6 +155,7 @@ private:
     QLabel *m_lblSender = nullptr;
     QTextBrowser *m_view = nullptr;
     QMenu *m_ppTreeNode = nullptr;
+    QPushButton *m_btSeeInfo = nullptr; // "查看详情" of a system message
     QToolButton *m_btBackup = nullptr;  // "备份"
     QToolButton *m_btRestore = nullptr; // "恢复"
 

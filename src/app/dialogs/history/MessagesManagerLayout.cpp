@@ -200,6 +200,14 @@ void TMessagesManagerForm::buildUi()
     headers->addWidget(m_lblTime);
     headers->addSpacing(16);
     headers->addWidget(m_lblSender, 1);
+    m_btSeeInfo = new QPushButton(QStringLiteral("查看详情"), content);
+    m_btSeeInfo->setObjectName(QStringLiteral("btSeeInfo"));
+    m_btSeeInfo->hide();
+    connect(m_btSeeInfo, &QPushButton::clicked, this, [this] {
+        if (m_env.openSystemMessageDetails)
+            m_env.openSystemMessageDetails(m_btSeeInfo->toolTip());
+    });
+    headers->addWidget(m_btSeeInfo);
     contentLayout->addLayout(headers);
     m_view = new QTextBrowser(content);
     m_view->setObjectName(QStringLiteral("WebBrowser"));
