@@ -132,7 +132,7 @@ TEST(HistoryEndToEnd, AChatATeamAndTheMenuOpenTheManagerWhichPagesDeletesAndSear
         seed.RunInTransaction([&] {
             for (int i = 0; i < 45; ++i)
                 seed.AddMessage("-1", i % 2 ? "xiaozhu" : "demo", i % 2 ? "demo" : "xiaozhu", t.addSecs(60 * i), "",
-                                QString("line %1").arg(i), false);
+                                QString("line%1").arg(i), false);
             for (int i = 0; i < 3; ++i)
                 seed.AddMessage("1001", "demo", "", t.addSecs(3600 + 60 * i), "", QString("team line %1").arg(i),
                                 false);
@@ -180,8 +180,9 @@ TEST(HistoryEndToEnd, AChatATeamAndTheMenuOpenTheManagerWhichPagesDeletesAndSear
         << log.toStdString();
     clickAt(dpy, QPoint(row.left() + row.width() / 4, row.center().y()), 2);
     ASSERT_TRUE(waitLog("chat window open for \"xiaozhu\"", 60000)) << log.toStdString();
-    ASSERT_TRUE(zamtest::waitFor([&] { return !placeIn(log, "chat buttons:", "spbHistroyMessage").isNull(); }))
-        << log.toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] {
+        return logged("") && !placeIn(log, "chat buttons:", "spbHistroyMessage").isNull();
+    })) << log.toStdString();
 
     // Its history button: the manager at the assistant, on the newest page.
     clickAt(dpy, placeIn(log, "chat buttons:", "spbHistroyMessage"));
@@ -190,8 +191,9 @@ TEST(HistoryEndToEnd, AChatATeamAndTheMenuOpenTheManagerWhichPagesDeletesAndSear
     Window manager = 0;
     ASSERT_TRUE(
         zamtest::waitFor([&] { return (manager = zamtest::findWindowTitled(dpy, "消息管理器", true)) != 0; }, 15000));
-    ASSERT_TRUE(zamtest::waitFor([&] { return !placeIn(log, "history manager places:", "btFirst").isNull(); }))
-        << log.toStdString();
+    ASSERT_TRUE(zamtest::waitFor([&] {
+        return logged("") && !placeIn(log, "history manager places:", "btFirst").isNull();
+    })) << log.toStdString();
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-10-from-chat-window.png"));
 
     // Paging: the first page, then the second.
@@ -238,9 +240,9 @@ TEST(HistoryEndToEnd, AChatATeamAndTheMenuOpenTheManagerWhichPagesDeletesAndSear
     // A keyword search over the assistant's conversation.
     activate(dpy, manager);
     altKey(dpy, XK_k);
-    typeText(dpy, "line 4");
+    typeText(dpy, "line4");
     key(dpy, XK_Return);
-    // "line 4" and "line 40".."line 44", one of which was deleted: the one at the end of page 2 is "line 39".
+    // "line4" and "line40".."line44": the row deleted at the end of page 2 was "line39".
     ASSERT_TRUE(waitLog("history search found 6")) << log.toStdString();
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-14-searched.png"));
 

@@ -339,6 +339,10 @@ void TMessagesManagerForm::loadSystemMessagePage()
 
 void TMessagesManagerForm::clearContents()
 {
+    // The row shown below goes with the rows.
+    m_lblDate->setText(QStringLiteral("日期:"));
+    m_lblTime->setText(QStringLiteral("时间:"));
+    m_lblSender->setText(QStringLiteral("发信人:"));
     m_lvContents->clear();
     m_rows.clear();
     m_btDel->setEnabled(false);
