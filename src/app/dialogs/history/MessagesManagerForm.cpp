@@ -345,6 +345,9 @@ void TMessagesManagerForm::clearContents()
     m_lblSender->setText(QStringLiteral("发信人:"));
     m_lvContents->clear();
     m_rows.clear();
+    m_captions.clear();
+    m_ownLogin = QString();
+    m_locale = QLocale::system();
     m_btDel->setEnabled(false);
 }
 
@@ -381,9 +384,21 @@ void TMessagesManagerForm::logPlaces()
 
 void TMessagesManagerForm::addMessageRow(const TMessageSearchResult &m, int kind)
 {
-    auto *item =
-        new QTreeWidgetItem(m_lvContents, {historyrows::RowCaption(m, m_env.userCaption), dateText(m.SendDateTime),
-                                           timeText(m.SendDateTime), historyrows::RowContent(m, m_env.ownLoginName())});
+    // A list asks for the same few users' captions over and over: each is looked up once per fill.
+    const historyrows::CaptionOf caption = [this](const QString &login) -> std::optional<QString> {
+        const auto it = m_captions.constFind(login);
+        if (it != m_captions.constEnd())
+            return *it;
+        const std::optional<QString> found = m_env.userCaption ? m_env.userCaption(login) : std::nullopt;
+        m_captions.insert(login, found);
+        return found;
+    };
+    if (m_ownLogin.isNull())
+        m_ownLogin = m_env.ownLoginName ? m_env.ownLoginName() : QString();
+    auto *item = new QTreeWidgetItem(m_lvContents, {historyrows::RowCaption(m, caption),
+                                                    m_locale.toString(m.SendDateTime.date(), QLocale::ShortFormat),
+                                                    m_locale.toString(m.SendDateTime.time(), QLocale::LongFormat),
+                                                    historyrows::RowContent(m, m_ownLogin)});
     item->setData(0, KindRole, kind);
     item->setData(0, RowRole, int(m_rows.size()));
     m_rows.append(Row{false, m, {}});

@@ -3,10 +3,13 @@
 #include "app/dialogs/history/HistoryManagerServices.h"
 #include "client/history/DBHistoryTypes.h"
 
+#include <QHash>
+#include <QLocale>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QProgressDialog;
@@ -133,6 +136,10 @@ private:
     QString m_peerId;
     QString m_selfId;
     QList<Row> m_rows;
+    // Looked up once per fill of the list.
+    QHash<QString, std::optional<QString>> m_captions;
+    QString m_ownLogin;
+    QLocale m_locale;
 
     QTreeWidget *m_tvSenders = nullptr;
     QTreeWidget *m_lvContents = nullptr;
