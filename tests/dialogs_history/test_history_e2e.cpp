@@ -264,10 +264,15 @@ TEST(HistoryEndToEnd, AChatATeamAndTheMenuOpenTheManagerWhichPagesDeletesAndSear
         GTEST_SKIP() << "no group service in the demo: the team's history is not reached here\n"
                      << log.mid(log.indexOf("group service"), 300).toStdString();
     // The team page (the fourth page button above the contacts) and a double click on its first team.
+    // The manager covers the main window: the main window comes to the top first.
     const QRect mainRect = zamtest::windowRect(dpy, main);
+    XRaiseWindow(dpy, main);
+    XSync(dpy, False);
     activate(dpy, main);
+    QTest::qWait(300);
     clickAt(dpy, mainRect.topLeft() + QPoint(394, 231));
     QTest::qWait(800);
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-15-team-list.png"));
     const qsizetype buttonsBefore = log.lastIndexOf("chat buttons:");
     clickAt(dpy, mainRect.topLeft() + QPoint(80, 285), 2);
     ASSERT_TRUE(zamtest::waitFor([&] {
@@ -279,5 +284,5 @@ TEST(HistoryEndToEnd, AChatATeamAndTheMenuOpenTheManagerWhichPagesDeletesAndSear
     ASSERT_TRUE(waitLog("history manager shows team \"1001\"")) << log.toStdString();
     ASSERT_TRUE(waitLog("history page: 3 条记录，第 1 页、共 1 页")) << log.toStdString();
     QTest::qWait(300);
-    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-15-from-team-window.png"));
+    EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-16-from-team-window.png"));
 }

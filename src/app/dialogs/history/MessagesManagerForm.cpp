@@ -30,6 +30,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace zam::app {
 
 using namespace historyui;
@@ -382,7 +384,7 @@ void TMessagesManagerForm::logPlaces()
     qCDebug(lcHistory).noquote() << "history manager places:" << places.join(QStringLiteral("; "));
 }
 
-void TMessagesManagerForm::addMessageRow(const TMessageSearchResult &m, int kind)
+QTreeWidgetItem *TMessagesManagerForm::messageRow(const TMessageSearchResult &m, int kind, const RowTexts *texts)
 {
     // A list asks for the same few users' captions over and over: each is looked up once per fill.
     const historyrows::CaptionOf caption = [this](const QString &login) -> std::optional<QString> {
@@ -395,13 +397,16 @@ void TMessagesManagerForm::addMessageRow(const TMessageSearchResult &m, int kind
     };
     if (m_ownLogin.isNull())
         m_ownLogin = m_env.ownLoginName ? m_env.ownLoginName() : QString();
-    auto *item = new QTreeWidgetItem(m_lvContents, {historyrows::RowCaption(m, caption),
-                                                    m_locale.toString(m.SendDateTime.date(), QLocale::ShortFormat),
-                                                    m_locale.toString(m.SendDateTime.time(), QLocale::LongFormat),
-                                                    historyrows::RowContent(m, m_ownLogin)});
+    auto *item = texts ? new QTreeWidgetItem(
+                             QStringList{historyrows::RowCaption(m, caption), texts->at(0), texts->at(1), texts->at(2)})
+                       : new QTreeWidgetItem(QStringList{historyrows::RowCaption(m, caption),
+                                                         m_locale.toString(m.SendDateTime.date(), QLocale::ShortFormat),
+                                                         m_locale.toString(m.SendDateTime.time(), QLocale::LongFormat),
+                                                         historyrows::RowContent(m, m_ownLogin)});
     item->setData(0, KindRole, kind);
     item->setData(0, RowRole, int(m_rows.size()));
     m_rows.append(Row{false, m, {}});
+    return item;
 }
 
 void TMessagesManagerForm::fillMessageList(const TMessagePage &page, int kind)
@@ -412,8 +417,12 @@ void TMessagesManagerForm::fillMessageList(const TMessagePage &page, int kind)
     updatePageBar();
     m_lvContents->setUpdatesEnabled(false);
     clearContents();
+    // The rows go in as one batch: the view hears of one insertion, not of each row.
+    QList<QTreeWidgetItem *> items;
+    items.reserve(page.Items.size());
     for (const TMessageSearchResult &m : page.Items)
-        addMessageRow(m, kind);
+        items << messageRow(m, kind);
+    m_lvContents->addTopLevelItems(items);
     m_lvContents->setUpdatesEnabled(true);
     m_lvContents->scrollToBottom();
     QTimer::singleShot(0, this, [this] { logPlaces(); });
@@ -495,15 +504,11 @@ void TMessagesManagerForm::Search()
     }
     const QDateTime from = byDate ? m_dtFrom->date().startOfDay() : QDateTime();
     const QDateTime to = byDate ? m_dtTo->date().addDays(1).startOfDay() : QDateTime();
-    // The search rows replace the list at once; the answer fills them.
-    m_tvSenders->setCurrentItem(RootNode(kSearchResults));
-    m_btSearch->setEnabled(false);
-    m_lblPages->setText(QStringLiteral("正在查找，请稍候..."));
-    m_pnlPageSet->setVisible(true);
     const quint64 serial = ++m_loadSerial;
+    const QString own = m_env.ownLoginName ? m_env.ownLoginName() : QString();
     THistoryWorker *w = worker();
     const std::atomic<bool> *stopping = w ? &w->Stopping() : nullptr;
-    request<QList<TMessageSearchResult>>(
+    request<SearchAnswer>(
         [=](TZamtrelDBHistory &s) {
             // A search of the whole history goes slice by slice of IDs, so the main window's store can add a message
             // between two slices. A conversation's or team's rows come from their index in one short read: sliced,
@@ -521,32 +526,61 @@ void TMessagesManagerForm::Search()
             if (from.isValid())
                 rows.removeIf(
                     [&](const TMessageSearchResult &m) { return m.SendDateTime < from || m.SendDateTime >= to; });
-            return rows;
+            // The rows' texts are written here too: the window then only puts them in.
+            SearchAnswer answer;
+            const QLocale locale = QLocale::system();
+            const QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+            // Rows of one day share their date's text.
+            qint64 day = std::numeric_limits<qint64>::min();
+            QString dayText;
+            for (qsizetype i = std::max<qsizetype>(0, rows.size() - MaxSearchRows); i < rows.size(); ++i) {
+                const TMessageSearchResult &m = rows.at(i);
+                const QDate date = m.SendDateTime.date();
+                if (date.toJulianDay() != day) {
+                    day = date.toJulianDay();
+                    dayText = locale.toString(date, QLocale::ShortFormat);
+                }
+                answer.texts.append(
+                    {dayText, locale.toString(m.SendDateTime.time(), timeFormat), historyrows::RowContent(m, own)});
+            }
+            answer.rows = std::move(rows);
+            return answer;
         },
-        [this, serial](QList<TMessageSearchResult> rows) {
+        [this, serial](SearchAnswer answer) {
             m_btSearch->setEnabled(true);
-            qCInfo(lcHistory) << "history search found" << rows.size();
+            qCInfo(lcHistory) << "history search found" << answer.rows.size();
             if (serial == m_loadSerial)
-                showSearchResults(rows);
+                showSearchResults(answer);
         },
         [this](const QString &e) {
             m_btSearch->setEnabled(true);
             m_pnlPageSet->setVisible(false);
             showFailure(QStringLiteral("查找消息记录失败："), e);
         });
+    // The search rows replace the list while the worker searches; the answer fills them.
+    m_tvSenders->setCurrentItem(RootNode(kSearchResults));
+    m_btSearch->setEnabled(!Busy());
+    if (Busy()) {
+        m_lblPages->setText(QStringLiteral("正在查找，请稍候..."));
+        m_pnlPageSet->setVisible(true);
+    }
 }
 
-void TMessagesManagerForm::showSearchResults(const QList<TMessageSearchResult> &rows)
+void TMessagesManagerForm::showSearchResults(const SearchAnswer &answer)
 {
+    const QList<TMessageSearchResult> &rows = answer.rows;
     m_lvContents->setUpdatesEnabled(false);
     clearContents();
     const qsizetype first = std::max<qsizetype>(0, rows.size() - MaxSearchRows);
+    QList<QTreeWidgetItem *> items;
+    items.reserve(rows.size() - first);
     for (qsizetype i = first; i < rows.size(); ++i) {
         const TMessageSearchResult &m = rows.at(i);
         bool isNumber = false;
         const int team = m.TeamID.toInt(&isNumber);
-        addMessageRow(m, isNumber && team < 1 ? skUser : skTeam);
+        items << messageRow(m, isNumber && team < 1 ? skUser : skTeam, &answer.texts.at(i - first));
     }
+    m_lvContents->addTopLevelItems(items);
     m_lvContents->setUpdatesEnabled(true);
     m_lvContents->scrollToBottom();
     if (first > 0) {

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -111,8 +112,16 @@ private:
     void logPlaces();
     void fillMessageList(const TMessagePage &page, int kind);
     void fillSystemMessageList(const TSystemMessagePage &page);
-    void addMessageRow(const TMessageSearchResult &m, int kind);
-    void showSearchResults(const QList<TMessageSearchResult> &rows);
+    // The date, time and content texts of a row.
+    using RowTexts = std::array<QString, 3>;
+    struct SearchAnswer
+    {
+        QList<TMessageSearchResult> rows;
+        QList<RowTexts> texts; // of the rows listed, the last MaxSearchRows
+    };
+    // A row of the list, not yet in it; texts: written already.
+    QTreeWidgetItem *messageRow(const TMessageSearchResult &m, int kind, const RowTexts *texts = nullptr);
+    void showSearchResults(const SearchAnswer &answer);
     void showFailure(const QString &prefix, const QString &error);
     int selectedKind() const;
     // MessagesManagerBackup.cpp
