@@ -345,6 +345,7 @@ void TMessagesManagerForm::clearContents()
     m_lblDate->setText(QStringLiteral("日期:"));
     m_lblTime->setText(QStringLiteral("时间:"));
     m_lblSender->setText(QStringLiteral("发信人:"));
+    m_view->clear();
     m_lvContents->clear();
     m_rows.clear();
     m_captions.clear();
