@@ -1,7 +1,6 @@
 // The real program under a private X server against the demo server: the work area's main menu (Alt+M) opens the
 // options dialog, the change-password window and the about box, each modal and gone with its close box; the login
-// panel's links open the registration and the network settings; the update check and report run after login. Screens
-// are saved to
+// panel's links open the registration and the network settings; the update check and report run after login. Screens are saved to
 // ${build}/artifacts/wiring/.
 #include "common/TestUtil.h"
 #include "common/XServer.h"
