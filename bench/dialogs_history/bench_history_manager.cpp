@@ -2,6 +2,7 @@
 // newest page, and a keyword search over that partner's 10,000 messages, measured to the shown result. While they
 // run a 5 ms timer on the main thread records its longest gap ("stall_ms"): the window must stay responsive.
 //
+// BM_Store* ask a store directly, the yardstick of the search (the manager's at most 1.5 times it).
 // ZAM_BENCH_HISTORY_MESSAGES sets another size.
 
 #include "../common/BenchMain.h"
@@ -140,8 +141,37 @@ void BM_ManagerKeywordSearch(benchmark::State &state)
     state.counters["stall_ms"] = stall;
 }
 
+// The yardsticks: the same page and the same search asked of a store straight, on this thread, with no window and
+// no hand-over between threads. The bodies are enciphered, so the keyword cannot go into the SQL: the best a plain
+// query does is read the conversation's rows through its index and look into each deciphered body.
+void BM_StoreFirstPage(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    zam::TZamtrelDBHistory store;
+    store.SetUserID("alice");
+    store.Open(f.path);
+    int rows = 0;
+    for (auto _ : state)
+        rows = store.SearchMessagePage("-2", "bob", "alice", QDateTime(), 0, 1000000, 20).Items.size();
+    state.counters["rows"] = rows;
+}
+
+void BM_StoreKeywordSearch(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    zam::TZamtrelDBHistory store;
+    store.SetUserID("alice");
+    store.Open(f.path);
+    qsizetype rows = 0;
+    for (auto _ : state)
+        rows = store.SearchMessages("-1", "bob", "alice", false, "topic 3").size();
+    state.counters["rows"] = double(rows);
+}
+
 } // namespace
 
+BENCHMARK(BM_StoreFirstPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreKeywordSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManagerFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManagerKeywordSearch)->UseManualTime()->Unit(benchmark::kMillisecond);
 

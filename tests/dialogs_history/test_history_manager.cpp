@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTreeWidget>
@@ -77,6 +78,8 @@ protected:
         };
         e.teams = [] { return QList<HistoryTeam>{{"1001", "Design"}}; };
         e.chooseFile = [this](const QString &, bool) { return chosenFile; };
+        if (adjust)
+            adjust(e);
         return e;
     }
 
@@ -118,6 +121,7 @@ protected:
     TZamtrelDBHistory store;
     zam::test::FakeUserNotices notices;
     QString chosenFile;
+    std::function<void(HistoryManagerEnv &)> adjust;
 };
 
 } // namespace
@@ -191,6 +195,63 @@ TEST_F(HistoryManagerTest, AnEmptyConversationShowsNoPagesAndTeamsSMSAndSystemMe
     EXPECT_EQ(column(*form, 3), QStringList{"系统广播：notice title"});
 }
 
+// Friends on top, then the contact groups and the organisation's branches (users before sub-branches); a user stands
+// in one place only, and a branch list that names itself or a descendant as parent leaves that branch where it is.
+TEST_F(HistoryManagerTest, ContactGroupsAndTheOrganisationHaveFoldersAndSystemMessagesTheirDetails)
+{
+    store.AddSystemMessage(7, 1, 0, 0, 0, 0, 0, "with details", "", "http://portal/x?u=[%LoginName%]", 0);
+    store.AddSystemMessage(8, 0, 0, 0, 0, 0, 0, "plain", "<b>plain</b>", "", 0);
+    QStringList opened;
+    adjust = [&](HistoryManagerEnv &e) {
+        e.friendLogins = [] { return QStringList{"bob", "corp-carol", "dave", "frank"}; };
+        e.contactGroups = [] { return QList<HistoryContactGroup>{{"同事", {"dave", "nobody"}}}; };
+        e.branches = [] {
+            return QList<HistoryBranch>{
+                {"10", "", "总部"}, {"11", "10", "研发部"}, {"12", "12", "自指"}, {"13", "14", "A"}, {"14", "13", "B"}};
+        };
+        e.userBranch = [](const QString &login) {
+            return login == "bob" ? QString("11") : login == "corp-carol" ? QString("10") : QString();
+        };
+        e.openSystemMessageDetails = [&](const QString &address) { opened << address; };
+    };
+    auto form = open();
+    QStringList roots;
+    for (int i = 0; i < form->Senders()->topLevelItemCount(); ++i)
+        roots << form->Senders()->topLevelItem(i)->text(0);
+    EXPECT_EQ(roots, (QStringList{"我的好友", "同事", "总部", "自指", "B", "其他联系人", "我的群组", "手机短信",
+                                  "系统消息", "查找结果"}));
+    const auto children = [](QTreeWidgetItem *node) {
+        QStringList out;
+        for (int i = 0; node && i < node->childCount(); ++i)
+            out << node->child(i)->text(0);
+        return out;
+    };
+    EXPECT_EQ(children(form->RootNode("我的好友")), QStringList{"frank"});
+    EXPECT_EQ(children(form->RootNode("同事")), QStringList{"Dave<dave>"});
+    EXPECT_EQ(children(form->RootNode("总部")), (QStringList{"carol", "研发部"}));
+    EXPECT_EQ(children(form->RootNode("总部")->child(1)), QStringList{"Bob Chen<bob>"});
+    EXPECT_EQ(children(form->RootNode("B")), QStringList{"A"});
+    auto *range = form->findChild<QComboBox *>("cbSearchRange");
+    for (const char *text : {"Bob Chen<bob>", "carol", "Dave<dave>", "frank"})
+        EXPECT_GE(range->findText(text), 1) << text;
+
+    form->SelectUserHistory("bob");
+    settle(*form);
+    EXPECT_EQ(form->Senders()->currentItem()->parent()->text(0), "研发部");
+
+    // A system message with an address shows "查看详情", which opens that address; one without hides it.
+    form->Senders()->setCurrentItem(form->FindNode(TMessagesManagerForm::skSystemMessages, {}));
+    settle(*form);
+    auto *details = form->findChild<QPushButton *>("btSeeInfo");
+    ASSERT_EQ(column(*form, 3), (QStringList{"系统广告：with details", "系统广播：plain"}));
+    form->Contents()->setCurrentItem(form->Contents()->topLevelItem(0));
+    EXPECT_TRUE(details->isVisible());
+    details->click();
+    EXPECT_EQ(opened, QStringList{"http://portal/x?u=[%LoginName%]"});
+    form->Contents()->setCurrentItem(form->Contents()->topLevelItem(1));
+    EXPECT_FALSE(details->isVisible());
+}
+
 TEST_F(HistoryManagerTest, PartnersOnlyInTheHistoryAreListedAndAKnownUserIsAddedOnDemand)
 {
     seedBob(2);
@@ -250,6 +311,84 @@ TEST_F(HistoryManagerTest, SearchFindsByKeywordRangeAndDate)
         EXPECT_EQ(column(*form, 3), c.contents) << c.keyword.toStdString() << " " << c.range.toStdString();
     }
     EXPECT_EQ(notices.shown.size(), 1);
+}
+
+// A history of 1,000,000 messages, made in one statement from seven enciphered bodies: bob's 10,000 of them page from
+// the newest end to the first, and a keyword search over his conversation lists every match.
+TEST_F(HistoryManagerTest, PagesAndSearchesAMillionMessages)
+{
+    constexpr int total = 1000000;
+    constexpr int every = 100; // every 100th message is between alice and bob
+    store.RunInTransaction([&] {
+        for (int k = 0; k < 7; ++k)
+            store.AddMessage("-1", "x", "y", at(0), "", QString("some words about topic %1").arg(k), false);
+    });
+    store.Close();
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+        // Quicker made than kept: the indexes are built once at the end, from sorted rows.
+        db.exec("PRAGMA synchronous = OFF");
+        db.exec("PRAGMA cache_size = -262144");
+        db.exec("PRAGMA temp_store = MEMORY");
+        SQLite::Transaction tx(db);
+        std::vector<std::string> names, indexes;
+        {
+            SQLite::Statement q(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = "
+                                    "'Messages' AND sql IS NOT NULL");
+            while (q.executeStep()) {
+                names.push_back(q.getColumn(0).getString());
+                indexes.push_back(q.getColumn(1).getString());
+            }
+        }
+        for (const std::string &name : names)
+            db.exec("DROP INDEX " + name);
+        db.exec("CREATE TEMP TABLE Bodies AS SELECT ID - 1 AS K, Message FROM Messages");
+        db.exec("DELETE FROM Messages");
+        SQLite::Statement fill(
+            db,
+            "INSERT INTO Messages (TeamID, Sender, Receiver, SendDateTime, Font, Message, IsPrivateMessage, IsRead) "
+            "WITH RECURSIVE N(I) AS (SELECT 0 UNION ALL SELECT I + 1 FROM N WHERE I < ? - 1) "
+            "SELECT '-1', "
+            "CASE WHEN I % ?2 = 0 THEN (CASE WHEN (I / ?2) % 2 THEN 'alice' ELSE 'bob' END) "
+            "ELSE 'user' || (I % 500) END, "
+            "CASE WHEN I % ?2 = 0 THEN (CASE WHEN (I / ?2) % 2 THEN 'bob' ELSE 'alice' END) ELSE 'alice' END, "
+            "?3 + I * 1000, '', B.Message, 0, 1 FROM N JOIN Bodies B ON B.K = I % 7");
+        fill.bind(1, total);
+        fill.bind(2, every);
+        fill.bind(3, int64_t(at(0).toMSecsSinceEpoch()));
+        ASSERT_EQ(fill.exec(), total);
+        for (const std::string &sql : indexes)
+            db.exec(sql);
+        tx.commit();
+    }
+    store.Connect();
+    ASSERT_EQ(store.GetMaxMessageID(), total + 7);
+
+    auto form = open();
+    form->SelectUserHistory("bob");
+    settle(*form);
+    EXPECT_EQ(label(*form), "10000 条记录，第 500 页、共 500 页");
+    // The newest page: bob's last 20 messages, the last one at the bottom.
+    ASSERT_EQ(form->Contents()->topLevelItemCount(), 20);
+    EXPECT_EQ(column(*form, 3).last(), QString("some words about topic %1").arg((total - every) % 7));
+    click(*form, "btFirst");
+    EXPECT_EQ(label(*form), "10000 条记录，第 1 页、共 500 页");
+    EXPECT_EQ(column(*form, 3).first(), "some words about topic 0");
+    click(*form, "btNext");
+    EXPECT_EQ(label(*form), "10000 条记录，第 2 页、共 500 页");
+    EXPECT_EQ(column(*form, 3).first(), QString("some words about topic %1").arg(20 * every % 7));
+
+    int matches = 0;
+    for (int i = 0; i < total; i += every)
+        matches += i % 7 == 3;
+    form->findChild<QLineEdit *>("edKeyword")->setText("topic 3");
+    form->findChild<QComboBox *>("cbSearchRange")->setCurrentText("Bob Chen<bob>");
+    form->Search();
+    settle(*form);
+    EXPECT_EQ(form->Senders()->currentItem()->text(0), "查找结果");
+    ASSERT_EQ(form->Contents()->topLevelItemCount(), matches);
+    const QStringList found = column(*form, 3);
+    EXPECT_EQ(QSet<QString>(found.begin(), found.end()), QSet<QString>{"some words about topic 3"});
 }
 
 TEST_F(HistoryManagerTest, DeletingAsksFirstAndDeletesTheSelectionInOneTransaction)

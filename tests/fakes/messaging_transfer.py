@@ -205,6 +205,11 @@ def on_block_ack(server, session, payload):
 
 # ---- the server receives: uploads of files and head images --------------------------------------------------------
 
+# functions(server, session, upload) called after each block of an upload is kept (before it is acknowledged; a hook
+# that closes the session stops the upload there).
+UPLOAD_BLOCK = []
+
+
 def start_upload(server, session, name, size, offerer, kind, path):
     st = state(server)
     uid = new_id(st)
@@ -255,7 +260,10 @@ def on_block(server, session, payload):
             return
         up["content"] += data
         up["complete"] = len(up["content"]) >= up["size"]
-    session.send(20, struct.pack("<IQ", uid, offset + n))
+    for hook in UPLOAD_BLOCK:
+        hook(server, session, up)
+    if session.open:
+        session.send(20, struct.pack("<IQ", uid, offset + n))
 
 
 @command("uploads")

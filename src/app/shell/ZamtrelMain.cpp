@@ -9,6 +9,7 @@
 #include "app/chat/faces/FaceDialogs.h"
 #include "app/contacts/ContactPages.h"
 #include "app/contacts/ContactsClientAdapter.h"
+#include "app/dialogs/history/HistoryBackupServer.h"
 #include "app/dialogs/history/HistoryManagerWindows.h"
 #include "app/dialogs/people/AddFriendForm.h"
 #include "app/dialogs/people/AddFriendRequestForm.h"
@@ -26,6 +27,7 @@
 #include "app/shell/AlertsAssembly.h"
 #include "app/shell/ChatAdvertisementAssembly.h"
 #include "app/shell/ChatCommandsAssembly.h"
+#include "app/shell/HistoryAssembly.h"
 #include "app/shell/ChatFaceTools.h"
 #include "app/shell/FilesAssembly.h"
 #include "app/shell/MainActionsAssembly.h"
@@ -304,6 +306,8 @@ int ZamtrelMain(int argc, char **argv)
         void CloseAllSMSForms() override { sms->CloseAllSMSForms(); }
         void EnableSMSForms(bool on) override { sms->EnableSMSForms(on); }
         void ChangeColorOfSMSForms(int colour) override { sms->ChangeColorOfSMSForms(colour); }
+        std::function<void(bool)> historyVisible; // the lock hides the history manager
+        void SetDialogsVisible(bool on) override { if (historyVisible) historyVisible(on); }
         // IContactDialogs
         void ShowUserInformation(const QString &login) override
         {
@@ -410,6 +414,7 @@ int ZamtrelMain(int argc, char **argv)
     };
     env.contactHooks.openUrl = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
     env.contactHooks.sleep = [](int ms) { QThread::msleep(ulong(ms)); };
+    ServerHistoryBackup historyBackup(*client); // outlives the manager, whose backup it runs
     // The message-history manager reads the login's history file and the login's friends and teams.
     THistoryManagerWindows history(HistoryManagerEnv{notices,
                                                      [&contactsClient] { return contactsClient.OwnLoginName(); },
@@ -429,6 +434,8 @@ int ZamtrelMain(int argc, char **argv)
                                                          return teams;
                                                      },
                                                      {}});
+    WireHistoryManager(history.Env(), *client, contactsClient, state.Options(), historyBackup);
+    dialogs.historyVisible = [&history](bool on) { history.SetVisible(on); };
     env.contactHooks.showHistory = [&history](const QString &login) { history.ShowUserHistory(login); };
     env.contactHooks.showTeamHistory = [&history](const QString &teamId) { history.ShowTeamHistory(teamId); };
     smsWindows.Hooks.ShowHistory = [&history](const QString &id) { history.ShowUserHistory(id); };
@@ -733,6 +740,7 @@ int ZamtrelMain(int argc, char **argv)
     dialogs.options = nullptr;
     dialogs.showRegistration = nullptr;
     smsWindows.Hooks.ShowHistory = nullptr;
+    dialogs.historyVisible = nullptr;
     shellClient.RemoveListener(identityKey);
     dialogs.showCard = nullptr;
     peopleClient.Detach();

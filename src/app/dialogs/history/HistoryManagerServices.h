@@ -16,11 +16,27 @@
 
 namespace zam::app {
 
+class IHistoryBackupServer;
 class IUserNotices;
 
 struct HistoryTeam
 {
     QString ID;
+    QString Name;
+};
+
+// A contact group of the main window, its members in order.
+struct HistoryContactGroup
+{
+    QString Name;
+    QStringList Members;
+};
+
+// A branch of the own organisation.
+struct HistoryBranch
+{
+    QString ID;
+    QString ParentID;
     QString Name;
 };
 
@@ -38,6 +54,15 @@ struct HistoryManagerEnv
     std::function<QList<HistoryTeam>()> teams;
     // A file name chosen by the user (save: for writing); empty when cancelled. None: the desktop's file dialog.
     std::function<QString(const QString &caption, bool save)> chooseFile;
+    // The server's keeping of the login's backup; none: the backup and restore buttons say so.
+    std::function<IHistoryBackupServer *()> backupServer = {};
+    // The main window's contact groups while it shows contacts by group (never on an enterprise-mode server).
+    std::function<QList<HistoryContactGroup>()> contactGroups = {};
+    // The organisation's branches in list order, and the branch of a user of the user list.
+    std::function<QList<HistoryBranch>()> branches = {};
+    std::function<QString(const QString &login)> userBranch = {};
+    // Opens a system message's details address (its placeholders still in it) in the browser.
+    std::function<void(const QString &address)> openSystemMessageDetails = {};
 };
 
 } // namespace zam::app

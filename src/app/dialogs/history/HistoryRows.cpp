@@ -42,7 +42,9 @@ QString RowContent(const TMessageSearchResult &m, const QString &ownLogin)
     if (m.IsPrivateMessage)
         return m.Sender == ownLogin ? QStringLiteral("您发送了一条签收消息") : QStringLiteral("您收到了一条签收消息");
     QString text = m.Message;
-    text.remove(imageTag());
+    // Most lines carry no picture: the pattern runs only where one may be.
+    if (text.contains(QLatin1String("[IMG:")))
+        text.remove(imageTag());
     // One line per row: the view below shows the breaks.
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));

@@ -1,14 +1,17 @@
 #include "app/dialogs/history/MessagesManagerForm.h"
 #include "app/dialogs/history/MessagesManagerItems.h"
 
+#include "app/dialogs/history/HistoryBackupServer.h"
 #include "app/dialogs/history/HistoryRows.h"
 #include "app/dialogs/history/HistoryWorker.h"
 #include "app/services/ShellServices.h"
 #include "base/Logging.h"
+#include "client/download/DownFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,9 +25,12 @@
 #include <QSet>
 #include <QSplitter>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace zam::app {
 
@@ -44,7 +50,25 @@ TMessagesManagerForm::TMessagesManagerForm(HistoryManagerEnv env, QWidget *paren
     BuildSenderTree();
 }
 
-TMessagesManagerForm::~TMessagesManagerForm() = default;
+TMessagesManagerForm::~TMessagesManagerForm()
+{
+    // A backup running from this window goes with it; its copy of the history is not left behind.
+    if (!m_backupSnapshot.isEmpty()) {
+        if (IHistoryBackupServer *server = backupServer()) {
+            server->OnUploadProgress = nullptr;
+            server->OnUploadCompleted = nullptr;
+            server->OnUploadFailed = nullptr;
+            server->StopUpload();
+        }
+        m_worker.reset();
+        QFile::remove(m_backupSnapshot);
+    }
+    m_restoreJob.reset();
+    if (!m_restoreFileName.isEmpty()) {
+        m_worker.reset();
+        QFile::remove(m_restoreFileName);
+    }
+}
 
 THistoryWorker *TMessagesManagerForm::worker()
 {
@@ -130,15 +154,21 @@ void TMessagesManagerForm::BuildSenderTree()
     m_cbSearchRange->addItem(kAllRecords);
     const QString own = m_env.ownLoginName ? m_env.ownLoginName() : QString();
     QStringList placed;
+    // Friends on top, then the contact groups and the organisation; a user stands in one place only.
     QTreeWidgetItem *friends = folder(m_tvSenders, kFriends, skFolder);
-    for (const QString &login : m_env.friendLogins ? m_env.friendLogins() : QStringList()) {
+    addGroupFolders(placed);
+    addBranchFolders(placed);
+    const QStringList users = m_env.friendLogins ? m_env.friendLogins() : QStringList();
+    for (const QString &login : users) {
         if (login.compare(own, Qt::CaseInsensitive) == 0 || placed.contains(login, Qt::CaseInsensitive))
             continue;
         placed << login;
-        QTreeWidgetItem *node = addUserNode(friends, login);
-        m_cbSearchRange->addItem(node->text(0), QStringList{QString::number(skUser), login});
+        addUserNode(friends, login);
     }
     friends->setExpanded(true);
+    for (const QString &login : users)
+        if (m_cbSearchRange->findData(QStringList{QString::number(skUser), login}) < 0)
+            m_cbSearchRange->addItem(displayText(login), QStringList{QString::number(skUser), login});
     folder(m_tvSenders, kOtherContacts, skFolder);
     QTreeWidgetItem *teams = folder(m_tvSenders, kTeams, skFolder);
     for (const HistoryTeam &t : m_env.teams ? m_env.teams() : QList<HistoryTeam>()) {
@@ -226,6 +256,7 @@ int TMessagesManagerForm::selectedKind() const
 
 void TMessagesManagerForm::nodeChanged()
 {
+    m_btSeeInfo->hide();
     clearContents();
     m_view->clear();
     QTreeWidgetItem *node = m_tvSenders->currentItem();
@@ -236,6 +267,7 @@ void TMessagesManagerForm::nodeChanged()
     m_pageIndex = LastPage;
     switch (kind) {
     case skUser:
+        qCInfo(lcHistory) << "history manager shows user" << node->data(0, KeyRole).toString();
         m_pageSelector = QStringLiteral("-2");
         m_peerId = node->data(0, KeyRole).toString();
         m_selfId = m_env.ownLoginName();
@@ -243,6 +275,7 @@ void TMessagesManagerForm::nodeChanged()
         reloadPage();
         break;
     case skTeam:
+        qCInfo(lcHistory) << "history manager shows team" << node->data(0, KeyRole).toString();
         m_pageSelector = node->data(0, KeyRole).toString();
         m_peerId.clear();
         m_selfId.clear();
@@ -308,8 +341,16 @@ void TMessagesManagerForm::loadSystemMessagePage()
 
 void TMessagesManagerForm::clearContents()
 {
+    // The row shown below goes with the rows.
+    m_lblDate->setText(QStringLiteral("日期:"));
+    m_lblTime->setText(QStringLiteral("时间:"));
+    m_lblSender->setText(QStringLiteral("发信人:"));
+    m_view->clear();
     m_lvContents->clear();
     m_rows.clear();
+    m_captions.clear();
+    m_ownLogin = QString();
+    m_locale = QLocale::system();
     m_btDel->setEnabled(false);
 }
 
@@ -322,16 +363,51 @@ void TMessagesManagerForm::updatePageBar()
     m_btPrev->setEnabled(m_pageIndex >= 2);
     m_btFirst->setEnabled(m_pageIndex >= 2);
     m_pnlPageSet->setVisible(true);
+    qCInfo(lcHistory).noquote() << "history page:" << m_lblPages->text();
 }
 
-void TMessagesManagerForm::addMessageRow(const TMessageSearchResult &m, int kind)
+void TMessagesManagerForm::logPlaces()
 {
-    auto *item =
-        new QTreeWidgetItem(m_lvContents, {historyrows::RowCaption(m, m_env.userCaption), dateText(m.SendDateTime),
-                                           timeText(m.SendDateTime), historyrows::RowContent(m, m_env.ownLoginName())});
+    // Where the list and its buttons stand on the screen, for the end-to-end runs.
+    if (!lcHistory().isDebugEnabled())
+        return;
+    QStringList places;
+    for (QWidget *w : std::initializer_list<QWidget *>{m_btFirst, m_btPrev, m_btNext, m_btLast, m_btDel, m_btSearch})
+        places << QStringLiteral("%1 %2,%3")
+                      .arg(w->objectName())
+                      .arg(w->mapToGlobal(w->rect().center()).x())
+                      .arg(w->mapToGlobal(w->rect().center()).y());
+    if (QTreeWidgetItem *last = m_lvContents->topLevelItem(m_lvContents->topLevelItemCount() - 1)) {
+        const QRect r = m_lvContents->visualItemRect(last);
+        const QPoint at = m_lvContents->viewport()->mapToGlobal(r.center());
+        places << QStringLiteral("lastRow %1,%2").arg(at.x()).arg(at.y());
+    }
+    qCDebug(lcHistory).noquote() << "history manager places:" << places.join(QStringLiteral("; "));
+}
+
+QTreeWidgetItem *TMessagesManagerForm::messageRow(const TMessageSearchResult &m, int kind, const RowTexts *texts)
+{
+    // A list asks for the same few users' captions over and over: each is looked up once per fill.
+    const historyrows::CaptionOf caption = [this](const QString &login) -> std::optional<QString> {
+        const auto it = m_captions.constFind(login);
+        if (it != m_captions.constEnd())
+            return *it;
+        const std::optional<QString> found = m_env.userCaption ? m_env.userCaption(login) : std::nullopt;
+        m_captions.insert(login, found);
+        return found;
+    };
+    if (m_ownLogin.isNull())
+        m_ownLogin = m_env.ownLoginName ? m_env.ownLoginName() : QString();
+    auto *item = texts ? new QTreeWidgetItem(
+                             QStringList{historyrows::RowCaption(m, caption), texts->at(0), texts->at(1), texts->at(2)})
+                       : new QTreeWidgetItem(QStringList{historyrows::RowCaption(m, caption),
+                                                         m_locale.toString(m.SendDateTime.date(), QLocale::ShortFormat),
+                                                         m_locale.toString(m.SendDateTime.time(), QLocale::LongFormat),
+                                                         historyrows::RowContent(m, m_ownLogin)});
     item->setData(0, KindRole, kind);
     item->setData(0, RowRole, int(m_rows.size()));
     m_rows.append(Row{false, m, {}});
+    return item;
 }
 
 void TMessagesManagerForm::fillMessageList(const TMessagePage &page, int kind)
@@ -342,10 +418,15 @@ void TMessagesManagerForm::fillMessageList(const TMessagePage &page, int kind)
     updatePageBar();
     m_lvContents->setUpdatesEnabled(false);
     clearContents();
+    // The rows go in as one batch: the view hears of one insertion, not of each row.
+    QList<QTreeWidgetItem *> items;
+    items.reserve(page.Items.size());
     for (const TMessageSearchResult &m : page.Items)
-        addMessageRow(m, kind);
+        items << messageRow(m, kind);
+    m_lvContents->addTopLevelItems(items);
     m_lvContents->setUpdatesEnabled(true);
     m_lvContents->scrollToBottom();
+    QTimer::singleShot(0, this, [this] { logPlaces(); });
 }
 
 void TMessagesManagerForm::fillSystemMessageList(const TSystemMessagePage &page)
@@ -377,6 +458,7 @@ void TMessagesManagerForm::ShowListItem()
     m_lblDate->setText(QStringLiteral("日期: ") + item->text(1));
     m_lblTime->setText(QStringLiteral("时间: ") + item->text(2));
     m_lblSender->setText(QStringLiteral("发信人: ") + item->text(0));
+    m_btSeeInfo->hide();
     m_view->clear();
     const int index = item->data(0, RowRole).toInt();
     if (index < 0 || index >= m_rows.size())
@@ -385,6 +467,10 @@ void TMessagesManagerForm::ShowListItem()
     if (row.system) {
         const TSystemMessageSearchResult &s = row.systemMessage;
         m_view->setHtml(s.MessageType == 0 ? s.Content : s.Title.toHtmlEscaped());
+        if (!s.Url.trimmed().isEmpty()) {
+            m_btSeeInfo->setToolTip(s.Url.trimmed());
+            m_btSeeInfo->show();
+        }
         return;
     }
     // A private message needs the login password to be read; the chat window asks for it.
@@ -419,15 +505,11 @@ void TMessagesManagerForm::Search()
     }
     const QDateTime from = byDate ? m_dtFrom->date().startOfDay() : QDateTime();
     const QDateTime to = byDate ? m_dtTo->date().addDays(1).startOfDay() : QDateTime();
-    // The search rows replace the list at once; the answer fills them.
-    m_tvSenders->setCurrentItem(RootNode(kSearchResults));
-    m_btSearch->setEnabled(false);
-    m_lblPages->setText(QStringLiteral("正在查找，请稍候..."));
-    m_pnlPageSet->setVisible(true);
     const quint64 serial = ++m_loadSerial;
+    const QString own = m_env.ownLoginName ? m_env.ownLoginName() : QString();
     THistoryWorker *w = worker();
     const std::atomic<bool> *stopping = w ? &w->Stopping() : nullptr;
-    request<QList<TMessageSearchResult>>(
+    request<SearchAnswer>(
         [=](TZamtrelDBHistory &s) {
             // A search of the whole history goes slice by slice of IDs, so the main window's store can add a message
             // between two slices. A conversation's or team's rows come from their index in one short read: sliced,
@@ -445,32 +527,61 @@ void TMessagesManagerForm::Search()
             if (from.isValid())
                 rows.removeIf(
                     [&](const TMessageSearchResult &m) { return m.SendDateTime < from || m.SendDateTime >= to; });
-            return rows;
+            // The rows' texts are written here too: the window then only puts them in.
+            SearchAnswer answer;
+            const QLocale locale = QLocale::system();
+            const QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+            // Rows of one day share their date's text.
+            qint64 day = std::numeric_limits<qint64>::min();
+            QString dayText;
+            for (qsizetype i = std::max<qsizetype>(0, rows.size() - MaxSearchRows); i < rows.size(); ++i) {
+                const TMessageSearchResult &m = rows.at(i);
+                const QDate date = m.SendDateTime.date();
+                if (date.toJulianDay() != day) {
+                    day = date.toJulianDay();
+                    dayText = locale.toString(date, QLocale::ShortFormat);
+                }
+                answer.texts.append(
+                    {dayText, locale.toString(m.SendDateTime.time(), timeFormat), historyrows::RowContent(m, own)});
+            }
+            answer.rows = std::move(rows);
+            return answer;
         },
-        [this, serial](QList<TMessageSearchResult> rows) {
+        [this, serial](SearchAnswer answer) {
             m_btSearch->setEnabled(true);
-            qCInfo(lcHistory) << "history search found" << rows.size();
+            qCInfo(lcHistory) << "history search found" << answer.rows.size();
             if (serial == m_loadSerial)
-                showSearchResults(rows);
+                showSearchResults(answer);
         },
         [this](const QString &e) {
             m_btSearch->setEnabled(true);
             m_pnlPageSet->setVisible(false);
             showFailure(QStringLiteral("查找消息记录失败："), e);
         });
+    // The search rows replace the list while the worker searches; the answer fills them.
+    m_tvSenders->setCurrentItem(RootNode(kSearchResults));
+    m_btSearch->setEnabled(!Busy());
+    if (Busy()) {
+        m_lblPages->setText(QStringLiteral("正在查找，请稍候..."));
+        m_pnlPageSet->setVisible(true);
+    }
 }
 
-void TMessagesManagerForm::showSearchResults(const QList<TMessageSearchResult> &rows)
+void TMessagesManagerForm::showSearchResults(const SearchAnswer &answer)
 {
+    const QList<TMessageSearchResult> &rows = answer.rows;
     m_lvContents->setUpdatesEnabled(false);
     clearContents();
     const qsizetype first = std::max<qsizetype>(0, rows.size() - MaxSearchRows);
+    QList<QTreeWidgetItem *> items;
+    items.reserve(rows.size() - first);
     for (qsizetype i = first; i < rows.size(); ++i) {
         const TMessageSearchResult &m = rows.at(i);
         bool isNumber = false;
         const int team = m.TeamID.toInt(&isNumber);
-        addMessageRow(m, isNumber && team < 1 ? skUser : skTeam);
+        items << messageRow(m, isNumber && team < 1 ? skUser : skTeam, &answer.texts.at(i - first));
     }
+    m_lvContents->addTopLevelItems(items);
     m_lvContents->setUpdatesEnabled(true);
     m_lvContents->scrollToBottom();
     if (first > 0) {
@@ -513,7 +624,8 @@ void TMessagesManagerForm::DeleteSelectedRows()
             });
             return int(messages.size() + systemMessages.size());
         },
-        [this, searchRows, rowIndexes](int) {
+        [this, searchRows, rowIndexes](int deleted) {
+            qCInfo(lcHistory) << "history deleted" << deleted;
             if (!searchRows) {
                 reloadPage();
                 return;
@@ -611,5 +723,9 @@ void TMessagesManagerForm::showFailure(const QString &prefix, const QString &err
 {
     m_env.notices.Information(QStringLiteral("错误"), prefix + error);
 }
+
+// The backup's file uses it too.
+template void TMessagesManagerForm::request<int>(std::function<int(TZamtrelDBHistory &)>, std::function<void(int)>,
+                                                 std::function<void(const QString &)>);
 
 } // namespace zam::app

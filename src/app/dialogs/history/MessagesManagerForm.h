@@ -3,12 +3,18 @@
 #include "app/dialogs/history/HistoryManagerServices.h"
 #include "client/history/DBHistoryTypes.h"
 
+#include <QHash>
+#include <QLocale>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
+class QProgressDialog;
+class TDownFile;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -56,6 +62,9 @@ public:
     void Export();
     void Import();
     void ShowListItem();
+    // Copies the history to the server as the login's backup; merges the server's backup into the history.
+    void Backup();
+    void Restore();
 
     int RecordCount() const { return m_recordCount; }
     int PageCount() const { return m_pageCount; }
@@ -71,6 +80,9 @@ public:
 signals:
     // A request was answered and shown (or failed).
     void Answered();
+    // A backup or restore ended (after its message box); added: the rows a restore added.
+    void BackupEnded(bool ok);
+    void RestoreEnded(bool ok, int added);
 
 private:
     struct Row
@@ -86,6 +98,9 @@ private:
     void request(std::function<R(TZamtrelDBHistory &)> job, std::function<void(R)> done,
                  std::function<void(const QString &)> failed = {});
     QTreeWidgetItem *addUserNode(QTreeWidgetItem *parent, const QString &login);
+    // The contact-group and organisation folders (MessagesManagerFolders.cpp); their users go into placed.
+    void addGroupFolders(QStringList &placed);
+    void addBranchFolders(QStringList &placed);
     QString displayText(const QString &login) const;
     void fillOtherContacts(const QStringList &peers);
     void nodeChanged();
@@ -94,12 +109,27 @@ private:
     void loadSystemMessagePage();
     void clearContents();
     void updatePageBar();
+    void logPlaces();
     void fillMessageList(const TMessagePage &page, int kind);
     void fillSystemMessageList(const TSystemMessagePage &page);
-    void addMessageRow(const TMessageSearchResult &m, int kind);
-    void showSearchResults(const QList<TMessageSearchResult> &rows);
+    // The date, time and content texts of a row.
+    using RowTexts = std::array<QString, 3>;
+    struct SearchAnswer
+    {
+        QList<TMessageSearchResult> rows;
+        QList<RowTexts> texts; // of the rows listed, the last MaxSearchRows
+    };
+    // A row of the list, not yet in it; texts: written already.
+    QTreeWidgetItem *messageRow(const TMessageSearchResult &m, int kind, const RowTexts *texts = nullptr);
+    void showSearchResults(const SearchAnswer &answer);
     void showFailure(const QString &prefix, const QString &error);
     int selectedKind() const;
+    // MessagesManagerBackup.cpp
+    IHistoryBackupServer *backupServer() const;
+    void uploadSnapshot(const QString &snapshot);
+    void backupEnded(bool ok, const QString &error);
+    void restoreDownloaded(const QString &fileName, const QString &error, bool success);
+    void restoreEnded(bool ok, int added, const QString &error);
 
     HistoryManagerEnv m_env;
     std::unique_ptr<THistoryWorker> m_worker;
@@ -115,6 +145,10 @@ private:
     QString m_peerId;
     QString m_selfId;
     QList<Row> m_rows;
+    // Looked up once per fill of the list.
+    QHash<QString, std::optional<QString>> m_captions;
+    QString m_ownLogin;
+    QLocale m_locale;
 
     QTreeWidget *m_tvSenders = nullptr;
     QTreeWidget *m_lvContents = nullptr;
@@ -137,6 +171,15 @@ private:
     QLabel *m_lblSender = nullptr;
     QTextBrowser *m_view = nullptr;
     QMenu *m_ppTreeNode = nullptr;
+    QPushButton *m_btSeeInfo = nullptr; // "查看详情" of a system message
+    QToolButton *m_btBackup = nullptr;  // "备份"
+    QToolButton *m_btRestore = nullptr; // "恢复"
+
+    // The backup's copy of the history being uploaded; the restore's download and its target.
+    QString m_backupSnapshot;
+    std::unique_ptr<TDownFile> m_restoreJob;
+    QString m_restoreFileName;
+    QProgressDialog *m_restoreWait = nullptr;
 };
 
 } // namespace zam::app

@@ -60,6 +60,10 @@ void TMessagesManagerForm::buildUi()
             &QToolButton::clicked, this, &TMessagesManagerForm::Export);
     connect(button("btImport", QStringLiteral("导入"), QStringLiteral("从导出的文件导入消息记录")),
             &QToolButton::clicked, this, &TMessagesManagerForm::Import);
+    m_btBackup = button("SpeedButton1", QStringLiteral("备份"), QStringLiteral("将消息记录备份至服务器"));
+    connect(m_btBackup, &QToolButton::clicked, this, &TMessagesManagerForm::Backup);
+    m_btRestore = button("SpeedButton2", QStringLiteral("恢复"), QStringLiteral("将服务器上的备份恢复至本地"));
+    connect(m_btRestore, &QToolButton::clicked, this, &TMessagesManagerForm::Restore);
     bar->addSpacing(12);
     bar->addWidget(new QLabel(QStringLiteral("范围:"), this));
     m_cbSearchRange = new QComboBox(this);
@@ -196,6 +200,14 @@ void TMessagesManagerForm::buildUi()
     headers->addWidget(m_lblTime);
     headers->addSpacing(16);
     headers->addWidget(m_lblSender, 1);
+    m_btSeeInfo = new QPushButton(QStringLiteral("查看详情"), content);
+    m_btSeeInfo->setObjectName(QStringLiteral("btSeeInfo"));
+    m_btSeeInfo->hide();
+    connect(m_btSeeInfo, &QPushButton::clicked, this, [this] {
+        if (m_env.openSystemMessageDetails)
+            m_env.openSystemMessageDetails(m_btSeeInfo->toolTip());
+    });
+    headers->addWidget(m_btSeeInfo);
     contentLayout->addLayout(headers);
     m_view = new QTextBrowser(content);
     m_view->setObjectName(QStringLiteral("WebBrowser"));
