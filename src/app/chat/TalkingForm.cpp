@@ -281,7 +281,7 @@ void TTalkingForm::buildWidgets()
     browserHolder->setStyleSheet(QStringLiteral("#pnlForWebBrowser{border:1px solid #BBBBBB;}"));
     auto *holderLayout = new QVBoxLayout(browserHolder);
     holderLayout->setContentsMargins(1, 1, 1, 1);
-    m_browser = new TWebBrowserWithUI(browserHolder);
+    m_browser = new TWebBrowserWithUI(browserHolder, TWebBrowserWithUI::TPages::OwnOnly);
     m_browser->setObjectName(QStringLiteral("WebBrowser"));
     holderLayout->addWidget(m_browser);
     m_view = std::make_unique<TChatView>(*m_browser);

@@ -18,8 +18,10 @@ bool hasRenderNode()
 
 void ConfigureWebEngineProcesses()
 {
-    // Each page in a renderer of its own costs 25-30 MB: five chat windows were five renderers. Our pages share one;
-    // pages of outside sites still get renderers of their own, as site isolation keeps them apart.
+    // Each page in a renderer of its own costs 25-30 MB: five chat windows were five renderers. Pages of one profile
+    // now share one renderer: the chat views' profile of their own (TWebBrowserWithUI::TPages::OwnOnly) never
+    // shares with the outside pages, whose views share another. (Site isolation would keep outside sites apart from
+    // each other too, but the engine stops with it on our pages.)
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.contains("--renderer-process-limit") && !flags.contains("--process-per-") &&
         !flags.contains("--single-process"))
