@@ -48,8 +48,10 @@ def descendants(pid):
 
 
 def memory(pid, detail=None):
-    """(PSS kB, RSS kB, processes, web-engine processes) of the process tree; detail gets a line per process."""
-    pss = rss = n = web = 0
+    """(PSS kB, RSS kB, processes, web-engine processes, private kB) of the process tree; detail gets a line per
+    process. PSS shares the libraries' pages among every process mapping them, other programs on the machine too, so
+    it moves with what else runs; the private pages (USS) do not."""
+    pss = rss = n = web = uss = 0
     for p in descendants(pid):
         try:
             with open("/proc/%d/smaps_rollup" % p) as f:
@@ -62,6 +64,7 @@ def memory(pid, detail=None):
             continue
         pss += int(fields["Pss"].split()[0])
         rss += int(fields["Rss"].split()[0])
+        uss += int(fields["Private_Clean"].split()[0]) + int(fields["Private_Dirty"].split()[0])
         n += 1
         web += comm.startswith("QtWebEngine")
         if detail is not None:
@@ -70,7 +73,7 @@ def memory(pid, detail=None):
             detail.append("    %-22s PSS %4.0f MB (anonymous %4.0f MB) RSS %4.0f MB" % (
                 kind, int(fields["Pss"].split()[0]) / 1024, int(fields["Pss_Anon"].split()[0]) / 1024,
                 int(fields["Rss"].split()[0]) / 1024))
-    return pss, rss, n, web
+    return pss, rss, n, web, uss
 
 
 class Log:
@@ -206,15 +209,15 @@ def main():
         for program_file in programs:
             idle, opened = run(program_file, o.users, o.windows, o.flags)
             rows[program_file].append((idle, opened))
-            print("%s run %d: idle PSS %.0f MB RSS %.0f MB (%d processes, %d web); %d windows PSS %.0f MB "
-                  "RSS %.0f MB (%d processes, %d web); load %s"
-                  % (os.path.basename(program_file), i + 1, idle[0] / 1024, idle[1] / 1024, idle[2], idle[3],
-                     o.windows, opened[0] / 1024, opened[1] / 1024, opened[2], opened[3],
+            print("%s run %d: idle PSS %.0f MB USS %.0f MB RSS %.0f MB (%d processes, %d web); %d windows PSS %.0f MB "
+                  "USS %.0f MB RSS %.0f MB (%d processes, %d web); load %s"
+                  % (os.path.basename(program_file), i + 1, idle[0] / 1024, idle[4] / 1024, idle[1] / 1024, idle[2],
+                     idle[3], o.windows, opened[0] / 1024, opened[4] / 1024, opened[1] / 1024, opened[2], opened[3],
                      open("/proc/loadavg").read().split()[0]), flush=True)
     for program_file in programs:
         med = lambda k, j: statistics.median(r[k][j] for r in rows[program_file]) / 1024
-        print("%s median: idle PSS %.0f MB RSS %.0f MB; %d windows PSS %.0f MB RSS %.0f MB" %
-              (program_file, med(0, 0), med(0, 1), o.windows, med(1, 0), med(1, 1)))
+        print("%s median: idle PSS %.0f MB USS %.0f MB RSS %.0f MB; %d windows PSS %.0f MB USS %.0f MB RSS %.0f MB"
+              % (program_file, med(0, 0), med(0, 4), med(0, 1), o.windows, med(1, 0), med(1, 4), med(1, 1)))
 
 
 if __name__ == "__main__":
