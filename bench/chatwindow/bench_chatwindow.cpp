@@ -10,12 +10,18 @@
 // held 2.7 ms (plain 71 ms), opening with 50 recent 160 ms (plain page 148 ms). The page works in its own process,
 // so the figures follow the machine's load: at a load of 3 to 5 they were 4-8 ms and 230-330 ms, at 35 about
 // 10-16 ms and 715 ms, the plain ways slowing alike.
+// The window's page is written once its opening blocks are given, holding them (TChatView::FirstDocument); pinned to
+// six cores, medians of five interleaved runs of ten openings: at a load of 20 the opening took 978 ms against 1151 ms
+// when the blocks went in by script after an empty page (plain page 614 / 693 ms), at a load of 10 370 ms against
+// 356 ms (plain 289 / 289 ms): the empty page's load overlapped the window's construction, which takes 90-120 ms of
+// processor time against the plain view's 50-60 ms. Memory of the whole program: bench/chatwindow/chat_memory.py.
 
 #include "../common/BenchMain.h"
 #include "FakeChatHost.h"
 #include "app/chat/TalkingForm.h"
 #include "client/protocol/MessageFrame.h"
 #include "controls/web/WebBrowserWithUI.h"
+#include "controls/web/WebEngineProcesses.h"
 #include "controls/web/ZamtrelUrlScheme.h"
 
 #include <QApplication>
@@ -255,5 +261,7 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     zam::RegisterZamtrelUrlScheme();
+    // The engine's processes as the program has them.
+    zam::ConfigureWebEngineProcesses();
     return zambench::runWithApplication<QApplication>(argc, argv);
 }
