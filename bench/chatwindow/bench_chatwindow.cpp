@@ -10,12 +10,21 @@
 // held 2.7 ms (plain 71 ms), opening with 50 recent 160 ms (plain page 148 ms). The page works in its own process,
 // so the figures follow the machine's load: at a load of 3 to 5 they were 4-8 ms and 230-330 ms, at 35 about
 // 10-16 ms and 715 ms, the plain ways slowing alike.
+// The window's page is written once its opening blocks are given, holding them (TChatView::FirstDocument); pinned to
+// six cores, medians of five interleaved runs of ten openings: at a load of 20 the opening took 978 ms against 1151 ms
+// when the blocks went in by script after an empty page (plain page 614 / 693 ms), at a load of 10 370 ms against
+// 356 ms (plain 289 / 289 ms): the empty page's load overlapped the window's construction, which takes 90-120 ms of
+// processor time against the plain view's 50-60 ms. With the program's processes (one renderer per profile), at a
+// load of 9: alone 339 ms (plain 272, 1.31x) against 308 ms by script (plain 260, 1.22x); beside another chat window,
+// which saves the renderer's start, 97 ms (plain 62, 1.58x) against 95 ms (plain 54, 1.80x). What is left over the
+// plain view is the window's own construction. Memory of the whole program: bench/chatwindow/chat_memory.py.
 
 #include "../common/BenchMain.h"
 #include "FakeChatHost.h"
 #include "app/chat/TalkingForm.h"
 #include "client/protocol/MessageFrame.h"
 #include "controls/web/WebBrowserWithUI.h"
+#include "controls/web/WebEngineProcesses.h"
 #include "controls/web/ZamtrelUrlScheme.h"
 
 #include <QApplication>
@@ -231,6 +240,26 @@ void BM_ChatWindow_OpenWith50Recent(benchmark::State &state)
     }
 }
 
+// The same beside a chat window already open, as most openings are: pages of one profile share one renderer, so this
+// one starts none.
+void BM_ChatWindow_OpenWith50RecentBesideAnother(benchmark::State &state)
+{
+    static TTalkingForm other(host(), TOpenRequest{false, "wangwu", &host()});
+    other.show();
+    waitUntil([&] { return other.IsWebBrowserReady(); });
+    BM_ChatWindow_OpenWith50Recent(state);
+}
+
+void BM_Plain_OpenWith50BesideAnother(benchmark::State &state)
+{
+    static PlainView other(1);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        PlainView plain(kRecent + 5);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
 void BM_Plain_OpenWith50(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -246,6 +275,8 @@ BENCHMARK(BM_ChatWindow_AppendOneTo5000)->UseManualTime()->Unit(benchmark::kMill
 BENCHMARK(BM_Plain_AppendOneTo5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_ChatWindow_OpenWith50Recent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Plain_OpenWith50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ChatWindow_OpenWith50RecentBesideAnother)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Plain_OpenWith50BesideAnother)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)
 {
@@ -255,5 +286,7 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     zam::RegisterZamtrelUrlScheme();
+    // The engine's processes as the program has them.
+    zam::ConfigureWebEngineProcesses();
     return zambench::runWithApplication<QApplication>(argc, argv);
 }

@@ -271,3 +271,78 @@ TEST(ChatPageRender, ALongViewStaysInOrderAndShowsTheNewestAtTheBottom)
         },
         30000));
 }
+
+// A window's opening blocks written into the page's first document make the same page as the same operations run by
+// script once an empty page is ready: the same body, sections and style, and the view at its newest block.
+TEST(ChatPageRender, TheFirstDocumentMakesThePageTheScriptsWould)
+{
+    ASSERT_TRUE(kEngineReady);
+    struct Page
+    {
+        TWebBrowserWithUI browser;
+        TChatView view{browser};
+        bool loaded = false;
+        Page()
+        {
+            browser.resize(520, 360);
+            browser.show();
+            QObject::connect(&browser, &TWebBrowserWithUI::documentComplete, [this](bool) {
+                loaded = true;
+                view.PageReady();
+            });
+        }
+    } first, scripted;
+    TMessageBlockContext ctx;
+    ctx.OwnLogin = QStringLiteral("me");
+    ctx.ContactLogin = QStringLiteral("li");
+    ctx.AllowUrl = true;
+    ctx.Now = QDateTime::currentDateTime();
+    const auto give = [&](TChatView &view) {
+        view.SetBodyStyle(ChatBodyStyle(QColor(0xCD, 0xCD, 0xCD), {}));
+        view.AppendHtml(HistoryRuleHtml());
+        for (int i = 0; i < 130; ++i) {
+            TMessageBlockInput in;
+            in.SenderLogin = i % 2 ? QStringLiteral("li") : QStringLiteral("me");
+            in.SenderName = i % 2 ? QStringLiteral("<李四>") : QStringLiteral("我");
+            in.FontText = QStringLiteral("\"宋体\", 10, [Bold], [clBlue]");
+            in.Body = i % 7 ? QStringLiteral("第%1条 http://example.com/%1 <b>x</b> & \"y\"").arg(i)
+                            : QStringLiteral("</span></div><table><tr><td>%1").arg(i);
+            in.Time = ctx.Now;
+            ctx.BlockId = QStringLiteral("b%1").arg(i);
+            view.AppendHtml(MessageBlockHtml(in, ctx));
+        }
+        view.AppendHtml(TeamShareHtml(QStringLiteral("王五"), QStringLiteral("<TeamShare>报告.doc</TeamShare>"), true));
+        view.AppendHtml(filehtml::PanelHtml(QStringLiteral("f1"), true, QStringLiteral("李四"),
+                                            QStringLiteral("季度 <报告>.txt"), 4096, {}));
+        view.AppendHtml(filehtml::FolderNotice(QStringLiteral("正在接收文件夹"), false));
+        view.AppendHtml(HistoryRuleHtml());
+        view.SetElementText(QStringLiteral("b3"), QStringLiteral("改过的"));
+        view.AppendHtml(QStringLiteral("tail <p>a paragraph the first document leaves to the script</p>"));
+    };
+    give(first.view);
+    give(scripted.view);
+    first.browser.LoadOwnHtml(first.view.FirstDocument());
+    // Only what follows the first operation the document cannot hold is left: the scroll, the text and the tail.
+    EXPECT_EQ(first.view.PendingCount(), 3);
+    scripted.browser.LoadOwnHtml(ChatPageHtml());
+    ASSERT_TRUE(zamtest::waitFor([&] { return first.loaded && scripted.loaded; }, 30000));
+
+    const QString page = "return [document.body.innerHTML,document.body.children.length,"
+                         "getComputedStyle(document.body).fontFamily,getComputedStyle(document.body).margin,"
+                         "getComputedStyle(document.body).scrollbarColor].join('|');";
+    const auto same = [&] { return eval(first.browser, page).toString() == eval(scripted.browser, page).toString(); };
+    EXPECT_TRUE(zamtest::waitFor(same, 30000));
+    EXPECT_EQ(eval(first.browser, page).toString(), eval(scripted.browser, page).toString());
+    EXPECT_EQ(eval(first.browser, "return document.body.children.length;").toInt(), 3);
+    EXPECT_EQ(eval(first.browser, "return document.getElementById('b3').textContent;").toString(),
+              QStringLiteral("改过的"));
+    EXPECT_TRUE(zamtest::waitFor(
+        [&] {
+            return eval(first.browser, "var b=document.getElementById('b129').getBoundingClientRect();"
+                                       "return window.scrollY>0&&b.top>=0&&b.bottom<=window.innerHeight;")
+                .toBool();
+        },
+        30000));
+    QTest::qWait(200);
+    EXPECT_TRUE(first.browser.grab().toImage().save(artifactDir() + "/chat-view-first-document.png", "PNG"));
+}

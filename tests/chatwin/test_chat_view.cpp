@@ -1,4 +1,6 @@
 #include "app/chat/ChatView.h"
+#include "app/chat/FileMissionHtml.h"
+#include "app/chat/HtmlFragmentNodes.h"
 #include "app/chat/MessageBlocks.h"
 #include "app/chat/WaitingFaces.h"
 #include "controls/web/RecordingHtmlView.h"
@@ -143,4 +145,95 @@ TEST(WaitingFaces, ArrivalPointsEveryPlaceholderAtTheFile)
     // A closed view takes its placeholders along.
     waiting.RemoveView(&b);
     EXPECT_EQ(waiting.Count(), 0);
+}
+
+// The first document's sections need the top-level nodes of what our builders write; anything the parser could read
+// differently in the document than in an append is refused, so it goes in by script.
+TEST(HtmlFragmentNodes, TopLevelNodesOfOurFragmentsAndRefusals)
+{
+    TMessageBlockContext ctx;
+    ctx.OwnLogin = QStringLiteral("me");
+    ctx.ContactLogin = QStringLiteral("li");
+    ctx.BlockId = QStringLiteral("m1");
+    ctx.Now = QDateTime::currentDateTime();
+    TMessageBlockInput in{QStringLiteral("li"), QStringLiteral("<李四>"), QStringLiteral("\"宋体\", 9, [], [clBlack]"),
+                          QStringLiteral("</div></span><table><p>x"), ctx.Now};
+    const struct
+    {
+        QString Html;
+        int Nodes; // -1: refused
+        bool StartsWithText, EndsWithText;
+    } cases[] = {
+        {MessageBlockHtml(in, ctx), 2, false, false},
+        {MessageBlockHtml(in, ctx) + MessageBlockHtml(in, ctx), 4, false, false},
+        {HistoryRuleHtml(), 1, false, false},
+        {TeamShareHtml(QStringLiteral("王五"), QStringLiteral("<TeamShare>a<b>.doc</TeamShare>"), true), 1, false,
+         false},
+        {filehtml::PanelHtml(QStringLiteral("f1"), true, QStringLiteral("李四"), QStringLiteral("<x>.txt"), 2048, {}),
+         -2, false, false},
+        {filehtml::FolderNotice(QStringLiteral("<正在> 接收"), false), -2, false, false},
+        {QStringLiteral("text <b>bold</b> more"), 3, true, true},
+        {QStringLiteral("<img src=\"a>b.gif\" alt='x'><br/>tail"), 3, false, true},
+        {QStringLiteral("  <div>a</div>\n"), 3, true, true},
+        {QString(), 0, false, false},
+        {QStringLiteral("<div>unclosed"), -1, false, false},
+        {QStringLiteral("<div>a</span>"), -1, false, false},
+        {QStringLiteral("</div>"), -1, false, false},
+        {QStringLiteral("<p>para</p>"), -1, false, false},
+        {QStringLiteral("<a href=x>a<a href=y>b</a></a>"), -1, false, false},
+        {QStringLiteral("<table>text<tr><td>x</td></tr></table>"), -1, false, false},
+        {QStringLiteral("<table><div>x</div></table>"), -1, false, false},
+        {QStringLiteral("<tr><td>x</td></tr>"), -1, false, false},
+        {QStringLiteral("<td>x</td>"), -1, false, false},
+        {QStringLiteral("<!-- c --><div></div>"), -1, false, false},
+        {QStringLiteral("a < b"), -1, false, false},
+        {QStringLiteral("<div/>"), -1, false, false},
+        {QStringLiteral("<body onload=x>"), -1, false, false},
+        {QStringLiteral("<div title=\"unterminated>"), -1, false, false},
+    };
+    for (const auto &c : cases) {
+        const auto nodes = ReadHtmlFragmentNodes(c.Html);
+        if (c.Nodes == -1) {
+            EXPECT_FALSE(nodes.has_value()) << c.Html.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(nodes.has_value()) << c.Html.toStdString();
+        if (c.Nodes >= 0) {
+            EXPECT_EQ(nodes->Ends.size(), c.Nodes) << c.Html.toStdString();
+            EXPECT_EQ(nodes->StartsWithText, c.StartsWithText) << c.Html.toStdString();
+            EXPECT_EQ(nodes->EndsWithText, c.EndsWithText) << c.Html.toStdString();
+        }
+        // The nodes cover the fragment, in order.
+        if (!nodes->Ends.isEmpty())
+            EXPECT_EQ(nodes->Ends.last(), c.Html.size()) << c.Html.toStdString();
+        for (qsizetype k = 1; k < nodes->Ends.size(); ++k)
+            EXPECT_LT(nodes->Ends[k - 1], nodes->Ends[k]);
+    }
+}
+
+// The first document takes the body's style and the appends up to the first operation it cannot hold; the rest
+// still runs by script, in order, after a scroll to the newest block.
+TEST(ChatView, FirstDocumentHoldsTheLeadingBlocksInSections)
+{
+    zam::RecordingHtmlView html;
+    TChatView view(html);
+    view.SetBodyStyle(QStringLiteral("margin:2px;font-family:\"宋体\""));
+    for (int i = 0; i < 120; ++i)
+        view.AppendHtml(QStringLiteral("<div id=\"h%1\">a</div><div>b</div>").arg(i));
+    view.SetElementText(QStringLiteral("h3"), QStringLiteral("later"));
+    view.AppendHtml(QStringLiteral("<div>after</div>"));
+    const QString page = view.FirstDocument();
+    EXPECT_TRUE(page.contains(QStringLiteral("<body id=\"chat\" style=\"margin:2px;font-family:&quot;宋体&quot;\"")))
+        << page.toStdString();
+    // 240 nodes: sections of 100, 100 and 40.
+    EXPECT_EQ(page.count(QStringLiteral("<div class=\"zs\">")), 3);
+    EXPECT_TRUE(page.contains(QStringLiteral("<div class=\"zs\"><div id=\"h50\">")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<div>b</div></div></body>")));
+    EXPECT_FALSE(page.contains(QStringLiteral("after")));
+    EXPECT_EQ(view.PendingCount(), 3);
+    view.PageReady();
+    ASSERT_EQ(html.Scripts.size(), 3);
+    EXPECT_TRUE(html.Scripts[0].contains(QStringLiteral("window.scrollTo")));
+    EXPECT_TRUE(Parse(html.Scripts[1]).Args.contains(QStringLiteral("later")));
+    EXPECT_TRUE(Parse(html.Scripts[2]).Args.contains(QStringLiteral("<div>after</div>")));
 }

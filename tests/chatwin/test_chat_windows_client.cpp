@@ -35,8 +35,11 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <QWebEnginePage>
 
 #include <gtest/gtest.h>
 
@@ -360,6 +363,21 @@ TEST_F(ChatWindowsOverClient, WithoutAGroupClientNoTeamIsKnownAndItsWindowCloses
     window->Widget()->window()->close();
     EXPECT_TRUE(ok.texts.isEmpty());
     EXPECT_TRUE(waitFor([&] { return chats->FindTeamTalkingForm("t7") == nullptr; }));
+}
+
+// A closed chat window goes, and its web page with it: nothing of it stays in memory.
+TEST_F(ChatWindowsOverClient, AClosedChatWindowAndItsPageAreFreed)
+{
+    login();
+    ASSERT_TRUE(chats->ShowTalkingForm("xiaozhu", false));
+    QPointer<TTalkingForm> form = chats->FindForm("xiaozhu");
+    ASSERT_FALSE(form.isNull());
+    QPointer<QWebEnginePage> page = form->Browser().WebPage();
+    ASSERT_FALSE(page.isNull());
+    ASSERT_TRUE(waitFor([&] { return form->IsWebBrowserReady(); }));
+    form->close();
+    EXPECT_TRUE(waitFor([&] { return form.isNull() && page.isNull(); }));
+    EXPECT_FALSE(chats->HasTalkingForm("xiaozhu"));
 }
 
 // A shake of the contact opens and brings up the window and is counted on the server; another within 150 s is not.

@@ -8,6 +8,7 @@
 #include "controls/skin/ZamtrelSkinForm.h"
 #include "controls/web/LinkOpener.h"
 #include "controls/web/WebBrowserWithUI.h"
+#include "controls/web/WebEngineProcesses.h"
 #include "controls/web/ZamtrelUrlScheme.h"
 #include "controls_common/OpenedLinks.h"
 
@@ -32,6 +33,8 @@ const bool kEngineReady = [] {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     RegisterZamtrelUrlScheme();
+    // The processes as the program has them.
+    ConfigureWebEngineProcesses();
     return true;
 }();
 
@@ -325,4 +328,32 @@ TEST_F(WebView, RendersInBothSkins)
         QTest::qWait(500); // the first frame reaches the widget after the load
         controlstest::saveShapedRender(form, QStringLiteral("web-%1").arg(QString::fromLatin1(skin).toLower()));
     }
+}
+
+// Views of our own pages only (the chat views) share one renderer; a page of an outside site never joins it, and such
+// a view opens none.
+TEST_F(WebView, OwnPageViewsShareOneRendererAndOutsidePagesKeepTheirOwn)
+{
+    const auto loaded = [](TWebBrowserWithUI &b, const std::function<void()> &load) {
+        bool done = false;
+        QObject::connect(&b, &TWebBrowserWithUI::documentComplete, [&](bool) { done = true; });
+        load();
+        return zamtest::waitFor([&] { return done && b.WebPage()->renderProcessPid() > 0; }, kLoadMs);
+    };
+    TWebBrowserWithUI first(nullptr, TWebBrowserWithUI::TPages::OwnOnly), second(nullptr, TWebBrowserWithUI::TPages::OwnOnly);
+    for (TWebBrowserWithUI *b : {&first, &second}) {
+        b->resize(300, 200);
+        b->show();
+        ASSERT_TRUE(loaded(*b, [&] { b->LoadOwnHtml(kOwnPage); }));
+    }
+    EXPECT_EQ(first.WebPage()->renderProcessPid(), second.WebPage()->renderProcessPid());
+
+    LoopbackHttpServer server;
+    server.setPage("/outside.html", "<html><body><p>outside</p></body></html>");
+    ASSERT_TRUE(navigate(server.url("/outside.html")));
+    ASSERT_TRUE(zamtest::waitFor([&] { return view.WebPage()->renderProcessPid() > 0; }, kLoadMs));
+    EXPECT_NE(view.WebPage()->renderProcessPid(), first.WebPage()->renderProcessPid());
+    EXPECT_FALSE(first.Navigate(server.url("/outside.html")));
+    EXPECT_FALSE(first.NavigatePost(server.url("/outside.html"), "a=1"));
+    EXPECT_TRUE(first.IsOwnPage());
 }

@@ -104,6 +104,7 @@ TChatWindows::TChatWindows(TZamtrelClient &client, IShellServices &shell, TClien
         TTalkingForm *form = formOf(window.release());
         form->MarkReleased();
         form->hide();
+        m_released.removeIf([](const QPointer<TTalkingForm> &freed) { return freed.isNull(); });
         m_released.append(form);
         FreeWhenIdle(form);
     };

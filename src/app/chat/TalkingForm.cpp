@@ -90,7 +90,8 @@ TTalkingForm::TTalkingForm(ITalkingFormHost &host, const TOpenRequest &request, 
         emit pageReady();
     });
     m_view->SetBodyStyle(ChatBodyStyle(QColor(0xCD, 0xCD, 0xCD), {}));
-    m_browser->LoadOwnHtml(ChatPageHtml());
+    // Written once the opening's blocks (history, unread messages) are given, so its first document holds them.
+    QTimer::singleShot(0, this, [this] { m_browser->LoadOwnHtml(m_view->FirstDocument()); });
 
     const TChatOptions options = host.Options();
     // Chat windows stay above other windows when the user asked for it.
@@ -277,7 +278,7 @@ void TTalkingForm::buildWidgets()
     browserHolder->setStyleSheet(QStringLiteral("#pnlForWebBrowser{border:1px solid #BBBBBB;}"));
     auto *holderLayout = new QVBoxLayout(browserHolder);
     holderLayout->setContentsMargins(1, 1, 1, 1);
-    m_browser = new TWebBrowserWithUI(browserHolder);
+    m_browser = new TWebBrowserWithUI(browserHolder, TWebBrowserWithUI::TPages::OwnOnly);
     m_browser->setObjectName(QStringLiteral("WebBrowser"));
     holderLayout->addWidget(m_browser);
     m_view = std::make_unique<TChatView>(*m_browser);

@@ -6,6 +6,7 @@
 #include "controls/web/ZamtrelUrlScheme.h"
 
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QJsonDocument>
 #include <QMimeData>
@@ -42,6 +43,18 @@ bool isWebScheme(const QUrl &url)
 {
     const QString s = url.scheme().toLower();
     return s == QLatin1String("http") || s == QLatin1String("https");
+}
+
+// The profile of the views that show only our own pages: in memory only, one for all of them, so that their pages
+// share one renderer (see ConfigureWebEngineProcesses) without ever sharing it with an outside page.
+QWebEngineProfile *ownPagesProfile()
+{
+    static QWebEngineProfile *const profile = [] {
+        auto *p = new QWebEngineProfile(QCoreApplication::instance());
+        installSchemeHandler(p);
+        return p;
+    }();
+    return profile;
 }
 
 constexpr quint32 ScriptWorld = QWebEngineScript::ApplicationWorld;
@@ -107,12 +120,13 @@ private:
     TWebBrowserWithUI *m_host;
 };
 
-TWebBrowserWithUI::TWebBrowserWithUI(QWidget *parent)
+TWebBrowserWithUI::TWebBrowserWithUI(QWidget *parent, TPages pages)
     : QFrame(parent)
+    , m_pages(pages)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
+    QWebEngineProfile *profile = pages == TPages::OwnOnly ? ownPagesProfile() : QWebEngineProfile::defaultProfile();
     installSchemeHandler(profile);
     m_view = new QWebEngineView(this);
     m_page = new HostedWebPage(profile, this);
@@ -222,7 +236,7 @@ void TWebBrowserWithUI::LoadOwnHtml(const QString &html, const QUrl &baseUrl)
 
 bool TWebBrowserWithUI::Navigate(const QUrl &url)
 {
-    if (!isWebScheme(url) || url.host().isEmpty()) {
+    if (!isWebScheme(url) || url.host().isEmpty() || m_pages == TPages::OwnOnly) {
         refuse(url);
         return false;
     }
@@ -233,7 +247,7 @@ bool TWebBrowserWithUI::Navigate(const QUrl &url)
 
 bool TWebBrowserWithUI::NavigatePost(const QUrl &url, const QByteArray &formBody)
 {
-    if (!isWebScheme(url) || url.host().isEmpty()) {
+    if (!isWebScheme(url) || url.host().isEmpty() || m_pages == TPages::OwnOnly) {
         refuse(url);
         return false;
     }

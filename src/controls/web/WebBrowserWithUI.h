@@ -42,7 +42,10 @@ class TWebBrowserWithUI : public QFrame, public IHtmlView
     Q_OBJECT
 
 public:
-    explicit TWebBrowserWithUI(QWidget *parent = nullptr);
+    // Which pages a view shows. A view of our own pages only (a chat view) never opens an outside page; all such views
+    // share one profile of their own, kept apart from the outside pages' processes.
+    enum class TPages { Any, OwnOnly };
+    explicit TWebBrowserWithUI(QWidget *parent = nullptr, TPages pages = TPages::Any);
     ~TWebBrowserWithUI() override;
 
     const TEnhancedWebBrowserUI &UISettings() const { return m_ui; }
@@ -115,6 +118,7 @@ private:
     HostedWebPage *m_page = nullptr;
     TEnhancedWebBrowserUI m_ui;
     bool m_ownPage = true;
+    TPages m_pages = TPages::Any;
     bool m_ownLoadPending = false;
     QUrl m_expectedNavigation;
     bool m_loading = false;

@@ -1,0 +1,36 @@
+#include "controls/web/WebEngineProcesses.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QtGlobal>
+
+namespace zam {
+
+namespace {
+
+// A graphics card the GL drivers can use shows as a render node.
+bool hasRenderNode()
+{
+    return !QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty();
+}
+
+} // namespace
+
+void ConfigureWebEngineProcesses()
+{
+    // Each page in a renderer of its own costs 25-30 MB: five chat windows were five renderers. Pages of one profile
+    // now share one renderer: the chat views' profile of their own (TWebBrowserWithUI::TPages::OwnOnly) never
+    // shares with the outside pages, whose views share another. (Site isolation would keep outside sites apart from
+    // each other too, but the engine stops with it on our pages.)
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--renderer-process-limit") && !flags.contains("--process-per-") &&
+        !flags.contains("--single-process"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --renderer-process-limit=1").trimmed());
+    // Without a graphics card the views' scene graph draws through a software OpenGL, which keeps a framebuffer,
+    // textures and compiled shaders per web view (about 20 MB each); its own software renderer needs none of that.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND") &&
+        !hasRenderNode())
+        qputenv("QT_QUICK_BACKEND", "software");
+}
+
+} // namespace zam
