@@ -1,7 +1,6 @@
 #include "app/chat/ChatView.h"
 
 #include "app/chat/ChatHtml.h"
-#include "app/chat/HtmlFragmentNodes.h"
 #include "app/chat/MessageBlocks.h"
 #include "controls/util/HtmlView.h"
 
@@ -38,65 +37,6 @@ QString script(const char *functionBody, const QJsonArray &args)
 TChatView::TChatView(IHtmlView &view)
     : m_view(view)
 {
-}
-
-QString TChatView::FirstDocument()
-{
-    const QLatin1String bodyId(ChatBodyId);
-    QString style;
-    bool styled = false;
-    QString sections;
-    int inSection = 0; // nodes in the open section; 0 when none is open
-    bool sectionEndsWithText = false;
-    qsizetype folded = 0;
-    for (const Operation &op : std::as_const(m_pending)) {
-        if (op.Args.isEmpty() || op.Args.at(0).toString() != bodyId)
-            break;
-        if (op.Body == SetStyleBody) {
-            style = op.Args.at(1).toString();
-            styled = true;
-        } else if (op.Body == AppendBody) {
-            const std::optional<THtmlFragmentNodes> nodes = ReadHtmlFragmentNodes(op.Html);
-            // Two texts side by side would be one node in the document but two when appended one after the other.
-            if (!nodes ||
-                (nodes->StartsWithText && sectionEndsWithText && inSection > 0 && inSection < ChatSectionSize))
-                break;
-            qsizetype from = 0;
-            for (const qsizetype end : nodes->Ends) {
-                if (inSection == 0 || inSection >= ChatSectionSize) {
-                    if (inSection > 0)
-                        sections += QLatin1String("</div>");
-                    sections += QStringLiteral("<div class=\"%1\">").arg(QLatin1String(ChatSectionClass));
-                    inSection = 0;
-                }
-                sections += QStringView(op.Html).mid(from, end - from);
-                from = end;
-                ++inSection;
-            }
-            if (!nodes->Ends.isEmpty())
-                sectionEndsWithText = nodes->EndsWithText;
-        } else {
-            break;
-        }
-        ++folded;
-    }
-    if (inSection > 0)
-        sections += QLatin1String("</div>");
-    m_pending.remove(0, folded);
-    // The view opens at its newest block, as after an append.
-    if (!sections.isEmpty())
-        m_pending.prepend({ScrollBody, {}, {}});
-
-    QString page = ChatPageHtml();
-    const QString bodyTag = QStringLiteral("<body id=\"%1\"").arg(bodyId);
-    const qsizetype body = page.indexOf(bodyTag);
-    const qsizetype bodyEnd = page.lastIndexOf(QLatin1String("</body>"));
-    if (body < 0 || bodyEnd < body)
-        return page;
-    page.insert(bodyEnd, sections);
-    if (styled)
-        page.insert(body + bodyTag.size(), QStringLiteral(" style=\"%1\"").arg(html::Attr(style)));
-    return page;
 }
 
 void TChatView::PageReady()

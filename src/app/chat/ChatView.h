@@ -21,10 +21,6 @@ class TChatView
 public:
     explicit TChatView(IHtmlView &view);
 
-    // The page to write first: our page holding what it can of the operations given so far (the body's style and
-    // the appended blocks, in sections as the appends would make them), so that its first paint shows them. Those
-    // leave the queue; the rest wait for PageReady as before.
-    QString FirstDocument();
     // The page is written (the host's document-complete); runs the queued operations in order.
     void PageReady();
     bool IsReady() const { return m_ready; }

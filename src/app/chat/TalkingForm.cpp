@@ -90,8 +90,7 @@ TTalkingForm::TTalkingForm(ITalkingFormHost &host, const TOpenRequest &request, 
         emit pageReady();
     });
     m_view->SetBodyStyle(ChatBodyStyle(QColor(0xCD, 0xCD, 0xCD), {}));
-    // Written once the opening's blocks (history, unread messages) are given, so its first document holds them.
-    QTimer::singleShot(0, this, [this] { m_browser->LoadOwnHtml(m_view->FirstDocument()); });
+    m_browser->LoadOwnHtml(ChatPageHtml());
 
     const TChatOptions options = host.Options();
     // Chat windows stay above other windows when the user asked for it.
