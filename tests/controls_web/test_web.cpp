@@ -243,6 +243,8 @@ setTimeout(function () { location.href = 'zamtrel:Automatic'; }, 50);
     EXPECT_EQ(view.url(), server.url("/outside.html"));
     // Then our own page in the same view, and its command link: the one command that arrives is that one.
     ASSERT_TRUE(loadOwn(kOwnPage));
+    // The outside page's frame can end its load after the own page was asked for: click only on the own page.
+    ASSERT_TRUE(zamtest::waitFor([&] { return view.title() == "own"; }, kLoadMs));
     clickById("cmd");
     ASSERT_TRUE(zamtest::waitFor([&] { return !commands.isEmpty(); }, kLoadMs));
     EXPECT_EQ(commands, QList<QString>({"SendFile abc"}));

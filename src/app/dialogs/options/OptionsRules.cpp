@@ -70,28 +70,6 @@ bool AutoResponseChanged(const AutoResponseValues &stored, const QStringList &te
            selectedText != stored.ActiveText;
 }
 
-QString MakeHeadImageJpeg(const QString &source)
-{
-    QImageReader reader(source);
-    reader.setDecideFormatFromContent(true);
-    const QImage picture = reader.read();
-    if (picture.isNull())
-        throw zam::Exception(QStringLiteral("无法读取图片文件：%1").arg(QFileInfo(source).fileName()));
-    const QImage scaled =
-        picture.convertToFormat(QImage::Format_RGB32).scaled(96, 96, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    // A new name per upload, so an upload still reading the previous file is never overwritten.
-    QString target;
-    uint32_t unique = zam::GetTickCount();
-    do {
-        target = QDir(QDir::tempPath()).filePath(QStringLiteral("TMP%1.JPG").arg(unique++));
-    } while (QFileInfo::exists(target));
-    QImageWriter writer(target, "jpeg");
-    writer.setQuality(80);
-    if (!writer.write(scaled))
-        throw zam::Exception(QStringLiteral("无法保存图片文件：%1").arg(writer.errorString()));
-    return target;
-}
-
 int SysMsgColumnAt(int x, const QList<int> &columnWidths)
 {
     int left = columnWidths.isEmpty() ? 0 : columnWidths.first();

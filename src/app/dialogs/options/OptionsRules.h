@@ -5,6 +5,7 @@
 // list.
 
 #include "app/dialogs/options/OptionsValues.h"
+#include "app/services/HeadImageJpeg.h"
 
 #include <QList>
 #include <QString>
@@ -32,9 +33,7 @@ int ClearCacheFolder(const QString &folder);
 bool AutoResponseChanged(const AutoResponseValues &stored, const QStringList &texts, bool active,
                          const QString &selectedText);
 
-// Converts a chosen head picture to the 96 x 96 JPEG (quality 80) that is uploaded, in a new file "TMP<ticks>.JPG"
-// of the temporary folder. Raises zam::Exception when the picture cannot be read or written.
-QString MakeHeadImageJpeg(const QString &source);
+using zam::app::MakeHeadImageJpeg;
 
 // The column of the message-routing list a click at x falls on: among the columns after the first, the first whose
 // middle lies within 8 pixels of x; -1 for none.

@@ -2,6 +2,7 @@
 
 #include "app/dialogs/people/AddFriendForm.h"
 #include "app/dialogs/people/PeopleLogging.h"
+#include "app/services/HeadImageJpeg.h"
 #include "app/services/ShellServices.h"
 #include "base/Exception.h"
 #include "base/Paths.h"
@@ -423,28 +424,6 @@ void TSeeInformationForm::EditOrSaveOwnInformation()
     setEditing(false);
 }
 
-QString MakeHeadPictureJpeg(const QString &source)
-{
-    QImageReader reader(source);
-    reader.setDecideFormatFromContent(true);
-    const QImage picture = reader.read();
-    if (picture.isNull())
-        throw zam::Exception(QStringLiteral("所选文件不是有效的图片：%1").arg(QFileInfo(source).fileName()));
-    const QImage scaled =
-        picture.convertToFormat(QImage::Format_RGB32).scaled(96, 96, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    // A new name per upload, so an upload still reading the previous file is never overwritten.
-    QString target;
-    uint32_t unique = zam::GetTickCount();
-    do {
-        target = QDir(QDir::tempPath()).filePath(QStringLiteral("TMP%1.JPG").arg(unique++));
-    } while (QFileInfo::exists(target));
-    QImageWriter writer(target, "jpeg");
-    writer.setQuality(80);
-    if (!writer.write(scaled))
-        throw zam::Exception(QStringLiteral("无法保存图片文件：%1").arg(writer.errorString()));
-    return target;
-}
-
 bool TSeeInformationForm::ChangeHeadPicture(const QString &file)
 {
     if (!HasUser || Relation != UserRelation::Own)
@@ -452,7 +431,7 @@ bool TSeeInformationForm::ChangeHeadPicture(const QString &file)
     QPointer<TSeeInformationForm> self(this);
     QString jpeg;
     try {
-        jpeg = MakeHeadPictureJpeg(file);
+        jpeg = MakeHeadImageJpeg(file);
         m_client.UploadHeadImage(jpeg);
     } catch (const std::exception &e) {
         if (!jpeg.isEmpty())

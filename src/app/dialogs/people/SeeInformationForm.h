@@ -74,11 +74,6 @@ private:
     bool m_editing = false;
 };
 
-// The own head picture as it is uploaded: the file read as a picture (by its content, whatever its name says),
-// scaled to 96 x 96 without keeping the aspect, written as a JPEG of quality 80 to a new temporary file, whose name
-// is returned. Raises zam::Exception with a text for the user when the file is no picture or cannot be written.
-QString MakeHeadPictureJpeg(const QString &source);
-
 // Shortens a text with "..." until it fits the width (texts under 4 characters are kept).
 QString FitTextWithEllipsis(const QString &text, const QFontMetrics &metrics, int width);
 // The picture of a relation (16 x 16, drawn here) and its hint.
