@@ -3,6 +3,7 @@
 #include "base/Logging.h"
 #include "base/MainThread.h"
 #include "base/TickClock.h"
+#include "client/download/PartFile.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -10,7 +11,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QSaveFile>
 #include <QThread>
 #include <QUrl>
 
@@ -114,9 +114,8 @@ private:
             ErrorText = zam::download::unsupportedUrlText().arg(URL);
             return;
         }
-        QSaveFile file(FileName);
-        // Writes go straight to the file: they come in large pieces already, and a second buffer would copy each.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        TPartFile file(FileName);
+        if (!file.open()) {
             ErrorText = file.errorString();
             return;
         }
@@ -125,9 +124,11 @@ private:
         QNetworkRequest request{url};
         request.setTransferTimeout(Timeout);
         QNetworkReply *reply = http.get(request);
-        // The network thread hands the body over in pieces of this size that stay in the processor's cache until
-        // they are written, and no more than this waits in memory when the disk is slower than the network.
-        constexpr qint64 PieceBytes = 256 * 1024;
+        // No more than this waits in memory when the disk is slower than the network. A larger bound lets the
+        // network thread read on while a piece is written; 1 MiB keeps the memory it takes for its pieces in use
+        // from one piece to the next instead of returning it and faulting it in again (256 KiB cost about 5,000
+        // page faults per 256 MiB, 1 MiB with whole reads a few hundred).
+        constexpr qint64 PieceBytes = 1024 * 1024;
         reply->setReadBufferSize(PieceBytes);
         QEventLoop loop;
         Canceller canceller;
@@ -140,18 +141,14 @@ private:
             Total = total > 0 ? total : 0;
             Position = 0;
         });
-        // Work: the body streams straight into the file through one buffer kept for the whole download (a fresh
-        // array per piece costs page faults on every one); progress is reported at most every 100 ms.
-        QByteArray buffer(PieceBytes, Qt::Uninitialized);
+        // Work: the body streams straight into the file, all that has come in one write; progress is reported at
+        // most every 100 ms.
         const auto drain = [&] {
-            for (;;) {
-                const qint64 n = reply->read(buffer.data(), buffer.size());
-                if (n <= 0)
-                    return true;
-                if (file.write(buffer.constData(), n) != n)
-                    return false;
-                written += n;
-            }
+            const QByteArray piece = reply->readAll();
+            if (file.write(piece) != piece.size())
+                return false;
+            written += piece.size();
+            return true;
         };
         QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
             if (writeFailed)
@@ -202,7 +199,7 @@ private:
             Success = true;
         }
         if (!Success)
-            file.cancelWriting();
+            file.cancel();
         delete reply;
     }
 
