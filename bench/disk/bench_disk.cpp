@@ -268,25 +268,6 @@ QString uploadSource()
     return path;
 }
 
-void BM_DiskUpload(benchmark::State &state)
-{
-    const QString path = uploadSource();
-    auto client = loggedInClient();
-    zam::transfer::UseStreamUploads(*client);
-    int round = 0;
-    for (auto _ : state) {
-        bool done = false, ok = false;
-        client->OnUploadedFile = [&](auto *, auto *, const QString &) { done = ok = true; };
-        client->OnUploadFileAborted = [&](auto *, const QString &) { done = true; };
-        client->UploadFile(path, 0, QString::number(++round));
-        waitInLoop([&] { return done; });
-        if (!ok)
-            state.SkipWithError("upload failed");
-    }
-    state.SetBytesProcessed(state.iterations() * DownloadBytes);
-}
-BENCHMARK(BM_DiskUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
 // The same protocol with nothing but a blocking socket: login, offer, then each block after the acknowledgement of
 // the one before, read(2) from the file.
 class BareDiskLink
@@ -358,18 +339,50 @@ private:
     QByteArray m_payload;
 };
 
-void BM_DiskUploadBareSocket(benchmark::State &state)
+// Each round uploads through the client, then the same bytes through the bare link below, so both see the same load;
+// "ratio" is the client's throughput over the bare link's (median of the rounds). The protocol itself (blocks of at
+// most 4 KiB, each acknowledged before the next leaves) bounds both: BM_RawLoopbackCopy shows the bytes alone.
+void BM_DiskUpload(benchmark::State &state)
 {
     const QString path = uploadSource();
+    auto client = loggedInClient();
+    zam::transfer::UseStreamUploads(*client);
     BareDiskLink link;
-    uint32_t id = 1;
+    uint32_t bareId = 1;
+    int round = 0;
+    std::vector<double> ratios, clientCpu, bareCpu;
+    double bareSeconds = 0;
     for (auto _ : state) {
-        if (!link.ok || !link.upload(path, DownloadBytes, ++id))
+        bool done = false, ok = false;
+        client->OnUploadedFile = [&](auto *, auto *, const QString &) { done = ok = true; };
+        client->OnUploadFileAborted = [&](auto *, const QString &) { done = true; };
+        const Usage u0 = usage();
+        const auto t0 = std::chrono::steady_clock::now();
+        client->UploadFile(path, 0, QString::number(++round));
+        waitInLoop([&] { return done; });
+        const auto t1 = std::chrono::steady_clock::now();
+        const Usage u1 = usage();
+        if (!ok)
+            state.SkipWithError("upload failed");
+        if (!link.ok || !link.upload(path, DownloadBytes, ++bareId))
             state.SkipWithError("bare upload failed");
+        const auto t2 = std::chrono::steady_clock::now();
+        const Usage u2 = usage();
+        const double mine = std::chrono::duration<double>(t1 - t0).count();
+        const double bare = std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(mine);
+        bareSeconds += bare;
+        ratios.push_back(bare / mine);
+        clientCpu.push_back(u1.cpu - u0.cpu);
+        bareCpu.push_back(u2.cpu - u1.cpu);
     }
     state.SetBytesProcessed(state.iterations() * DownloadBytes);
+    state.counters["bare_MBps"] = double(DownloadBytes) * double(state.iterations()) / bareSeconds / 1e6;
+    state.counters["ratio"] = median(ratios);
+    state.counters["client_cpu_ms"] = median(clientCpu) * 1000;
+    state.counters["bare_cpu_ms"] = median(bareCpu) * 1000;
 }
-BENCHMARK(BM_DiskUploadBareSocket)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DiskUpload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // The bytes alone: the same file over one loopback connection into a file, no protocol at all.
 void BM_RawLoopbackCopy(benchmark::State &state)
