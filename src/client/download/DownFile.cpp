@@ -124,10 +124,8 @@ private:
         QNetworkRequest request{url};
         request.setTransferTimeout(Timeout);
         QNetworkReply *reply = http.get(request);
-        // No more than this waits in memory when the disk is slower than the network. A larger bound lets the
-        // network thread read on while a piece is written; 1 MiB keeps the memory it takes for its pieces in use
-        // from one piece to the next instead of returning it and faulting it in again (256 KiB cost about 5,000
-        // page faults per 256 MiB, 1 MiB with whole reads a few hundred).
+        // No more than this waits in memory when the disk is slower than the network; the network thread reads on
+        // while a piece is written, and each piece is one hand-over between the threads.
         constexpr qint64 PieceBytes = 1024 * 1024;
         reply->setReadBufferSize(PieceBytes);
         QEventLoop loop;
