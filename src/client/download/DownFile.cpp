@@ -14,7 +14,12 @@
 #include <QThread>
 #include <QUrl>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace zam::download {
@@ -305,8 +310,29 @@ int TDownFile::RunningCount() const
     return d->running;
 }
 
+namespace {
+
+// Qt's network thread reads each piece of a body into a fresh block of up to the reply's bound (1 MiB). glibc hands
+// freed blocks of that size back to the system (by its default thresholds) and the next piece faults every page in
+// again: about 10,000 page faults and twice the processor time per 256 MiB. Blocks of up to 4 MiB stay in the heap and
+// up to 8 MiB of free heap is kept, which glibc's own moving thresholds may grow to anyway. This is for the whole
+// process, set once when the first download starts.
+void keepNetworkPiecesInTheHeap()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+    });
+#endif
+}
+
+} // namespace
+
 void TDownFile::Download(const QString &URL, const QString &FileName)
 {
+    keepNetworkPiecesInTheHeap();
     {
         QMutexLocker lock(&d->mutex);
         d->url = URL;
