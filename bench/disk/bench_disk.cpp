@@ -356,10 +356,18 @@ void BM_DiskUpload(benchmark::State &state)
         bool done = false, ok = false;
         client->OnUploadedFile = [&](auto *, auto *, const QString &) { done = ok = true; };
         client->OnUploadFileAborted = [&](auto *, const QString &) { done = true; };
+        // A link lost between rounds takes no upload and reports none: say so instead of waiting.
+        if (!client->LoggedIn()) {
+            state.SkipWithError("the disk link was lost");
+            break;
+        }
         const Usage u0 = usage();
         const auto t0 = std::chrono::steady_clock::now();
         client->UploadFile(path, 0, QString::number(++round));
-        waitInLoop([&] { return done; });
+        if (!waitInLoop([&] { return done; }, 120000)) {
+            state.SkipWithError("the upload neither ended nor failed");
+            break;
+        }
         const auto t1 = std::chrono::steady_clock::now();
         const Usage u1 = usage();
         if (!ok)
