@@ -31,6 +31,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -115,6 +116,28 @@ uint32_t bigFile()
 
 qint64 rawLoopbackGet(const QString &target);
 
+// Processor time of every thread of this process and its minor page faults.
+struct Usage
+{
+    double cpu = 0;
+    long faults = 0;
+};
+Usage usage()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return {double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6,
+            u.ru_minflt};
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 // Each round downloads through the client, then takes the plain GET below of the same file, so both see the same
 // load; "ratio" is the client's throughput over the plain one's (median of the rounds).
 void BM_DiskDownload(benchmark::State &state)
@@ -122,20 +145,31 @@ void BM_DiskDownload(benchmark::State &state)
     const uint32_t id = bigFile();
     auto client = loggedInClient();
     QTemporaryDir dir;
-    std::vector<double> ratios;
+    std::vector<double> ratios, clientCpu, plainCpu, clientFaults, plainFaults;
     double plainSeconds = 0;
     for (auto _ : state) {
         bool done = false, ok = false;
         client->OnDownloadFileCompleted = [&](auto *, auto *) { done = ok = true; };
         client->OnDownloadFileAborted = [&](auto *, auto *) { done = true; };
+        // Each round writes new files, as a user fetching a file does; freeing the last round's 256 MiB is no
+        // part of either download.
+        QFile::remove(dir.filePath("big.bin"));
+        QFile::remove(dir.filePath("raw.bin"));
+        const Usage u0 = usage();
         const auto t0 = std::chrono::steady_clock::now();
         client->DownloadFile(id, dir.filePath("big.bin"));
         spin([&] { return done; });
         const auto t1 = std::chrono::steady_clock::now();
+        const Usage u1 = usage();
         if (!ok)
             state.SkipWithError("download failed");
         const bool plainOk = rawLoopbackGet(dir.filePath("raw.bin")) == DownloadBytes;
         const auto t2 = std::chrono::steady_clock::now();
+        const Usage u2 = usage();
+        clientCpu.push_back(u1.cpu - u0.cpu);
+        plainCpu.push_back(u2.cpu - u1.cpu);
+        clientFaults.push_back(double(u1.faults - u0.faults));
+        plainFaults.push_back(double(u2.faults - u1.faults));
         if (!plainOk)
             state.SkipWithError("plain GET short");
         const double mine = std::chrono::duration<double>(t1 - t0).count();
@@ -144,12 +178,17 @@ void BM_DiskDownload(benchmark::State &state)
         plainSeconds += plain;
         ratios.push_back(plain / mine);
     }
-    std::sort(ratios.begin(), ratios.end());
     state.SetBytesProcessed(state.iterations() * DownloadBytes);
     state.counters["plain_MBps"] = double(DownloadBytes) * double(state.iterations()) / plainSeconds / 1e6;
-    state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.counters["ratio"] = median(ratios);
+    // Processor time of the whole process (every thread) per round: the client's download beside the plain GET.
+    state.counters["client_cpu_ms"] = median(clientCpu) * 1000;
+    state.counters["plain_cpu_ms"] = median(plainCpu) * 1000;
+    // Page faults per round: memory the download takes and gives back costs a fault per page each time.
+    state.counters["client_faults"] = median(clientFaults);
+    state.counters["plain_faults"] = median(plainFaults);
 }
-BENCHMARK(BM_DiskDownload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_DiskDownload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 // The plain baseline: one blocking socket, a hand-written GET, the body straight into a file. Returns the body's
 // size.
@@ -229,25 +268,6 @@ QString uploadSource()
     return path;
 }
 
-void BM_DiskUpload(benchmark::State &state)
-{
-    const QString path = uploadSource();
-    auto client = loggedInClient();
-    zam::transfer::UseStreamUploads(*client);
-    int round = 0;
-    for (auto _ : state) {
-        bool done = false, ok = false;
-        client->OnUploadedFile = [&](auto *, auto *, const QString &) { done = ok = true; };
-        client->OnUploadFileAborted = [&](auto *, const QString &) { done = true; };
-        client->UploadFile(path, 0, QString::number(++round));
-        waitInLoop([&] { return done; });
-        if (!ok)
-            state.SkipWithError("upload failed");
-    }
-    state.SetBytesProcessed(state.iterations() * DownloadBytes);
-}
-BENCHMARK(BM_DiskUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
 // The same protocol with nothing but a blocking socket: login, offer, then each block after the acknowledgement of
 // the one before, read(2) from the file.
 class BareDiskLink
@@ -319,18 +339,58 @@ private:
     QByteArray m_payload;
 };
 
-void BM_DiskUploadBareSocket(benchmark::State &state)
+// Each round uploads through the client, then the same bytes through the bare link below, so both see the same load;
+// "ratio" is the client's throughput over the bare link's (median of the rounds). The protocol itself (blocks of at
+// most 4 KiB, each acknowledged before the next leaves) bounds both: BM_RawLoopbackCopy shows the bytes alone.
+void BM_DiskUpload(benchmark::State &state)
 {
     const QString path = uploadSource();
+    auto client = loggedInClient();
+    zam::transfer::UseStreamUploads(*client);
     BareDiskLink link;
-    uint32_t id = 1;
+    uint32_t bareId = 1;
+    int round = 0;
+    std::vector<double> ratios, clientCpu, bareCpu;
+    double bareSeconds = 0;
     for (auto _ : state) {
-        if (!link.ok || !link.upload(path, DownloadBytes, ++id))
+        bool done = false, ok = false;
+        client->OnUploadedFile = [&](auto *, auto *, const QString &) { done = ok = true; };
+        client->OnUploadFileAborted = [&](auto *, const QString &) { done = true; };
+        // A link lost between rounds takes no upload and reports none: say so instead of waiting.
+        if (!client->LoggedIn()) {
+            state.SkipWithError("the disk link was lost");
+            break;
+        }
+        const Usage u0 = usage();
+        const auto t0 = std::chrono::steady_clock::now();
+        client->UploadFile(path, 0, QString::number(++round));
+        if (!waitInLoop([&] { return done; }, 120000)) {
+            state.SkipWithError("the upload neither ended nor failed");
+            break;
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        const Usage u1 = usage();
+        if (!ok)
+            state.SkipWithError("upload failed");
+        if (!link.ok || !link.upload(path, DownloadBytes, ++bareId))
             state.SkipWithError("bare upload failed");
+        const auto t2 = std::chrono::steady_clock::now();
+        const Usage u2 = usage();
+        const double mine = std::chrono::duration<double>(t1 - t0).count();
+        const double bare = std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(mine);
+        bareSeconds += bare;
+        ratios.push_back(bare / mine);
+        clientCpu.push_back(u1.cpu - u0.cpu);
+        bareCpu.push_back(u2.cpu - u1.cpu);
     }
     state.SetBytesProcessed(state.iterations() * DownloadBytes);
+    state.counters["bare_MBps"] = double(DownloadBytes) * double(state.iterations()) / bareSeconds / 1e6;
+    state.counters["ratio"] = median(ratios);
+    state.counters["client_cpu_ms"] = median(clientCpu) * 1000;
+    state.counters["bare_cpu_ms"] = median(bareCpu) * 1000;
 }
-BENCHMARK(BM_DiskUploadBareSocket)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DiskUpload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // The bytes alone: the same file over one loopback connection into a file, no protocol at all.
 void BM_RawLoopbackCopy(benchmark::State &state)

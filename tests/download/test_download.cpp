@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -120,6 +121,46 @@ TEST_F(DownloadTest, CompleteDownloadsReplaceTheTarget)
         EXPECT_EQ(job.RunningCount(), 0);
     }
     EXPECT_EQ(entries(dir), (QStringList{"f0.bin", "f1.bin", "f100000.bin"}));
+}
+
+// A new file gets the permissions any new file of the user gets; a file replaced keeps its own; a symbolic link stays a
+// link and the file it names gets the new content.
+TEST_F(DownloadTest, TargetsKeepTheirKindAndPermissions)
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath("plain.txt");
+    ASSERT_TRUE(zamtest::writeFile(plain, "x"));
+    const QFileDevice::Permissions usual = QFile::permissions(plain);
+    const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+
+    struct Case
+    {
+        const char *name;
+        QString target;
+        QString written; // the file that must hold the new bytes
+        QFileDevice::Permissions permissions;
+        bool link;
+    } cases[] = {
+        {"new", dir.filePath("new.bin"), dir.filePath("new.bin"), usual, false},
+        {"existing", dir.filePath("old.bin"), dir.filePath("old.bin"), own, false},
+        {"link", dir.filePath("link.bin"), dir.filePath("linked.bin"), own, true},
+    };
+    ASSERT_TRUE(zamtest::writeFile(dir.filePath("old.bin"), "old content"));
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath("old.bin"), own));
+    ASSERT_TRUE(zamtest::writeFile(dir.filePath("linked.bin"), "old content"));
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath("linked.bin"), own));
+    ASSERT_TRUE(QFile::link(dir.filePath("linked.bin"), dir.filePath("link.bin")));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TDownFile job;
+        const Completion got = run(job, "/file/5000", c.target);
+        EXPECT_TRUE(got.success) << got.error.toStdString();
+        EXPECT_EQ(zamtest::readFile(c.written), pattern(5000));
+        // Owner, group and others; the flags of the current user repeat the owner's.
+        EXPECT_EQ(QFile::permissions(c.written) & 0x7077, c.permissions & 0x7077);
+        EXPECT_EQ(QFileInfo(c.target).isSymLink(), c.link);
+    }
+    EXPECT_EQ(entries(dir), (QStringList{"link.bin", "linked.bin", "new.bin", "old.bin", "plain.txt"}));
 }
 
 TEST_F(DownloadTest, FailuresLeaveNoFilesAndKeepTheOldTarget)

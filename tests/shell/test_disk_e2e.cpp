@@ -14,6 +14,7 @@
 
 // Last: Xlib's macros clash with Qt names.
 #include "common/ProgramDriver.h"
+#include "common/XDrop.h"
 
 using namespace zamtest;
 
@@ -246,5 +247,44 @@ TEST(DiskProgram, AFolderUploadedTwiceWithReplaceChoicesADownloadARenameADeleteA
     ASSERT_FALSE(next("network disk missions cancelled, busy: false").isEmpty()) << program.log.toStdString();
     shot("12-cancelled");
     EXPECT_EQ(program.log.mid(seen).indexOf("uploaded: zulu.bin"), -1);
+
+    // A folder with a folder in it dropped on the list from outside the program, as a file manager drops it: it goes
+    // up whole, subfolder first.
+    const QString box = folder + "/dropbox";
+    ASSERT_TRUE(QDir().mkpath(box + "/inner"));
+    ASSERT_TRUE(zamtest::writeFile(box + "/one.txt", pattern(3000, 5)));
+    ASSERT_TRUE(zamtest::writeFile(box + "/two.txt", pattern(4000, 6)));
+    ASSERT_TRUE(zamtest::writeFile(box + "/inner/three.txt", pattern(5000, 7)));
+    const QPoint dropAt = at.rows + QPoint(80, 30);
+    raiseMain();
+    ASSERT_TRUE(dropPaths(dpy, program.main, dropAt, {box})) << program.log.toStdString();
+    ASSERT_TRUE(next("network disk uploaded: three.txt").contains(" 5000 to ")) << program.log.toStdString();
+    const QByteArray firstOne = next("network disk uploaded: one.txt");
+    ASSERT_TRUE(firstOne.contains(" 3000 to ")) << program.log.toStdString();
+    ASSERT_TRUE(next("network disk uploaded: two.txt").contains(" 4000 to ")) << program.log.toStdString();
+    // Back in the folder it was dropped on, with the queue empty.
+    ASSERT_FALSE(next("network disk folder shown:").isEmpty()) << program.log.toStdString();
+    shot("13-folder-dropped");
+
+    // Dropped again after two of its files changed: the folders on the disk are entered, not made again, and each
+    // clash is asked: three and two are replaced, one stays.
+    ASSERT_TRUE(zamtest::writeFile(box + "/two.txt", pattern(4400, 8)));
+    ASSERT_TRUE(zamtest::writeFile(box + "/inner/three.txt", pattern(5500, 9)));
+    raiseMain();
+    ASSERT_TRUE(dropPaths(dpy, program.main, dropAt, {box})) << program.log.toStdString();
+    ASSERT_TRUE(dialogFocused("确认替换文件")) << program.log.toStdString();
+    shot("14-folder-replace-question");
+    altKey(dpy, XK_y);
+    ASSERT_FALSE(next("network disk replace answer: three.txt yes").isEmpty()) << program.log.toStdString();
+    ASSERT_TRUE(next("network disk uploaded: three.txt").contains(" 5500 to ")) << program.log.toStdString();
+    ASSERT_TRUE(dialogFocused("确认替换文件")) << program.log.toStdString();
+    altKey(dpy, XK_n);
+    ASSERT_FALSE(next("network disk replace answer: one.txt no").isEmpty()) << program.log.toStdString();
+    ASSERT_TRUE(dialogFocused("确认替换文件")) << program.log.toStdString();
+    altKey(dpy, XK_y);
+    ASSERT_FALSE(next("network disk replace answer: two.txt yes").isEmpty()) << program.log.toStdString();
+    ASSERT_TRUE(next("network disk uploaded: two.txt").contains(" 4400 to ")) << program.log.toStdString();
+    EXPECT_EQ(program.log.mid(program.log.indexOf(firstOne) + firstOne.size()).indexOf("uploaded: one.txt"), -1);
+    shot("15-folder-replaced");
     QDir(folder).removeRecursively();
 }

@@ -65,6 +65,9 @@ TZamtrelNetWorkDiskClient::TZamtrelNetWorkDiskClient(QObject *parent)
 {
     // A whole frame (up to 64 KiB) must fit in the receive buffer before it can be taken.
     m_link.SetReceiveBufferSize(4 * MaxFrameSize);
+    // Every frame of the link is handled on the main thread: it is read there too, one wake-up per arrival instead
+    // of two (an upload waits for the acknowledgement of each block before it sends the next).
+    m_link.SetReadOnMainThread(true);
     m_link.OnConnect = [this](TBlockingTCPClient *link) {
         // The wait for the answer counts from here, before the login frame leaves.
         m_connectedTick = GetTickCount();

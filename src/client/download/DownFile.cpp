@@ -3,6 +3,7 @@
 #include "base/Logging.h"
 #include "base/MainThread.h"
 #include "base/TickClock.h"
+#include "client/download/PartFile.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -10,11 +11,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QSaveFile>
 #include <QThread>
 #include <QUrl>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace zam::download {
@@ -114,9 +119,8 @@ private:
             ErrorText = zam::download::unsupportedUrlText().arg(URL);
             return;
         }
-        QSaveFile file(FileName);
-        // Writes go straight to the file: they come in large pieces already, and a second buffer would copy each.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        TPartFile file(FileName);
+        if (!file.open()) {
             ErrorText = file.errorString();
             return;
         }
@@ -125,9 +129,9 @@ private:
         QNetworkRequest request{url};
         request.setTransferTimeout(Timeout);
         QNetworkReply *reply = http.get(request);
-        // The network thread hands the body over in pieces of this size that stay in the processor's cache until
-        // they are written, and no more than this waits in memory when the disk is slower than the network.
-        constexpr qint64 PieceBytes = 256 * 1024;
+        // No more than this waits in memory when the disk is slower than the network; the network thread reads on
+        // while a piece is written, and each piece is one hand-over between the threads.
+        constexpr qint64 PieceBytes = 1024 * 1024;
         reply->setReadBufferSize(PieceBytes);
         QEventLoop loop;
         Canceller canceller;
@@ -140,18 +144,14 @@ private:
             Total = total > 0 ? total : 0;
             Position = 0;
         });
-        // Work: the body streams straight into the file through one buffer kept for the whole download (a fresh
-        // array per piece costs page faults on every one); progress is reported at most every 100 ms.
-        QByteArray buffer(PieceBytes, Qt::Uninitialized);
+        // Work: the body streams straight into the file, all that has come in one write; progress is reported at
+        // most every 100 ms.
         const auto drain = [&] {
-            for (;;) {
-                const qint64 n = reply->read(buffer.data(), buffer.size());
-                if (n <= 0)
-                    return true;
-                if (file.write(buffer.constData(), n) != n)
-                    return false;
-                written += n;
-            }
+            const QByteArray piece = reply->readAll();
+            if (file.write(piece) != piece.size())
+                return false;
+            written += piece.size();
+            return true;
         };
         QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
             if (writeFailed)
@@ -202,7 +202,7 @@ private:
             Success = true;
         }
         if (!Success)
-            file.cancelWriting();
+            file.cancel();
         delete reply;
     }
 
@@ -310,8 +310,29 @@ int TDownFile::RunningCount() const
     return d->running;
 }
 
+namespace {
+
+// Qt's network thread reads each piece of a body into a fresh block of up to the reply's bound (1 MiB). glibc hands
+// freed blocks of that size back to the system (by its default thresholds) and the next piece faults every page in
+// again: about 10,000 page faults and twice the processor time per 256 MiB. Blocks of up to 4 MiB stay in the heap and
+// up to 8 MiB of free heap is kept, which glibc's own moving thresholds may grow to anyway. This is for the whole
+// process, set once when the first download starts.
+void keepNetworkPiecesInTheHeap()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+    });
+#endif
+}
+
+} // namespace
+
 void TDownFile::Download(const QString &URL, const QString &FileName)
 {
+    keepNetworkPiecesInTheHeap();
     {
         QMutexLocker lock(&d->mutex);
         d->url = URL;
