@@ -1,6 +1,8 @@
 // The user picker over an organisation of 50,000 users in 2,000 branches (the shape of bench_org): opening it
 // (target: shown within 300 ms) and each keystroke in its search box, the server's answer included (target: 30 ms a
 // key), beside a plain baseline: a QTreeWidget filled with the same branches and names, filtered by hiding rows.
+// A key's time is until its answer's first screenful is drawn; the rest of a large answer's rows are built on the
+// event loop afterwards, whose longest step (fill_step_max_ms) and whole time (fill_all_max_ms) are counted beside.
 // The search answers come from a plain filter over the names, as the server's would, for prefixes of one login that
 // find from all 50,000 users down to a few.
 
@@ -9,6 +11,7 @@
 #include "app/dialogs/people/SelUserForm.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -121,17 +124,33 @@ void BM_PickerKeystroke(benchmark::State &state)
     picker.PageControl->setCurrentIndex(1);
     QCoreApplication::processEvents();
     const QString prefix = QString::fromLatin1(Prefixes[state.range(0)]);
+    double longestStep = 0, longestFill = 0;
     for (auto _ : state) {
         state.PauseTiming();
         picker.edtSearchMoreUser->setFocus();
         picker.edtSearchMoreUser->setText(prefix.chopped(1));
         QCoreApplication::processEvents();
         state.ResumeTiming();
+        QElapsedTimer fill;
+        fill.start();
         QTest::keyClick(picker.edtSearchMoreUser, prefix.back().toLatin1());
         QCoreApplication::processEvents();
+        state.PauseTiming();
+        // The rest of the rows are built on the event loop: the longest single step there is what the next key
+        // may wait for; the whole answer is in by the fill time. The next key then replaces a complete answer.
+        while (picker.SearchRowsToCome() > 0) {
+            QElapsedTimer step;
+            step.start();
+            QCoreApplication::processEvents();
+            longestStep = std::max(longestStep, step.nsecsElapsed() / 1e6);
+        }
+        longestFill = std::max(longestFill, fill.nsecsElapsed() / 1e6);
+        state.ResumeTiming();
     }
     state.SetLabel(prefix.toStdString());
     state.counters["found"] = client.found;
+    state.counters["fill_step_max_ms"] = longestStep;
+    state.counters["fill_all_max_ms"] = longestFill;
 }
 BENCHMARK(BM_PickerKeystroke)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

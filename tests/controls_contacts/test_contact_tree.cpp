@@ -129,6 +129,38 @@ TEST_F(OrgTree, DeletingABranchRemovesItsNodeAndKeepsItsMembers)
     EXPECT_EQ(view.ExpandedItemCount(), 0);
 }
 
+// Emptying the whole tree at once leaves it as deleting every node one by one would: no node, no selection, the
+// on-line number down by the members on line, and a tree that fills and counts again from nothing.
+TEST_F(OrgTree, ClearingEmptiesTheTreeAndLetsItFillAgain)
+{
+    auto *top = branch("1", "", "Top");
+    branch("2", "1", "Sub");
+    employee("a", "2", ContactState::Online);
+    auto *b = employee("b", "1", ContactState::Offline);
+    employee("c", "", ContactState::Online);
+    view.AddEmployee(DownloadingPlaceholderName(), "2");
+    view.SetExpanded(top, true);
+    view.Select(b);
+    const unsigned onlineBefore = view.OnlineNumeric;
+    view.Clear();
+    EXPECT_EQ(view.OnlineNumeric, onlineBefore - 2);
+    EXPECT_EQ(view.ExpandedItemCount(), 0);
+    EXPECT_EQ(view.Selected(), nullptr);
+    EXPECT_EQ(view.EmployeeItems.Count(), 0);
+    EXPECT_EQ(view.BranchItems.Count(), 0);
+    for (const char *login : {"a", "b", "c"})
+        EXPECT_EQ(view.FindEmployee(login), nullptr) << login;
+    EXPECT_EQ(view.FindBranch("1"), nullptr);
+    view.grab();
+
+    auto *again = branch("1", "", "Top");
+    employee("b", "1", ContactState::Online);
+    EXPECT_EQ(again->TotalCount, 1);
+    EXPECT_EQ(again->OnlineCount, 1);
+    EXPECT_EQ(view.FindEmployee("b")->ParentBranch, again);
+    view.grab();
+}
+
 TEST_F(OrgTree, CheckingABranchCascadesDownItsShape)
 {
     view.ShowCheckBox = true;

@@ -283,8 +283,25 @@ void TZamtrelContacterTreeView::DeleteBranch(int index)
 
 void TZamtrelContacterTreeView::Clear()
 {
-    EmployeeItems.Clear();
-    BranchItems.Clear();
+    // Everything goes at once: no node is taken out of its parent nor its branch's counts moved one by one, which
+    // made emptying a tree of tens of thousands of users take longer than filling it.
+    m_selected = m_hot = m_pressed = nullptr;
+    HideHint();
+    const QString placeholder = DownloadingPlaceholderName();
+    for (const auto &employee : m_employees) {
+        employee->StopFlashCaption();
+        employee->StopFlashImage();
+        if (AutoChangeOnlineNumeric && OnlineNumeric > 0 && IsOnlineLike(employee->m_seenState) &&
+            employee->LoginName != placeholder)
+            --OnlineNumeric;
+    }
+    m_removals += m_employees.size() + m_branches.size();
+    m_roots.clear();
+    m_employeeByLogin.clear();
+    m_branchById.clear();
+    m_employees.clear();
+    m_branches.clear();
+    Invalidate();
 }
 
 TZamtrelEmployee *TZamtrelContacterTreeView::GetSelectedEmployee() const

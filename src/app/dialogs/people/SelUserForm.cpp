@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,6 +21,9 @@ namespace zam::app {
 
 namespace {
 const QString kSearchPrompt = QStringLiteral("查找联系人...");
+// More rows than any screen shows, built with the answer; the rest follow in batches of a few milliseconds each.
+constexpr qsizetype kPickerFirstSearchRows = 200;
+constexpr qsizetype kPickerSearchRowBatch = 2000;
 }
 
 // The records the picker's trees draw: the users and branches it was given, keyed ignoring case.
@@ -138,6 +142,10 @@ TSelUserForm::TSelUserForm(IUserPickerClient &client, QWidget *owner)
         a->setToolTip(m_teams.at(i).id);
         connect(a, &QAction::triggered, this, [this, i] { ChangeTeam(i); });
     }
+    m_searchFill = new QTimer(this);
+    m_searchFill->setInterval(0);
+    connect(m_searchFill, &QTimer::timeout, this, [this] { fillSearchRows(kPickerSearchRowBatch); });
+
     PageControl->setCurrentIndex(0);
     fillUnitTree();
     fillCityTree();
@@ -145,6 +153,7 @@ TSelUserForm::TSelUserForm(IUserPickerClient &client, QWidget *owner)
 
 TSelUserForm::~TSelUserForm()
 {
+    m_searchFill->stop();
     // The trees go before the records they draw.
     for (auto *tree : {UnitTree, CityTree, SearchTree, TeamTree})
         delete tree;
@@ -345,12 +354,29 @@ void TSelUserForm::searchChanged()
 
 void TSelUserForm::SearchUserResult(const QList<PickerUser> &users)
 {
+    m_searchFill->stop();
     SearchTree->Clear();
     m_cityStack->setCurrentWidget(SearchTree);
+    m_searchAnswer = users;
+    m_searchLeft = users.size();
+    fillSearchRows(kPickerFirstSearchRows);
+}
+
+void TSelUserForm::fillSearchRows(qsizetype count)
+{
     SearchTree->BeginUpdate();
-    for (auto it = users.crbegin(); it != users.crend(); ++it)
-        addUser(*SearchTree, *it, it->branchId);
+    // Last first, as the whole answer was always added: the rows keep the order users have seen them in.
+    for (; count > 0 && m_searchLeft > 0; --count) {
+        const PickerUser &u = m_searchAnswer.at(--m_searchLeft);
+        addUser(*SearchTree, u, u.branchId);
+    }
     SearchTree->EndUpdate();
+    if (m_searchLeft > 0) {
+        m_searchFill->start();
+    } else {
+        m_searchFill->stop();
+        m_searchAnswer.clear();
+    }
 }
 
 void TSelUserForm::ChangeTeam(int index)

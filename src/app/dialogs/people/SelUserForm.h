@@ -18,6 +18,7 @@ class QLineEdit;
 class QMenu;
 class QStackedWidget;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 
 namespace zam {
@@ -73,7 +74,11 @@ public:
     QStringList &GetSelectedUsers() { return m_selection.GetSelectedUsers(); }
     std::function<void(TSelUserForm *)> OnSelectionChange;
 
+    // The answer's first screenful of rows is built at once, the rest in batches on the event loop, so a key that
+    // finds the whole organisation does not hold up the next one; ticks follow the selection as the rows come.
     void SearchUserResult(const QList<PickerUser> &users);
+    // Users of the last search answer whose rows are still to be built.
+    qsizetype SearchRowsToCome() const { return m_searchLeft; }
     // An answer of the directory: users of the requested branches and sub-branches of the clicked one.
     void CityUsersArrived(const QList<PickerUser> &users, const QList<PickerBranch> &subBranches);
     // A branch of a tree was clicked: an unloaded directory branch is downloaded (one at a time, the rest queued in
@@ -104,6 +109,7 @@ private:
     void fillCityTree();
     void addUser(zam::TZamtrelContacterTreeView &tree, const PickerUser &u, const QString &branchId);
     void searchChanged();
+    void fillSearchRows(qsizetype count);
     void showDirectory();
     void requestBranchUsers(const QString &branchId);
     void collectBranchIds(const QString &branchId, QStringList &ids);
@@ -116,6 +122,9 @@ private:
     QList<PickerTeam> m_teams;
     QSet<QString> m_loaded; // branch ids, lower case, whose users are in their tree or on their way
     QStringList m_pending;  // directory branches clicked while a download runs
+    QList<PickerUser> m_searchAnswer; // the last search answer, built from its end (the tree shows it reversed)
+    qsizetype m_searchLeft = 0;       // answer users not yet built: [0, m_searchLeft)
+    QTimer *m_searchFill = nullptr;
 };
 
 } // namespace zam::app
