@@ -38,6 +38,7 @@ struct Client : IUserPickerClient
     QList<PickerUser> users;
     TSelUserForm *picker = nullptr;
     int found = 0;
+    double answerMs = 0; // the time the answers took to make, summed
 
     Client()
     {
@@ -56,12 +57,15 @@ struct Client : IUserPickerClient
     // The server's answer at once: the users whose login or name holds the text.
     void SendSearchUser(const QString &text) override
     {
+        QElapsedTimer made;
+        made.start();
         QList<PickerUser> hits;
         hits.reserve(users.size());
         for (const PickerUser &u : users)
             if (u.login.contains(text, Qt::CaseInsensitive) || u.caption.contains(text, Qt::CaseInsensitive))
                 hits.append(u);
         found = int(hits.size());
+        answerMs += made.nsecsElapsed() / 1e6;
         if (picker)
             picker->SearchUserResult(hits);
     }
@@ -125,6 +129,7 @@ void BM_PickerKeystroke(benchmark::State &state)
     QCoreApplication::processEvents();
     const QString prefix = QString::fromLatin1(Prefixes[state.range(0)]);
     double longestStep = 0, longestFill = 0;
+    client.answerMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         picker.edtSearchMoreUser->setFocus();
@@ -151,6 +156,9 @@ void BM_PickerKeystroke(benchmark::State &state)
     state.counters["found"] = client.found;
     state.counters["fill_step_max_ms"] = longestStep;
     state.counters["fill_all_max_ms"] = longestFill;
+    // Of a key's time, what the stand-in server took to make its answer (a fresh answer list of 50,000 users costs
+    // page faults until the allocator keeps such blocks): the picker's own share is the rest.
+    state.counters["answer_ms"] = client.answerMs / double(state.iterations());
 }
 BENCHMARK(BM_PickerKeystroke)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

@@ -4,10 +4,16 @@
 #include "gfx/SkinColor.h"
 
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace zam {
+
+namespace {
+// Employees freed in one step of the event loop after a large tree was cleared.
+constexpr size_t TreeDiscardSlice = 5000;
+} // namespace
 
 template <typename T> QString TZamtrelTreeItems<T>::Strings(int i) const
 {
@@ -297,11 +303,40 @@ void TZamtrelContacterTreeView::Clear()
     }
     m_removals += m_employees.size() + m_branches.size();
     m_roots.clear();
-    m_employeeByLogin.clear();
     m_branchById.clear();
-    m_employees.clear();
     m_branches.clear();
+    if (m_employees.size() < TreeDiscardSlice) {
+        m_employeeByLogin.clear();
+        m_employees.clear();
+    } else {
+        m_discarded.insert(m_discarded.end(), std::make_move_iterator(m_employees.begin()),
+                           std::make_move_iterator(m_employees.end()));
+        m_employees.clear();
+        if (m_discardedLogins.isEmpty())
+            m_discardedLogins.swap(m_employeeByLogin);
+        m_employeeByLogin.clear();
+        if (!m_discardQueued) {
+            m_discardQueued = true;
+            QTimer::singleShot(0, this, [this] { FreeDiscarded(); });
+        }
+    }
     Invalidate();
+}
+
+void TZamtrelContacterTreeView::FreeDiscarded()
+{
+    // The employees first, a slice a step; their index last, in one step of its own.
+    if (!m_discarded.empty()) {
+        const size_t keep = m_discarded.size() > TreeDiscardSlice ? m_discarded.size() - TreeDiscardSlice : 0;
+        m_discarded.erase(m_discarded.begin() + ptrdiff_t(keep), m_discarded.end());
+    } else {
+        m_discardedLogins = {};
+    }
+    if (m_discarded.empty() && m_discardedLogins.isEmpty()) {
+        m_discardQueued = false;
+        return;
+    }
+    QTimer::singleShot(0, this, [this] { FreeDiscarded(); });
 }
 
 TZamtrelEmployee *TZamtrelContacterTreeView::GetSelectedEmployee() const

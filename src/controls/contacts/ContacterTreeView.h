@@ -182,6 +182,12 @@ private:
     TZamtrelNodeData *m_pressed = nullptr;
     bool m_leftDown = false;
     quint64 m_removals = 0; // nodes removed so far
+    // Employees of a cleared tree and their index, freed a slice at a time on the event loop: freeing tens of
+    // thousands at once held up the key or answer that cleared the tree.
+    std::vector<std::unique_ptr<TZamtrelEmployee>> m_discarded;
+    QMultiHash<QString, TZamtrelEmployee *> m_discardedLogins;
+    bool m_discardQueued = false;
+    void FreeDiscarded();
 };
 
 } // namespace zam

@@ -23,7 +23,7 @@ namespace {
 const QString kSearchPrompt = QStringLiteral("查找联系人...");
 // More rows than any screen shows, built with the answer; the rest follow in batches of a few milliseconds each.
 constexpr qsizetype kPickerFirstSearchRows = 200;
-constexpr qsizetype kPickerSearchRowBatch = 2000;
+constexpr qsizetype kPickerSearchRowBatch = 1000;
 }
 
 // The records the picker's trees draw: the users and branches it was given, keyed ignoring case.
