@@ -270,6 +270,70 @@ TEST(PeoplePicker, TheSearchBoxSendsEachChangeAndLeavingItEmptyReturnsToTheDirec
     EXPECT_TRUE(picker->CityTree->isVisible());
 }
 
+// An answer of thousands shows its first screenful at once and builds the rest on the event loop: the rows come in
+// the order a whole answer always had, without duplicates, ticked from the selection as they are built, a row built
+// late ticks like any other, and a newer answer replaces an unfinished one completely.
+TEST(PeoplePicker, ALargeSearchAnswerFillsLaterRowsInOrderWithTheirTicks)
+{
+    PickerClient client;
+    QWidget owner;
+    auto *picker = new TSelUserForm(client, &owner);
+    QStringList told;
+    picker->OnSelectionChange = [&](TSelUserForm *p) { told << p->GetSelectedUsers().join(','); };
+    picker->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+    picker->PageControl->setCurrentIndex(1);
+    constexpr int many = 6000;
+    QList<PickerUser> answer;
+    for (int i = 0; i < many; ++i)
+        answer.append({QStringLiteral("u%1").arg(i), "", QStringLiteral("用户%1").arg(i), {}, {}, i % 2});
+    answer.append({"u10", "", QStringLiteral("重复"), {}, {}, 1});
+    answer.append({" ", "", QStringLiteral("空"), {}, {}, 1});
+    picker->GetSelectedUsers() << "u3";
+
+    picker->SearchUserResult(answer);
+    zam::TZamtrelContacterTreeView &tree = *picker->SearchTree;
+    EXPECT_TRUE(tree.isVisible());
+    ASSERT_GT(picker->SearchRowsToCome(), 0) << "the rest is left for the event loop";
+    EXPECT_GE(tree.ExpandedItemCount() * 26, tree.viewport()->height()) << "the first screenful is there at once";
+    EXPECT_EQ(tree.FindEmployee("u3"), nullptr);
+    clickCheck(tree, "u5999");
+    EXPECT_EQ(picker->GetSelectedUsers(), (QStringList{"u3", "u5999"}));
+    picker->GetSelectedUsers() << "u1";
+    picker->grab().save(artifactDir() + "/user-picker-large-search.png");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->SearchRowsToCome() == 0; }, 10000));
+    ASSERT_EQ(tree.ExpandedItemCount(), many) << "no duplicate, no blank login";
+    EXPECT_EQ(static_cast<zam::TZamtrelEmployee *>(tree.RowAt(0).Node)->LoginName, "u10")
+        << "the last of the answer comes first, as a whole answer always showed";
+    EXPECT_EQ(static_cast<zam::TZamtrelEmployee *>(tree.RowAt(1).Node)->LoginName, "u5999");
+    EXPECT_EQ(static_cast<zam::TZamtrelEmployee *>(tree.RowAt(many - 1).Node)->LoginName, "u0");
+    EXPECT_TRUE(tree.FindEmployee("u3")->Checked) << "pre-selected, built late";
+    EXPECT_TRUE(tree.FindEmployee("u1")->Checked) << "selected while the rows were coming";
+    EXPECT_TRUE(tree.FindEmployee("u5999")->Checked);
+    EXPECT_FALSE(tree.FindEmployee("u4")->Checked);
+
+    tree.SetScrollBarTop(tree.RowOf(tree.FindEmployee("u0")));
+    QCoreApplication::processEvents();
+    told.clear();
+    clickCheck(tree, "u0");
+    EXPECT_EQ(told, (QStringList{"u3,u5999,u1,u0"})) << "a late row ticks and the owner is told";
+    picker->grab().save(artifactDir() + "/user-picker-large-search-end.png");
+    clickCheck(tree, "u3");
+    EXPECT_EQ(picker->GetSelectedUsers(), (QStringList{"u5999", "u1", "u0"}));
+
+    // A newer answer while an older one is still being filled: nothing of the older one comes afterwards.
+    picker->SearchUserResult(answer);
+    ASSERT_GT(picker->SearchRowsToCome(), 0);
+    picker->SearchUserResult({{"zs", "", QStringLiteral("张三"), {}, {}, 1}, {"u0", "", "u0", {}, {}, 1}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->SearchRowsToCome() == 0; }, 10000));
+    for (int i = 0; i < 20; ++i) // room for any batch of the older answer that were still due
+        QCoreApplication::processEvents();
+    EXPECT_EQ(tree.ExpandedItemCount(), 2);
+    EXPECT_EQ(tree.FindEmployee("u5999"), nullptr);
+    EXPECT_TRUE(tree.FindEmployee("u0")->Checked);
+}
+
 TEST(PeoplePicker, DirectoryBranchesDownloadOneAtATimeInClickOrder)
 {
     PickerClient client;
