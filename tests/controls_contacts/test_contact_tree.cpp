@@ -161,6 +161,36 @@ TEST_F(OrgTree, ClearingEmptiesTheTreeAndLetsItFillAgain)
     view.grab();
 }
 
+// A large tree's employees are freed on the event loop after a clear: the tree is empty at once, the same logins
+// come back at once, and a tree cleared twice over or destroyed before the freeing is done is whole.
+TEST_F(OrgTree, ALargeTreeIsEmptyAtOnceWhenClearedAndFillsAgainBeforeTheOldRowsAreFreed)
+{
+    auto fill = [&] {
+        view.BeginUpdate();
+        branch("1", "", "Top");
+        for (int i = 0; i < 12000; ++i)
+            employee(QStringLiteral("u%1").arg(i), "1", i % 3 ? ContactState::Offline : ContactState::Online);
+        view.EndUpdate();
+    };
+    fill();
+    const unsigned online = view.OnlineNumeric;
+    view.Clear();
+    EXPECT_EQ(view.OnlineNumeric, online - 4000);
+    EXPECT_EQ(view.FindEmployee("u0"), nullptr);
+    EXPECT_EQ(view.ExpandedItemCount(), 0);
+    fill();
+    EXPECT_EQ(view.FindBranch("1")->TotalCount, 12000);
+    EXPECT_EQ(view.FindEmployee("u11999")->ParentBranch, view.FindBranch("1"));
+    view.Clear(); // while the first clear's rows are still being freed
+    fill();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(view.FindBranch("1")->TotalCount, 12000);
+    view.SetExpanded(view.FindBranch("1"), true);
+    view.grab();
+    view.Clear(); // left to the view's end
+}
+
 TEST_F(OrgTree, CheckingABranchCascadesDownItsShape)
 {
     view.ShowCheckBox = true;
