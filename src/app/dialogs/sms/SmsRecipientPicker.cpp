@@ -320,17 +320,13 @@ void SmsRecipientPicker::BookBranchClicked(QTreeWidgetItem *branch)
     }
 }
 
-void SmsRecipientPicker::bookContactsArrived()
+// People not listed yet go under their branches, ticked when the branch is or their number was chosen; the branch
+// the user opened shows them. Returns how many were added.
+int SmsRecipientPicker::listUnderBranches(QTreeWidget *tree, const QList<SmsContact> &people, QTreeWidgetItem *opened)
 {
-    QTreeWidget *tree = Tree(AddrBookTree);
-    QTreeWidgetItem *opened = nullptr;
-    if (QTreeWidgetItem *waiting = placeholder(tree, BookPlaceholder)) {
-        opened = waiting->parent();
-        delete waiting;
-    }
     const QHash<QString, QTreeWidgetItem *> &branches = m_branches[tree];
     int added = 0;
-    for (const SmsContact &u : m_sources.BookContacts()) {
+    for (const SmsContact &u : people) {
         QTreeWidgetItem *branch = branches.value(u.BranchId);
         if (!branch || m_listed[tree].contains(u.LoginName))
             continue;
@@ -343,6 +339,18 @@ void SmsRecipientPicker::bookContactsArrived()
         const QSignalBlocker block(tree);
         opened->setExpanded(true);
     }
+    return added;
+}
+
+void SmsRecipientPicker::bookContactsArrived()
+{
+    QTreeWidget *tree = Tree(AddrBookTree);
+    QTreeWidgetItem *opened = nullptr;
+    if (QTreeWidgetItem *waiting = placeholder(tree, BookPlaceholder)) {
+        opened = waiting->parent();
+        delete waiting;
+    }
+    const int added = listUnderBranches(tree, m_sources.BookContacts(), opened);
     if (added)
         qCInfo(lcSms) << "address-book contacts listed in the picker:" << added;
 }
@@ -429,21 +437,7 @@ void SmsRecipientPicker::cityUsersArrived()
         if (!m_branches[tree].contains(b.Id))
             addBranch(tree, b, false);
     nestBranches(tree);
-    const QHash<QString, QTreeWidgetItem *> &branches = m_branches[tree];
-    int added = 0;
-    for (const SmsContact &u : m_sources.CityUsers()) {
-        QTreeWidgetItem *branch = branches.value(u.BranchId);
-        if (!branch || m_listed[tree].contains(u.LoginName))
-            continue;
-        const bool ticked = branch->checkState(0) == Qt::Checked || m_chosen.contains(u.Mobile.trimmed());
-        const QSignalBlocker block(tree);
-        addContact(tree, branch, u, ticked);
-        ++added;
-    }
-    if (opened) {
-        const QSignalBlocker block(tree);
-        opened->setExpanded(true);
-    }
+    const int added = listUnderBranches(tree, m_sources.CityUsers(), opened);
     if (added)
         qCInfo(lcSms) << "city-wide people listed in the picker:" << added;
     // The next department clicked meanwhile; one that an earlier download covered needs nothing.

@@ -63,6 +63,7 @@ private:
     void nestBranches(QTreeWidget *tree);
     void loadBookGroups();
     void bookContactsArrived();
+    int listUnderBranches(QTreeWidget *tree, const QList<SmsContact> &people, QTreeWidgetItem *opened);
     void requestCityBranch(QTreeWidgetItem *branch);
     void cityUsersArrived();
     void branchTicked(QTreeWidgetItem *item);
