@@ -35,20 +35,6 @@ void allowWebViewsAsRoot()
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
 }
 
-// The close box of the window's frame, as the window manager would send it.
-void closeWindow(Display *dpy, Window w)
-{
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, w, False, NoEventMask, &ev);
-    XFlush(dpy);
-}
-
 // The centre of the link text (pure blue pixels) in one half of the window's bottom strip; null when none.
 QPoint linkInBottomStrip(Display *dpy, Window w, bool rightHalf)
 {
@@ -163,7 +149,7 @@ TEST(MainWindowEndToEnd, TheMainMenuOpensOptionsPasswordAndAbout)
         ASSERT_TRUE(zamtest::waitFor([&] { return (w = zamtest::findWindowTitled(dpy, e.title, true)) != 0; }, 15000));
         QTest::qWait(500);
         EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/" + e.shot));
-        closeWindow(dpy, w);
+        zamtest::closeWindow(dpy, w);
         EXPECT_TRUE(zamtest::waitFor([&] { return zamtest::findWindowTitled(dpy, e.title, true) == 0; }, 15000));
     }
 }
@@ -210,7 +196,7 @@ TEST(MainWindowEndToEnd, TheLoginPanelsLinkOpensTheRegistration)
     QTest::qWait(500);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/register-01-enterprise-refusal.png"));
     EXPECT_EQ(zamtest::findWindowTitled(dpy, "新用户注册", true), 0ul);
-    closeWindow(dpy, refusal);
+    zamtest::closeWindow(dpy, refusal);
     ASSERT_TRUE(zamtest::waitFor([&] { return program.logged("registration dialog ended without OK"); }, 15000))
         << program.log.toStdString();
     // From now on the program knows the server's mode: the registration link is gone.
@@ -228,7 +214,7 @@ TEST(MainWindowEndToEnd, TheLoginPanelsLinkOpensTheRegistration)
     ASSERT_TRUE(zamtest::waitFor([&] { return (options = zamtest::findWindowTitled(dpy, "选项", true)) != 0; }, 15000));
     QTest::qWait(500);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/options-04-network-from-login-panel.png"));
-    closeWindow(dpy, options);
+    zamtest::closeWindow(dpy, options);
 }
 
 // Against a server that registers (the messaging fake, not in enterprise mode), the login panel's "注册新用户" link
@@ -306,7 +292,7 @@ TEST(MainWindowEndToEnd, TheRegistrationFormRegistersANewAccount)
         << program.log.toStdString() << zamtest::screenshot(dpy).save(dir + "/failed-register-sent.png");
     QTest::qWait(500);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/register-12-registered.png"));
-    closeWindow(dpy, done);
+    zamtest::closeWindow(dpy, done);
     EXPECT_TRUE(zamtest::waitFor([&] { return program.logged("registration dialog ended with OK"); }, 15000))
         << program.log.toStdString();
     // The server knows the account now.
