@@ -8,12 +8,9 @@ if(ZAM_UNITY_BUILD)
 endif()
 
 # X11's headers define macros such as None, Bool and Status that break every Qt header read after them, so a file
-# that includes X11 (directly or through one of our headers) is compiled on its own. Called once, after every target
-# exists.
-function(zam_unity_keep_x11_apart)
-    if(NOT ZAM_UNITY_BUILD)
-        return()
-    endif()
+# that includes X11 (directly or through one of our headers) is compiled on its own and without the shared
+# precompiled headers (ZamPch.cmake). Called once, after every target exists.
+function(zam_keep_x11_apart)
     file(GLOB_RECURSE files CONFIGURE_DEPENDS
         ${PROJECT_SOURCE_DIR}/src/*.h ${PROJECT_SOURCE_DIR}/src/*.cpp
         ${PROJECT_SOURCE_DIR}/tests/*.h ${PROJECT_SOURCE_DIR}/tests/*.cpp
@@ -57,7 +54,8 @@ function(zam_unity_keep_x11_apart)
         foreach(s IN LISTS srcs)
             get_filename_component(abs ${s} ABSOLUTE BASE_DIR ${dir})
             if(abs IN_LIST x11_sources)
-                set_source_files_properties(${abs} TARGET_DIRECTORY ${t} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+                set_source_files_properties(${abs} TARGET_DIRECTORY ${t}
+                    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
             endif()
         endforeach()
     endforeach()

@@ -47,7 +47,9 @@ TEST(ChatFilesDialogs, ReplaceAnswersMapToActions)
                                                      {"btNoToALL", ActionSkipAll},
                                                      {"btCancel", ActionStop}};
     bool first = true;
-    for (auto [button, action] : rows) {
+    for (const auto &row : rows) {
+        const auto button = row.first;
+        const auto action = row.second;
         whenModal([&, button](QDialog *d) {
             EXPECT_EQ(d->windowTitle(), QStringLiteral("确认替换文件"));
             auto *label = d->findChild<QLabel *>(QStringLiteral("Label1"));
@@ -73,7 +75,9 @@ TEST(ChatFilesDialogs, CannotLoadAnswersAndTheCloseBox)
     const std::pair<const char *, uint8_t> rows[] = {
         {"btOK", ActionRetry}, {"btNO", ActionSkip}, {"btNoToALL", ActionSkipAll}};
     bool first = true;
-    for (auto [button, action] : rows) {
+    for (const auto &row : rows) {
+        const auto button = row.first;
+        const auto action = row.second;
         whenModal([&, button](QDialog *d) {
             EXPECT_EQ(d->windowTitle(), QStringLiteral("提示"));
             EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("Label1"))->text(),

@@ -90,7 +90,9 @@ protected:
         loginBoth();
         alice.open(a, "bob", QStringLiteral("鲍勃"));
         bob.open(b, "alice", QStringLiteral("爱丽丝"));
-        for (auto [side, window] : {std::pair{&a, &alice}, std::pair{&b, &bob}}) {
+        for (const auto &pair : {std::pair{&a, &alice}, std::pair{&b, &bob}}) {
+            auto *side = pair.first;
+            auto *window = pair.second;
             side->client->OnGettedSendFileRequest = [side, window](QObject *, std::shared_ptr<TSendFileRequestInfo> o) {
                 side->offers.push_back(o);
                 window->files->Offered(o, safeLevel);

@@ -303,7 +303,7 @@ TEST(ChatWindowEndToEnd, AFriendRequestSentAndAcceptedShowsOnBothSidesWithoutARe
     a.shot("friends-08-a-after.png");
     b.shot("friends-09-b-after.png");
     const QJsonArray pairs = fake.command({{"cmd", "friendships"}}).value("pairs").toArray();
-    EXPECT_EQ(pairs, QJsonArray({QJsonArray({"lisi", "zhangsan"})})) << "the server made the pair";
+    EXPECT_EQ(pairs, QJsonArray({QJsonValue(QJsonArray({"lisi", "zhangsan"}))})) << "the server made the pair";
     // On the wire: 张三's request with his note, 李四's acceptance, and 李四's request back, marked mutual.
     QStringList wire;
     for (const auto &v : fake.command({{"cmd", "friends_requests"}}).value("requests").toArray()) {

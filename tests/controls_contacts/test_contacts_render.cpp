@@ -62,7 +62,7 @@ TEST(ContactsRender, ListsAndTreesInBothSkins)
     fill(data);
     for (int i = 0; i < 30; ++i)
         data.add(QString("more%1").arg(i), QString::fromUtf8("同事%1").arg(i), ContactState::Offline);
-    for (const QString skin : {QStringLiteral("Vista"), QStringLiteral("Graphite")}) {
+    for (const QString &skin : {QStringLiteral("Vista"), QStringLiteral("Graphite")}) {
         for (const auto style : {lsMiddleHeadImage, lsSmallHeadImage, lsBigHeadImage}) {
             TZamtrelContacterListView list;
             list.SetSource(&data);
@@ -136,7 +136,7 @@ TEST(ContactsPictures, ShippedPicturesAreTheDrawingsAndMissingOnesAreDrawn)
         EXPECT_EQ(shipped.convertToFormat(QImage::Format_ARGB32), it.value().convertToFormat(QImage::Format_ARGB32))
             << it.key().toStdString() << ": run contactart again";
     }
-    for (const QString skin : {QStringLiteral("Vista"), QStringLiteral("Graphite")}) {
+    for (const QString &skin : {QStringLiteral("Vista"), QStringLiteral("Graphite")}) {
         const QMap<QString, QImage> scroll = DrawScrollPictures(skin);
         EXPECT_EQ(scroll.size(), 19); // six pieces in three states, and the grip
         for (auto it = scroll.cbegin(); it != scroll.cend(); ++it)

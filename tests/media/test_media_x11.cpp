@@ -4,6 +4,7 @@
 #include "client/media/ScreenSource.h"
 
 #include "XDesktopTest.h"
+#include "common/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +59,9 @@ TEST_F(MediaX11, ReplayedRecordsMoveThePointerClickAndType)
     TXTestInputReplayer replayer(x.display);
 
     ReplayInputRecord(RemoteInputRecord::Mouse(RemoteInputRecord::MouseMove, 321, 234), replayer);
-    XSync(dpy, False);
-    EXPECT_EQ(pointer(), QPoint(321, 234));
+    // The replayer speaks over a connection of its own, which the server may serve after this one's query.
+    EXPECT_TRUE(zamtest::waitFor([&] { return pointer() == QPoint(321, 234); }))
+        << pointer().x() << "," << pointer().y();
 
     // Button messages act where the pointer is, whatever their own coordinates say.
     ReplayInputRecord(RemoteInputRecord::Mouse(RemoteInputRecord::MouseMove, 250, 170), replayer);

@@ -256,7 +256,7 @@ TEST_F(ShellJourney, BrokenSingleSignOnsEndInTheLoginPanelWithoutAMessage)
     EXPECT_EQ(form->CreationSteps().last(), "login at start");
 
     // A reply without a name, a reply that is not JSON, and no server at all: no login, no message.
-    for (const QByteArray ticket : {QByteArray("unknown"), QByteArray("broken")}) {
+    for (const QByteArray &ticket : {QByteArray("unknown"), QByteArray("broken")}) {
         start({"Zamtrel", "vomk://sso", ticketArgument(ticket)}, sso.port());
         ASSERT_TRUE(waitFor([&] { return sso.requests().size() >= 1; }));
         spin(300);

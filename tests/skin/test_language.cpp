@@ -38,7 +38,7 @@ class TDeviceForm : public QWidget
 public:
     TDeviceForm()
     {
-        auto make = [this](auto *w, const char *name) {
+        auto make = [](auto *w, const char *name) {
             w->setObjectName(name);
             return w;
         };

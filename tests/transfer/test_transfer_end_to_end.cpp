@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <tuple>
 
 #include <sys/resource.h>
 
@@ -89,7 +90,8 @@ TEST_F(TransferEndToEnd, AFileThroughTheRelayArrivesByteForByte)
     loginBoth();
     const QString path = makeFile(source.filePath(QStringLiteral("报告 1.bin")), 3 * 1024 * 1024 + 123, 1);
     Outcome sent, got;
-    auto [s, r] = sendAndAccept(path, sent, got);
+    TPtoPFileTransmitter *s, *r; // named, not bound: lambdas capture them
+    std::tie(s, r) = sendAndAccept(path, sent, got);
     ASSERT_TRUE(r);
     ASSERT_TRUE(waitFor([&] { return sent.completed == 1 && got.completed == 1; }, 60000))
         << sent.failed.join(";").toStdString() << got.failed.join(";").toStdString();
@@ -107,7 +109,8 @@ TEST_F(TransferEndToEnd, AFileOverADirectLinkArrivesByteForByte)
     waitDirectLinks();
     const QString path = makeFile(source.filePath("direct.bin"), 5 * 1024 * 1024 + 7, 2);
     Outcome sent, got;
-    auto [s, r] = sendAndAccept(path, sent, got, false);
+    TPtoPFileTransmitter *s, *r; // named, not bound: lambdas capture them
+    std::tie(s, r) = sendAndAccept(path, sent, got, false);
     ASSERT_TRUE(r);
     ASSERT_TRUE(waitFor([&] { return sent.completed == 1 && got.completed == 1; }, 60000))
         << sent.failed.join(";").toStdString() << got.failed.join(";").toStdString();
@@ -129,7 +132,8 @@ TEST_F(TransferEndToEnd, BothSidesFreeThePeerLinkBoxesOfFinishedTransfers)
         const QString path = makeFile(source.filePath(QString("f%1.bin").arg(i)), 50000 + i, 20 + i);
         Outcome &sent = outcomes.emplace_back();
         Outcome &got = outcomes.emplace_back();
-        auto [s, r] = sendAndAccept(path, sent, got, false);
+        TPtoPFileTransmitter *s, *r; // named, not bound: lambdas capture them
+        std::tie(s, r) = sendAndAccept(path, sent, got, false);
         ASSERT_TRUE(r);
         ASSERT_TRUE(waitFor([&] { return sent.completed == 1 && got.completed == 1; }, 60000))
             << sent.failed.join(";").toStdString() << got.failed.join(";").toStdString();
@@ -156,7 +160,8 @@ TEST_F(TransferEndToEnd, AWriteThatFailsAfterItsBlockWasAcknowledgedFailsTheTran
     // The receiver acknowledges a block before writing it: its writes past 256 KiB fail after the acknowledgement.
     const FileSizeLimit limit(256 * 1024);
     Outcome sent, got;
-    auto [s, r] = sendAndAccept(path, sent, got);
+    TPtoPFileTransmitter *s, *r; // named, not bound: lambdas capture them
+    std::tie(s, r) = sendAndAccept(path, sent, got);
     ASSERT_TRUE(r);
     ASSERT_TRUE(waitFor([&] { return !got.failed.isEmpty(); }, 60000));
     EXPECT_TRUE(r->DirectLink());
@@ -202,7 +207,8 @@ TEST_F(TransferEndToEnd, CancelFromEitherSideReachesTheOther)
     const QString path = makeFile(source.filePath("c.bin"), 100000, 3);
     {
         Outcome sent, got;
-        auto [s, r] = sendAndAccept(path, sent, got);
+        TPtoPFileTransmitter *s, *r; // named, not bound: lambdas capture them
+        std::tie(s, r) = sendAndAccept(path, sent, got);
         ASSERT_TRUE(r);
         ASSERT_TRUE(waitFor([&] { return sent.accepted == 1; }));
         a.files->Cancel(s->ID);
@@ -212,7 +218,8 @@ TEST_F(TransferEndToEnd, CancelFromEitherSideReachesTheOther)
     }
     {
         Outcome sent, got;
-        auto [s, r] = sendAndAccept(path, sent, got);
+        TPtoPFileTransmitter *s, *r; // named, not bound: lambdas capture them
+        std::tie(s, r) = sendAndAccept(path, sent, got);
         ASSERT_TRUE(r);
         ASSERT_TRUE(waitFor([&] { return sent.accepted == 1; }));
         const uint32_t senderId = s->ID;
@@ -243,7 +250,8 @@ TEST_F(TransferEndToEnd, ACutTransferResumesToTheSameBytes)
     qint64 cutAt = 0;
     {
         Outcome sent, got;
-        auto [s, r] = sendAndAccept(path, sent, got);
+        TPtoPFileTransmitter *s, *r; // named, not bound: lambdas capture them
+        std::tie(s, r) = sendAndAccept(path, sent, got);
         ASSERT_TRUE(r);
         const QString key = s->FileKey; // the sender is freed when the abort reaches it
         ASSERT_TRUE(waitFor([&] { return r->TransmitedBytes() > 256 * 1024; }, 30000));
@@ -260,7 +268,8 @@ TEST_F(TransferEndToEnd, ACutTransferResumesToTheSameBytes)
     }
     const int blocksBefore = relayedBlocks();
     Outcome sent, got;
-    auto [s, r] = sendAndAccept(path, sent, got);
+    TPtoPFileTransmitter *s, *r; // named, not bound: lambdas capture them
+    std::tie(s, r) = sendAndAccept(path, sent, got);
     ASSERT_TRUE(r);
     ASSERT_TRUE(waitFor([&] { return sent.completed == 1 && got.completed == 1; }, 60000))
         << got.failed.join(";").toStdString();
@@ -314,7 +323,8 @@ TEST_F(TransferEndToEnd, TheSameFileTwiceToOneUserIsRefusedAnEmptyFileCompletesA
     loginBoth();
     const QString path = makeFile(source.filePath("empty.txt"), 0, 5);
     Outcome sent, got;
-    auto [s, r] = sendAndAccept(path, sent, got);
+    TPtoPFileTransmitter *s, *r; // named, not bound: lambdas capture them
+    std::tie(s, r) = sendAndAccept(path, sent, got);
     ASSERT_TRUE(r);
     ASSERT_TRUE(waitFor([&] { return sent.completed == 1 && got.completed == 1; }))
         << sent.completed << got.completed << sent.failed.join(";").toStdString() << got.failed.join(";").toStdString();
@@ -368,7 +378,8 @@ TEST_F(TransferEndToEnd, AFileAbove4GiBResumesNearItsEnd)
         rsum.write(raw);
     }
     Outcome sent, got;
-    auto [s, r] = sendAndAccept(path, sent, got);
+    TPtoPFileTransmitter *s, *r; // named, not bound: lambdas capture them
+    std::tie(s, r) = sendAndAccept(path, sent, got);
     ASSERT_TRUE(r);
     EXPECT_EQ(b.offers.back()->FileSize, size);
     ASSERT_TRUE(waitFor([&] { return sent.completed == 1 && got.completed == 1; }, 60000))
@@ -391,7 +402,8 @@ TEST_F(TransferEndToEnd, ATransferThatHearsNothingForThirtySecondsFailsOnBothSid
     loginBoth();
     const QString path = makeFile(source.filePath("t.bin"), 100000, 8);
     Outcome sent, got;
-    auto [s, r] = sendAndAccept(path, sent, got);
+    TPtoPFileTransmitter *s, *r; // named, not bound: lambdas capture them
+    std::tie(s, r) = sendAndAccept(path, sent, got);
     ASSERT_TRUE(r);
     ASSERT_TRUE(waitFor([&] { return s->Running() && r->Running(); }));
     advance(20000);

@@ -71,11 +71,6 @@ QMap<QString, QByteArray> treeOf(const QString &root)
     return tree;
 }
 
-QByteArray idPayload(const QString &name, uint32_t id)
-{
-    return BuildIdFrame(0, name, id).mid(3);
-}
-
 } // namespace
 
 class FolderEndToEnd : public TransferFixture, public ::testing::WithParamInterface<bool>

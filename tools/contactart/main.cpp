@@ -22,7 +22,7 @@ int main(int argc, char **argv)
         err << "cannot write " << root.path() << "\n";
         return 1;
     }
-    for (const QString skin : {QStringLiteral("Vista"), QStringLiteral("Graphite")}) {
+    for (const QString &skin : {QStringLiteral("Vista"), QStringLiteral("Graphite")}) {
         if (!zam::WritePictures(zam::DrawScrollPictures(skin), root.filePath(skin))) {
             err << "cannot write " << root.filePath(skin) << "\n";
             return 1;

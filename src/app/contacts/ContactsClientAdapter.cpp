@@ -91,30 +91,30 @@ void ContactsClientAdapter::Attach()
         return m.Sender.compare(OwnLoginName(), Qt::CaseInsensitive) == 0 ? m.Receiver : m.Sender;
     };
     m_tokens += m_events.Listen(&TZamtrelClientEvents::OnReceivedMessage,
-                                [this, talked, peerOf](QObject *, std::shared_ptr<TZamtrelMessage> m) {
+                                [talked, peerOf](QObject *, std::shared_ptr<TZamtrelMessage> m) {
                                     if (m)
                                         talked(peerOf(*m));
                                 });
     m_tokens +=
-        m_events.Listen(&TZamtrelClientEvents::OnSendedMessage, [this, talked, peerOf](QObject *, TZamtrelMessage *m) {
+        m_events.Listen(&TZamtrelClientEvents::OnSendedMessage, [talked, peerOf](QObject *, TZamtrelMessage *m) {
             if (m)
                 talked(peerOf(*m));
         });
     m_tokens += m_events.Listen(&TZamtrelClientEvents::OnGettedSendFileRequest,
-                                [this, talked](QObject *, std::shared_ptr<TSendFileRequestInfo> offer) {
+                                [talked](QObject *, std::shared_ptr<TSendFileRequestInfo> offer) {
                                     if (offer)
                                         talked(offer->LoginName);
                                 });
     // An own offer; a face picture sent inside a message is no file of its own.
-    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnSendedSendFileRequest,
-                                [this, talked](QObject *, TFastStreamTransmitter *t) {
-                                    auto *file = dynamic_cast<TPtoPFileTransmitter *>(t);
-                                    if (file && file->FileKind != 1)
-                                        talked(file->LoginName);
-                                });
-    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnReceivedOfflineFile,
-                                [this, talked](QObject *, const QString &from, const QString &file, qint64,
-                                               const QDateTime &) { talked(from); });
+    m_tokens +=
+        m_events.Listen(&TZamtrelClientEvents::OnSendedSendFileRequest, [talked](QObject *, TFastStreamTransmitter *t) {
+            auto *file = dynamic_cast<TPtoPFileTransmitter *>(t);
+            if (file && file->FileKind != 1)
+                talked(file->LoginName);
+        });
+    m_tokens += m_events.Listen(
+        &TZamtrelClientEvents::OnReceivedOfflineFile,
+        [talked](QObject *, const QString &from, const QString &, qint64, const QDateTime &) { talked(from); });
     m_tokens += m_events.Listen(&TZamtrelClientEvents::OnSearchUserResult, [this](QObject *) {
         if (OnSearchUserResult)
             OnSearchUserResult();
@@ -145,7 +145,7 @@ void ContactsClientAdapter::Attach()
         if (OnLoggedOut)
             OnLoggedOut();
     };
-    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnDisconnected, [this, ended](QObject *) { ended(); });
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnDisconnected, [ended](QObject *) { ended(); });
     m_tokens += m_events.Listen(&TZamtrelClientEvents::OnLoginStateChanged, [this, ended](QObject *) {
         if (!m_client.Logined())
             ended();
@@ -158,11 +158,11 @@ void ContactsClientAdapter::Attach()
             OnUserChanged(user->LoginName);
     };
     m_tokens += m_events.Listen(&TZamtrelClientEvents::OnUserInformationReady,
-                                [this, changed](QObject *, TZamtrelUser *user) { changed(user); });
+                                [changed](QObject *, TZamtrelUser *user) { changed(user); });
     m_tokens += m_events.Listen(&TZamtrelClientEvents::OnHeadImageReady,
-                                [this, changed](QObject *, TZamtrelUser *user) { changed(user); });
+                                [changed](QObject *, TZamtrelUser *user) { changed(user); });
     m_tokens += m_events.Listen(&TZamtrelClientEvents::OnUserExInformationReady,
-                                [this, changed](QObject *, TZamtrelUser *user) { changed(user); });
+                                [changed](QObject *, TZamtrelUser *user) { changed(user); });
 }
 
 QString ContactsClientAdapter::OwnLoginName() const

@@ -42,8 +42,8 @@ void TTransmitterRegistry::Clear()
     std::map<uint32_t, std::unique_ptr<ITransmitter>> items;
     items.swap(m_items);
     // Every thread ends before anything is freed: a transmitter's thread may still touch another one's box.
-    for (auto &[id, t] : items)
-        zam::runGuarded("stopping a transmitter", [&] { t->Stop(); });
+    for (auto &entry : items)
+        zam::runGuarded("stopping a transmitter", [&] { entry.second->Stop(); });
     while (!items.empty())
         items.erase(items.begin());
 }

@@ -70,8 +70,8 @@ void TZamtrelClient::init(bool loadConfig)
     // The parts hear of a user going offline before the core frees that user's boxes.
     m_chat->Core.Users.OnUserOffline = [this, freeBoxes = m_chat->Core.Users.OnUserOffline](TZamtrelUser *user) {
         const QString name = user->LoginName;
-        for (const auto &[key, watcher] : std::map<int, std::function<void(const QString &)>>(m_offlineWatchers))
-            zam::runGuarded("a user went offline", [&] { watcher(name); });
+        for (const auto &entry : std::map<int, std::function<void(const QString &)>>(m_offlineWatchers))
+            zam::runGuarded("a user went offline", [&] { entry.second(name); });
         if (freeBoxes)
             freeBoxes(user);
     };
