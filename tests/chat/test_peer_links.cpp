@@ -209,6 +209,8 @@ TEST(PeerLinks, AcceptedConnectionSpeaksOnlyAfterAMatchingHelloAndOnlyForItsPeer
 TEST(PeerLinks, BoxIdsAreUniqueWithoutWaitingAndModeThreeMeansRelay)
 {
     ManualClockScope clock;
+    // Outlives the host: freeing the boxes at its end changes their mode once more.
+    int changes = 0;
     ChatTestHost host("me");
     TZamtrelPtoPBox *first = TZamtrelPtoPBox::Create("x", &host, false, false);
     TZamtrelPtoPBox *second = TZamtrelPtoPBox::Create("x", &host, false, false);
@@ -220,7 +222,6 @@ TEST(PeerLinks, BoxIdsAreUniqueWithoutWaitingAndModeThreeMeansRelay)
         EXPECT_GT(tickDiff(100000u - 1000u, id), 2000u) << id;
     }
     EXPECT_GT(std::min(tickDiff(first->BoxID, second->BoxID), tickDiff(second->BoxID, first->BoxID)), 1000u);
-    int changes = 0;
     first->OnLinkModeChanged = [&](TZamtrelPtoPBox *) { ++changes; };
     first->SetLinkMode(3);
     EXPECT_EQ(first->LinkMode(), lmServerRelay);
