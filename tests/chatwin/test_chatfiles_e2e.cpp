@@ -324,14 +324,28 @@ TEST(ChatWindowEndToEnd, ThroughTheRelayAFileIsDeclinedCancelledSavedAsAndStoppe
     // transfer can end before the click is taken: then a file three times as large is offered again.
     QString stopped;
     bool interrupted = false;
+    b.logged("");
+    const qsizetype peerInterruptions = b.log.count("interrupted by the peer");
     for (int attempt = 0; attempt < 3 && !interrupted; ++attempt) {
         stopped = source + QStringLiteral("/stop-%1.bin").arg(attempt);
         writeBytes(stopped, qint64(30) * 1024 * 1024 * (attempt == 0 ? 1 : attempt * 3), 34 + attempt);
         ASSERT_TRUE(offer(stopped)) << b.log.toStdString();
         const QByteArray mission = "file mission \"" + QByteArray::number(offers) + "\"";
         ASSERT_TRUE(clickUntil(b, chatB, 0, mission + " accepted")) << b.log.toStdString();
+        // 李四 holding the whole file: the transfer ended before it could be stopped.
+        const QByteArray received = "file mission completed: received \"" +
+                                    (b.data.path() + "/data/Users/lisi/我接收到的文件/").toUtf8() +
+                                    QFileInfo(stopped).fileName().toUtf8() + "\"";
         // Under way: the bytes flow, then 张三 clicks his "中断".
-        ASSERT_TRUE(b.waitLog(mission + " at", 60000)) << b.log.toStdString();
+        ASSERT_TRUE(zamtest::waitFor(
+            [&] {
+                b.logged("");
+                return b.log.contains(mission + " at") || b.log.contains(received);
+            },
+            60000))
+            << b.log.toStdString();
+        if (b.log.contains(received))
+            continue;
         const QByteArray sent = "file mission completed: sent \"" + stopped.toUtf8() + "\"";
         a.logged("");
         const qsizetype sentBefore = a.log.count(sent);
@@ -347,9 +361,20 @@ TEST(ChatWindowEndToEnd, ThroughTheRelayAFileIsDeclinedCancelledSavedAsAndStoppe
             },
             60000))
             << a.log.toStdString();
+        if (!interrupted)
+            continue;
+        // The click can land after the last bytes left 张三's side: 李四 then has the whole file (a race no transfer
+        // can close), and a larger file is tried.
+        ASSERT_TRUE(zamtest::waitFor(
+            [&] {
+                b.logged("");
+                return b.log.count("interrupted by the peer") > peerInterruptions || b.log.contains(received);
+            },
+            30000))
+            << b.log.toStdString();
+        interrupted = b.log.count("interrupted by the peer") > peerInterruptions;
     }
-    ASSERT_TRUE(interrupted) << a.log.toStdString();
-    ASSERT_TRUE(b.waitLog("interrupted by the peer", 30000)) << b.log.toStdString();
+    ASSERT_TRUE(interrupted) << a.log.toStdString() << b.log.toStdString();
     shot(b, "e2e-b-stopped.png");
     shot(a, "e2e-a-stopped.png");
     EXPECT_FALSE(QFileInfo::exists(b.data.path() + "/data/Users/lisi/我接收到的文件/" + QFileInfo(stopped).fileName()));

@@ -137,6 +137,22 @@ inline bool activate(Display *dpy, Window w)
         30000);
 }
 
+// Gives the keyboard to a window that draws no title bar of its own (a plain dialog, the history manager): without a
+// window manager nothing on the screen shows whether it is active, so this waits until the focus lies on it.
+inline bool giveFocus(Display *dpy, Window w)
+{
+    return waitFor(
+        [&] {
+            if (holdsFocus(dpy, w))
+                return true;
+            XRaiseWindow(dpy, w);
+            XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+            XSync(dpy, False);
+            return waitFor([&] { return holdsFocus(dpy, w); }, 1000);
+        },
+        15000);
+}
+
 // The demo server (tests/fakes/demo_server.py) on a free port; its first line names the port, 0 when it never came.
 struct DemoServer
 {

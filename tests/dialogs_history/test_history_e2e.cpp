@@ -19,9 +19,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-using zamtest::altKey;
 using zamtest::activate;
+using zamtest::altKey;
 using zamtest::buildDir;
+using zamtest::giveFocus;
 using zamtest::key;
 using zamtest::typeText;
 
@@ -204,7 +205,8 @@ TEST(HistoryEndToEnd, AChatATeamAndTheMenuOpenTheManagerWhichPagesDeletesAndSear
         const QPoint at = placeIn(places, "history manager places:", button);
         if (at.isNull())
             return false;
-        activate(dpy, manager);
+        if (!giveFocus(dpy, manager))
+            return false;
         clickAt(dpy, at);
         const bool ok = waitLog(label);
         // The places logged after that page was shown.
@@ -224,7 +226,7 @@ TEST(HistoryEndToEnd, AChatATeamAndTheMenuOpenTheManagerWhichPagesDeletesAndSear
     // Deleting the page's last row asks first; OK deletes it and the page is read again.
     const QPoint lastRow = placeIn(places, "history manager places:", "lastRow");
     ASSERT_FALSE(lastRow.isNull()) << log.toStdString();
-    activate(dpy, manager);
+    ASSERT_TRUE(giveFocus(dpy, manager)) << "the manager takes the keyboard";
     clickAt(dpy, lastRow);
     clickAt(dpy, placeIn(places, "history manager places:", "btDel"));
     Window confirm = 0;
@@ -233,14 +235,14 @@ TEST(HistoryEndToEnd, AChatATeamAndTheMenuOpenTheManagerWhichPagesDeletesAndSear
         << log.toStdString();
     QTest::qWait(300);
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-12-delete-asks.png"));
-    activate(dpy, confirm);
+    ASSERT_TRUE(giveFocus(dpy, confirm)) << "the question takes the keyboard";
     key(dpy, XK_Return);
     ASSERT_TRUE(waitLog("history deleted 1")) << log.toStdString();
     ASSERT_TRUE(waitLog("history page: 44 条记录，第 2 页、共 3 页")) << log.toStdString();
     EXPECT_TRUE(zamtest::screenshot(dpy).save(dir + "/e2e-13-deleted.png"));
 
     // A keyword search over the assistant's conversation.
-    activate(dpy, manager);
+    ASSERT_TRUE(giveFocus(dpy, manager)) << "the manager takes the keyboard";
     altKey(dpy, XK_k);
     typeText(dpy, "line4");
     key(dpy, XK_Return);
