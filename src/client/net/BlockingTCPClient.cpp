@@ -140,6 +140,8 @@ void TBlockingTCPClient::Connect(bool StartReceiving)
     sockaddr_in local{};
     socklen_t len = sizeof local;
     ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &len);
+    if (m_noDelay)
+        setNoDelayOption(fd, true);
     auto conn = std::make_shared<TBlockingTCPClientRecvThread>(this, fd, m_receiveBufferSize);
     conn->setSendTimeout(m_sendTimeoutMs);
     conn->setReadOnMainThread(m_readOnMainThread);
@@ -221,11 +223,9 @@ std::shared_ptr<SendQueue> TBlockingTCPClient::CorkSend()
 
 void TBlockingTCPClient::SetNoDelay(bool value)
 {
-    auto conn = ReceiveThread();
-    if (!conn)
-        return;
     m_noDelay = value;
-    setNoDelayOption(conn->socket(), value);
+    if (auto conn = ReceiveThread())
+        setNoDelayOption(conn->socket(), value);
 }
 
 } // namespace zam
