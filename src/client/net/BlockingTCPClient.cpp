@@ -197,6 +197,13 @@ void TBlockingTCPClient::SetSendTimeout(int ms)
 
 void TBlockingTCPClient::Send(const void *Buffer, int Count)
 {
+    if (Count > 0)
+        Send(QByteArray(static_cast<const char *>(Buffer), Count));
+}
+
+void TBlockingTCPClient::Send(QByteArray bytes)
+{
+    const int Count = int(bytes.size());
     if (Count <= 0)
         return;
     auto conn = ReceiveThread();
@@ -204,7 +211,6 @@ void TBlockingTCPClient::Send(const void *Buffer, int Count)
         Disconnect(); // nothing to send on; a disconnected link stays quiet
         return;
     }
-    QByteArray bytes(static_cast<const char *>(Buffer), Count);
     // Bytes that cannot leave would corrupt the stream for the peer: a failed queue ends the connection, and its
     // receive thread reports the end on the main thread.
     const bool queued = conn->queueSend(std::move(bytes), [this](char *b, int n) {

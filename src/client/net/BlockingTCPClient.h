@@ -72,7 +72,8 @@ public:
     // Queues every byte for sending, from any thread; never waits on the socket (a caller off the main thread waits
     // only while the queue is full). A link that cannot send any more disconnects.
     void Send(const void *Buffer, int Count);
-    void Send(const QByteArray &bytes) { Send(bytes.constData(), int(bytes.size())); }
+    // The bytes are shared, not copied (the scrambler works on a copy of its own).
+    void Send(QByteArray bytes);
     // TCP_NODELAY for the current connection and the following ones.
     void SetNoDelay(bool value);
     // Holds what Send queues from now on until Uncork on the returned queue, then writes it at once: a burst of

@@ -62,40 +62,49 @@ MessageFrameWriter::MessageFrameWriter(uint8_t code)
     m_frame.reserve(64);
     m_frame.append(char(code));
     m_frame.append(2, '\0');
+    qToLittleEndian(uint16_t(FrameHeaderSize), m_frame.data() + 1);
+}
+
+MessageFrameWriter &MessageFrameWriter::put(const char *data, qsizetype count)
+{
+    if (count > room())
+        throw Exception(QStringLiteral("数据帧超过了%1字节").arg(MaxFrameSize));
+    m_frame.append(data, count);
+    // The total is kept current, so the finished frame is handed out as it is, without a copy.
+    qToLittleEndian(uint16_t(m_frame.size()), m_frame.data() + 1);
+    return *this;
 }
 
 MessageFrameWriter &MessageFrameWriter::bytes(const QByteArray &raw)
 {
-    if (raw.size() > room())
-        throw Exception(QStringLiteral("数据帧超过了%1字节").arg(MaxFrameSize));
-    m_frame.append(raw);
-    return *this;
+    return put(raw.constData(), raw.size());
 }
 
 MessageFrameWriter &MessageFrameWriter::u8(uint8_t v)
 {
-    return bytes(QByteArray(1, char(v)));
+    const char b = char(v);
+    return put(&b, 1);
 }
 
 MessageFrameWriter &MessageFrameWriter::u16(uint16_t v)
 {
     char b[2];
     qToLittleEndian(v, b);
-    return bytes(QByteArray(b, 2));
+    return put(b, 2);
 }
 
 MessageFrameWriter &MessageFrameWriter::u32(uint32_t v)
 {
     char b[4];
     qToLittleEndian(v, b);
-    return bytes(QByteArray(b, 4));
+    return put(b, 4);
 }
 
 MessageFrameWriter &MessageFrameWriter::u64(uint64_t v)
 {
     char b[8];
     qToLittleEndian(v, b);
-    return bytes(QByteArray(b, 8));
+    return put(b, 8);
 }
 
 MessageFrameWriter &MessageFrameWriter::dateTime(double days)
@@ -145,9 +154,7 @@ MessageFrameWriter &MessageFrameWriter::ipv4(const QString &dotted)
 
 QByteArray MessageFrameWriter::frame() const
 {
-    QByteArray f = m_frame;
-    qToLittleEndian(uint16_t(f.size()), f.data() + 1);
-    return f;
+    return m_frame;
 }
 
 MessageFrameReader::MessageFrameReader(QByteArray payload)
@@ -210,7 +217,9 @@ QByteArray MessageFrameReader::s8Bytes()
 
 QString MessageFrameReader::s8()
 {
-    return gbkDecode(s8Bytes());
+    // Decoded where it lies in the payload.
+    const int count = u8();
+    return gbkDecode(take(count), count);
 }
 
 QByteArray MessageFrameReader::s16Bytes()
@@ -220,7 +229,8 @@ QByteArray MessageFrameReader::s16Bytes()
 
 QString MessageFrameReader::s16()
 {
-    return gbkDecode(s16Bytes());
+    const int count = u16();
+    return gbkDecode(take(count), count);
 }
 
 QByteArray MessageFrameReader::restBytes()

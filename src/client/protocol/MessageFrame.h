@@ -57,6 +57,8 @@ public:
     QByteArray frame() const;
 
 private:
+    MessageFrameWriter &put(const char *data, qsizetype count);
+
     QByteArray m_frame;
 };
 
