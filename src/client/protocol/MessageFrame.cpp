@@ -7,15 +7,22 @@
 #include <QTimeZone>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 #include <cstring>
+#include <limits>
 
 namespace zam {
 
 namespace {
 const QDate DayZero(1899, 12, 30);
 constexpr double MsPerDay = 86400000.0;
+
+// Seven-bit text is its own GBK form, one byte per character, and any cut of it falls between characters.
+bool frameTextIsSevenBit(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
 } // namespace
 
 double toDayCount(const QDateTime &time)
@@ -75,6 +82,20 @@ MessageFrameWriter &MessageFrameWriter::put(const char *data, qsizetype count)
     return *this;
 }
 
+MessageFrameWriter &MessageFrameWriter::putSevenBit(const QString &text, qsizetype count)
+{
+    if (count > room())
+        throw Exception(QStringLiteral("数据帧超过了%1字节").arg(MaxFrameSize));
+    const qsizetype at = m_frame.size();
+    m_frame.resize(at + count);
+    char *out = m_frame.data() + at;
+    const QChar *in = text.constData();
+    for (qsizetype i = 0; i < count; ++i)
+        out[i] = char(in[i].unicode());
+    qToLittleEndian(uint16_t(m_frame.size()), m_frame.data() + 1);
+    return *this;
+}
+
 MessageFrameWriter &MessageFrameWriter::bytes(const QByteArray &raw)
 {
     return put(raw.constData(), raw.size());
@@ -123,6 +144,11 @@ MessageFrameWriter &MessageFrameWriter::s8Bytes(const QByteArray &gbk, int maxBy
 
 MessageFrameWriter &MessageFrameWriter::s8(const QString &text, int maxBytes)
 {
+    if (frameTextIsSevenBit(text)) {
+        const qsizetype count = qMin<qsizetype>(text.size(), qBound(0, qMin(maxBytes, room() - 1), MaxS8TextBytes));
+        u8(uint8_t(count));
+        return putSevenBit(text, count);
+    }
     return s8Bytes(gbkEncode(text), maxBytes);
 }
 
@@ -135,6 +161,11 @@ MessageFrameWriter &MessageFrameWriter::s16Bytes(const QByteArray &gbk, int maxB
 
 MessageFrameWriter &MessageFrameWriter::s16(const QString &text, int maxBytes)
 {
+    if (frameTextIsSevenBit(text)) {
+        const qsizetype count = qMin<qsizetype>(text.size(), qBound(0, qMin(maxBytes, room() - 2), 65535));
+        u16(uint16_t(count));
+        return putSevenBit(text, count);
+    }
     return s16Bytes(gbkEncode(text), maxBytes);
 }
 

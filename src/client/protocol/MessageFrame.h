@@ -58,6 +58,8 @@ public:
 
 private:
     MessageFrameWriter &put(const char *data, qsizetype count);
+    // The first count characters of seven-bit text, one byte each.
+    MessageFrameWriter &putSevenBit(const QString &text, qsizetype count);
 
     QByteArray m_frame;
 };
