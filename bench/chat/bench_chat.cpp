@@ -282,6 +282,8 @@ void BM_MessageRoundTrip(benchmark::State &state)
     // The same ratio of the medians: on a busy machine a few scheduling stalls of either side can move the means.
     const double rawMedian = median(rawTimes);
     state.counters["ratio_p50"] = benchmark::Counter(rawMedian > 0 ? median(chatTimes) / rawMedian : 0);
+    state.counters["chat_p50_us"] = benchmark::Counter(median(chatTimes) * 1e6);
+    state.counters["raw_p50_us"] = benchmark::Counter(rawMedian * 1e6);
 }
 BENCHMARK(BM_MessageRoundTrip)->Arg(16)->Arg(2000)->ArgNames({"chars"})->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -159,6 +159,7 @@ TEST_F(ChatMessages, DuplicatesShownOnceButAlwaysAcknowledged)
         bool shown;
     } arrivals[] = {{"first arrival", "bob", 11, t, true},
                     {"a resend of it", "bob", 11, t, false},
+                    {"the same id a second later", "bob", 11, t + 1.0 / 86400, true},
                     {"another message in the same second", "bob", 12, t, true},
                     {"the sender in another case", "BOB", 12, t, false},
                     {"another sender, same id and time", "carol", 11, t, true}};

@@ -14,6 +14,8 @@
 #include <QRandomGenerator>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,6 +25,14 @@ using zamtest::FakeServer;
 using zamtest::waitFor;
 
 namespace {
+
+// TCP_NODELAY on the socket: small frames leave at once, never behind the server's delayed acknowledgement.
+bool loginLinkSendsAtOnce(int fd)
+{
+    int on = 0;
+    socklen_t len = sizeof on;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &len) == 0 && on != 0;
+}
 
 QList<int> codesOf(const QList<FakeServer::Frame> &frames)
 {
@@ -158,12 +168,14 @@ TEST_F(Login, SucceedsInOrdinaryAndEnterpriseMode)
             return users.first().toObject().value("online").toBool();
         };
         EXPECT_TRUE(aliceOnline());
+        EXPECT_TRUE(loginLinkSendsAtOnce(client->ServerLink().Socket()));
         client->Logout();
         EXPECT_FALSE(client->Logined());
         EXPECT_TRUE(waitFor([&] { return !aliceOnline(); }));
         client->Login("alice", "pw-alice", 1, {});
         ASSERT_TRUE(waitFor([&] { return countEvents("Result:") == 2; }));
         EXPECT_EQ(lastLogin(server).value("guid").toString(), "{GUID-1}");
+        EXPECT_TRUE(loginLinkSendsAtOnce(client->ServerLink().Socket())); // the new connection too
         client.reset();
     }
 }

@@ -114,7 +114,20 @@ TEST(MessageFrame, TextsAreCutAtCharacterBoundariesAndFramesNeverExceedTheLimit)
         MessageFrameReader r(payloadOf(f));
         EXPECT_EQ(r.s8(), QStringLiteral("a中"));
     }
+    {
+        // Seven-bit text takes the same limits, byte for byte.
+        const QString latin(300, QLatin1Char('w'));
+        const QByteArray f = MessageFrameWriter(1).s8(latin).s8(latin, 4).s16(latin, 7).s8(QString()).frame();
+        EXPECT_EQ(totalLength(f), f.size());
+        MessageFrameReader r(payloadOf(f));
+        EXPECT_EQ(r.s8(), latin.left(255));
+        EXPECT_EQ(r.s8(), latin.left(4));
+        EXPECT_EQ(r.s16(), latin.left(7));
+        EXPECT_EQ(r.s8(), QString());
+        EXPECT_TRUE(r.atEnd());
+    }
     const QString huge(20000, QChar(0x6587));
+    const QString hugeSevenBit(20000, QLatin1Char('w'));
     struct Case
     {
         const char *name;
@@ -126,6 +139,8 @@ TEST(MessageFrame, TextsAreCutAtCharacterBoundariesAndFramesNeverExceedTheLimit)
         {"s16 then rest", [&](MessageFrameWriter &w) { w.s16(huge).rest(huge); }},
         {"odd start", [&](MessageFrameWriter &w) { w.u8(1).s16(huge); }},
         {"s8 at the edge", [&](MessageFrameWriter &w) { w.s16(huge).s8(huge); }},
+        {"seven-bit s16", [&](MessageFrameWriter &w) { w.u8(1).s16(hugeSevenBit); }},
+        {"seven-bit s8 at the edge", [&](MessageFrameWriter &w) { w.s16(huge).s8(hugeSevenBit); }},
     };
     for (const Case &c : cases) {
         MessageFrameWriter w(58);

@@ -12,6 +12,8 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -111,6 +113,28 @@ TEST(TcpLink, BytesTravelBothWaysOnTheMainThreadByDefault)
     EXPECT_EQ(c.got(), down);
     EXPECT_FALSE(c.receivedOffMain);
     EXPECT_EQ(c.connects, 1);
+}
+
+TEST(TcpLink, NoDelayChosenBeforeConnectingHoldsForEveryConnection)
+{
+    auto noDelay = [](int fd) {
+        int on = -1;
+        socklen_t len = sizeof on;
+        return ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &len) == 0 ? on != 0 : false;
+    };
+    Listener l;
+    Link c(l.server.Port());
+    c.link.SetNoDelay(true);
+    c.link.Connect();
+    EXPECT_TRUE(noDelay(c.link.Socket()));
+    c.link.Disconnect();
+    c.link.Connect();
+    EXPECT_TRUE(noDelay(c.link.Socket())) << "a reconnection keeps the choice";
+    c.link.SetNoDelay(false);
+    EXPECT_FALSE(noDelay(c.link.Socket())) << "a change reaches the open connection";
+    c.link.Disconnect();
+    c.link.Connect();
+    EXPECT_FALSE(noDelay(c.link.Socket()));
 }
 
 TEST(TcpLink, WithoutSynchronisationTheHandlerRunsOnTheReceiveThread)

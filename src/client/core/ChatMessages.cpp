@@ -10,6 +10,7 @@
 #include "client/protocol/CommandDispatcher.h"
 #include "client/protocol/MessageFrame.h"
 
+#include <cstring>
 
 using namespace zam;
 
@@ -83,11 +84,20 @@ void TChatMessages::HandleChatMessage(const QByteArray &payload, const QString &
         qCWarning(lcClient) << "chat message naming" << sender << "on the direct link of" << fromPeer << "dropped";
         return;
     }
-    // The sender's id is part of the key: two messages of the same second are two messages.
-    const QString key = sender.toCaseFolded() + QLatin1Char('\n') + QString::number(sendTime, 'g', 15) +
-                        QLatin1Char('\n') + QString::number(senderId);
-    if (!m_receivedKeys.contains(key)) {
-        m_receivedKeys.insert(key);
+    // The sender's id is part of the key: two messages of the same second are two messages. The time and the id go in
+    // as their bits (a resent message carries the very same ones), which costs far less than their text.
+    QString key = sender.toCaseFolded();
+    key.reserve(key.size() + 7);
+    key += QLatin1Char('\n');
+    uint64_t timeBits;
+    std::memcpy(&timeBits, &sendTime, sizeof timeBits);
+    for (int shift = 0; shift < 64; shift += 16)
+        key += QChar(char16_t(timeBits >> shift));
+    key += QChar(char16_t(senderId));
+    key += QChar(char16_t(senderId >> 16));
+    const qsizetype known = m_receivedKeys.size();
+    m_receivedKeys.insert(key);
+    if (m_receivedKeys.size() != known) {
         auto m = std::make_shared<TZamtrelMessage>(sender, receiver, font, text, isPrivate);
         m->MessageID = GetTickCount();
         m->CreatedTick = m->MessageID;

@@ -52,6 +52,9 @@ void TZamtrelClient::init(bool loadConfig)
     m_serverLink->SetSynchronizeEvents(true);
     // Every frame of the server link is handled on the main thread: it is read there too.
     m_serverLink->SetReadOnMainThread(true);
+    // Small frames (a chat message's acknowledgement) leave at once instead of waiting for the server to acknowledge
+    // an earlier one: Nagle's wait behind a delayed ACK costs up to 40 ms.
+    m_serverLink->SetNoDelay(true);
     m_serverLink->OnConnect = [this](TBlockingTCPClient *sender) { ServerLinkConnect(sender); };
     m_serverLink->OnDisconnect = [this](TBlockingTCPClient *sender) { ServerLinkDisconnect(sender); };
     m_serverLink->OnReceive = [this](TBlockingTCPClient *sender, TBlockingTCPClientRecvThread *thread, int count) {

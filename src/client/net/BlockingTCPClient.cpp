@@ -140,6 +140,8 @@ void TBlockingTCPClient::Connect(bool StartReceiving)
     sockaddr_in local{};
     socklen_t len = sizeof local;
     ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &len);
+    if (m_noDelay)
+        setNoDelayOption(fd, true);
     auto conn = std::make_shared<TBlockingTCPClientRecvThread>(this, fd, m_receiveBufferSize);
     conn->setSendTimeout(m_sendTimeoutMs);
     conn->setReadOnMainThread(m_readOnMainThread);
@@ -195,6 +197,13 @@ void TBlockingTCPClient::SetSendTimeout(int ms)
 
 void TBlockingTCPClient::Send(const void *Buffer, int Count)
 {
+    if (Count > 0)
+        Send(QByteArray(static_cast<const char *>(Buffer), Count));
+}
+
+void TBlockingTCPClient::Send(QByteArray bytes)
+{
+    const int Count = int(bytes.size());
     if (Count <= 0)
         return;
     auto conn = ReceiveThread();
@@ -202,7 +211,6 @@ void TBlockingTCPClient::Send(const void *Buffer, int Count)
         Disconnect(); // nothing to send on; a disconnected link stays quiet
         return;
     }
-    QByteArray bytes(static_cast<const char *>(Buffer), Count);
     // Bytes that cannot leave would corrupt the stream for the peer: a failed queue ends the connection, and its
     // receive thread reports the end on the main thread.
     const bool queued = conn->queueSend(std::move(bytes), [this](char *b, int n) {
@@ -221,11 +229,9 @@ std::shared_ptr<SendQueue> TBlockingTCPClient::CorkSend()
 
 void TBlockingTCPClient::SetNoDelay(bool value)
 {
-    auto conn = ReceiveThread();
-    if (!conn)
-        return;
     m_noDelay = value;
-    setNoDelayOption(conn->socket(), value);
+    if (auto conn = ReceiveThread())
+        setNoDelayOption(conn->socket(), value);
 }
 
 } // namespace zam

@@ -72,7 +72,9 @@ public:
     // Queues every byte for sending, from any thread; never waits on the socket (a caller off the main thread waits
     // only while the queue is full). A link that cannot send any more disconnects.
     void Send(const void *Buffer, int Count);
-    void Send(const QByteArray &bytes) { Send(bytes.constData(), int(bytes.size())); }
+    // The bytes are shared, not copied (the scrambler works on a copy of its own).
+    void Send(QByteArray bytes);
+    // TCP_NODELAY for the current connection and the following ones.
     void SetNoDelay(bool value);
     // Holds what Send queues from now on until Uncork on the returned queue, then writes it at once: a burst of
     // frames in one write. Nil (and nothing held) without a connection.
@@ -99,7 +101,7 @@ private:
     std::atomic<bool> m_synchronizeEvents{true};
     std::atomic<bool> m_readOnMainThread{false};
     int m_receiveBufferSize = 16384;
-    bool m_noDelay = false;
+    std::atomic<bool> m_noDelay{false};
     QString m_localIP;
     int m_localPort = 0;
     std::shared_ptr<TBlockingTCPClientRecvThread> m_connection;

@@ -334,10 +334,16 @@ void StreamReceiver::readOnMainThread()
             bool &flag;
             ~Reset() { flag = false; }
         } reset{m_dispatching};
-        // A few buffers' worth per wake-up, so one busy link cannot hold up the other sockets and the windows.
-        std::vector<char> chunk(size_t(m_buffer.size()));
+        // A few buffers' worth per wake-up, so one busy link cannot hold up the other sockets and the windows. The
+        // bytes go straight into the free end of the buffer: no copy, and no scratch buffer to clear per arrival.
         for (int round = 0; round < 4 && m_attached; ++round) {
-            const ssize_t n = ::recv(m_socket, chunk.data(), chunk.size(), MSG_DONTWAIT);
+            const int room = int(m_buffer.size()) - m_available;
+            if (room <= 0) {
+                // A full buffer that nobody consumes can never make progress; bytes still waiting end the link.
+                ended = round == 0;
+                break;
+            }
+            const ssize_t n = ::recv(m_socket, m_buffer.data() + m_available, size_t(room), MSG_DONTWAIT);
             if (n < 0) {
                 const int err = errno;
                 if (err == EINTR)
@@ -352,11 +358,12 @@ void StreamReceiver::readOnMainThread()
                 break;
             }
             m_bytesRead += n;
-            if (!deliverBytes(chunk.data(), int(n))) {
-                ended = true;
+            m_available += int(n);
+            m_lastCount = int(n);
+            if (!m_attached)
                 break;
-            }
-            if (size_t(n) < chunk.size())
+            runGuarded("receive handler", [&] { deliverReceive(int(n)); });
+            if (n < room)
                 break;
         }
     }

@@ -7,15 +7,22 @@
 #include <QTimeZone>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 #include <cstring>
+#include <limits>
 
 namespace zam {
 
 namespace {
 const QDate DayZero(1899, 12, 30);
 constexpr double MsPerDay = 86400000.0;
+
+// Seven-bit text is its own GBK form, one byte per character, and any cut of it falls between characters.
+bool frameTextIsSevenBit(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
 } // namespace
 
 double toDayCount(const QDateTime &time)
@@ -62,40 +69,63 @@ MessageFrameWriter::MessageFrameWriter(uint8_t code)
     m_frame.reserve(64);
     m_frame.append(char(code));
     m_frame.append(2, '\0');
+    qToLittleEndian(uint16_t(FrameHeaderSize), m_frame.data() + 1);
+}
+
+MessageFrameWriter &MessageFrameWriter::put(const char *data, qsizetype count)
+{
+    if (count > room())
+        throw Exception(QStringLiteral("数据帧超过了%1字节").arg(MaxFrameSize));
+    m_frame.append(data, count);
+    // The total is kept current, so the finished frame is handed out as it is, without a copy.
+    qToLittleEndian(uint16_t(m_frame.size()), m_frame.data() + 1);
+    return *this;
+}
+
+MessageFrameWriter &MessageFrameWriter::putSevenBit(const QString &text, qsizetype count)
+{
+    if (count > room())
+        throw Exception(QStringLiteral("数据帧超过了%1字节").arg(MaxFrameSize));
+    const qsizetype at = m_frame.size();
+    m_frame.resize(at + count);
+    char *out = m_frame.data() + at;
+    const QChar *in = text.constData();
+    for (qsizetype i = 0; i < count; ++i)
+        out[i] = char(in[i].unicode());
+    qToLittleEndian(uint16_t(m_frame.size()), m_frame.data() + 1);
+    return *this;
 }
 
 MessageFrameWriter &MessageFrameWriter::bytes(const QByteArray &raw)
 {
-    if (raw.size() > room())
-        throw Exception(QStringLiteral("数据帧超过了%1字节").arg(MaxFrameSize));
-    m_frame.append(raw);
-    return *this;
+    return put(raw.constData(), raw.size());
 }
 
 MessageFrameWriter &MessageFrameWriter::u8(uint8_t v)
 {
-    return bytes(QByteArray(1, char(v)));
+    const char b = char(v);
+    return put(&b, 1);
 }
 
 MessageFrameWriter &MessageFrameWriter::u16(uint16_t v)
 {
     char b[2];
     qToLittleEndian(v, b);
-    return bytes(QByteArray(b, 2));
+    return put(b, 2);
 }
 
 MessageFrameWriter &MessageFrameWriter::u32(uint32_t v)
 {
     char b[4];
     qToLittleEndian(v, b);
-    return bytes(QByteArray(b, 4));
+    return put(b, 4);
 }
 
 MessageFrameWriter &MessageFrameWriter::u64(uint64_t v)
 {
     char b[8];
     qToLittleEndian(v, b);
-    return bytes(QByteArray(b, 8));
+    return put(b, 8);
 }
 
 MessageFrameWriter &MessageFrameWriter::dateTime(double days)
@@ -114,6 +144,11 @@ MessageFrameWriter &MessageFrameWriter::s8Bytes(const QByteArray &gbk, int maxBy
 
 MessageFrameWriter &MessageFrameWriter::s8(const QString &text, int maxBytes)
 {
+    if (frameTextIsSevenBit(text)) {
+        const qsizetype count = qMin<qsizetype>(text.size(), qBound(0, qMin(maxBytes, room() - 1), MaxS8TextBytes));
+        u8(uint8_t(count));
+        return putSevenBit(text, count);
+    }
     return s8Bytes(gbkEncode(text), maxBytes);
 }
 
@@ -126,6 +161,11 @@ MessageFrameWriter &MessageFrameWriter::s16Bytes(const QByteArray &gbk, int maxB
 
 MessageFrameWriter &MessageFrameWriter::s16(const QString &text, int maxBytes)
 {
+    if (frameTextIsSevenBit(text)) {
+        const qsizetype count = qMin<qsizetype>(text.size(), qBound(0, qMin(maxBytes, room() - 2), 65535));
+        u16(uint16_t(count));
+        return putSevenBit(text, count);
+    }
     return s16Bytes(gbkEncode(text), maxBytes);
 }
 
@@ -145,9 +185,7 @@ MessageFrameWriter &MessageFrameWriter::ipv4(const QString &dotted)
 
 QByteArray MessageFrameWriter::frame() const
 {
-    QByteArray f = m_frame;
-    qToLittleEndian(uint16_t(f.size()), f.data() + 1);
-    return f;
+    return m_frame;
 }
 
 MessageFrameReader::MessageFrameReader(QByteArray payload)
@@ -210,7 +248,9 @@ QByteArray MessageFrameReader::s8Bytes()
 
 QString MessageFrameReader::s8()
 {
-    return gbkDecode(s8Bytes());
+    // Decoded where it lies in the payload.
+    const int count = u8();
+    return gbkDecode(take(count), count);
 }
 
 QByteArray MessageFrameReader::s16Bytes()
@@ -220,7 +260,8 @@ QByteArray MessageFrameReader::s16Bytes()
 
 QString MessageFrameReader::s16()
 {
-    return gbkDecode(s16Bytes());
+    const int count = u16();
+    return gbkDecode(take(count), count);
 }
 
 QByteArray MessageFrameReader::restBytes()

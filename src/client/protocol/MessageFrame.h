@@ -57,6 +57,10 @@ public:
     QByteArray frame() const;
 
 private:
+    MessageFrameWriter &put(const char *data, qsizetype count);
+    // The first count characters of seven-bit text, one byte each.
+    MessageFrameWriter &putSevenBit(const QString &text, qsizetype count);
+
     QByteArray m_frame;
 };
 
