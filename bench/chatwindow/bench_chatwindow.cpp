@@ -21,8 +21,10 @@
 
 #include "../common/BenchMain.h"
 #include "FakeChatHost.h"
+#include "app/chat/MessageBlocks.h"
 #include "app/chat/TalkingForm.h"
 #include "client/protocol/MessageFrame.h"
+#include "controls/web/SpareOwnPage.h"
 #include "controls/web/WebBrowserWithUI.h"
 #include "controls/web/WebEngineProcesses.h"
 #include "controls/web/ZamtrelUrlScheme.h"
@@ -211,8 +213,26 @@ void BM_Plain_AppendOneTo5000(benchmark::State &state)
     }
 }
 
+// ZAM_BENCH_CHAT_PHASES=1 prints each opening's phases on the monotonic clock (which perf record -k mono uses, to
+// profile the openings alone): constructed and shown, page ready, blocks in the page.
+void printPhases(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point shown,
+                 std::chrono::steady_clock::time_point ready, std::chrono::steady_clock::time_point end)
+{
+    static const bool wanted = qEnvironmentVariableIntValue("ZAM_BENCH_CHAT_PHASES") > 0;
+    if (!wanted)
+        return;
+    const auto s = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double>(t.time_since_epoch()).count();
+    };
+    const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    fprintf(stderr, "opening %.6f %.6f built+shown %.1f ms, page ready +%.1f ms, blocks in +%.1f ms\n", s(start),
+            s(end), ms(shown - start), ms(ready - shown), ms(end - ready));
+}
+
 // A window opens with the last 5 stored messages and then the unread ones: 50 unread messages, stored as they came.
-void BM_ChatWindow_OpenWith50Recent(benchmark::State &state)
+// With a spare chat page kept (TSpareOwnPage, as the program keeps one from the time its main window is idle) each
+// opening finds one written: the wait for it is not timed.
+void openWith50Recent(benchmark::State &state, bool fromSpare)
 {
     FakeChatHost &h = host();
     h.history.clear();
@@ -221,6 +241,10 @@ void BM_ChatWindow_OpenWith50Recent(benchmark::State &state)
         h.history << zam::TMessageSearchResult{
             i, "-1", i % 2 ? "lisi" : "me", i % 2 ? "me" : "lisi", t0.addSecs(i), kFont, bodyText(i), false, false};
     for (auto _ : state) {
+        if (fromSpare && !waitUntil([] { return zam::TSpareOwnPage::IsReady(); })) {
+            state.SkipWithError("no spare page was written");
+            break;
+        }
         h.queued.clear();
         for (int i = 0; i < kRecent; ++i)
             h.queued["lisi"].push_back(
@@ -230,14 +254,31 @@ void BM_ChatWindow_OpenWith50Recent(benchmark::State &state)
         form.resize(804, 585);
         form.show();
         form.ShowPendingMessages();
+        const auto shown = std::chrono::steady_clock::now();
         waitUntil([&] { return form.IsWebBrowserReady(); });
+        const auto ready = std::chrono::steady_clock::now();
         // Two history rules, 5 stored and 50 unread blocks of two DIVs each.
         if (!waitUntil([&] { return blocksInPage(form.Browser()) >= 2 + 2 * (kRecent + 5); })) {
             state.SkipWithError("the window never showed its messages");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        printPhases(start, shown, ready, end);
     }
+}
+
+void BM_ChatWindow_OpenWith50Recent(benchmark::State &state)
+{
+    openWith50Recent(state, false);
+}
+
+// The program's way: the spare page is kept from the start, and another is written a moment after each opening.
+void BM_ChatWindow_OpenWith50RecentFromSpare(benchmark::State &state)
+{
+    zam::TSpareOwnPage::Keep(ChatPageHtml(), 0);
+    openWith50Recent(state, true);
+    zam::TSpareOwnPage::Keep({}, 0);
 }
 
 // The same beside a chat window already open, as most openings are: pages of one profile share one renderer, so this
@@ -274,6 +315,7 @@ void BM_Plain_OpenWith50(benchmark::State &state)
 BENCHMARK(BM_ChatWindow_AppendOneTo5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_Plain_AppendOneTo5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_ChatWindow_OpenWith50Recent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ChatWindow_OpenWith50RecentFromSpare)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Plain_OpenWith50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ChatWindow_OpenWith50RecentBesideAnother)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Plain_OpenWith50BesideAnother)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
