@@ -10,14 +10,19 @@
 // held 2.7 ms (plain 71 ms), opening with 50 recent 160 ms (plain page 148 ms). The page works in its own process,
 // so the figures follow the machine's load: at a load of 3 to 5 they were 4-8 ms and 230-330 ms, at 35 about
 // 10-16 ms and 715 ms, the plain ways slowing alike.
-// The window's page is written once its opening blocks are given, holding them (TChatView::FirstDocument); pinned to
-// six cores, medians of five interleaved runs of ten openings: at a load of 20 the opening took 978 ms against 1151 ms
-// when the blocks went in by script after an empty page (plain page 614 / 693 ms), at a load of 10 370 ms against
-// 356 ms (plain 289 / 289 ms): the empty page's load overlapped the window's construction, which takes 90-120 ms of
-// processor time against the plain view's 50-60 ms. With the program's processes (one renderer per profile), at a
-// load of 9: alone 339 ms (plain 272, 1.31x) against 308 ms by script (plain 260, 1.22x); beside another chat window,
-// which saves the renderer's start, 97 ms (plain 62, 1.58x) against 95 ms (plain 54, 1.80x). What is left over the
-// plain view is the window's own construction. Memory of the whole program: bench/chatwindow/chat_memory.py.
+// Writing the opening blocks into the window's first document instead of putting them in by script after an empty
+// page made no difference (pinned to six cores, medians of five interleaved runs of ten openings, load 10: 370 against
+// 356 ms, plain 289 ms); the opening alone was mostly the start of the chat profile's renderer (53% of its samples),
+// and beside another chat window, which saves that start, it took 95-97 ms (plain 54-62 ms).
+// The program keeps a spare chat page written aside (TSpareOwnPage) once its main window is up and idle, and the next
+// chat window takes it: OpenWith50RecentFromSpare. Pinned to two cores, medians of five interleaved runs (each in a
+// process of its own) of ten openings, load 2.7-4.9: alone 212 ms, from the spare 65 ms, the plain page 183 ms
+// (0.35x); beside another window 76 ms, the plain page beside another 42 ms (the spare against it: 1.53x). Profile of
+// the openings (perf record -k mono with ZAM_BENCH_CHAT_PHASES=1, samples inside the openings only): alone 440 ms of
+// processor time an opening, 61% in the new renderer's main thread (a fifth of it page faults and relocations of
+// its start); from the spare 125 ms, half in the renderer (laying out and painting the blocks), a quarter in the
+// window's own thread. What is left over the plain view is the window's own construction. Memory of the whole
+// program: bench/chatwindow/chat_memory.py.
 
 #include "../common/BenchMain.h"
 #include "FakeChatHost.h"
@@ -39,7 +44,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <string>
+#include <vector>
 
 using namespace zam::app;
 
@@ -213,6 +222,22 @@ void BM_Plain_AppendOneTo5000(benchmark::State &state)
     }
 }
 
+// Each opening's time by kind, for the ratios the plain benchmarks print.
+std::map<std::string, std::vector<double>> &openingTimes()
+{
+    static std::map<std::string, std::vector<double>> times;
+    return times;
+}
+
+double medianOpening(const std::string &kind)
+{
+    std::vector<double> v = openingTimes()[kind];
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
 // ZAM_BENCH_CHAT_PHASES=1 prints each opening's phases on the monotonic clock (which perf record -k mono uses, to
 // profile the openings alone): constructed and shown, page ready, blocks in the page.
 void printPhases(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point shown,
@@ -232,7 +257,7 @@ void printPhases(std::chrono::steady_clock::time_point start, std::chrono::stead
 // A window opens with the last 5 stored messages and then the unread ones: 50 unread messages, stored as they came.
 // With a spare chat page kept (TSpareOwnPage, as the program keeps one from the time its main window is idle) each
 // opening finds one written: the wait for it is not timed.
-void openWith50Recent(benchmark::State &state, bool fromSpare)
+void openWith50Recent(benchmark::State &state, bool fromSpare, const char *kind)
 {
     FakeChatHost &h = host();
     h.history.clear();
@@ -264,20 +289,21 @@ void openWith50Recent(benchmark::State &state, bool fromSpare)
         }
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        openingTimes()[kind].push_back(std::chrono::duration<double>(end - start).count());
         printPhases(start, shown, ready, end);
     }
 }
 
 void BM_ChatWindow_OpenWith50Recent(benchmark::State &state)
 {
-    openWith50Recent(state, false);
+    openWith50Recent(state, false, "alone");
 }
 
 // The program's way: the spare page is kept from the start, and another is written a moment after each opening.
 void BM_ChatWindow_OpenWith50RecentFromSpare(benchmark::State &state)
 {
     zam::TSpareOwnPage::Keep(ChatPageHtml(), 0);
-    openWith50Recent(state, true);
+    openWith50Recent(state, true, "spare");
     zam::TSpareOwnPage::Keep({}, 0);
 }
 
@@ -288,26 +314,34 @@ void BM_ChatWindow_OpenWith50RecentBesideAnother(benchmark::State &state)
     static TTalkingForm other(host(), TOpenRequest{false, "wangwu", &host()});
     other.show();
     waitUntil([&] { return other.IsWebBrowserReady(); });
-    BM_ChatWindow_OpenWith50Recent(state);
+    openWith50Recent(state, false, "beside");
+}
+
+// The plain page's openings; the ratios of the chat window's openings measured before it in this run, by medians.
+void plainOpenWith50(benchmark::State &state, const char *name, std::initializer_list<const char *> chats)
+{
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        PlainView plain(kRecent + 5);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        openingTimes()[name].push_back(seconds);
+    }
+    const double plain = medianOpening(name);
+    for (const char *chat : chats)
+        if (plain > 0 && medianOpening(chat) > 0)
+            state.counters[std::string("x_") + chat] = medianOpening(chat) / plain;
 }
 
 void BM_Plain_OpenWith50BesideAnother(benchmark::State &state)
 {
     static PlainView other(1);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        PlainView plain(kRecent + 5);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    plainOpenWith50(state, "plain_beside", {"beside", "spare"});
 }
 
 void BM_Plain_OpenWith50(benchmark::State &state)
 {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        PlainView plain(kRecent + 5);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    plainOpenWith50(state, "plain", {"alone", "spare"});
 }
 
 } // namespace

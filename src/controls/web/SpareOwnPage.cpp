@@ -18,7 +18,7 @@ constexpr int SpareIdleTickMs = 100;
 constexpr int SpareIdleSlackMs = 30;
 constexpr int SpareIdleTicks = 3;
 
-// The spare and what it is made of. The application frees the spare as it quits, before its children: a page must
+// The spare and what it is made of. The application frees the spare as it ends, before its children: a page must
 // go before its profile, which is one of them.
 class SpareOwnPageKeeper : public QObject
 {
@@ -26,13 +26,8 @@ public:
     static SpareOwnPageKeeper *Existing() { return s_keeper; }
     static SpareOwnPageKeeper &Instance()
     {
-        if (!s_keeper) {
+        if (!s_keeper)
             s_keeper = new SpareOwnPageKeeper(QCoreApplication::instance());
-            qAddPostRoutine([] {
-                if (s_keeper)
-                    s_keeper->Keep({}, 0);
-            });
-        }
         return *s_keeper;
     }
 
@@ -91,6 +86,16 @@ private:
             return;
         m_written = false;
         m_page = TWebBrowserWithUI::NewOwnPageAside(m_html, this);
+        // Registered after the engine's own (the page made sure of it): routines run newest first, so the spare goes
+        // while the engine is still there.
+        static const bool freedAtExit = [] {
+            qAddPostRoutine([] {
+                if (s_keeper)
+                    s_keeper->Keep({}, 0);
+            });
+            return true;
+        }();
+        Q_UNUSED(freedAtExit);
         connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
             m_written = ok;
             if (!ok) {
