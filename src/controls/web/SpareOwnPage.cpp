@@ -57,6 +57,7 @@ public:
         m_page = nullptr;
         m_written = false;
         m_delay.start(TSpareOwnPage::RefillDelayMs);
+        qCInfo(lcUi) << "spare page taken";
         return {page, m_html};
     }
 
@@ -98,6 +99,8 @@ private:
         Q_UNUSED(freedAtExit);
         connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
             m_written = ok;
+            if (ok)
+                qCInfo(lcUi) << "spare page written";
             if (!ok) {
                 qCWarning(lcUi) << "the spare page was not written";
                 drop();
