@@ -17,6 +17,7 @@ namespace {
 constexpr int SpareIdleTickMs = 100;
 constexpr int SpareIdleSlackMs = 30;
 constexpr int SpareIdleTicks = 3;
+constexpr int SpareAfterRendererEndMs = 30000;
 
 // The spare and what it is made of. The application frees the spare as it ends, before its children: a page must
 // go before its profile, which is one of them.
@@ -106,10 +107,11 @@ private:
                 drop();
             }
         });
-        // A renderer that ended takes the spare's document with it: another one later, in a new renderer.
+        // A renderer that ended takes the spare's document with it: another one much later, in a new renderer (not
+        // at once: a renderer the system ended for its memory would be started again and again).
         connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
             drop();
-            m_delay.start(TSpareOwnPage::RefillDelayMs);
+            m_delay.start(SpareAfterRendererEndMs);
         });
     }
 
