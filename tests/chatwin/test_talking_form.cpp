@@ -252,6 +252,9 @@ TEST_F(FormFixture, AWindowOpeningOnTheSpareChatPageShowsItsHistoryAndQueue)
     EXPECT_EQ(eval("return document.body.style.fontSize;"), "9pt");
     EXPECT_EQ(count("return document.querySelectorAll('hr').length;"), 2);
     ASSERT_TRUE(zamtest::waitFor([] { return TSpareOwnPage::IsReady(); }, 60000)) << "no spare for the next window";
+
+    QTest::qWait(500); // the first frame reaches the widget after the page changed
+    EXPECT_TRUE(form->grab().save(artifactDir() + "/talking-form-spare.png"));
 }
 
 // Closing a temporary team's window asks first: Cancel keeps the window and sends nothing, OK disbands the team the
