@@ -14,15 +14,19 @@
 // page made no difference (pinned to six cores, medians of five interleaved runs of ten openings, load 10: 370 against
 // 356 ms, plain 289 ms); the opening alone was mostly the start of the chat profile's renderer (53% of its samples),
 // and beside another chat window, which saves that start, it took 95-97 ms (plain 54-62 ms).
-// The program keeps a spare chat page written aside (TSpareOwnPage) once its main window is up and idle, and the next
-// chat window takes it: OpenWith50RecentFromSpare. Pinned to two cores, medians of five interleaved runs (each in a
-// process of its own) of ten openings, load 2.7-4.9: alone 212 ms, from the spare 65 ms, the plain page 183 ms
-// (0.35x); beside another window 76 ms, the plain page beside another 42 ms (the spare against it: 1.53x). Profile of
-// the openings (perf record -k mono with ZAM_BENCH_CHAT_PHASES=1, samples inside the openings only): alone 440 ms of
-// processor time an opening, 61% in the new renderer's main thread (a fifth of it page faults and relocations of
-// its start); from the spare 125 ms, half in the renderer (laying out and painting the blocks), a quarter in the
-// window's own thread. What is left over the plain view is the window's own construction. Memory of the whole
-// program: bench/chatwindow/chat_memory.py.
+// The program keeps a spare chat page written aside (TSpareOwnPage) once its friend list is shown and it is idle, and
+// the next chat window takes it: OpenWith50RecentFromSpare. Pinned to two cores, medians of five interleaved runs,
+// each benchmark in a process of its own, of ten openings: at a load of 3 to 5, alone 230 ms, from the spare 70 ms,
+// the plain page 213 ms (0.33x); beside another window 78 ms, the plain page beside another 47 ms (the spare against
+// it 1.49x). With both cores also kept busy by two spinning processes: alone 444 ms, from the spare 137 ms, plain 413
+// ms (0.33x); beside another 158 ms, plain beside another 80 ms (1.72x). Profile of the openings (perf record -k mono
+// with ZAM_BENCH_CHAT_PHASES=1, samples inside the openings only): alone 440 ms of processor time an opening, 61% in
+// the new renderer's main thread (a fifth of that page faults and relocations of its start); from the spare 125 ms,
+// half of it the renderer laying out and painting the blocks, about 27 ms the window's own thread (its construction
+// 8 ms, its first paint 6 ms, the commands' side boxes 3 ms). What is left over the plain page beside another is the
+// window's construction and its larger page. Run in one process, the plain benchmarks print the ratios (x_...).
+// Memory of the whole program: bench/chatwindow/chat_memory.py (at 50,000 people five windows' PSS is the same with
+// the spare, 353 against 354 MB; with no chat window open the spare holds the renderer: 317 against 265 MB).
 
 #include "../common/BenchMain.h"
 #include "FakeChatHost.h"
