@@ -25,8 +25,9 @@
 // half of it the renderer laying out and painting the blocks, about 27 ms the window's own thread (its construction
 // 8 ms, its first paint 6 ms, the commands' side boxes 3 ms). What is left over the plain page beside another is the
 // window's construction and its larger page. Run in one process, the plain benchmarks print the ratios (x_...).
-// Memory of the whole program: bench/chatwindow/chat_memory.py (at 50,000 people five windows' PSS is the same with
-// the spare, 353 against 354 MB; with no chat window open the spare holds the renderer: 317 against 265 MB).
+// Memory of the whole program: bench/chatwindow/chat_memory.py. At 50,000 people five windows take the same with the
+// spare as without (PSS 246 and 246 MB, in a busier series 353 and 354 MB; USS and RSS within 2 MB); with no chat
+// window open the spare holds the renderer: PSS 27-52 MB and RSS 90 MB more.
 
 #include "../common/BenchMain.h"
 #include "FakeChatHost.h"
