@@ -10,19 +10,31 @@
 // held 2.7 ms (plain 71 ms), opening with 50 recent 160 ms (plain page 148 ms). The page works in its own process,
 // so the figures follow the machine's load: at a load of 3 to 5 they were 4-8 ms and 230-330 ms, at 35 about
 // 10-16 ms and 715 ms, the plain ways slowing alike.
-// The window's page is written once its opening blocks are given, holding them (TChatView::FirstDocument); pinned to
-// six cores, medians of five interleaved runs of ten openings: at a load of 20 the opening took 978 ms against 1151 ms
-// when the blocks went in by script after an empty page (plain page 614 / 693 ms), at a load of 10 370 ms against
-// 356 ms (plain 289 / 289 ms): the empty page's load overlapped the window's construction, which takes 90-120 ms of
-// processor time against the plain view's 50-60 ms. With the program's processes (one renderer per profile), at a
-// load of 9: alone 339 ms (plain 272, 1.31x) against 308 ms by script (plain 260, 1.22x); beside another chat window,
-// which saves the renderer's start, 97 ms (plain 62, 1.58x) against 95 ms (plain 54, 1.80x). What is left over the
-// plain view is the window's own construction. Memory of the whole program: bench/chatwindow/chat_memory.py.
+// Writing the opening blocks into the window's first document instead of putting them in by script after an empty
+// page made no difference (pinned to six cores, medians of five interleaved runs of ten openings, load 10: 370 against
+// 356 ms, plain 289 ms); the opening alone was mostly the start of the chat profile's renderer (53% of its samples),
+// and beside another chat window, which saves that start, it took 95-97 ms (plain 54-62 ms).
+// The program keeps a spare chat page written aside (TSpareOwnPage) once its friend list is shown and it is idle, and
+// the next chat window takes it: OpenWith50RecentFromSpare. Pinned to two cores, medians of five interleaved runs,
+// each benchmark in a process of its own, of ten openings: at a load of 3 to 5, alone 230 ms, from the spare 70 ms,
+// the plain page 213 ms (0.33x); beside another window 78 ms, the plain page beside another 47 ms (the spare against
+// it 1.49x). With both cores also kept busy by two spinning processes: alone 444 ms, from the spare 137 ms, plain 413
+// ms (0.33x); beside another 158 ms, plain beside another 80 ms (1.72x). Profile of the openings (perf record -k mono
+// with ZAM_BENCH_CHAT_PHASES=1, samples inside the openings only): alone 440 ms of processor time an opening, 61% in
+// the new renderer's main thread (a fifth of that page faults and relocations of its start); from the spare 125 ms,
+// half of it the renderer laying out and painting the blocks, about 27 ms the window's own thread (its construction
+// 8 ms, its first paint 6 ms, the commands' side boxes 3 ms). What is left over the plain page beside another is the
+// window's construction and its larger page. Run in one process, the plain benchmarks print the ratios (x_...).
+// Memory of the whole program: bench/chatwindow/chat_memory.py. At 50,000 people five windows take the same with the
+// spare as without (PSS 246 and 246 MB, in a busier series 353 and 354 MB; USS and RSS within 2 MB); with no chat
+// window open the spare holds the renderer: PSS 27-52 MB and RSS 90 MB more.
 
 #include "../common/BenchMain.h"
 #include "FakeChatHost.h"
+#include "app/chat/MessageBlocks.h"
 #include "app/chat/TalkingForm.h"
 #include "client/protocol/MessageFrame.h"
+#include "controls/web/SpareOwnPage.h"
 #include "controls/web/WebBrowserWithUI.h"
 #include "controls/web/WebEngineProcesses.h"
 #include "controls/web/ZamtrelUrlScheme.h"
@@ -37,7 +49,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <string>
+#include <vector>
 
 using namespace zam::app;
 
@@ -211,8 +227,42 @@ void BM_Plain_AppendOneTo5000(benchmark::State &state)
     }
 }
 
+// Each opening's time by kind, for the ratios the plain benchmarks print.
+std::map<std::string, std::vector<double>> &openingTimes()
+{
+    static std::map<std::string, std::vector<double>> times;
+    return times;
+}
+
+double medianOpening(const std::string &kind)
+{
+    std::vector<double> v = openingTimes()[kind];
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// ZAM_BENCH_CHAT_PHASES=1 prints each opening's phases on the monotonic clock (which perf record -k mono uses, to
+// profile the openings alone): constructed and shown, page ready, blocks in the page.
+void printPhases(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point shown,
+                 std::chrono::steady_clock::time_point ready, std::chrono::steady_clock::time_point end)
+{
+    static const bool wanted = qEnvironmentVariableIntValue("ZAM_BENCH_CHAT_PHASES") > 0;
+    if (!wanted)
+        return;
+    const auto s = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double>(t.time_since_epoch()).count();
+    };
+    const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    fprintf(stderr, "opening %.6f %.6f built+shown %.1f ms, page ready +%.1f ms, blocks in +%.1f ms\n", s(start),
+            s(end), ms(shown - start), ms(ready - shown), ms(end - ready));
+}
+
 // A window opens with the last 5 stored messages and then the unread ones: 50 unread messages, stored as they came.
-void BM_ChatWindow_OpenWith50Recent(benchmark::State &state)
+// With a spare chat page kept (TSpareOwnPage, as the program keeps one from the time its main window is idle) each
+// opening finds one written: the wait for it is not timed.
+void openWith50Recent(benchmark::State &state, bool fromSpare, const char *kind)
 {
     FakeChatHost &h = host();
     h.history.clear();
@@ -221,6 +271,10 @@ void BM_ChatWindow_OpenWith50Recent(benchmark::State &state)
         h.history << zam::TMessageSearchResult{
             i, "-1", i % 2 ? "lisi" : "me", i % 2 ? "me" : "lisi", t0.addSecs(i), kFont, bodyText(i), false, false};
     for (auto _ : state) {
+        if (fromSpare && !waitUntil([] { return zam::TSpareOwnPage::IsReady(); })) {
+            state.SkipWithError("no spare page was written");
+            break;
+        }
         h.queued.clear();
         for (int i = 0; i < kRecent; ++i)
             h.queued["lisi"].push_back(
@@ -230,14 +284,32 @@ void BM_ChatWindow_OpenWith50Recent(benchmark::State &state)
         form.resize(804, 585);
         form.show();
         form.ShowPendingMessages();
+        const auto shown = std::chrono::steady_clock::now();
         waitUntil([&] { return form.IsWebBrowserReady(); });
+        const auto ready = std::chrono::steady_clock::now();
         // Two history rules, 5 stored and 50 unread blocks of two DIVs each.
         if (!waitUntil([&] { return blocksInPage(form.Browser()) >= 2 + 2 * (kRecent + 5); })) {
             state.SkipWithError("the window never showed its messages");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        openingTimes()[kind].push_back(std::chrono::duration<double>(end - start).count());
+        printPhases(start, shown, ready, end);
     }
+}
+
+void BM_ChatWindow_OpenWith50Recent(benchmark::State &state)
+{
+    openWith50Recent(state, false, "alone");
+}
+
+// The program's way: the spare page is kept from the start, and another is written a moment after each opening.
+void BM_ChatWindow_OpenWith50RecentFromSpare(benchmark::State &state)
+{
+    zam::TSpareOwnPage::Keep(ChatPageHtml(), 0);
+    openWith50Recent(state, true, "spare");
+    zam::TSpareOwnPage::Keep({}, 0);
 }
 
 // The same beside a chat window already open, as most openings are: pages of one profile share one renderer, so this
@@ -247,26 +319,34 @@ void BM_ChatWindow_OpenWith50RecentBesideAnother(benchmark::State &state)
     static TTalkingForm other(host(), TOpenRequest{false, "wangwu", &host()});
     other.show();
     waitUntil([&] { return other.IsWebBrowserReady(); });
-    BM_ChatWindow_OpenWith50Recent(state);
+    openWith50Recent(state, false, "beside");
+}
+
+// The plain page's openings; the ratios of the chat window's openings measured before it in this run, by medians.
+void plainOpenWith50(benchmark::State &state, const char *name, std::initializer_list<const char *> chats)
+{
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        PlainView plain(kRecent + 5);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        openingTimes()[name].push_back(seconds);
+    }
+    const double plain = medianOpening(name);
+    for (const char *chat : chats)
+        if (plain > 0 && medianOpening(chat) > 0)
+            state.counters[std::string("x_") + chat] = medianOpening(chat) / plain;
 }
 
 void BM_Plain_OpenWith50BesideAnother(benchmark::State &state)
 {
     static PlainView other(1);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        PlainView plain(kRecent + 5);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    plainOpenWith50(state, "plain_beside", {"beside", "spare"});
 }
 
 void BM_Plain_OpenWith50(benchmark::State &state)
 {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        PlainView plain(kRecent + 5);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    plainOpenWith50(state, "plain", {"alone", "spare"});
 }
 
 } // namespace
@@ -274,6 +354,7 @@ void BM_Plain_OpenWith50(benchmark::State &state)
 BENCHMARK(BM_ChatWindow_AppendOneTo5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_Plain_AppendOneTo5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_ChatWindow_OpenWith50Recent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ChatWindow_OpenWith50RecentFromSpare)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Plain_OpenWith50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ChatWindow_OpenWith50RecentBesideAnother)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Plain_OpenWith50BesideAnother)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -3,6 +3,8 @@
 // line, and what a newly opened window shows (recent history, then the queued messages). The window with history,
 // a queued message and hostile text is saved to ${build}/artifacts/chatwin/talking-form.png.
 #include "TalkingFormFixture.h"
+#include "app/chat/MessageBlocks.h"
+#include "controls/web/SpareOwnPage.h"
 
 TEST_F(FormFixture, EnterSendsTheTrimmedTextAndCtrlEnterBreaksTheLine)
 {
@@ -217,6 +219,42 @@ TEST_F(FormFixture, ANewWindowShowsRecentHistoryThenItsQueuedMessages)
 
     QTest::qWait(500);
     EXPECT_TRUE(form->grab().save(artifactDir() + "/talking-form.png"));
+}
+
+// A window that opens on the spare chat page (written aside while the program is idle) shows what one opening on a
+// page of its own shows: the body's look given before the page was ready, then the history and the queue in order.
+// The next window finds another spare.
+TEST_F(FormFixture, AWindowOpeningOnTheSpareChatPageShowsItsHistoryAndQueue)
+{
+    struct StopKeeping
+    {
+        ~StopKeeping() { TSpareOwnPage::Keep({}, 0); }
+    } stop;
+    TSpareOwnPage::Keep(ChatPageHtml(), 0);
+    ASSERT_TRUE(zamtest::waitFor([] { return TSpareOwnPage::IsReady(); }, 60000));
+    const QDateTime t0 = QDateTime::currentDateTime().addSecs(-600);
+    host.history = {
+        {2, "-1", "lisi", "me", t0.addSecs(20), "\"宋体\", 9, [], [clBlack]", "备用页排队", false, false},
+        {1, "-1", "me", "lisi", t0.addSecs(10), "\"宋体\", 9, [], [clBlack]", "备用页历史", false, false},
+    };
+    auto queued = std::make_shared<TZamtrelMessage>("lisi", "me", "\"宋体\", 9, [], [clBlack]", "备用页排队", false);
+    queued->SendDateTime = zam::toDayCount(t0.addSecs(20));
+    host.queued["lisi"].push_back(TQueuedChat{queued, nullptr, false});
+
+    open();
+    EXPECT_FALSE(TSpareOwnPage::IsReady()) << "the window wrote a page of its own";
+    form->ShowPendingMessages();
+    ASSERT_TRUE(waitReady());
+    ASSERT_TRUE(zamtest::waitFor([&] { return pageText().contains(QStringLiteral("备用页排队")); }, 30000));
+    const QString text = pageText();
+    EXPECT_LT(text.indexOf(QStringLiteral("备用页历史")), text.indexOf(QStringLiteral("备用页排队")));
+    EXPECT_EQ(text.count(QStringLiteral("备用页排队")), 1);
+    EXPECT_EQ(eval("return document.body.style.fontSize;"), "9pt");
+    EXPECT_EQ(count("return document.querySelectorAll('hr').length;"), 2);
+    ASSERT_TRUE(zamtest::waitFor([] { return TSpareOwnPage::IsReady(); }, 60000)) << "no spare for the next window";
+
+    QTest::qWait(500); // the first frame reaches the widget after the page changed
+    EXPECT_TRUE(form->grab().save(artifactDir() + "/talking-form-spare.png"));
 }
 
 // Closing a temporary team's window asks first: Cancel keeps the window and sends nothing, OK disbands the team the

@@ -7,6 +7,7 @@
 #include "common/TestUtil.h"
 #include "controls/skin/ZamtrelSkinForm.h"
 #include "controls/web/LinkOpener.h"
+#include "controls/web/SpareOwnPage.h"
 #include "controls/web/WebBrowserWithUI.h"
 #include "controls/web/WebEngineProcesses.h"
 #include "controls/web/ZamtrelUrlScheme.h"
@@ -358,4 +359,71 @@ TEST_F(WebView, OwnPageViewsShareOneRendererAndOutsidePagesKeepTheirOwn)
     EXPECT_FALSE(first.Navigate(server.url("/outside.html")));
     EXPECT_FALSE(first.NavigatePost(server.url("/outside.html"), "a=1"));
     EXPECT_TRUE(first.IsOwnPage());
+}
+
+// A page of our own pages' profile written aside goes to the next view of our own pages: the view has the document at
+// once (its load is reported, after the caller has connected), the page still runs no script of its own, its
+// command links count, and another spare follows. A view of any pages never takes it, and another HTML is loaded in
+// the taken page as usual.
+TEST_F(WebView, AViewOfOwnPagesTakesTheSparePageWrittenAsideAndAnotherFollows)
+{
+    struct StopKeeping
+    {
+        ~StopKeeping() { TSpareOwnPage::Keep({}, 0); }
+    } stop;
+    TSpareOwnPage::Keep(kOwnPage, 0);
+    ASSERT_TRUE(zamtest::waitFor([] { return TSpareOwnPage::IsReady(); }, kLoadMs));
+    TWebBrowserWithUI any;
+    EXPECT_TRUE(TSpareOwnPage::IsReady()) << "a view of any pages took the spare";
+
+    const auto run = [](TWebBrowserWithUI &b, const QString &body, const QJsonArray &args = {}) {
+        QVariant result;
+        bool done = false;
+        b.RunWithArguments(body, args, [&](const QVariant &v) {
+            result = v;
+            done = true;
+        });
+        EXPECT_TRUE(zamtest::waitFor([&] { return done; }, kLoadMs));
+        return result;
+    };
+    TWebBrowserWithUI chat(nullptr, TWebBrowserWithUI::TPages::OwnOnly);
+    EXPECT_FALSE(TSpareOwnPage::IsReady());
+    int complete = 0;
+    QList<QString> chatCommands;
+    QObject::connect(&chat, &TWebBrowserWithUI::documentComplete, [&](bool ok) { complete += ok ? 1 : 100; });
+    chat.OnCommand = [&](QObject *, const QString &c) { chatCommands << c; };
+    chat.resize(300, 200);
+    chat.show();
+    chat.LoadOwnHtml(kOwnPage);
+    EXPECT_EQ(complete, 0) << "reported before the caller could hear it";
+    ASSERT_TRUE(zamtest::waitFor([&] { return complete > 0; }, kLoadMs));
+    EXPECT_EQ(complete, 1);
+    EXPECT_TRUE(chat.IsOwnPage());
+    EXPECT_EQ(chat.title(), "own") << "the page's script ran";
+    EXPECT_EQ(run(chat, "return document.getElementById('greeting').textContent;").toString(),
+              QString::fromUtf8("你好"));
+    EXPECT_FALSE(run(chat, "return document.scripts.length > 0 && document.title !== 'own';").toBool());
+    run(chat, "document.getElementById('cmd').click(); return true;");
+    ASSERT_TRUE(zamtest::waitFor([&] { return !chatCommands.isEmpty(); }, kLoadMs));
+    EXPECT_EQ(chatCommands, QList<QString>({"SendFile abc"}));
+    EXPECT_TRUE(chat.url().isLocalFile() || chat.url().scheme() == "data") << chat.url().toString().toStdString();
+
+    // The next view finds another spare, in the same renderer, and loads the HTML it asks for into it.
+    ASSERT_TRUE(zamtest::waitFor([] { return TSpareOwnPage::IsReady(); }, kLoadMs));
+    TWebBrowserWithUI other(nullptr, TWebBrowserWithUI::TPages::OwnOnly);
+    EXPECT_FALSE(TSpareOwnPage::IsReady());
+    EXPECT_EQ(other.WebPage()->renderProcessPid(), chat.WebPage()->renderProcessPid());
+    bool otherComplete = false;
+    QObject::connect(&other, &TWebBrowserWithUI::documentComplete, [&](bool) { otherComplete = true; });
+    other.show();
+    other.LoadOwnHtml("<html><body><div id=\"other\">另一页</div><script>document.title='ran'</script></body></html>");
+    ASSERT_TRUE(zamtest::waitFor([&] { return otherComplete; }, kLoadMs));
+    EXPECT_EQ(run(other, "return document.getElementById('other') ? document.getElementById('other').textContent : "
+                         "document.body.innerHTML;")
+                  .toString(),
+              QString::fromUtf8("另一页"));
+    EXPECT_NE(other.title(), "ran");
+
+    TSpareOwnPage::Keep({}, 0);
+    EXPECT_FALSE(TSpareOwnPage::IsReady());
 }

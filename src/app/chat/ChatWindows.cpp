@@ -8,6 +8,7 @@
 #include "app/chat/ChatLogging.h"
 #include "app/chat/ComposeRules.h"
 #include "app/chat/FaceRequests.h"
+#include "app/chat/MessageBlocks.h"
 #include "app/chat/TalkingForm.h"
 #include "app/chat/UnreadBox.h"
 #include "app/services/LoginHistory.h"
@@ -37,6 +38,7 @@
 #include "client/transfer/PtoPFileTransmitter.h"
 #include "client/transfer/TransferParts.h"
 #include "controls/util/DesktopUtils.h"
+#include "controls/web/SpareOwnPage.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -50,6 +52,9 @@
 namespace zam::app {
 
 namespace {
+
+// After the friend list, the spare chat page waits this long and then for the program to be idle.
+constexpr int SpareChatPageDelayMs = 2000;
 
 std::optional<TChatUserFacts> factsOf(const TZamtrelUser *user)
 {
@@ -139,6 +144,10 @@ TChatWindows::~TChatWindows()
 
 void TChatWindows::bindClientEvents()
 {
+    // Once the login's friends are shown, a chat page is written aside while the program is idle: the first chat
+    // window then finds the web engine's renderer started (see TSpareOwnPage).
+    m_tokens += m_events.Listen(&TZamtrelClientEvents::OnGettedFriendList,
+                                [](QObject *) { TSpareOwnPage::Keep(ChatPageHtml(), SpareChatPageDelayMs); });
     m_tokens += m_events.Listen(&TZamtrelClientEvents::OnReceivedMessage,
                                 [this](QObject *, std::shared_ptr<TZamtrelMessage> m) {
                                     if (m)

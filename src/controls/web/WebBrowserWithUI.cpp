@@ -3,6 +3,7 @@
 #include "base/Logging.h"
 #include "base/Paths.h"
 #include "controls/web/LinkOpener.h"
+#include "controls/web/SpareOwnPage.h"
 #include "controls/web/ZamtrelUrlScheme.h"
 
 #include <QChildEvent>
@@ -59,26 +60,44 @@ QWebEngineProfile *ownPagesProfile()
 
 constexpr quint32 ScriptWorld = QWebEngineScript::ApplicationWorld;
 
+QUrl ownPagesBase()
+{
+    return QUrl::fromLocalFile(paths::assetRoot() + QLatin1Char('/'));
+}
+
 } // namespace
 
 // The page of the view: hands every navigation to its host and never opens a window of its own.
 class HostedWebPage : public QWebEnginePage
 {
 public:
-    HostedWebPage(QWebEngineProfile *profile, TWebBrowserWithUI *host)
-        : QWebEnginePage(profile, host)
+    HostedWebPage(QWebEngineProfile *profile, TWebBrowserWithUI *host, QObject *parent = nullptr)
+        : QWebEnginePage(profile, host ? static_cast<QObject *>(host) : parent)
         , m_host(host)
     {
+    }
+
+    // A page written aside (TWebBrowserWithUI::NewOwnPageAside) joins the view that takes it.
+    void SetHost(TWebBrowserWithUI *host)
+    {
+        m_host = host;
+        setParent(host);
     }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
+        // Aside from a view, a page takes nothing but the HTML it was given.
+        if (!m_host)
+            return isMainFrame && type != NavigationTypeLinkClicked &&
+                   (url.scheme() == QLatin1String("data") || url.isLocalFile());
         return m_host->acceptNavigation(url, int(type), isMainFrame);
     }
 
     QWebEnginePage *createWindow(WebWindowType) override
     {
+        if (!m_host)
+            return nullptr;
         // A page that only catches the address of the window to be, then goes away.
         auto *catcher = new LinkCatcher(profile(), m_host);
         return catcher;
@@ -129,17 +148,22 @@ TWebBrowserWithUI::TWebBrowserWithUI(QWidget *parent, TPages pages)
     QWebEngineProfile *profile = pages == TPages::OwnOnly ? ownPagesProfile() : QWebEngineProfile::defaultProfile();
     installSchemeHandler(profile);
     m_view = new QWebEngineView(this);
-    m_page = new HostedWebPage(profile, this);
+    // A view of our own pages takes the page kept written aside when there is one: its renderer runs already.
+    if (pages == TPages::OwnOnly) {
+        TSpareOwnPage::TTaken spare = TSpareOwnPage::Take();
+        if (auto *page = dynamic_cast<HostedWebPage *>(spare.Page)) {
+            page->SetHost(this);
+            m_page = page;
+            m_asideHtml = spare.Html;
+        } else {
+            delete spare.Page;
+        }
+    }
+    if (!m_page)
+        m_page = new HostedWebPage(profile, this);
     m_view->setPage(m_page);
     layout->addWidget(m_view);
-    QWebEngineSettings *s = m_page->settings();
-    // Our pages never open windows, reach the clipboard or run plug-ins by themselves.
-    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    setScripts(false);
+    configurePage(m_page);
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_loading = true; });
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         m_loading = false;
@@ -220,6 +244,26 @@ void TWebBrowserWithUI::SetUISettings(const TEnhancedWebBrowserUI &settings)
     m_view->setAcceptDrops(settings.EnableDrops);
 }
 
+void TWebBrowserWithUI::configurePage(QWebEnginePage *page)
+{
+    QWebEngineSettings *s = page->settings();
+    // Our pages never open windows, reach the clipboard or run plug-ins by themselves.
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+}
+
+QWebEnginePage *TWebBrowserWithUI::NewOwnPageAside(const QString &html, QObject *parent)
+{
+    auto *page = new HostedWebPage(ownPagesProfile(), nullptr, parent);
+    configurePage(page);
+    page->setHtml(html, ownPagesBase());
+    return page;
+}
+
 void TWebBrowserWithUI::setScripts(bool enabled)
 {
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, enabled);
@@ -227,7 +271,23 @@ void TWebBrowserWithUI::setScripts(bool enabled)
 
 void TWebBrowserWithUI::LoadOwnHtml(const QString &html, const QUrl &baseUrl)
 {
-    const QUrl base = baseUrl.isValid() ? baseUrl : QUrl::fromLocalFile(paths::assetRoot() + QLatin1Char('/'));
+    const QUrl base = baseUrl.isValid() ? baseUrl : ownPagesBase();
+    // The page taken from aside holds this very document: it is complete as soon as the caller hears of it.
+    const bool written = !m_asideHtml.isNull() && base == ownPagesBase() && html == m_asideHtml;
+    m_asideHtml = QString();
+    if (written) {
+        m_ownPage = true;
+        setScripts(false);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (OnDocumentComplete)
+                    OnDocumentComplete(this, url(), true);
+                emit documentComplete(true);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     m_ownLoadPending = true;
     m_ownPage = true;
     setScripts(false);

@@ -83,6 +83,10 @@ public:
     // Runs a function body with its arguments as "args" (a JSON array) in our world; the callback gets the result.
     void RunWithArguments(const QString &functionBody, const QJsonArray &args, ResultCallback callback = {});
 
+    // A page of the views of our own pages only, with our HTML written (as by LoadOwnHtml with the default base) but
+    // no view yet: the next such view may take it (TSpareOwnPage), with its renderer running and its page written.
+    static QWebEnginePage *NewOwnPageAside(const QString &html, QObject *parent = nullptr);
+
     QWebEngineView *View() const { return m_view; }
     QWebEnginePage *WebPage() const;
 
@@ -113,6 +117,7 @@ private:
     void openLinkFromNewWindow(const QUrl &url);
     void refuse(const QUrl &url);
     void setScripts(bool enabled);
+    static void configurePage(QWebEnginePage *page);
 
     QWebEngineView *m_view = nullptr;
     HostedWebPage *m_page = nullptr;
@@ -122,6 +127,8 @@ private:
     bool m_ownLoadPending = false;
     QUrl m_expectedNavigation;
     bool m_loading = false;
+    // The HTML the page taken from aside holds, until the first LoadOwnHtml.
+    QString m_asideHtml;
 };
 
 } // namespace zam
