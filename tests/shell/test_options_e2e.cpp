@@ -47,20 +47,8 @@ void click(Display *dpy, int x, int y)
 Window focusWindowTitled(Display *dpy, const QByteArray &title)
 {
     Window w = 0;
-    waitFor(
-        [&] {
-            w = findDialogTitled(dpy, title);
-            if (!w)
-                return false;
-            if (holdsFocus(dpy, w))
-                return true;
-            XRaiseWindow(dpy, w);
-            XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
-            XSync(dpy, False);
-            return waitFor([&] { return holdsFocus(dpy, w); }, 1000);
-        },
-        15000);
-    return w && holdsFocus(dpy, w) ? w : 0;
+    waitFor([&] { return (w = findDialogTitled(dpy, title)) != 0; }, 15000);
+    return w && zamtest::giveFocus(dpy, w) ? w : 0;
 }
 
 // What the test changes on a page: where to click (relative to the dialog), what to type after the click, and the
