@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -353,7 +354,12 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
     EXPECT_TRUE(zamtest::screenshot(dpy).save(teams + "/e2e-01-team-chat-answered.png"));
 
     // A picture from the picture button goes with the next line: the service has no copy, asks for it and gets it.
-    const QString picture = data.path() + "/teampic.png";
+    // In a folder whose name types without remapping a key (a temporary folder's name has capitals): a remapped key
+    // can reach a loaded program before it has read the new map, and the name comes out wrong.
+    const QString pictures = QDir::tempPath() + "/zampic" + QString::number(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    const auto removePictures = qScopeGuard([&] { QDir(pictures).removeRecursively(); });
+    const QString picture = pictures + "/teampic.png";
     QImage image(48, 36, QImage::Format_RGB32);
     image.fill(QColor(30, 160, 60));
     ASSERT_TRUE(image.save(picture));
@@ -366,7 +372,11 @@ TEST(MenusEndToEnd, TheTeamPageListsDemosTeamsAndOpensATeamChat)
     ASSERT_TRUE(activate(dpy, chooser));
     typeAny(dpy, picture);
     key(dpy, XK_Return);
-    ASSERT_TRUE(zamtest::waitFor([&] { return !zamtest::findWindowTitled(dpy, "插入图片", true); }, 15000));
+    // A completion list may take the first Enter.
+    if (!zamtest::waitFor([&] { return !zamtest::findWindowTitled(dpy, "插入图片", true); }, 3000))
+        key(dpy, XK_Return);
+    ASSERT_TRUE(zamtest::waitFor([&] { return !zamtest::findWindowTitled(dpy, "插入图片", true); }, 15000))
+        << (zamtest::screenshot(dpy).save(teams + "/e2e-chooser-left-open.png") ? "see e2e-chooser-left-open.png" : "");
     ASSERT_TRUE(activate(dpy, chat));
     typeAny(dpy, QStringLiteral("图"));
     key(dpy, XK_Return);
