@@ -163,12 +163,14 @@ struct DemoServer
         if (!process.waitForStarted(5000))
             return;
         QByteArray line;
+        // Five services (one of them node) come up before that line: on a machine running two tests a core that
+        // took longer than 15 s.
         waitFor(
             [&] {
                 line += process.readAllStandardOutput();
                 return line.contains('\n');
             },
-            15000);
+            60000);
         ready = QJsonDocument::fromJson(line.left(line.indexOf('\n'))).object();
         port = ready.value("port").toInt();
     }
