@@ -63,11 +63,12 @@ function(zam_pch_share)
         if(NOT srcs MATCHES "\\.(cpp|cc|cxx)(;|$)")
             continue()
         endif()
-        # The set is made at Qt's flags (position-independent code, default visibility): a program that links
-        # nothing, or a library that hides its symbols, compiles without it.
+        # The set is made at Qt's flags (position-independent code, default visibility) and its headers refer to
+        # Qt's version tag: a target that links no Qt (directly or through our libraries), or a library that hides
+        # its symbols, compiles without it.
         get_target_property(libs ${t} LINK_LIBRARIES)
         get_target_property(visibility ${t} CXX_VISIBILITY_PRESET)
-        if(NOT libs OR visibility)
+        if(NOT libs MATCHES "(^|;)(Qt6::|zam_)" OR visibility)
             continue()
         endif()
         get_target_property(dir ${t} SOURCE_DIR)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The demo: a list of fake servers, each started and seeded through the contract of fake_service.py.
 
-  demo_server.py [--port N] [--users N] [--login NAME] [--password TEXT] [--interval S] [--presence-period S]
+  demo_server.py [--port N] [--users N] [--branches N] [--login NAME] [--password TEXT] [--interval S] [--presence-period S]
                  [--push-pause S] [--push-gap S] [--advertisement]
                  [--services messaging,group] [--data-dir DIR] [--port-file PATH] [--watch-pid PID]
 
@@ -42,6 +42,7 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--port", type=int, default=0)
     p.add_argument("--users", type=int, default=300)
+    p.add_argument("--branches", type=int, default=0, help="branches in all (the sample's 15 when fewer)")
     p.add_argument("--login", default="demo")
     p.add_argument("--password", default="demo")
     p.add_argument("--interval", type=float, default=3.0)
@@ -57,7 +58,7 @@ def main():
     p.add_argument("--extra-user", action="append", default=[], help="LOGIN:PASSWORD:NAME, another account")
     a = p.parse_args()
     wanted = [m for m in DEMO if m.NAME in a.services.split(",")]
-    options = {"port": a.port, "users": a.users, "login": a.login, "password": a.password, "interval": a.interval,
+    options = {"port": a.port, "users": a.users, "branches": a.branches, "login": a.login, "password": a.password, "interval": a.interval,
                "presence_period": a.presence_period, "push_pause": a.push_pause, "push_gap": a.push_gap,
                "advertisement": a.advertisement}
     options["extra_users"] = a.extra_user

@@ -50,6 +50,30 @@ BRANCHES = [name for _, _, name in BRANCH_TREE]
 # Where people work: every branch but the company itself and the two departments split into groups.
 STAFF_BRANCHES = [b for b, _, _ in BRANCH_TREE if b not in ("1", "3", "5")]
 LEAVES = {2: ["离开", "就餐", "会议"], 3: ["忙碌", "电话"]}
+# Levels of the larger organisation a demo can ask for (its whole count of branches is split in these proportions).
+LARGE_LEVELS = [5, 20, 100, 375, 1500]
+
+
+def _branch_tree(wanted):
+    """The demo's branches; with `wanted` above its own count, more below the company on five levels (each parent
+    one of the level above in turn), as a large organisation has them."""
+    tree = list(BRANCH_TREE)
+    extra = wanted - len(tree)
+    if extra <= 0:
+        return tree
+    total = sum(LARGE_LEVELS)
+    sizes = [max(1, extra * n // total) for n in LARGE_LEVELS]
+    sizes[-1] += extra - sum(sizes)
+    previous, next_id = ["1"], 1000
+    for size in sizes:
+        level = []
+        for i in range(max(0, size)):
+            bid = str(next_id)
+            next_id += 1
+            tree.append((bid, previous[i % len(previous)], "部门%d" % (next_id - 1000)))
+            level.append(bid)
+        previous = level or previous
+    return tree
 BOT = "xiaozhu"
 
 
@@ -286,8 +310,10 @@ def demo(server, c):
     bot.state = 1
     online = []
     colleagues = []
+    tree = _branch_tree(int(c.get("branches", 0)))
+    staff = [b for b, _, _ in tree if b not in ("1", "3", "5")]
     for i, (name, display) in enumerate(_names(rng, count)):
-        branch = STAFF_BRANCHES[i % len(STAFF_BRANCHES)]
+        branch = staff[i % len(staff)]
         user = _add(server, name, "pw-%d" % rng.randint(0, 1 << 30), display, branch=branch,
                     email=name + "@example.org", mobile="139%08d" % (10000000 + i), tel="010-6%07d" % i)
         colleagues.append(user)
@@ -296,8 +322,8 @@ def demo(server, c):
             user.state = rng.choice([1, 1, 1, 2, 3, 4])
             user.leave = rng.choice(LEAVES[user.state]) if user.state in LEAVES else ""
             online.append(user)
-    messaging_org.set_organisation(server, [{"id": b, "parent": p, "name": n} for b, p, n in BRANCH_TREE],
-                                   [b for b, _, _ in BRANCH_TREE])
+    messaging_org.set_organisation(server, [{"id": b, "parent": p, "name": n} for b, p, n in tree],
+                                   [b for b, _, _ in tree])
     server.work_mode = 1
     # SMS and group SMS rights for the demo login (mobile SMS, SMS, team limit, backup).
     messaging_login._options(server)["permissions"] = [1, 1, 50, 1]

@@ -1,5 +1,6 @@
 """Seed of the messaging fake for the demo: the sample organisation of messaging_demo.py (people in branches, the
-answering bot, the pushes after login and the colleague who comes and goes). Options: port, users, login, password,
+answering bot, the pushes after login and the colleague who comes and goes). Options: port, users, branches (more
+branches below the company, for a large organisation), login, password,
 interval (seconds between state changes), push_pause and push_gap (seconds from a login to the first push and
 between pushes), advertisement (the web systems' strip among the pushes), presence_period (seconds between a
 colleague's online and offline; 0 keeps him away). Runs after the disk's seed, whose port the login answer names."""
@@ -22,7 +23,8 @@ def server(fakes_dir, context):
 def seed(service, context):
     o = context["options"]
     web = context.get("web", {})
-    answer = service.command({"cmd": "demo", "users": int(o.get("users", 300)), "login": o.get("login", "demo"),
+    answer = service.command({"cmd": "demo", "users": int(o.get("users", 300)),
+                              "branches": int(o.get("branches", 0)), "login": o.get("login", "demo"),
                               "ad_url": web.get("ad_url", "") if o.get("advertisement") else "",
                               "password": o.get("password", "demo"), "interval": float(o.get("interval", 3.0)),
                               "presence_period": float(o.get("presence_period", 20)),
