@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -169,9 +170,12 @@ void BM_ConversationPage(benchmark::State &state)
 // A keyword over the 10,000-message conversation: the store deciphers every row; the plain statement reads the same
 // rows (it cannot look into enciphered text), taking their IDs from the conversation index first. (Written as a
 // filter with ORDER BY ID, SQLite walks one side's index over every chat row and sorts: several times slower.)
+// The argument is the number of stripes the store reads at once (0: its default, as many as the processors up to 4).
 void BM_ConversationKeywordSearch(benchmark::State &state)
 {
     Fixture &f = fixture();
+    const int parts = int(state.range(0));
+    f.store.SetSearchParts(parts > 0 ? parts : std::clamp(QThread::idealThreadCount(), 1, 4), 2000);
     SQLite::Statement plain(*f.plain, std::string("SELECT ") + kColumns + " FROM Messages WHERE ID IN (" +
                                           kConversationIds + ") ORDER BY ID");
     int found = 0;
@@ -209,7 +213,7 @@ void BM_AddMessage(benchmark::State &state)
 
 BENCHMARK(BM_TeamPage)->UseManualTime()->Unit(benchmark::kMillisecond)->DenseRange(First, Last);
 BENCHMARK(BM_ConversationPage)->UseManualTime()->Unit(benchmark::kMillisecond)->DenseRange(First, Last);
-BENCHMARK(BM_ConversationKeywordSearch)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversationKeywordSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(1)->Arg(0);
 BENCHMARK(BM_AddMessage)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 BENCHMARK_MAIN();

@@ -134,7 +134,6 @@ QString DecryptStrHex(const QString &hexText, const QString &key)
 struct HexCipherKey::Schedule : DesKey
 {
     using DesKey::DesKey;
-    QByteArray raw; // the cipher bytes of the text being read, kept between calls
 };
 
 HexCipherKey::HexCipherKey(const QByteArray &key)
@@ -161,10 +160,11 @@ QString HexCipherKey::EncryptHex(const QByteArray &text) const
 
 bool HexCipherKey::DecryptHex(const char *hex, qsizetype size, QByteArray &out) const
 {
-    QByteArray &raw = m_schedule->raw;
+    // The cipher bytes go into out and are deciphered where they lie (ECB allows it): the key holds no state of a
+    // call, so threads may share it.
     const qsizetype bytes = size / 2;
-    raw.resize(bytes);
-    auto *dst = reinterpret_cast<uint8_t *>(raw.data());
+    out.resize(bytes);
+    auto *dst = reinterpret_cast<uint8_t *>(out.data());
     const auto *src = reinterpret_cast<const uint8_t *>(hex);
     for (qsizetype i = 0; i < bytes; ++i) {
         const int hi = kHex.value[src[2 * i]];
@@ -173,7 +173,13 @@ bool HexCipherKey::DecryptHex(const char *hex, qsizetype size, QByteArray &out) 
             return false;
         dst[i] = static_cast<uint8_t>(hi << 4 | lo);
     }
-    decryptBlocks(m_schedule->ctx, dst, bytes, out);
+    const qsizetype whole = bytes / DES_BLOCK_SIZE * DES_BLOCK_SIZE;
+    if (whole > 0)
+        des_decrypt(&m_schedule->ctx, static_cast<size_t>(whole), dst, dst);
+    qsizetype n = whole;
+    while (n > 0 && dst[n - 1] == 0)
+        --n;
+    out.truncate(n);
     return true;
 }
 

@@ -28,7 +28,7 @@ QString DecryptStrHex(const QString &hexText, const QString &key);
 QByteArray DecryptHexToBytes(const QString &hexText, const QByteArray &key);
 
 // One key's schedule, made once for the many texts of a store (making it costs more than deciphering a short text).
-// Same rules as the functions above. One object serves one thread at a time.
+// Same rules as the functions above.
 class HexCipherKey
 {
 public:
@@ -39,7 +39,7 @@ public:
 
     QString EncryptHex(const QByteArray &text) const;
     // Deciphers hexadecimal text read straight from storage into out (its buffer is reused); false when it is not
-    // hexadecimal.
+    // hexadecimal. Threads may decipher with one key at once.
     bool DecryptHex(const char *hex, qsizetype size, QByteArray &out) const;
 
 private:

@@ -223,10 +223,47 @@ TEST_F(HistoryTest, SearchMessagesSelectsRowsAndMatchesTheDecipheredText)
         {"sms kind of the conversation", "-2", "alice", "bob", false, "", {old, sms}},
         {"everything", "", "", "", true, "hello", {ba1, ac, team, other, sms}},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(ids(store.SearchMessages(c.teamId, c.userA, c.userB, c.all, c.keyword)), c.expected);
+    // Read on the calling thread alone, and in three stripes at once, each on a thread and connection of its own.
+    for (int parts : {1, 3}) {
+        store.SetSearchParts(parts, 0);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", in parts: " + std::to_string(parts));
+            EXPECT_EQ(ids(store.SearchMessages(c.teamId, c.userA, c.userB, c.all, c.keyword)), c.expected);
+        }
     }
+}
+
+TEST_F(HistoryTest, ASearchInPartsFindsEveryRowOnceInOrderAndSeesItsOwnTransaction)
+{
+    store.SetSearchParts(4, 0);
+    QList<qint64> conversation, everything;
+    store.RunInTransaction([&] {
+        for (int i = 0; i < 203; ++i) {
+            const bool mine = i % 3 != 0;
+            const qint64 id = chat(mine ? "alice" : "bob", mine ? "bob" : "alice", QString("row %1").arg(i), i);
+            conversation << id;
+            everything << id;
+            everything << chat("carol", "alice", QString("row of carol %1").arg(i), i);
+        }
+    });
+    EXPECT_EQ(ids(store.SearchMessages("-1", "alice", "bob", false, "row")), conversation);
+    EXPECT_EQ(ids(store.SearchMessages("", "", "", true, "row")), everything);
+    EXPECT_EQ(ids(store.SearchMessages("-1", "alice", "bob", false, "row", conversation[10], conversation[20])),
+              conversation.mid(10, 11));
+
+    // Rows not yet committed are seen by the search of the store that wrote them.
+    store.RunInTransaction([&] {
+        const qint64 late = chat("bob", "alice", "row written late", 300);
+        EXPECT_EQ(ids(store.SearchMessages("-1", "alice", "bob", false, "late")), (QList<qint64>{late}));
+    });
+
+    // The other connections are let go with the file, so it can be replaced; the next search opens them again.
+    store.Close();
+    ASSERT_TRUE(QFile::remove(path));
+    store.Open(path);
+    store.SetSearchParts(4, 0);
+    const qint64 first = chat("alice", "bob", "row in a new file", 1);
+    EXPECT_EQ(ids(store.SearchMessages("-1", "alice", "bob", false, "row")), (QList<qint64>{first}));
 }
 
 TEST_F(HistoryTest, SearchMessagePageKinds)
@@ -296,8 +333,11 @@ TEST_F(HistoryTest, RowsThatCannotBeDecipheredAreSkippedBySearches)
         db->exec("UPDATE SystemMessages SET Content = 'zz' WHERE MessageID = 1");
     }
 
-    EXPECT_EQ(ids(store.SearchMessages("-1", "alice", "bob", false, "")), (QList<qint64>{good1, good2}));
-    EXPECT_EQ(ids(store.SearchMessages("-1", "alice", "bob", false, "sec")), (QList<qint64>{good2}));
+    for (int parts : {1, 2}) {
+        store.SetSearchParts(parts, 0);
+        EXPECT_EQ(ids(store.SearchMessages("-1", "alice", "bob", false, "")), (QList<qint64>{good1, good2}));
+        EXPECT_EQ(ids(store.SearchMessages("-1", "alice", "bob", false, "sec")), (QList<qint64>{good2}));
+    }
     const auto page = store.SearchMessagePage("-1", "alice", "bob", {}, 0, 1, 10);
     EXPECT_EQ(page.RecordCount, 3);
     EXPECT_EQ(ids(page.Items), (QList<qint64>{good1, good2}));

@@ -158,12 +158,23 @@ std::string countSql(const char *table, const Condition &cond)
     return std::string("SELECT COUNT(*) FROM ") + table + " WHERE " + cond.sql;
 }
 
+void addIdStripe(Condition &c, int parts, int part)
+{
+    // Numbers only, so the parameters keep their places.
+    const std::string term = " AND ID % " + std::to_string(parts) + " = " + std::to_string(part);
+    if (c.arms.empty())
+        c.sql += term;
+    for (std::string &arm : c.arms)
+        arm += term;
+}
+
 std::string searchSql(const Condition &cond)
 {
+    // Every row: the table in ID order, its terms (an ID range or stripe) tested on the row ID alone.
+    if (cond.arms.empty() && (cond.sql == "1" || cond.sql.rfind("1 AND ", 0) == 0))
+        return std::string("SELECT ") + kMessageColumns + " FROM Messages WHERE " + cond.sql + " ORDER BY ID";
     // The conversation's or team's IDs come from their index first (two lookups for the two directions); only those
     // rows are read from the table, in ID order.
-    if (cond.arms.empty() && cond.sql == "1")
-        return std::string("SELECT ") + kMessageColumns + " FROM Messages ORDER BY ID";
     return std::string("SELECT ") + kMessageColumns + " FROM Messages WHERE ID IN (" + idsSql("Messages", cond) +
            ") ORDER BY ID";
 }

@@ -7,14 +7,16 @@
 #include "base/Logging.h"
 #include "client/history/HistoryPaging.h"
 #include "client/history/HistoryQueries.h"
+#include "client/history/HistorySearch.h"
 #include "client/history/HistorySchema.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimeZone>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +27,7 @@ namespace zam {
 namespace {
 
 using history::Condition;
+using history::readMessageFields;
 using history::kMessageColumns;
 using history::kSystemColumns;
 
@@ -53,24 +56,11 @@ void bindColumn(SQLite::Statement &q, int index, const SQLite::Column &c)
         q.bind(index);
 }
 
-QString text(const SQLite::Column &c)
-{
-    const char *t = c.getText();
-    return QString::fromUtf8(t, c.getBytes());
-}
 
 qint64 storedTime(const QDateTime &t)
 {
     return t.isValid() ? t.toMSecsSinceEpoch() : 0;
 }
-// In the system's time zone, looked up once: converting through the C library's local time checks the zone file on
-// every call, which would cost more than deciphering the row.
-QDateTime readTime(const SQLite::Column &c)
-{
-    static const QTimeZone zone = QTimeZone::systemTimeZone();
-    return QDateTime::fromMSecsSinceEpoch(c.getInt64(), zone);
-}
-
 QString pageSizeError()
 {
     return QStringLiteral("每页显示的条数必须大于零。");
@@ -102,7 +92,16 @@ struct TZamtrelDBHistory::KeyScope
     TZamtrelDBHistory &store;
 };
 
-TZamtrelDBHistory::TZamtrelDBHistory() = default;
+TZamtrelDBHistory::TZamtrelDBHistory()
+    : m_searchParts(std::clamp(QThread::idealThreadCount(), 1, 4))
+{
+}
+
+void TZamtrelDBHistory::SetSearchParts(int parts, qint64 fromRows)
+{
+    m_searchParts = std::max(1, parts);
+    m_searchPartsFromRows = fromRows;
+}
 
 TZamtrelDBHistory::~TZamtrelDBHistory()
 {
@@ -150,6 +149,7 @@ void TZamtrelDBHistory::Connect()
 
 void TZamtrelDBHistory::Close()
 {
+    m_readers.clear();
     m_db.reset();
     m_savepointDepth = 0;
 }
@@ -248,10 +248,10 @@ TMessageSearchResult TZamtrelDBHistory::GetMessage(const QString &id)
         if (!q.executeStep())
             return r;
         // Only what the message window shows: ID, TeamID and the private mark stay empty.
-        r.Sender = text(q.getColumn(0));
-        r.Receiver = text(q.getColumn(1));
-        r.SendDateTime = readTime(q.getColumn(2));
-        r.Font = text(q.getColumn(3));
+        r.Sender = history::columnText(q.getColumn(0));
+        r.Receiver = history::columnText(q.getColumn(1));
+        r.SendDateTime = history::columnTime(q.getColumn(2));
+        r.Font = history::columnText(q.getColumn(3));
         if (!decipherColumn(q.getColumn(4), r.Message))
             throw Exception(QStringLiteral("消息 %1 的内容已经损坏，无法读出。").arg(key));
         r.IsRead = q.getColumn(5).getInt() != 0;
@@ -317,19 +317,6 @@ template <typename Decipher> bool readBody(SQLite::Statement &q, QString &body, 
     return false;
 }
 
-// Every field of a Messages row of kMessageColumns but the body.
-void readMessageFields(SQLite::Statement &q, TMessageSearchResult &r)
-{
-    r.ID = q.getColumn(0).getInt64();
-    r.TeamID = text(q.getColumn(1)).trimmed();
-    r.Sender = text(q.getColumn(2));
-    r.Receiver = text(q.getColumn(3));
-    r.SendDateTime = readTime(q.getColumn(4));
-    r.Font = text(q.getColumn(5));
-    r.IsPrivateMessage = q.getColumn(7).getInt() != 0;
-    r.IsRead = q.getColumn(8).getInt() != 0;
-}
-
 template <typename Decipher> bool readMessage(SQLite::Statement &q, TMessageSearchResult &r, Decipher decipher)
 {
     if (!readBody(q, r.Message, decipher))
@@ -356,7 +343,7 @@ bool readSystemMessage(SQLite::Statement &q, TSystemMessageSearchResult &r, Deci
     r.Width = q.getColumn(6).getInt();
     r.Height = q.getColumn(7).getInt();
     r.AutoCloseTime = q.getColumn(11).getInt();
-    r.SendDateTime = readTime(q.getColumn(12));
+    r.SendDateTime = history::columnTime(q.getColumn(12));
     return true;
 }
 
@@ -428,45 +415,12 @@ QList<TMessageSearchResult> TZamtrelDBHistory::SearchMessages(const QString &tea
         // 0..0: no limit.
         if (fromId != 0 || toId != 0)
             history::addIdRange(cond, fromId, toId);
-        SQLite::Statement q(db(), history::searchSql(cond));
-        bindAll(q, cond.params);
-        // The keyword is looked for in the deciphered GBK bytes before they are turned into text: a printable
-        // seven-bit keyword stands in GBK as its own bytes, and a text of seven-bit bytes only cannot hold any other.
-        // Both tests may only pass rows that the text test then checks.
-        const bool plainKeyword = std::all_of(keyword.cbegin(), keyword.cend(), [](QChar c) {
-            return c.unicode() >= 0x20 && c.unicode() < 0x7F;
-        });
-        const bool wideKeyword = std::any_of(keyword.cbegin(), keyword.cend(), [](QChar c) { return c.unicode() >= 0x80; });
-        const QByteArray keywordBytes = plainKeyword ? keyword.toLatin1() : QByteArray();
-        const auto mayHold = [&](const QByteArray &bytes) {
-            if (keyword.isEmpty())
-                return true;
-            if (plainKeyword)
-                return bytes.contains(keywordBytes);
-            if (wideKeyword)
-                return !std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
-            return true;
-        };
-        QList<TMessageSearchResult> items;
-        QByteArray bytes;
-        while (q.executeStep()) {
-            const SQLite::Column stored = q.getColumn(6);
-            const char *hex = stored.getText();
-            if (!decipherBytes(hex, stored.getBytes(), bytes)) {
-                qCWarning(lcHistory) << "skipping message" << q.getColumn(0).getInt64()
-                                     << "whose body cannot be deciphered";
-                continue;
-            }
-            if (!mayHold(bytes))
-                continue;
-            QString body = gbkDecode(bytes);
-            if (!keyword.isEmpty() && !body.contains(keyword, Qt::CaseSensitive))
-                continue;
-            TMessageSearchResult &r = items.emplace_back();
-            readMessageFields(q, r);
-            r.Message = std::move(body);
-        }
-        return items;
+        SQLite::Database &own = db();
+        // Inside a transaction only the own connection sees its rows; a small file is read faster than threads start.
+        const bool parallel = m_searchParts > 1 && m_savepointDepth == 0 && own.getHandle() &&
+                              sqlite3_get_autocommit(own.getHandle()) && GetMaxMessageID() >= m_searchPartsFromRows;
+        return history::searchInParts(own, m_readers, QFile::encodeName(m_fileName).toStdString(), cond,
+                                      parallel ? m_searchParts : 1, *m_cipher, keyword);
     });
 }
 
@@ -514,7 +468,7 @@ QStringList TZamtrelDBHistory::GetChatPeers()
         for (const char *column : {"Sender", "Receiver"}) {
             SQLite::Statement q(db(), history::chatPeersSql(column));
             while (q.executeStep()) {
-                const QString name = text(q.getColumn(0));
+                const QString name = history::columnText(q.getColumn(0));
                 if (!names.contains(name, Qt::CaseInsensitive))
                     names.append(name);
                 if (names.size() >= 100)
@@ -533,7 +487,7 @@ QStringList TZamtrelDBHistory::GetRecentContacts(const QString &userId)
         q.bind(1, utf8(userId));
         while (q.executeStep()) {
             for (int c = 0; c < 2; ++c) {
-                const QString name = text(q.getColumn(c));
+                const QString name = history::columnText(q.getColumn(c));
                 if (!names.contains(name, Qt::CaseInsensitive))
                     names.append(name);
             }

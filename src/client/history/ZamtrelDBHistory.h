@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace SQLite {
 class Column;
@@ -111,6 +112,11 @@ public:
     // Runs work in one transaction (nested calls join the outer one); used for bulk stores.
     void RunInTransaction(const std::function<void()> &work);
 
+    // A keyword search reads its rows in `parts` stripes at once, one thread and read-only connection each, once the
+    // file holds fromRows messages; 1 reads on the calling thread alone. By default as many as the processors, up to
+    // four, from 2,000 messages.
+    void SetSearchParts(int parts, qint64 fromRows);
+
 private:
     struct KeyScope;
     void deriveKey();
@@ -128,6 +134,9 @@ private:
     QByteArray m_plainBytes; // reused while deciphering
     QString m_userId;
     std::unique_ptr<SQLite::Database> m_db;
+    std::vector<std::unique_ptr<SQLite::Database>> m_readers; // the searches' other connections
+    int m_searchParts;
+    qint64 m_searchPartsFromRows = 2000;
     int m_savepointDepth = 0;
 };
 
