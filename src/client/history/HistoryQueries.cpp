@@ -61,7 +61,8 @@ void addConversation(Condition &c, const QString &userA, const QString &userB)
         addArm(userB, userA);
 }
 
-// The IDs of cond's rows, in no particular order.
+} // namespace
+
 std::string idsSql(const char *table, const Condition &cond)
 {
     if (cond.arms.empty())
@@ -74,6 +75,8 @@ std::string idsSql(const char *table, const Condition &cond)
     }
     return sql;
 }
+
+namespace {
 
 // Only a real limit adds a time term: a term that every row meets still makes the planner read the time of each row
 // (or pick the time index over the kind's own).
@@ -158,20 +161,15 @@ std::string countSql(const char *table, const Condition &cond)
     return std::string("SELECT COUNT(*) FROM ") + table + " WHERE " + cond.sql;
 }
 
-void addIdStripe(Condition &c, int parts, int part)
+bool coversWholeTable(const Condition &c)
 {
-    // Numbers only, so the parameters keep their places.
-    const std::string term = " AND ID % " + std::to_string(parts) + " = " + std::to_string(part);
-    if (c.arms.empty())
-        c.sql += term;
-    for (std::string &arm : c.arms)
-        arm += term;
+    return c.arms.empty() && (c.sql == "1" || c.sql.rfind("1 AND ", 0) == 0);
 }
 
 std::string searchSql(const Condition &cond)
 {
-    // Every row: the table in ID order, its terms (an ID range or stripe) tested on the row ID alone.
-    if (cond.arms.empty() && (cond.sql == "1" || cond.sql.rfind("1 AND ", 0) == 0))
+    // Every row: the table in ID order, an ID range read as a range of the table.
+    if (coversWholeTable(cond))
         return std::string("SELECT ") + kMessageColumns + " FROM Messages WHERE " + cond.sql + " ORDER BY ID";
     // The conversation's or team's IDs come from their index first (two lookups for the two directions); only those
     // rows are read from the table, in ID order.

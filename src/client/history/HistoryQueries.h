@@ -40,8 +40,11 @@ Condition systemMessagesSince(const QDateTime &since);
 // Keeps cond to the IDs from..to; every arm of a union takes the range after its own parameters.
 void addIdRange(Condition &cond, qint64 from, qint64 to);
 
-// Keeps cond to the IDs whose remainder by parts is part: stripes of equal size however the rows are spread.
-void addIdStripe(Condition &cond, int parts, int part);
+// Whether cond takes every row of the table but for ID ranges (a keyword search of all messages).
+bool coversWholeTable(const Condition &cond);
+
+// The IDs of cond's rows, in no particular order, read from the indexes alone.
+std::string idsSql(const char *table, const Condition &cond);
 
 // The rows of a keyword search in ID order.
 std::string searchSql(const Condition &cond);

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
+#include <utility>
 #include <thread>
 
 namespace zam::history {
@@ -82,33 +84,61 @@ QList<TMessageSearchResult> keepMatching(SQLite::Statement &q, const HexCipherKe
 
 namespace {
 
-QList<TMessageSearchResult> searchPart(SQLite::Database &db, Condition cond, int parts, int part,
-                                       const HexCipherKey &key, const QString &keyword)
+QList<TMessageSearchResult> searchPart(SQLite::Database &db, const Condition &cond, const HexCipherKey &key,
+                                       const QString &keyword)
 {
-    if (parts > 1)
-        addIdStripe(cond, parts, part);
     SQLite::Statement q(db, searchSql(cond));
     bindAll(q, cond.params);
     return keepMatching(q, key, keyword);
 }
 
-// One list of the parts' rows, each part already in ascending ID order.
-QList<TMessageSearchResult> mergeParts(std::vector<QList<TMessageSearchResult>> &parts)
+// The ID ranges of up to `parts` parts of cond's rows, each part of about as many rows and its rows together in the
+// table, so that no two threads read the same pages. Every row of the whole table: its IDs are dense, so the range
+// of IDs is cut evenly (two index lookups); otherwise the IDs are read from the index (no table row is read).
+std::vector<std::pair<qint64, qint64>> partRanges(SQLite::Database &db, const Condition &cond, int parts)
+{
+    std::vector<std::pair<qint64, qint64>> ranges;
+    if (coversWholeTable(cond)) {
+        SQLite::Statement q(db, "SELECT MIN(ID), MAX(ID) FROM Messages WHERE " + cond.sql);
+        bindAll(q, cond.params);
+        if (!q.executeStep() || q.getColumn(0).isNull())
+            return ranges;
+        const qint64 low = q.getColumn(0).getInt64(), high = q.getColumn(1).getInt64();
+        const qint64 span = high - low + 1;
+        for (int i = 0; i < parts; ++i) {
+            const qint64 from = low + span * i / parts, to = low + span * (i + 1) / parts - 1;
+            if (from <= to)
+                ranges.emplace_back(from, to);
+        }
+        return ranges;
+    }
+    std::vector<qint64> ids;
+    SQLite::Statement q(db, idsSql("Messages", cond));
+    bindAll(q, cond.params);
+    while (q.executeStep())
+        ids.push_back(q.getColumn(0).getInt64());
+    if (ids.empty())
+        return ranges;
+    std::sort(ids.begin(), ids.end());
+    const size_t n = ids.size();
+    for (int i = 0; i < parts; ++i) {
+        const size_t first = n * size_t(i) / size_t(parts), last = n * size_t(i + 1) / size_t(parts);
+        if (first < last)
+            ranges.emplace_back(ids[first], ids[last - 1]);
+    }
+    return ranges;
+}
+
+// The parts' rows one after the other: the parts are ranges of IDs in ascending order.
+QList<TMessageSearchResult> joinParts(std::vector<QList<TMessageSearchResult>> &parts)
 {
     qsizetype total = 0;
     for (const auto &p : parts)
         total += p.size();
     QList<TMessageSearchResult> out;
     out.reserve(total);
-    std::vector<qsizetype> at(parts.size(), 0);
-    for (qsizetype n = 0; n < total; ++n) {
-        size_t best = parts.size();
-        for (size_t i = 0; i < parts.size(); ++i) {
-            if (at[i] < parts[i].size() && (best == parts.size() || parts[i][at[i]].ID < parts[best][at[best]].ID))
-                best = i;
-        }
-        out.append(std::move(parts[best][at[best]++]));
-    }
+    for (auto &p : parts)
+        std::move(p.begin(), p.end(), std::back_inserter(out));
     return out;
 }
 
@@ -119,34 +149,36 @@ QList<TMessageSearchResult> searchInParts(SQLite::Database &own, std::vector<std
                                           const HexCipherKey &key, const QString &keyword)
 {
     if (parts <= 1)
-        return searchPart(own, cond, 1, 0, key, keyword);
-    while (int(readers.size()) < parts - 1)
+        return searchPart(own, cond, key, keyword);
+    const std::vector<std::pair<qint64, qint64>> ranges = partRanges(own, cond, parts);
+    if (ranges.size() <= 1)
+        return searchPart(own, cond, key, keyword);
+    const size_t count = ranges.size();
+    while (readers.size() < count - 1)
         readers.push_back(std::make_unique<SQLite::Database>(file, SQLite::OPEN_READONLY, 5000));
-    std::vector<QList<TMessageSearchResult>> found(static_cast<size_t>(parts));
-    std::vector<std::exception_ptr> failed(static_cast<size_t>(parts));
+    std::vector<QList<TMessageSearchResult>> found(count);
+    std::vector<std::exception_ptr> failed(count);
+    const auto run = [&](SQLite::Database &db, size_t i) {
+        try {
+            Condition part = cond;
+            addIdRange(part, ranges[i].first, ranges[i].second);
+            found[i] = searchPart(db, part, key, keyword);
+        } catch (...) {
+            failed[i] = std::current_exception();
+        }
+    };
     std::vector<std::thread> threads;
-    threads.reserve(size_t(parts - 1));
-    for (int i = 1; i < parts; ++i) {
-        threads.emplace_back([&, i] {
-            try {
-                found[size_t(i)] = searchPart(*readers[size_t(i - 1)], cond, parts, i, key, keyword);
-            } catch (...) {
-                failed[size_t(i)] = std::current_exception();
-            }
-        });
-    }
-    try {
-        found[0] = searchPart(own, cond, parts, 0, key, keyword);
-    } catch (...) {
-        failed[0] = std::current_exception();
-    }
+    threads.reserve(count - 1);
+    for (size_t i = 1; i < count; ++i)
+        threads.emplace_back([&, i] { run(*readers[i - 1], i); });
+    run(own, 0);
     for (std::thread &t : threads)
         t.join();
     for (const std::exception_ptr &e : failed) {
         if (e)
             std::rethrow_exception(e);
     }
-    return mergeParts(found);
+    return joinParts(found);
 }
 
 } // namespace zam::history

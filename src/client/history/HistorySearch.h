@@ -34,10 +34,10 @@ void readMessageFields(SQLite::Statement &q, TMessageSearchResult &r);
 // that deciphers), in the order q gives them.
 QList<TMessageSearchResult> keepMatching(SQLite::Statement &q, const HexCipherKey &key, const QString &keyword);
 
-// The keyword search of cond's rows, split into `parts` stripes of IDs read at once: the first on the store's own
-// connection, each other one on a thread of its own with a read-only connection of readers (opened on file when
-// missing, kept for the next search). Deciphering costs as much as reading the rows, and both split evenly.
-// The result is in ascending ID order.
+// The keyword search of cond's rows, split into up to `parts` ranges of IDs of about as many rows each, read at once:
+// the first on the store's own connection, each other one on a thread of its own with a read-only connection of
+// readers (opened on file when missing, kept for the next search). Deciphering costs as much as reading the rows,
+// and both split evenly. The result is in ascending ID order.
 QList<TMessageSearchResult> searchInParts(SQLite::Database &own, std::vector<std::unique_ptr<SQLite::Database>> &readers,
                                           const std::string &file, const Condition &cond, int parts,
                                           const HexCipherKey &key, const QString &keyword);
