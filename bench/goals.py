@@ -39,13 +39,15 @@ def gbench(build, program, bench_filter, repeat, env=None):
     """Runs a Google Benchmark program; {name: [run, ...]} with every repetition's fields."""
     exe = os.path.join(build, "bench", program.split("/")[0], program.split("/")[-1])
     e = dict(os.environ, QT_QPA_PLATFORM=os.environ.get("QT_QPA_PLATFORM", "offscreen"))
+    if os.geteuid() == 0:
+        e["QTWEBENGINE_DISABLE_SANDBOX"] = "1"  # the web engine's sandbox refuses to run as root
     e.update(env or {})
     out = subprocess.run([exe, "--benchmark_filter=" + bench_filter, "--benchmark_repetitions=%d" % repeat,
                           "--benchmark_format=json"], env=e, capture_output=True, text=True, check=True).stdout
     runs = {}
     for b in json.loads(out[out.index("{"):])["benchmarks"]:
         if b.get("run_type") == "iteration":
-            runs.setdefault(re.sub(r"/(manual|real)_time$", "", b["run_name"]), []).append(b)
+            runs.setdefault(re.sub(r"(/iterations:\d+)?/(manual|real)_time$", "", b["run_name"]), []).append(b)
     return runs
 
 
@@ -82,9 +84,9 @@ def chat(build, repeat):
 
 
 def chat_window(build, repeat):
-    runs = gbench(build, "chatwindow/bench_chatwindow", "OpenWith50RecentFromSpare|Plain_OpenWith50$", repeat)
-    spare = [r for n, rs in runs.items() if "FromSpare" in n for r in rs]
-    plain = [r for n, rs in runs.items() if "Plain_OpenWith50" in n and "Beside" not in n for r in rs]
+    runs = gbench(build, "chatwindow/bench_chatwindow", "OpenWith50RecentFromSpare|Plain_OpenWith50/", repeat)
+    spare = runs.get("BM_ChatWindow_OpenWith50RecentFromSpare", [])
+    plain = runs.get("BM_Plain_OpenWith50", [])
     ours = med([r["real_time"] for r in spare])
     base = med([r["real_time"] for r in plain])
     row("open a chat window with 50 recent", "%.0f ms" % ours, "%.0f ms" % base, "%.2fx" % (ours / base),
