@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -195,8 +196,8 @@ private:
         // Any encoding libcurl can decode; the file gets the decoded body.
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
-        // Large reads, so each write to the file is large.
-        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
+        // Large reads from the socket.
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, long(PendingBytes));
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TThreadDown::onBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TThreadDown::onHeader);
@@ -212,7 +213,9 @@ private:
             applyProxy(easy, url);
             m_response = Response{};
             errorBuffer[0] = 0;
-            const CURLcode result = transfer(easy, multi);
+            CURLcode result = transfer(easy, multi);
+            if (result == CURLE_OK && !m_cancelled && !flush())
+                result = CURLE_WRITE_ERROR;
             if (m_cancelled) {
                 ErrorText = zam::download::cancelledText();
             } else if (m_writeFailed) {
@@ -378,7 +381,8 @@ private:
         return static_cast<TThreadDown *>(self)->body(data, size * count);
     }
 
-    // Work: the body streams straight into the file; progress is reported at most every 100 ms.
+    // Work: the body streams into the file; progress is reported at most every 100 ms. libcurl hands the body over in
+    // pieces of at most 16 KiB whatever it read at once, so pieces are gathered up to PendingBytes per write.
     size_t body(const char *data, size_t size)
     {
         m_lastActivity = DownClock::now();
@@ -386,14 +390,36 @@ private:
             return size;
         if (m_cancelled)
             return 0;
-        if (m_file->write(data, qint64(size)) != qint64(size)) {
-            m_writeFailed = true;
+        if (m_pendingSize + size > PendingBytes && !flush())
             return 0;
+        if (size >= PendingBytes) {
+            if (m_file->write(data, qint64(size)) != qint64(size)) {
+                m_writeFailed = true;
+                return 0;
+            }
+        } else {
+            if (!m_pending)
+                m_pending = std::make_unique<char[]>(PendingBytes);
+            std::memcpy(m_pending.get() + m_pendingSize, data, size);
+            m_pendingSize += size;
         }
         m_written += qint64(size);
         Position = m_written;
         reportProgress();
         return size;
+    }
+
+    bool flush()
+    {
+        if (m_pendingSize == 0)
+            return true;
+        const qint64 size = qint64(m_pendingSize);
+        m_pendingSize = 0;
+        if (m_file->write(m_pending.get(), size) != size) {
+            m_writeFailed = true;
+            return false;
+        }
+        return true;
     }
 
     void reportProgress()
@@ -436,6 +462,10 @@ private:
     qint64 m_written = 0;
     bool m_writeFailed = false;
     bool m_timedOut = false;
+    // Body bytes received and not yet written.
+    static constexpr size_t PendingBytes = 512 * 1024;
+    std::unique_ptr<char[]> m_pending;
+    size_t m_pendingSize = 0;
 };
 
 TDownFile::TDownFile()
