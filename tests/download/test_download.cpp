@@ -177,11 +177,12 @@ TEST_F(DownloadTest, FailuresLeaveNoFilesAndKeepTheOldTarget)
         QString url;
         QString errorPart;
     } cases[] = {
-        {"not found", url("/missing"), ""},
+        {"not found", url("/missing"), "Not Found"},
         {"cut off", url("/cut/50000"), ""},
         {"stalled", url("/stall"), zam::download::timedOutText()},
         {"refused", QStringLiteral("http://127.0.0.1:%1/file/10").arg(closedPort), ""},
         {"not an HTTP address", "file:///etc/hostname", "file:///etc/hostname"},
+        {"redirected to a file address", url("/redirect-away"), "file:///etc/hostname"},
         {"no address", "", ""},
     };
     for (const Case &c : cases) {
@@ -207,6 +208,51 @@ TEST_F(DownloadTest, FailuresLeaveNoFilesAndKeepTheOldTarget)
         EXPECT_EQ(zamtest::readFile(target), "old content");
         EXPECT_EQ(entries(dir), QStringList{"t.bin"});
     }
+}
+
+// Redirects on the same server are followed, and a compressed body reaches the file decoded.
+TEST_F(DownloadTest, RedirectsAreFollowedAndCompressedBodiesDecoded)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *path;
+        int size;
+    } cases[] = {{"/redirect/file/70000", 70000}, {"/redirect/redirect/file/10", 10}, {"/gzip/200000", 200000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString target = dir.filePath("t.bin");
+        TDownFile job;
+        const Completion got = run(job, c.path, target);
+        EXPECT_TRUE(got.success) << got.error.toStdString();
+        EXPECT_EQ(zamtest::readFile(target), pattern(c.size));
+    }
+    EXPECT_EQ(entries(dir), QStringList{"t.bin"});
+}
+
+// Without a proxy, or with the application's (none for a loopback address), proxy variables of the environment that
+// point nowhere are not used.
+TEST_F(DownloadTest, ProxyVariablesOfTheEnvironmentAreIgnored)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QByteArray nowhere = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()).toLatin1();
+    probe.close();
+    const char *const variables[] = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
+    for (const char *v : variables)
+        qputenv(v, nowhere);
+    const QNetworkProxy::ProxyType types[] = {QNetworkProxy::NoProxy, QNetworkProxy::DefaultProxy};
+    for (QNetworkProxy::ProxyType type : types) {
+        SCOPED_TRACE(int(type));
+        QTemporaryDir dir;
+        TDownFile job;
+        job.SetProxy(QNetworkProxy(type));
+        const Completion got = run(job, "/file/3000", dir.filePath("t.bin"));
+        EXPECT_TRUE(got.success) << got.error.toStdString();
+        EXPECT_EQ(zamtest::readFile(dir.filePath("t.bin")), pattern(3000));
+    }
+    for (const char *v : variables)
+        qunsetenv(v);
 }
 
 TEST_F(DownloadTest, TargetThatCannotBeWrittenFails)

@@ -134,6 +134,7 @@ private:
         bool headersDone = false;
         bool redirect = false;
         bool encoded = false;
+        QByteArray location;
         qint64 contentLength = -1;
     };
 
@@ -186,8 +187,7 @@ private:
     // Sets ErrorText on failure; leaves it empty when the whole body is in the file.
     void fetchWith(CURL *easy, CURLM *multi, QUrl url)
     {
-        char errorBuffer[CURL_ERROR_SIZE] = {};
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorBuffer);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -212,7 +212,7 @@ private:
             curl_easy_setopt(easy, CURLOPT_URL, address.constData());
             applyProxy(easy, url);
             m_response = Response{};
-            errorBuffer[0] = 0;
+            m_errorBuffer[0] = 0;
             CURLcode result = transfer(easy, multi);
             if (result == CURLE_OK && !m_cancelled && !flush())
                 result = CURLE_WRITE_ERROR;
@@ -232,12 +232,15 @@ private:
                 // A body cut short by a closed connection must not pass for the whole file.
                 ErrorText = zam::download::incompleteText();
             } else if (result != CURLE_OK) {
-                ErrorText = errorBuffer[0] ? QString::fromLocal8Bit(errorBuffer)
+                ErrorText = m_errorBuffer[0] ? QString::fromLocal8Bit(m_errorBuffer)
                                            : QString::fromLatin1(curl_easy_strerror(result));
             } else if (m_response.redirect) {
-                char *location = nullptr;
-                curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
-                const QUrl next = QUrl::fromEncoded(QByteArray(location));
+                // The target as libcurl resolved it against this address; none for kinds of address it does not
+                // know.
+                char *resolved = nullptr;
+                curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &resolved);
+                const QByteArray location = resolved ? QByteArray(resolved) : m_response.location;
+                const QUrl next = QUrl::fromEncoded(location);
                 if (hop + 1 >= MaxDownRedirects) {
                     ErrorText = QStringLiteral("Too many redirects");
                 } else if (!next.isValid() || !isHttpScheme(next) ||
@@ -346,8 +349,12 @@ private:
             return size_t(line.size());
         }
         const QByteArray trimmed = line.trimmed();
-        if (trimmed.toLower().startsWith("content-encoding:") && trimmed.mid(17).trimmed().toLower() != "identity")
+        const QByteArray name = trimmed.left(trimmed.indexOf(':')).trimmed().toLower();
+        const QByteArray value = trimmed.mid(trimmed.indexOf(':') + 1).trimmed();
+        if (name == "content-encoding" && value.toLower() != "identity")
             m_response.encoded = true;
+        else if (name == "location")
+            m_response.location = value;
         if (!trimmed.isEmpty())
             return size_t(line.size());
 
@@ -361,8 +368,7 @@ private:
         m_response.headersDone = true;
         if (status >= 400)
             return 0; // fails the transfer: an error page is not the file
-        char *location = nullptr;
-        if (status >= 300 && curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
+        if (status >= 300 && status < 400 && !m_response.location.isEmpty()) {
             m_response.redirect = true;
             return size_t(line.size());
         }
@@ -456,6 +462,7 @@ private:
     CURLM *m_multi = nullptr;
     // The transfer's state, on the worker thread only.
     CURL *m_easy = nullptr;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
     TPartFile *m_file = nullptr;
     Response m_response;
     DownClock::time_point m_lastActivity;
