@@ -226,14 +226,14 @@ private:
                 // The shape of the network layer's own text for a refused request.
                 const QString reason = m_response.reason.isEmpty() ? QString::number(m_response.status)
                                                                    : QString::fromLatin1(m_response.reason);
-                ErrorText = QStringLiteral("Error transferring %1 - server replied: %2")
-                                .arg(url.toDisplayString(), reason);
+                ErrorText =
+                    QStringLiteral("Error transferring %1 - server replied: %2").arg(url.toDisplayString(), reason);
             } else if (result == CURLE_PARTIAL_FILE) {
                 // A body cut short by a closed connection must not pass for the whole file.
                 ErrorText = zam::download::incompleteText();
             } else if (result != CURLE_OK) {
                 ErrorText = m_errorBuffer[0] ? QString::fromLocal8Bit(m_errorBuffer)
-                                           : QString::fromLatin1(curl_easy_strerror(result));
+                                             : QString::fromLatin1(curl_easy_strerror(result));
             } else if (m_response.redirect) {
                 // The target as libcurl resolved it against this address; none for kinds of address it does not
                 // know.
@@ -251,8 +251,7 @@ private:
                     url = next;
                     continue;
                 }
-            } else if (m_response.contentLength >= 0 && !m_response.encoded &&
-                       m_response.contentLength != m_written) {
+            } else if (m_response.contentLength >= 0 && !m_response.encoded && m_response.contentLength != m_written) {
                 ErrorText = zam::download::incompleteText();
             }
             return;
@@ -316,9 +315,8 @@ private:
                 break;
             int waitMs = 1000;
             if (Timeout > 0) {
-                const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(DownClock::now() -
-                                                                                        m_lastActivity)
-                                      .count();
+                const auto idle =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(DownClock::now() - m_lastActivity).count();
                 if (idle >= Timeout) {
                     m_timedOut = true;
                     break;
