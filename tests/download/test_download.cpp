@@ -15,6 +15,7 @@
 #include "base/TickClock.h"
 #include "client/download/DownFile.h"
 #include "common/TestUtil.h"
+#include "ProxyProcess.h"
 
 namespace {
 
@@ -253,6 +254,44 @@ TEST_F(DownloadTest, ProxyVariablesOfTheEnvironmentAreIgnored)
     }
     for (const char *v : variables)
         qunsetenv(v);
+}
+
+// A proxy given to the job carries the download (a loopback address included); one that does not answer or refuses the
+// credentials fails it.
+TEST_F(DownloadTest, DownloadsGoThroughTheGivenProxy)
+{
+    if (!ProxyProcess::available("tinyproxy") || !ProxyProcess::available("danted"))
+        GTEST_SKIP() << "tinyproxy and danted are installed by scripts/setup";
+    ProxyProcess http, socks;
+    ASSERT_TRUE(startTinyproxy(http, "puser", "ppass")) << http.output().toStdString();
+    ASSERT_TRUE(startDanted(socks, "none")) << socks.output().toStdString();
+    const int dead = ProxyProcess::freePort();
+    const struct
+    {
+        const char *name;
+        QNetworkProxy proxy;
+        bool works;
+    } cases[] = {
+        {"HTTP with Basic", QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", quint16(http.port()), "puser", "ppass"),
+         true},
+        {"HTTP, wrong password",
+         QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", quint16(http.port()), "puser", "wrong"), false},
+        {"SOCKS5", QNetworkProxy(QNetworkProxy::Socks5Proxy, "127.0.0.1", quint16(socks.port())), true},
+        {"HTTP, nobody there", QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", quint16(dead)), false},
+        {"SOCKS5, nobody there", QNetworkProxy(QNetworkProxy::Socks5Proxy, "127.0.0.1", quint16(dead)), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        TDownFile job;
+        job.SetProxy(c.proxy);
+        job.SetTransferTimeout(5000);
+        const Completion got = run(job, "/file/100000", dir.filePath("t.bin"));
+        EXPECT_EQ(got.success, c.works) << got.error.toStdString();
+        EXPECT_EQ(QFile::exists(dir.filePath("t.bin")), c.works);
+        if (c.works)
+            EXPECT_EQ(zamtest::readFile(dir.filePath("t.bin")), pattern(100000));
+    }
 }
 
 TEST_F(DownloadTest, TargetThatCannotBeWrittenFails)
