@@ -12,10 +12,10 @@
 #include <atomic>
 #include <mutex>
 
+#include "ProxyProcess.h"
 #include "base/TickClock.h"
 #include "client/download/DownFile.h"
 #include "common/TestUtil.h"
-#include "ProxyProcess.h"
 
 namespace {
 
@@ -272,8 +272,8 @@ TEST_F(DownloadTest, DownloadsGoThroughTheGivenProxy)
         QNetworkProxy proxy;
         bool works;
     } cases[] = {
-        {"HTTP with Basic", QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", quint16(http.port()), "puser", "ppass"),
-         true},
+        {"HTTP with Basic",
+         QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", quint16(http.port()), "puser", "ppass"), true},
         {"HTTP, wrong password",
          QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", quint16(http.port()), "puser", "wrong"), false},
         {"SOCKS5", QNetworkProxy(QNetworkProxy::Socks5Proxy, "127.0.0.1", quint16(socks.port())), true},
