@@ -79,8 +79,8 @@ constexpr int MaxDownRedirects = 50;
 
 } // namespace
 
-// One download on its own thread: libcurl receives on this thread and its write callback puts each piece straight
-// into the file, so a piece is neither handed between threads nor copied on its way to the disk.
+// One download on its own thread: libcurl receives on this thread and its write callback gathers the pieces into large
+// writes to the file, so nothing is handed between threads on its way to the disk.
 class TThreadDown : public QThread
 {
 public:
