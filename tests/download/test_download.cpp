@@ -12,6 +12,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "ProxyProcess.h"
 #include "base/TickClock.h"
 #include "client/download/DownFile.h"
 #include "common/TestUtil.h"
@@ -177,11 +178,12 @@ TEST_F(DownloadTest, FailuresLeaveNoFilesAndKeepTheOldTarget)
         QString url;
         QString errorPart;
     } cases[] = {
-        {"not found", url("/missing"), ""},
+        {"not found", url("/missing"), "Not Found"},
         {"cut off", url("/cut/50000"), ""},
         {"stalled", url("/stall"), zam::download::timedOutText()},
         {"refused", QStringLiteral("http://127.0.0.1:%1/file/10").arg(closedPort), ""},
         {"not an HTTP address", "file:///etc/hostname", "file:///etc/hostname"},
+        {"redirected to a file address", url("/redirect-away"), "file:///etc/hostname"},
         {"no address", "", ""},
     };
     for (const Case &c : cases) {
@@ -206,6 +208,89 @@ TEST_F(DownloadTest, FailuresLeaveNoFilesAndKeepTheOldTarget)
         }
         EXPECT_EQ(zamtest::readFile(target), "old content");
         EXPECT_EQ(entries(dir), QStringList{"t.bin"});
+    }
+}
+
+// Redirects on the same server are followed, and a compressed body reaches the file decoded.
+TEST_F(DownloadTest, RedirectsAreFollowedAndCompressedBodiesDecoded)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *path;
+        int size;
+    } cases[] = {{"/redirect/file/70000", 70000}, {"/redirect/redirect/file/10", 10}, {"/gzip/200000", 200000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString target = dir.filePath("t.bin");
+        TDownFile job;
+        const Completion got = run(job, c.path, target);
+        EXPECT_TRUE(got.success) << got.error.toStdString();
+        EXPECT_EQ(zamtest::readFile(target), pattern(c.size));
+    }
+    EXPECT_EQ(entries(dir), QStringList{"t.bin"});
+}
+
+// Without a proxy, or with the application's (none for a loopback address), proxy variables of the environment that
+// point nowhere are not used.
+TEST_F(DownloadTest, ProxyVariablesOfTheEnvironmentAreIgnored)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QByteArray nowhere = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()).toLatin1();
+    probe.close();
+    const char *const variables[] = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
+    for (const char *v : variables)
+        qputenv(v, nowhere);
+    const QNetworkProxy::ProxyType types[] = {QNetworkProxy::NoProxy, QNetworkProxy::DefaultProxy};
+    for (QNetworkProxy::ProxyType type : types) {
+        SCOPED_TRACE(int(type));
+        QTemporaryDir dir;
+        TDownFile job;
+        job.SetProxy(QNetworkProxy(type));
+        const Completion got = run(job, "/file/3000", dir.filePath("t.bin"));
+        EXPECT_TRUE(got.success) << got.error.toStdString();
+        EXPECT_EQ(zamtest::readFile(dir.filePath("t.bin")), pattern(3000));
+    }
+    for (const char *v : variables)
+        qunsetenv(v);
+}
+
+// A proxy given to the job carries the download (a loopback address included); one that does not answer or refuses the
+// credentials fails it.
+TEST_F(DownloadTest, DownloadsGoThroughTheGivenProxy)
+{
+    if (!ProxyProcess::available("tinyproxy") || !ProxyProcess::available("danted"))
+        GTEST_SKIP() << "tinyproxy and danted are installed by scripts/setup";
+    ProxyProcess http, socks;
+    ASSERT_TRUE(startTinyproxy(http, "puser", "ppass")) << http.output().toStdString();
+    ASSERT_TRUE(startDanted(socks, "none")) << socks.output().toStdString();
+    const int dead = ProxyProcess::freePort();
+    const struct
+    {
+        const char *name;
+        QNetworkProxy proxy;
+        bool works;
+    } cases[] = {
+        {"HTTP with Basic",
+         QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", quint16(http.port()), "puser", "ppass"), true},
+        {"HTTP, wrong password",
+         QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", quint16(http.port()), "puser", "wrong"), false},
+        {"SOCKS5", QNetworkProxy(QNetworkProxy::Socks5Proxy, "127.0.0.1", quint16(socks.port())), true},
+        {"HTTP, nobody there", QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", quint16(dead)), false},
+        {"SOCKS5, nobody there", QNetworkProxy(QNetworkProxy::Socks5Proxy, "127.0.0.1", quint16(dead)), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        TDownFile job;
+        job.SetProxy(c.proxy);
+        job.SetTransferTimeout(5000);
+        const Completion got = run(job, "/file/100000", dir.filePath("t.bin"));
+        EXPECT_EQ(got.success, c.works) << got.error.toStdString();
+        EXPECT_EQ(QFile::exists(dir.filePath("t.bin")), c.works);
+        if (c.works)
+            EXPECT_EQ(zamtest::readFile(dir.filePath("t.bin")), pattern(100000));
     }
 }
 

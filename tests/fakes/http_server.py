@@ -8,7 +8,12 @@ ends it); it serves:
   /missing            404
   /cut/<n>            announces n bytes, sends n // 2, then closes the connection
   /stall              announces 1000000 bytes, sends 20000, then sends nothing more (until the client goes)
+  /redirect/<path>    302 to /<path> on this server
+  /redirect-away      302 to file:///etc/hostname
+  /gzip/<n>           the n bytes of /file/<n> gzip-compressed (Content-Encoding: gzip) when the client accepts gzip,
+                      else 406
 """
+import gzip
 import http.server
 import sys
 import threading
@@ -33,6 +38,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(length))
         self.end_headers()
+
+    def redirect(self, location):
+        body = b"moved"
+        self.send_response(302)
+        self.send_header("Location", location)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
     def do_GET(self):
         parts = [p for p in self.path.split("?")[0].split("/") if p]
@@ -63,6 +76,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 # Wait for the client to give up; a read returns when it closes the connection.
                 self.rfile.read(1)
                 self.close_connection = True
+            elif parts[:1] == ["redirect"] and len(parts) > 1:
+                self.redirect("/" + "/".join(parts[1:]))
+            elif parts == ["redirect-away"]:
+                self.redirect("file:///etc/hostname")
+            elif parts[:1] == ["gzip"] and len(parts) == 2:
+                if "gzip" not in self.headers.get("Accept-Encoding", ""):
+                    self.head(406, 0)
+                    return
+                body = gzip.compress(pattern(0, int(parts[1])))
+                self.send_response(200)
+                self.send_header("Content-Encoding", "gzip")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
             else:
                 body = b"not found"
                 self.head(404, len(body))

@@ -6,19 +6,18 @@
 #include "client/download/PartFile.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QMutex>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QThread>
 #include <QUrl>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
+#include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -60,13 +59,28 @@ struct TDownFile::Job
 
 namespace {
 
-// A QObject living in the worker thread, so that the main thread can reach the running reply there.
-class Canceller : public QObject
+// libcurl's global state must be set up once before any thread uses it; Download calls this on the main thread
+// before it starts a worker.
+void initCurlOnce()
 {
-};
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+using DownClock = std::chrono::steady_clock;
+
+bool isHttpScheme(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+// The hops a download follows before it gives up, as many as Qt allowed.
+constexpr int MaxDownRedirects = 50;
 
 } // namespace
 
+// One download on its own thread: libcurl receives on this thread and its write callback gathers the pieces into large
+// writes to the file, so nothing is handed between threads on its way to the disk.
 class TThreadDown : public QThread
 {
 public:
@@ -84,17 +98,18 @@ public:
     void cancel()
     {
         m_cancelled = true;
+        // Wakes the transfer loop at once, even while no data flows.
         QMutexLocker lock(&m_cancelMutex);
-        if (m_canceller)
-            QMetaObject::invokeMethod(m_canceller, m_abort, Qt::QueuedConnection);
+        if (m_multi)
+            curl_multi_wakeup(m_multi);
     }
 
 protected:
     void run() override
     {
         fetch();
-        // The end is reported on the main thread; the job decides whether anyone still listens.
-        // The job outlives its owner; its detached mark says whether anyone still listens.
+        // The end is reported on the main thread; the job outlives its owner, and its detached mark says whether
+        // anyone still listens.
         zam::runOnMainThread(
             [job = Job, url = URL, fileName = FileName, error = ErrorText, ok = Success] {
                 TDownFile::TCompleteEvent handler;
@@ -111,11 +126,23 @@ protected:
     }
 
 private:
+    // What one response of the chain of redirects said.
+    struct Response
+    {
+        long status = 0;
+        QByteArray reason;
+        bool headersDone = false;
+        bool redirect = false;
+        bool encoded = false;
+        QByteArray location;
+        qint64 contentLength = -1;
+    };
+
     void fetch()
     {
         // An HTTP client: addresses of other kinds (file:, ftp:, data:) from a server are not followed.
-        const QUrl url(URL);
-        if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+        QUrl url(URL);
+        if (!url.isValid() || !isHttpScheme(url)) {
             ErrorText = zam::download::unsupportedUrlText().arg(URL);
             return;
         }
@@ -124,86 +151,279 @@ private:
             ErrorText = file.errorString();
             return;
         }
-        QNetworkAccessManager http;
-        http.setProxy(Proxy);
-        QNetworkRequest request{url};
-        request.setTransferTimeout(Timeout);
-        QNetworkReply *reply = http.get(request);
-        // No more than this waits in memory when the disk is slower than the network; the network thread reads on
-        // while a piece is written, and each piece is one hand-over between the threads.
-        constexpr qint64 PieceBytes = 1024 * 1024;
-        reply->setReadBufferSize(PieceBytes);
-        QEventLoop loop;
-        Canceller canceller;
-        bool writeFailed = false;
-        qint64 written = 0;
-
-        // Work begin: the announced size, nothing received yet.
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
-            const qint64 total = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-            Total = total > 0 ? total : 0;
-            Position = 0;
-        });
-        // Work: the body streams straight into the file, all that has come in one write; progress is reported at
-        // most every 100 ms.
-        const auto drain = [&] {
-            const QByteArray piece = reply->readAll();
-            if (file.write(piece) != piece.size())
-                return false;
-            written += piece.size();
-            return true;
-        };
-        QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-            if (writeFailed)
-                return;
-            if (!drain()) {
-                writeFailed = true;
-                reply->abort();
-                return;
+        m_file = &file;
+        m_easy = curl_easy_init();
+        CURL *easy = m_easy;
+        CURLM *multi = curl_multi_init();
+        if (easy && multi) {
+            {
+                QMutexLocker lock(&m_cancelMutex);
+                m_multi = multi;
             }
-            Position = written;
-            reportProgress();
-        });
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        {
+            fetchWith(easy, multi, url);
             QMutexLocker lock(&m_cancelMutex);
-            m_canceller = &canceller;
-            m_abort = [reply] { reply->abort(); };
+            m_multi = nullptr;
+        } else {
+            ErrorText = QString::fromLatin1(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
         }
-        if (m_cancelled)
-            reply->abort();
-        if (!reply->isFinished())
-            loop.exec();
-        {
-            QMutexLocker lock(&m_cancelMutex);
-            m_canceller = nullptr;
-        }
-        if (reply->isOpen() && !writeFailed && !drain())
-            writeFailed = true;
+        if (multi)
+            curl_multi_cleanup(multi);
+        if (easy)
+            curl_easy_cleanup(easy);
         // Work end: no report.
         Position = Total;
-
-        if (m_cancelled) {
-            ErrorText = zam::download::cancelledText();
-        } else if (writeFailed) {
-            ErrorText = file.errorString();
-        } else if (reply->error() == QNetworkReply::OperationCanceledError ||
-                   reply->error() == QNetworkReply::TimeoutError) {
-            ErrorText = zam::download::timedOutText();
-        } else if (reply->error() != QNetworkReply::NoError) {
-            ErrorText = reply->errorString();
-        } else if (reply->hasRawHeader("Content-Length") && !reply->hasRawHeader("Content-Encoding") &&
-                   reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() != written) {
-            // A body cut short by a closed connection must not pass for the whole file.
-            ErrorText = zam::download::incompleteText();
-        } else if (!file.commit()) {
-            ErrorText = file.errorString();
-        } else {
-            Success = true;
+        if (ErrorText.isEmpty()) {
+            if (file.commit())
+                Success = true;
+            else
+                ErrorText = file.errorString();
         }
         if (!Success)
             file.cancel();
-        delete reply;
+        m_file = nullptr;
+        m_easy = nullptr;
+    }
+
+    // Sets ErrorText on failure; leaves it empty when the whole body is in the file.
+    void fetchWith(CURL *easy, CURLM *multi, QUrl url)
+    {
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorBuffer);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // Redirects are followed below, so that an https address never continues over plain http.
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        // Any encoding libcurl can decode; the file gets the decoded body.
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
+        // Large reads from the socket.
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, long(PendingBytes));
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TThreadDown::onBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TThreadDown::onHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        // The headers of a proxy tunnel's CONNECT are the proxy's, not the file's.
+        curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        if (Timeout > 0)
+            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(Timeout));
+
+        for (int hop = 0;; ++hop) {
+            const QByteArray address = url.toEncoded();
+            curl_easy_setopt(easy, CURLOPT_URL, address.constData());
+            applyProxy(easy, url);
+            m_response = Response{};
+            m_errorBuffer[0] = 0;
+            CURLcode result = transfer(easy, multi);
+            if (result == CURLE_OK && !m_cancelled && !flush())
+                result = CURLE_WRITE_ERROR;
+            if (m_cancelled) {
+                ErrorText = zam::download::cancelledText();
+            } else if (m_writeFailed) {
+                ErrorText = m_file->errorString();
+            } else if (m_timedOut || result == CURLE_OPERATION_TIMEDOUT) {
+                ErrorText = zam::download::timedOutText();
+            } else if (m_response.status >= 400) {
+                // The shape of the network layer's own text for a refused request.
+                const QString reason = m_response.reason.isEmpty() ? QString::number(m_response.status)
+                                                                   : QString::fromLatin1(m_response.reason);
+                ErrorText =
+                    QStringLiteral("Error transferring %1 - server replied: %2").arg(url.toDisplayString(), reason);
+            } else if (result == CURLE_PARTIAL_FILE) {
+                // A body cut short by a closed connection must not pass for the whole file.
+                ErrorText = zam::download::incompleteText();
+            } else if (result != CURLE_OK) {
+                ErrorText = m_errorBuffer[0] ? QString::fromLocal8Bit(m_errorBuffer)
+                                             : QString::fromLatin1(curl_easy_strerror(result));
+            } else if (m_response.redirect) {
+                // The target as libcurl resolved it against this address; none for kinds of address it does not
+                // know.
+                char *resolved = nullptr;
+                curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &resolved);
+                const QByteArray location = resolved ? QByteArray(resolved) : m_response.location;
+                const QUrl next = QUrl::fromEncoded(location);
+                if (hop + 1 >= MaxDownRedirects) {
+                    ErrorText = QStringLiteral("Too many redirects");
+                } else if (!next.isValid() || !isHttpScheme(next) ||
+                           (url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https"))) {
+                    // Other kinds of address, and a secure download going on in the clear, are not followed.
+                    ErrorText = zam::download::unsupportedUrlText().arg(QString::fromUtf8(location));
+                } else {
+                    url = next;
+                    continue;
+                }
+            } else if (m_response.contentLength >= 0 && !m_response.encoded && m_response.contentLength != m_written) {
+                ErrorText = zam::download::incompleteText();
+            }
+            return;
+        }
+    }
+
+    // The proxy of this download for this address, as Qt chose it: the application's proxy (or its proxy factory)
+    // stands in for DefaultProxy. No proxy also means none from the environment (http_proxy and the like).
+    void applyProxy(CURL *easy, const QUrl &url)
+    {
+        QNetworkProxy proxy = Proxy;
+        if (proxy.type() == QNetworkProxy::DefaultProxy)
+            proxy = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url)).value(0);
+        long type = -1;
+        switch (proxy.type()) {
+        case QNetworkProxy::HttpProxy:
+        case QNetworkProxy::HttpCachingProxy:
+            type = CURLPROXY_HTTP;
+            break;
+        case QNetworkProxy::Socks5Proxy:
+            // Names are resolved at the proxy, as Qt does.
+            type = CURLPROXY_SOCKS5_HOSTNAME;
+            break;
+        default:
+            break;
+        }
+        if (type < 0 || proxy.hostName().isEmpty()) {
+            curl_easy_setopt(easy, CURLOPT_PROXY, "");
+            return;
+        }
+        QByteArray host = QUrl::toAce(proxy.hostName());
+        if (host.isEmpty())
+            host = proxy.hostName().toUtf8();
+        if (host.contains(':') && !host.startsWith('['))
+            host = '[' + host + ']';
+        curl_easy_setopt(easy, CURLOPT_PROXY, host.constData());
+        curl_easy_setopt(easy, CURLOPT_PROXYPORT, long(proxy.port()));
+        curl_easy_setopt(easy, CURLOPT_PROXYTYPE, type);
+        if (!proxy.user().isEmpty()) {
+            curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user().toUtf8().constData());
+            curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password().toUtf8().constData());
+        }
+    }
+
+    // Runs one request to its end on this thread. Between reads it sleeps in poll until data comes, the stall limit
+    // passes or cancel() wakes it.
+    CURLcode transfer(CURL *easy, CURLM *multi)
+    {
+        m_lastActivity = DownClock::now();
+        curl_multi_add_handle(multi, easy);
+        CURLcode result = CURLE_FAILED_INIT;
+        for (;;) {
+            int running = 0;
+            const CURLMcode code = curl_multi_perform(multi, &running);
+            int queued = 0;
+            if (CURLMsg *message = curl_multi_info_read(multi, &queued); message && message->msg == CURLMSG_DONE) {
+                result = message->data.result;
+                break;
+            }
+            if (code != CURLM_OK || m_cancelled)
+                break;
+            int waitMs = 1000;
+            if (Timeout > 0) {
+                const auto idle =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(DownClock::now() - m_lastActivity).count();
+                if (idle >= Timeout) {
+                    m_timedOut = true;
+                    break;
+                }
+                waitMs = int(std::min<qint64>(waitMs, Timeout - idle));
+            }
+            curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+        }
+        curl_multi_remove_handle(multi, easy);
+        return result;
+    }
+
+    static size_t onHeader(char *data, size_t size, size_t count, void *self)
+    {
+        return static_cast<TThreadDown *>(self)->header(QByteArray::fromRawData(data, qsizetype(size * count)));
+    }
+
+    size_t header(const QByteArray &line)
+    {
+        m_lastActivity = DownClock::now();
+        if (m_response.headersDone) // trailers of a chunked body
+            return size_t(line.size());
+        if (line.startsWith("HTTP/")) {
+            // A new status line (after a 1xx interim response too): its reason phrase, if the version has one.
+            const QList<QByteArray> parts = line.trimmed().split(' ');
+            m_response = Response{};
+            m_response.reason = parts.size() > 2 ? line.trimmed().mid(parts[0].size() + parts[1].size() + 2) : "";
+            return size_t(line.size());
+        }
+        const QByteArray trimmed = line.trimmed();
+        const QByteArray name = trimmed.left(trimmed.indexOf(':')).trimmed().toLower();
+        const QByteArray value = trimmed.mid(trimmed.indexOf(':') + 1).trimmed();
+        if (name == "content-encoding" && value.toLower() != "identity")
+            m_response.encoded = true;
+        else if (name == "location")
+            m_response.location = value;
+        if (!trimmed.isEmpty())
+            return size_t(line.size());
+
+        // The end of the headers.
+        CURL *easy = m_easy;
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 100 && status < 200)
+            return size_t(line.size());
+        m_response.status = status;
+        m_response.headersDone = true;
+        if (status >= 400)
+            return 0; // fails the transfer: an error page is not the file
+        if (status >= 300 && status < 400 && !m_response.location.isEmpty()) {
+            m_response.redirect = true;
+            return size_t(line.size());
+        }
+        curl_off_t length = -1;
+        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        m_response.contentLength = length;
+        // Work begin: the announced size (unknown for an encoded body, whose decoded size nobody announced),
+        // nothing received yet.
+        Total = length > 0 && !m_response.encoded ? qint64(length) : 0;
+        Position = 0;
+        return size_t(line.size());
+    }
+
+    static size_t onBody(char *data, size_t size, size_t count, void *self)
+    {
+        return static_cast<TThreadDown *>(self)->body(data, size * count);
+    }
+
+    // Work: the body streams into the file; progress is reported at most every 100 ms. libcurl hands the body over in
+    // pieces of at most 16 KiB whatever it read at once, so pieces are gathered up to PendingBytes per write.
+    size_t body(const char *data, size_t size)
+    {
+        m_lastActivity = DownClock::now();
+        if (m_response.redirect)
+            return size;
+        if (m_cancelled)
+            return 0;
+        if (m_pendingSize + size > PendingBytes && !flush())
+            return 0;
+        if (size >= PendingBytes) {
+            if (m_file->write(data, qint64(size)) != qint64(size)) {
+                m_writeFailed = true;
+                return 0;
+            }
+        } else {
+            if (!m_pending)
+                m_pending = std::make_unique<char[]>(PendingBytes);
+            std::memcpy(m_pending.get() + m_pendingSize, data, size);
+            m_pendingSize += size;
+        }
+        m_written += qint64(size);
+        Position = m_written;
+        reportProgress();
+        return size;
+    }
+
+    bool flush()
+    {
+        if (m_pendingSize == 0)
+            return true;
+        const qint64 size = qint64(m_pendingSize);
+        m_pendingSize = 0;
+        if (m_file->write(m_pending.get(), size) != size) {
+            m_writeFailed = true;
+            return false;
+        }
+        return true;
     }
 
     void reportProgress()
@@ -237,8 +457,20 @@ public:
 private:
     std::atomic<bool> m_cancelled{false};
     QMutex m_cancelMutex;
-    QObject *m_canceller = nullptr;
-    std::function<void()> m_abort;
+    CURLM *m_multi = nullptr;
+    // The transfer's state, on the worker thread only.
+    CURL *m_easy = nullptr;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+    TPartFile *m_file = nullptr;
+    Response m_response;
+    DownClock::time_point m_lastActivity;
+    qint64 m_written = 0;
+    bool m_writeFailed = false;
+    bool m_timedOut = false;
+    // Body bytes received and not yet written.
+    static constexpr size_t PendingBytes = 512 * 1024;
+    std::unique_ptr<char[]> m_pending;
+    size_t m_pendingSize = 0;
 };
 
 TDownFile::TDownFile()
@@ -310,29 +542,9 @@ int TDownFile::RunningCount() const
     return d->running;
 }
 
-namespace {
-
-// Qt's network thread reads each piece of a body into a fresh block of up to the reply's bound (1 MiB). glibc hands
-// freed blocks of that size back to the system (by its default thresholds) and the next piece faults every page in
-// again: about 10,000 page faults and twice the processor time per 256 MiB. Blocks of up to 4 MiB stay in the heap and
-// up to 8 MiB of free heap is kept, which glibc's own moving thresholds may grow to anyway. This is for the whole
-// process, set once when the first download starts.
-void keepNetworkPiecesInTheHeap()
-{
-#ifdef __GLIBC__
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
-    });
-#endif
-}
-
-} // namespace
-
 void TDownFile::Download(const QString &URL, const QString &FileName)
 {
-    keepNetworkPiecesInTheHeap();
+    initCurlOnce();
     {
         QMutexLocker lock(&d->mutex);
         d->url = URL;
