@@ -28,9 +28,15 @@ void ConfigureWebEngineProcesses()
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --renderer-process-limit=1").trimmed());
     // Without a graphics card the views' scene graph draws through a software OpenGL, which keeps a framebuffer,
     // textures and compiled shaders per web view (about 20 MB each); its own software renderer needs none of that.
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND") &&
-        !hasRenderNode())
+    const bool noCard = !hasRenderNode();
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND") && noCard)
         qputenv("QT_QUICK_BACKEND", "software");
+    // Nothing then draws with OpenGL, but the context the engine shares among its views still loaded the software
+    // OpenGL driver, and with it the compiler library it generates code with: 50-55 MB of library pages and 13 MB of
+    // heap. Without an OpenGL integration that context is never made and the engine composites in software, as it
+    // does with --disable-gpu.
+    if (noCard && qgetenv("QT_QUICK_BACKEND") == "software" && qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
 }
 
 } // namespace zam
