@@ -43,28 +43,31 @@ void FlashingRow::StopFlashCaption()
         m_captionFlash->Stop();
 }
 
+namespace {
+
+// The slot of a part's hint; -1 for parts without one.
+int hintSlotOfPart(RowPart part)
+{
+    const int slot = int(part) - int(RowPart::HeadImage);
+    return part >= RowPart::HeadImage && part <= RowPart::SNS ? slot : -1;
+}
+
+} // namespace
+
 QString FlashingRow::PartHint(RowPart part) const
 {
-    switch (part) {
-    case RowPart::HeadImage:
-        return HeadImageHint;
-    case RowPart::Camera:
-        return CameraHint;
-    case RowPart::Tel:
-        return TelephoneHint;
-    case RowPart::Mobile:
-        return MobilePhoneHint;
-    case RowPart::Email:
-        return EmailHint;
-    case RowPart::SMS:
-        return SMSHint;
-    case RowPart::AddFriend:
-        return AddFriendHint;
-    case RowPart::SNS:
-        return SNSHint;
-    default:
-        return {};
-    }
+    const int slot = hintSlotOfPart(part);
+    return slot >= 0 && m_hints ? (*m_hints)[size_t(slot)] : QString();
+}
+
+void FlashingRow::SetPartHint(RowPart part, const QString &hint)
+{
+    const int slot = hintSlotOfPart(part);
+    if (slot < 0 || (!m_hints && hint.isEmpty()))
+        return;
+    if (!m_hints)
+        m_hints = std::make_unique<std::array<QString, 8>>();
+    (*m_hints)[size_t(slot)] = hint;
 }
 
 } // namespace zam

@@ -3,6 +3,7 @@
 #include "controls/contacts/ContactViewBase.h"
 #include "controls/contacts/RowFlash.h"
 
+#include <array>
 #include <memory>
 
 namespace zam {
@@ -15,7 +16,6 @@ public:
     TColor CaptionColor = CaptionFlash::NoFlashColor; // $FFFFFF: none
     int FlashFrame = 0;                               // 0 no image flash, else 1..3
     bool FlashBlink = false;                          // the image blinks (on) or shakes (off)
-    QString HeadImageHint, CameraHint, TelephoneHint, MobilePhoneHint, EmailHint, SMSHint, AddFriendHint, SNSHint;
 
     void StartFlashImage(bool Blink);
     void StopFlashImage();
@@ -23,8 +23,9 @@ public:
     bool ImageFlashing() const { return m_imageFlash && m_imageFlash->Running(); }
     CaptionFlash *CaptionFlashThread() const { return m_captionFlash.get(); }
     ImageFlash *ImageFlashThread() const { return m_imageFlash.get(); }
-    // The hint text of a head image or button; empty for other parts.
+    // The hint text of a head image or button (HeadImage to SNS); empty for other parts and until one is set.
     QString PartHint(RowPart part) const;
+    void SetPartHint(RowPart part, const QString &hint);
 
 protected:
     FlashingRow() = default;
@@ -42,6 +43,9 @@ protected:
 private:
     std::unique_ptr<CaptionFlash> m_captionFlash;
     std::unique_ptr<ImageFlash> m_imageFlash;
+    // Rows seldom carry hints of their own, and the organisation's trees have a row per person: the texts take room
+    // only once one is set.
+    std::unique_ptr<std::array<QString, 8>> m_hints;
 };
 
 } // namespace zam
