@@ -9,6 +9,23 @@
 
 #include <QFile>
 
+TCardText &TCardText::operator=(const QString &text)
+{
+    if (text.isEmpty())
+        m_text.reset();
+    else if (m_text)
+        *m_text = text;
+    else
+        m_text = std::make_unique<QString>(text);
+    return *this;
+}
+
+const QString &TCardText::text() const
+{
+    static const QString empty;
+    return m_text ? *m_text : empty;
+}
+
 QString LoginStateCaption(int state)
 {
     static const char *const captions[] = {"离线", "在线", "离开", "忙碌", "勿扰", "隐身"};

@@ -38,6 +38,32 @@ inline bool StateCarriesLeaveMessage(int state)
     return state == stLeave || state == stBusy;
 }
 
+// A text of a user's card that most people leave empty. An organisation holds tens of thousands of users: while empty
+// it takes the room of a pointer instead of a QString's three words, and once set it holds a QString. Reads as a
+// const QString &.
+class TCardText
+{
+public:
+    TCardText() = default;
+    TCardText(const QString &text) { *this = text; }
+    TCardText(const TCardText &other)
+        : TCardText(other.text())
+    {
+    }
+    TCardText &operator=(const TCardText &other) { return *this = other.text(); }
+    TCardText &operator=(const QString &text);
+    const QString &text() const;
+    operator const QString &() const { return text(); }
+    bool isEmpty() const { return !m_text || m_text->isEmpty(); }
+    qsizetype size() const { return m_text ? m_text->size() : 0; }
+    QString trimmed() const { return text().trimmed(); }
+    friend bool operator==(const TCardText &a, const QString &b) { return a.text() == b; }
+    friend bool operator!=(const TCardText &a, const QString &b) { return a.text() != b; }
+
+private:
+    std::unique_ptr<QString> m_text;
+};
+
 // What the client knows about one person: plain values, copied as a whole when a newer list updates a user in place.
 struct TZamtrelUserFields
 {
@@ -64,9 +90,10 @@ struct TZamtrelUserFields
     double SNSSeenTime = 2.0;
     double SNSUpdateTime = 2.0;
     QString BranchID;
-    QString TrueName, Company, Branch, Duty, Calling, Country, Province, City, Tel, Mobile, Email, Post, Address, URL,
-        Intro;
-    QString ShortMobile, OfficeID;
+    TCardText TrueName, Company, Branch, Duty, Calling, Country, Province, City;
+    QString Tel, Mobile, Email;
+    TCardText Post, Address, URL, Intro;
+    TCardText ShortMobile, OfficeID;
     bool OfflineAutoResponseEnabled = false;
     QString OfflineAutoResponse;
     uint8_t Secret = 0;
