@@ -304,6 +304,14 @@ def run(program_file, users, windows, extra_flags, wrapper=""):
                 subprocess.run(["gdb", "-p", str(main_pid), "-batch", "-ex", "call (int)malloc_trim(0)"],
                                capture_output=True)
                 print("after malloc_trim:", Sample(root).pss // 1024, "MB PSS", flush=True)
+            if os.environ.get("CHATMEM_MALLOC_STATS"):
+                # glibc's arena figures (in use against held by the heap) go to the program's error output.
+                since = len(log.text)
+                subprocess.run(["gdb", "-p", str(main_pid), "-batch", "-ex", "call (void)malloc_stats()"],
+                               capture_output=True)
+                log.wait(b"Total (incl. mmap)", 10, since)
+                time.sleep(0.5)
+                print(log.text[since:].decode(errors="replace").strip(), flush=True)
         return idle, opened
     finally:
         for p in reversed(procs):
