@@ -26,6 +26,13 @@ void ConfigureWebEngineProcesses()
     if (!flags.contains("--renderer-process-limit") && !flags.contains("--process-per-") &&
         !flags.contains("--single-process"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --renderer-process-limit=1").trimmed());
+    // The zygotes (two processes, 12 MB of their own and a share of the libraries' pages) exist to start renderers
+    // inside the sandbox. Where the sandbox is off anyway (as root, or switched off by the environment) the one
+    // renderer is started directly.
+    flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if ((qEnvironmentVariableIntValue("QTWEBENGINE_DISABLE_SANDBOX") != 0 || flags.contains("--no-sandbox")) &&
+        !flags.contains("--no-zygote") && !flags.contains("--single-process"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --no-zygote").trimmed());
     // Without a graphics card the views' scene graph draws through a software OpenGL, which keeps a framebuffer,
     // textures and compiled shaders per web view (about 20 MB each); its own software renderer needs none of that.
     const bool noCard = !hasRenderNode();
