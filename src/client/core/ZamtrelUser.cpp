@@ -11,11 +11,10 @@
 
 TCardText &TCardText::operator=(const QString &text)
 {
-    if (text.isEmpty())
-        m_text.reset();
-    else if (m_text)
+    // A text once set keeps its QString, emptied or not: a reference to it taken before stays valid.
+    if (m_text)
         *m_text = text;
-    else
+    else if (!text.isEmpty())
         m_text = std::make_unique<QString>(text);
     return *this;
 }

@@ -38,9 +38,9 @@ inline bool StateCarriesLeaveMessage(int state)
     return state == stLeave || state == stBusy;
 }
 
-// A text of a user's card that most people leave empty. An organisation holds tens of thousands of users: while empty
-// it takes the room of a pointer instead of a QString's three words, and once set it holds a QString. Reads as a
-// const QString &.
+// A text of a user that most people leave empty (their card's rarer fields, remarks, watchword, leave message...). An
+// organisation holds tens of thousands of users: until set it takes the room of a pointer instead of a QString's three
+// words, and once set it holds a QString for good. Reads as a const QString &.
 class TCardText
 {
 public:
@@ -57,6 +57,7 @@ public:
     bool isEmpty() const { return !m_text || m_text->isEmpty(); }
     qsizetype size() const { return m_text ? m_text->size() : 0; }
     QString trimmed() const { return text().trimmed(); }
+    void clear() { *this = QString(); }
     friend bool operator==(const TCardText &a, const QString &b) { return a.text() == b; }
     friend bool operator!=(const TCardText &a, const QString &b) { return a.text() != b; }
 
@@ -70,17 +71,17 @@ struct TZamtrelUserFields
     uint8_t Sex = 2;
     QString LoginName;
     QString DisplayName;
-    QString Watchword;
-    QString Remark;
-    QString Note;
-    QString RemarkTel;
-    QString RemarkMobile;
+    TCardText Watchword;
+    TCardText Remark;
+    TCardText Note;
+    TCardText RemarkTel;
+    TCardText RemarkMobile;
     uint8_t LoginState = stOffline;
-    QString LeaveMessage;
-    QString IPAddress;
+    TCardText LeaveMessage;
+    TCardText IPAddress;
     uint16_t ListenPort = 0;
     uint8_t HeadImageFileType = 255;
-    QString HeadImageHashValue;
+    TCardText HeadImageHashValue;
     bool HasCamera = false;
     bool HasMicrophone = false;
     // Cleared by every state change; kept for the views.
@@ -95,7 +96,7 @@ struct TZamtrelUserFields
     TCardText Post, Address, URL, Intro;
     TCardText ShortMobile, OfficeID;
     bool OfflineAutoResponseEnabled = false;
-    QString OfflineAutoResponse;
+    TCardText OfflineAutoResponse;
     uint8_t Secret = 0;
     uint32_t Version = 0;
     bool ExInfoLoaded = false;
