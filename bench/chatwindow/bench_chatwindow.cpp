@@ -27,7 +27,9 @@
 // window's construction and its larger page. Run in one process, the plain benchmarks print the ratios (x_...).
 // Memory of the whole program: bench/chatwindow/chat_memory.py. At 50,000 people five windows take the same with the
 // spare as without (PSS 246 and 246 MB, in a busier series 353 and 354 MB; USS and RSS within 2 MB); with no chat
-// window open the spare holds the renderer: PSS 27-52 MB and RSS 90 MB more.
+// window open the spare holds the renderer: PSS 27-52 MB and RSS 90 MB more. The two series differed in how many
+// other processes mapped the web engine's library, not in the load (PSS shares those pages among them all): on a
+// machine where no other process maps it the program's PSS comes close to its physical pages ("held").
 
 #include "../common/BenchMain.h"
 #include "FakeChatHost.h"
