@@ -68,7 +68,6 @@ private:
 // What the client knows about one person: plain values, copied as a whole when a newer list updates a user in place.
 struct TZamtrelUserFields
 {
-    uint8_t Sex = 2;
     QString LoginName;
     QString DisplayName;
     TCardText Watchword;
@@ -76,18 +75,9 @@ struct TZamtrelUserFields
     TCardText Note;
     TCardText RemarkTel;
     TCardText RemarkMobile;
-    uint8_t LoginState = stOffline;
     TCardText LeaveMessage;
     TCardText IPAddress;
-    uint16_t ListenPort = 0;
-    uint8_t HeadImageFileType = 255;
     TCardText HeadImageHashValue;
-    bool HasCamera = false;
-    bool HasMicrophone = false;
-    // Cleared by every state change; kept for the views.
-    bool Flag1 = false;
-    bool Flag2 = false;
-    bool SNSUpdateSeen = false;
     double SNSSeenTime = 2.0;
     double SNSUpdateTime = 2.0;
     QString BranchID;
@@ -95,15 +85,26 @@ struct TZamtrelUserFields
     QString Tel, Mobile, Email;
     TCardText Post, Address, URL, Intro;
     TCardText ShortMobile, OfficeID;
-    bool OfflineAutoResponseEnabled = false;
     TCardText OfflineAutoResponse;
-    uint8_t Secret = 0;
-    uint32_t Version = 0;
-    bool ExInfoLoaded = false;
-    bool OfflineAutoResponseKnown = false;
     IZamtrelChatHost *Client = nullptr;
     // Not owned: the box stands in the client's box list, which frees it.
     TZamtrelPtoPBox *PtoPBox = nullptr;
+    // The small values together, without the padding each would have between the texts.
+    uint32_t Version = 0;
+    uint16_t ListenPort = 0;
+    uint8_t Sex = 2;
+    uint8_t LoginState = stOffline;
+    uint8_t HeadImageFileType = 255;
+    uint8_t Secret = 0;
+    bool HasCamera = false;
+    bool HasMicrophone = false;
+    // Cleared by every state change; kept for the views.
+    bool Flag1 = false;
+    bool Flag2 = false;
+    bool SNSUpdateSeen = false;
+    bool OfflineAutoResponseEnabled = false;
+    bool ExInfoLoaded = false;
+    bool OfflineAutoResponseKnown = false;
 };
 
 // One person the client knows about. A user object belongs to one of the client's lists and lives at most as long as
