@@ -27,7 +27,15 @@
 // window's construction and its larger page. Run in one process, the plain benchmarks print the ratios (x_...).
 // Memory of the whole program: bench/chatwindow/chat_memory.py. At 50,000 people five windows take the same with the
 // spare as without (PSS 246 and 246 MB, in a busier series 353 and 354 MB; USS and RSS within 2 MB); with no chat
-// window open the spare holds the renderer: PSS 27-52 MB and RSS 90 MB more.
+// window open the spare holds the renderer: PSS 27-52 MB and RSS 90 MB more. The two series differed in how many
+// other processes mapped the web engine's library, not in the load (PSS shares those pages among them all): on a
+// machine where no other process maps it the program's PSS comes close to its physical pages ("held"). On such a
+// machine (medians of five interleaved runs, load 2-4, Release build, pinned to two cores), five
+// windows took PSS 362 MB, USS 274, RSS 514, held 392 (main process 168 MB anonymous, web engine 96 MB PSS in four
+// processes); without the software OpenGL driver, with lighter rows and users, shared branch ids and no zygotes
+// where there is no sandbox: PSS 276 MB, USS 216, RSS 345, held 287 (main 114 MB anonymous, web engine 79 MB PSS in
+// one renderer). What remains of the main heap (78 MB in use) is mostly the organisation: the two trees' rows of
+// every person (17 MB and 6 MB of look-up tables), their texts (10 MB), the filter index (7 MB); users 21 MB apart.
 
 #include "../common/BenchMain.h"
 #include "FakeChatHost.h"

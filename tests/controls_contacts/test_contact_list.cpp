@@ -260,6 +260,28 @@ TEST_F(ContactList, HintFollowsThePointerAfterTheDelay)
     EXPECT_FALSE(view.HintWindow()->isVisible());
 }
 
+TEST_F(ContactList, EveryButtonShowsItsOwnHintOnceSet)
+{
+    add("li", "Li");
+    add("wu", "Wu");
+    TZamtrelContacterListItem *li = view.FindItem("li");
+    const RowPart buttons[] = {RowPart::Camera, RowPart::Tel,       RowPart::Mobile, RowPart::Email,
+                               RowPart::SMS,    RowPart::AddFriend, RowPart::SNS};
+    for (RowPart part : buttons)
+        EXPECT_TRUE(view.HintText(li, part).isEmpty()) << int(part);
+    for (RowPart part : buttons)
+        li->SetPartHint(part, QString::fromUtf8("按钮%1").arg(int(part)));
+    li->SetPartHint(RowPart::Check, "none");
+    for (RowPart part : buttons) {
+        EXPECT_EQ(view.HintText(li, part), QString::fromUtf8("按钮%1").arg(int(part)));
+        EXPECT_TRUE(view.HintText(view.FindItem("wu"), part).isEmpty()) << int(part);
+    }
+    EXPECT_TRUE(li->PartHint(RowPart::Check).isEmpty());
+    li->SetPartHint(RowPart::Tel, {});
+    EXPECT_TRUE(view.HintText(li, RowPart::Tel).isEmpty());
+    EXPECT_EQ(view.HintText(li, RowPart::SNS), QString::fromUtf8("按钮%1").arg(int(RowPart::SNS)));
+}
+
 TEST_F(ContactList, RowOfAGoneUserDrawsNothingAndTakesNoClick)
 {
     add("gone", "G");

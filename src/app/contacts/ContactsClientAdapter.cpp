@@ -212,11 +212,16 @@ bool ContactsClientAdapter::FindUser(const QString &loginName, ContactUser &out)
     out.Secret = u->Secret;
     out.HasCamera = u->HasCamera;
     out.SNSUpdate = u->SNSUpdateTime > u->SNSSeenTime && !u->SNSUpdateSeen;
-    // The file name is worked out once per user: the lookup checks the file on disk.
+    // The file name is worked out once per user: the lookup checks the file on disk. Users without a picture of
+    // their own (most of a large organisation) need no lookup and take no room.
+    if (u->HeadImageHashValue.isEmpty()) {
+        out.HeadImageFile.clear();
+        return true;
+    }
     const QString key = u->LoginName.toCaseFolded();
     auto it = m_headFiles.constFind(key);
     if (it == m_headFiles.constEnd())
-        it = m_headFiles.insert(key, u->HeadImageHashValue.isEmpty() ? QString() : u->GetHeadImageFileName());
+        it = m_headFiles.insert(key, u->GetHeadImageFileName());
     out.HeadImageFile = *it;
     return true;
 }

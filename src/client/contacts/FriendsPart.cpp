@@ -256,7 +256,7 @@ void TZamtrelFriendsPart::HandleRemark(const QByteArray &payload)
     TZamtrelUser *user = m_users.FindUser(name, false);
     if (!user)
         return;
-    QString *fields[] = {&user->Remark, &user->RemarkTel, &user->RemarkMobile};
+    TCardText *fields[] = {&user->Remark, &user->RemarkTel, &user->RemarkMobile};
     for (int i = 0; i < 3 && i < lines.size(); ++i)
         *fields[i] = TUserDirectory::StripRemarkMarker(lines[i]);
     if (m_users.GetCurrentUser())

@@ -215,7 +215,7 @@ std::unique_ptr<TZamtrelUser> TUserDirectory::readFriend(const QStringList &line
     auto user = std::make_unique<TZamtrelUser>(name, &m_host, false);
     user->SNSSeenTime = files.seenTime(name);
     user->LoginState = uint8_t(state);
-    user->LeaveMessage = line(3);
+    user->LeaveMessage = *m_repeatedTexts.insert(line(3));
     user->DisplayName = line(4);
     user->Mobile = line(5);
     user->Tel = line(6);
@@ -234,7 +234,7 @@ std::unique_ptr<TZamtrelUser> TUserDirectory::readFriend(const QStringList &line
     user->RemarkMobile = StripRemarkMarker(line(14));
     user->HasCamera = line(15) == QLatin1String("1");
     user->HasMicrophone = line(16) == QLatin1String("1");
-    user->BranchID = line(17);
+    user->BranchID = *m_repeatedTexts.insert(line(17));
     return user;
 }
 
@@ -249,6 +249,7 @@ void TUserDirectory::HandleFriendList(const QByteArray &payload)
         // A new list: the users of the last one are kept aside and updated in place when they come again, so what
         // points at them stays valid; those not in the new list go when it is complete.
         m_previousFriends.Clear();
+        m_repeatedTexts.clear();
         while (FriendList.Count() > 0) {
             const QString name = FriendList.At(0)->LoginName;
             m_previousFriends.Add(FriendList.Take(name));

@@ -6,6 +6,7 @@
 #include "client/core/UserRef.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -95,6 +96,8 @@ private:
     IZamtrelChatHost &m_host;
     // The users of the friend list being replaced, until the new list is complete.
     TZamtrelUserList m_previousFriends;
+    // Branch ids and leave messages repeat across thousands of users: the friends of a list share one copy of each.
+    QSet<QString> m_repeatedTexts;
     TZamtrelUser *m_currentUser = nullptr;
     uint8_t m_state = 0;
     QString m_leaveMessage;

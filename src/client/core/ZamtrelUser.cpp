@@ -9,6 +9,22 @@
 
 #include <QFile>
 
+TCardText &TCardText::operator=(const QString &text)
+{
+    // A text once set keeps its QString, emptied or not: a reference to it taken before stays valid.
+    if (m_text)
+        *m_text = text;
+    else if (!text.isEmpty())
+        m_text = std::make_unique<QString>(text);
+    return *this;
+}
+
+const QString &TCardText::text() const
+{
+    static const QString empty;
+    return m_text ? *m_text : empty;
+}
+
 QString LoginStateCaption(int state)
 {
     static const char *const captions[] = {"离线", "在线", "离开", "忙碌", "勿扰", "隐身"};

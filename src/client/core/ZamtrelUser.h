@@ -38,44 +38,73 @@ inline bool StateCarriesLeaveMessage(int state)
     return state == stLeave || state == stBusy;
 }
 
+// A text of a user that most people leave empty (their card's rarer fields, remarks, watchword, leave message...). An
+// organisation holds tens of thousands of users: until set it takes the room of a pointer instead of a QString's three
+// words, and once set it holds a QString for good. Reads as a const QString &.
+class TCardText
+{
+public:
+    TCardText() = default;
+    TCardText(const QString &text) { *this = text; }
+    TCardText(const TCardText &other)
+        : TCardText(other.text())
+    {
+    }
+    TCardText &operator=(const TCardText &other) { return *this = other.text(); }
+    TCardText &operator=(const QString &text);
+    const QString &text() const;
+    operator const QString &() const { return text(); }
+    bool isEmpty() const { return !m_text || m_text->isEmpty(); }
+    qsizetype size() const { return m_text ? m_text->size() : 0; }
+    QString trimmed() const { return text().trimmed(); }
+    void clear() { *this = QString(); }
+    friend bool operator==(const TCardText &a, const QString &b) { return a.text() == b; }
+    friend bool operator!=(const TCardText &a, const QString &b) { return a.text() != b; }
+
+private:
+    std::unique_ptr<QString> m_text;
+};
+
 // What the client knows about one person: plain values, copied as a whole when a newer list updates a user in place.
 struct TZamtrelUserFields
 {
-    uint8_t Sex = 2;
     QString LoginName;
     QString DisplayName;
-    QString Watchword;
-    QString Remark;
-    QString Note;
-    QString RemarkTel;
-    QString RemarkMobile;
-    uint8_t LoginState = stOffline;
-    QString LeaveMessage;
-    QString IPAddress;
+    TCardText Watchword;
+    TCardText Remark;
+    TCardText Note;
+    TCardText RemarkTel;
+    TCardText RemarkMobile;
+    TCardText LeaveMessage;
+    TCardText IPAddress;
+    TCardText HeadImageHashValue;
+    double SNSSeenTime = 2.0;
+    double SNSUpdateTime = 2.0;
+    QString BranchID;
+    TCardText TrueName, Company, Branch, Duty, Calling, Country, Province, City;
+    QString Tel, Mobile, Email;
+    TCardText Post, Address, URL, Intro;
+    TCardText ShortMobile, OfficeID;
+    TCardText OfflineAutoResponse;
+    IZamtrelChatHost *Client = nullptr;
+    // Not owned: the box stands in the client's box list, which frees it.
+    TZamtrelPtoPBox *PtoPBox = nullptr;
+    // The small values together, without the padding each would have between the texts.
+    uint32_t Version = 0;
     uint16_t ListenPort = 0;
+    uint8_t Sex = 2;
+    uint8_t LoginState = stOffline;
     uint8_t HeadImageFileType = 255;
-    QString HeadImageHashValue;
+    uint8_t Secret = 0;
     bool HasCamera = false;
     bool HasMicrophone = false;
     // Cleared by every state change; kept for the views.
     bool Flag1 = false;
     bool Flag2 = false;
     bool SNSUpdateSeen = false;
-    double SNSSeenTime = 2.0;
-    double SNSUpdateTime = 2.0;
-    QString BranchID;
-    QString TrueName, Company, Branch, Duty, Calling, Country, Province, City, Tel, Mobile, Email, Post, Address, URL,
-        Intro;
-    QString ShortMobile, OfficeID;
     bool OfflineAutoResponseEnabled = false;
-    QString OfflineAutoResponse;
-    uint8_t Secret = 0;
-    uint32_t Version = 0;
     bool ExInfoLoaded = false;
     bool OfflineAutoResponseKnown = false;
-    IZamtrelChatHost *Client = nullptr;
-    // Not owned: the box stands in the client's box list, which frees it.
-    TZamtrelPtoPBox *PtoPBox = nullptr;
 };
 
 // One person the client knows about. A user object belongs to one of the client's lists and lives at most as long as

@@ -221,7 +221,7 @@ void TZamtrelInfoPart::HandleUserInformation(const QByteArray &payload)
     user->Tel = tel;
     user->Email = email;
     const QStringList lines = remarks.split(QLatin1Char('\n'));
-    QString *fields[] = {&user->Remark, &user->RemarkTel, &user->RemarkMobile};
+    TCardText *fields[] = {&user->Remark, &user->RemarkTel, &user->RemarkMobile};
     for (int i = 0; i < 3 && i < lines.size(); ++i)
         *fields[i] = TUserDirectory::StripRemarkMarker(lines[i]);
     requestHeadImageWhenMissing(user);

@@ -346,7 +346,7 @@ QString TZamtrelContacterListView::HintText(const TZamtrelContacterListItem *ite
     switch (part) {
     case RowPart::HeadImage:
         if (!ShowHeadImageButton)
-            return item->HeadImageHint;
+            return item->PartHint(RowPart::HeadImage);
         [[fallthrough]];
     case RowPart::Caption: {
         const int state = int(rec.LoginState) % 5; // hidden reads as offline

@@ -15,19 +15,19 @@ public:
     TColor CaptionColor = CaptionFlash::NoFlashColor; // $FFFFFF: none
     int FlashFrame = 0;                               // 0 no image flash, else 1..3
     bool FlashBlink = false;                          // the image blinks (on) or shakes (off)
-    QString HeadImageHint, CameraHint, TelephoneHint, MobilePhoneHint, EmailHint, SMSHint, AddFriendHint, SNSHint;
 
     void StartFlashImage(bool Blink);
     void StopFlashImage();
-    bool CaptionFlashing() const { return m_captionFlash && m_captionFlash->Running(); }
-    bool ImageFlashing() const { return m_imageFlash && m_imageFlash->Running(); }
-    CaptionFlash *CaptionFlashThread() const { return m_captionFlash.get(); }
-    ImageFlash *ImageFlashThread() const { return m_imageFlash.get(); }
-    // The hint text of a head image or button; empty for other parts.
+    bool CaptionFlashing() const;
+    bool ImageFlashing() const;
+    CaptionFlash *CaptionFlashThread() const;
+    ImageFlash *ImageFlashThread() const;
+    // The hint text of a head image or button (HeadImage to SNS); empty for other parts and until one is set.
     QString PartHint(RowPart part) const;
+    void SetPartHint(RowPart part, const QString &hint);
 
 protected:
-    FlashingRow() = default;
+    FlashingRow();
     virtual ~FlashingRow();
     FlashingRow(const FlashingRow &) = delete;
     FlashingRow &operator=(const FlashingRow &) = delete;
@@ -40,8 +40,11 @@ protected:
     virtual void FlashRepaint() = 0;
 
 private:
-    std::unique_ptr<CaptionFlash> m_captionFlash;
-    std::unique_ptr<ImageFlash> m_imageFlash;
+    // The flashes and the hints, made when a row first flashes or gets a hint: the organisation's trees have a row per
+    // person, and few of them ever flash or carry hints of their own.
+    struct Extras;
+    Extras &extras();
+    std::unique_ptr<Extras> m_extras;
 };
 
 } // namespace zam
