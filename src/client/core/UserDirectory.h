@@ -7,8 +7,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class IZamtrelChatHost;
 namespace zam {
@@ -84,10 +87,11 @@ private:
     void fireUserInformationReady(TZamtrelUser *user);
     void fireRemovedUser(const QString &loginName);
     void requestBasicInformation(const QString &loginName);
-    // What a friend-list frame reads from the user's folder once for all its users, instead of once per user.
+    // What the friend list reads from the user's folder once for all its users and frames, instead of once per user.
     struct UserFiles;
     // Reads one friend's 17 lines into a new user; nil when the entry is malformed.
-    std::unique_ptr<TZamtrelUser> readFriend(const QStringList &lines, int first, const UserFiles &files);
+    std::unique_ptr<TZamtrelUser> readFriend(const std::vector<QStringView> &lines, size_t first,
+                                             const UserFiles &files);
     void friendListComplete();
     void saveStrangers();
     void loadStrangers();
@@ -95,6 +99,12 @@ private:
     IZamtrelChatHost &m_host;
     // The users of the friend list being replaced, until the new list is complete.
     TZamtrelUserList m_previousFriends;
+    // The folder's files as the list's first frame found them, until the list is complete (an organisation comes in
+    // a thousand frames and more).
+    std::shared_ptr<const UserFiles> m_listFiles;
+    // The frame being read: its text and views of its lines, the room kept for the next frame.
+    QString m_frameText;
+    std::vector<QStringView> m_frameLines;
     TZamtrelUser *m_currentUser = nullptr;
     uint8_t m_state = 0;
     QString m_leaveMessage;
