@@ -212,11 +212,17 @@ bool ContactsClientAdapter::FindUser(const QString &loginName, ContactUser &out)
     out.Secret = u->Secret;
     out.HasCamera = u->HasCamera;
     out.SNSUpdate = u->SNSUpdateTime > u->SNSSeenTime && !u->SNSUpdateSeen;
+    // Most people of an organisation have no head image: nothing to work out or remember for them (the trees and
+    // the filter ask for every user several times while they are built).
+    if (u->HeadImageHashValue.isEmpty()) {
+        out.HeadImageFile.clear();
+        return true;
+    }
     // The file name is worked out once per user: the lookup checks the file on disk.
     const QString key = u->LoginName.toCaseFolded();
     auto it = m_headFiles.constFind(key);
     if (it == m_headFiles.constEnd())
-        it = m_headFiles.insert(key, u->HeadImageHashValue.isEmpty() ? QString() : u->GetHeadImageFileName());
+        it = m_headFiles.insert(key, u->GetHeadImageFileName());
     out.HeadImageFile = *it;
     return true;
 }
