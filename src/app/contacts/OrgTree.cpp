@@ -49,6 +49,7 @@ OrgBuildResult BuildOrganisationTree(TZamtrelContacterTreeView &tree, ContactRec
 
     const QString own = client.OwnLoginName();
     const QStringList logins = client.UserLogins();
+    tree.ReserveEmployees(int(logins.size()));
     ContactUser user;
     // Last to first, as the list arrived newest last: the tree keeps the order of addition.
     for (qsizetype i = logins.size() - 1; i >= 0; --i) {
@@ -111,7 +112,9 @@ void BuildFriendsTree(TZamtrelContacterTreeView &tree, ContactRecordSource &sour
             }
         }
     }
-    for (const QString &login : client.UserLogins()) {
+    const QStringList logins = client.UserLogins();
+    tree.ReserveEmployees(int(logins.size()));
+    for (const QString &login : logins) {
         if (login.compare(own, Qt::CaseInsensitive) == 0 || tree.FindEmployee(login) || !client.IsFriend(login))
             continue;
         tree.AddEmployee(login, rootCaption);
