@@ -14,6 +14,7 @@
 #include "client/settings/UserInfoCache.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <QStringList>
@@ -247,7 +248,12 @@ void TUserDirectory::HandleFriendList(const QByteArray &payload)
     const int first = r.u16();
     const int count = r.u16();
     const int last = r.u8();
+    QElapsedTimer busy;
+    busy.start();
     if (first == 0) {
+        qCDebug(lcClient) << "friend list: first frame of" << total;
+        m_listFrames = 0;
+        m_listBusyNs = 0;
         // A new list: the users of the last one are kept aside and updated in place when they come again, so what
         // points at them stays valid; those not in the new list go when it is complete.
         m_previousFriends.Clear();
@@ -296,8 +302,13 @@ void TUserDirectory::HandleFriendList(const QByteArray &payload)
         if (!head.isEmpty() && !QFile::exists(head))
             qCDebug(lcClient) << "head image of" << name << "not cached";
     }
-    if (first + count >= total || last == 1)
+    ++m_listFrames;
+    m_listBusyNs += busy.nsecsElapsed();
+    if (first + count >= total || last == 1) {
+        qCDebug(lcClient) << "friend list complete:" << FriendList.Count() << "users in" << m_listFrames << "frames,"
+                          << m_listBusyNs / 1000000 << "ms read";
         friendListComplete();
+    }
 }
 
 void TUserDirectory::friendListComplete()

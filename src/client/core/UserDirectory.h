@@ -105,6 +105,9 @@ private:
     // The frame being read: its text and views of its lines, the room kept for the next frame.
     QString m_frameText;
     std::vector<QStringView> m_frameLines;
+    // How many frames the list took and how long reading them did (the debug log's figures for the start-up).
+    int m_listFrames = 0;
+    qint64 m_listBusyNs = 0;
     TZamtrelUser *m_currentUser = nullptr;
     uint8_t m_state = 0;
     QString m_leaveMessage;
