@@ -14,7 +14,8 @@ for the whole time and for the time beyond that start.
 
 Run: python3 bench/mainwindow/start_to_tree.py [--program build/apps/zamtrel/Zamtrel] [--users 16000,50000,64000]
      [--repeat 5] [--cpus 2,3] [--stages]
---cpus pins the program and the demo server; --stages prints the program's own stage lines of each run (connected,
+--program given twice (a build of before and one of after a change) runs the two in turn, size by size, so both see
+the same load. --cpus pins the program and the demo server; --stages prints the program's own stage lines of each run (connected,
 login answered, own branches, friend list frames, tree built) with their times since the launch.
 """
 
@@ -34,10 +35,10 @@ PAINTED = b"organisation painted"
 STAGES = re.compile(rb"zamtrel\.[a-z.]+: (.*)")
 
 
-def one_run(o, users):
+def one_run(o, program, users):
     # Debug lines of the contact pages (the paint) and the client's stages; info lines of the rest.
     rules = "zamtrel.*.info=true\nzamtrel.contacts.debug=true\nzamtrel.client.debug=true"
-    with real_program.RealProgramRun(users=users, branches=o.branches, program=o.program, cpus=o.cpus,
+    with real_program.RealProgramRun(users=users, branches=o.branches, program=program, cpus=o.cpus,
                                      logging_rules=rules,
                                      message_pattern="%{category}: %{message}") as run:
         load = real_program.machine_load()
@@ -59,7 +60,8 @@ def one_run(o, users):
 
 def main():
     a = argparse.ArgumentParser()
-    a.add_argument("--program", default=real_program.DEFAULT_PROGRAM)
+    a.add_argument("--program", action="append",
+                   help="the program (by default build/apps/zamtrel/Zamtrel); given twice, the two take turns")
     a.add_argument("--users", default="16000,50000,64000",
                    help="sizes, comma-separated; the growth is from the first to the last")
     a.add_argument("--base", type=int, default=300,
@@ -73,32 +75,44 @@ def main():
     sizes = [int(s) for s in o.users.split(",") if s]
     if max(sizes) > 65535:
         sys.exit("the friend list's 16-bit fields carry at most 65,535 people")
+    programs = o.program or [real_program.DEFAULT_PROGRAM]
     measured = ([o.base] if o.base else []) + sizes
-    rows = {n: [] for n in measured}
+    rows = {(p, n): [] for p in programs for n in measured}
     for i in range(o.repeat):
         for n in measured:
-            shown, painted, placed, load, stages = one_run(o, n)
-            rows[n].append((shown, painted, load))
-            print("%7d users run %d: shown %.3f s, painted %s, %d placed; load %.1f" % (
-                n, i + 1, shown, "%.3f s" % painted if painted is not None else "-", placed, load), flush=True)
-            for at, text in stages:
-                print("    %7.3f  %s" % (at, text), flush=True)
+            for program in programs:
+                shown, painted, placed, load, stages = one_run(o, program, n)
+                rows[program, n].append((shown, painted, load))
+                print("%s%7d users run %d: shown %.3f s, painted %s, %d placed; load %.1f" % (
+                    label(programs, program), n, i + 1, shown, "%.3f s" % painted if painted is not None else "-",
+                    placed, load), flush=True)
+                for at, text in stages:
+                    print("    %7.3f  %s" % (at, text), flush=True)
+    for program in programs:
+        report(o, sizes, measured, {n: rows[program, n] for n in measured}, label(programs, program))
+
+
+def label(programs, program):
+    return program + ": " if len(programs) > 1 else ""
+
+
+def report(o, sizes, measured, rows, prefix):
     medians = {}
     for n in measured:
         shown = statistics.median(r[0] for r in rows[n])
         painted = [r[1] for r in rows[n] if r[1] is not None]
         medians[n] = shown
-        print("%7d users median of %d: shown %.3f s, painted %s; load %.1f-%.1f" % (
-            n, len(rows[n]), shown, "%.3f s" % statistics.median(painted) if painted else "-",
+        print("%s%7d users median of %d: shown %.3f s, painted %s; load %.1f-%.1f" % (
+            prefix, n, len(rows[n]), shown, "%.3f s" % statistics.median(painted) if painted else "-",
             min(r[2] for r in rows[n]), max(r[2] for r in rows[n])))
     if len(sizes) >= 2:
         small, large = sizes[0], sizes[-1]
-        print("growth %d -> %d: x%.2f (linear x%.2f); load now %.1f" % (
-            small, large, medians[large] / medians[small], large / small, real_program.machine_load()))
+        print("%sgrowth %d -> %d: x%.2f (linear x%.2f); load now %.1f" % (
+            prefix, small, large, medians[large] / medians[small], large / small, real_program.machine_load()))
         if o.base:
             fixed = medians[o.base]
-            print("growth beyond the start of %d users (%.3f s): x%.2f (linear x%.2f)" % (
-                o.base, fixed, (medians[large] - fixed) / (medians[small] - fixed), large / small))
+            print("%sgrowth beyond the start of %d users (%.3f s): x%.2f (linear x%.2f)" % (
+                prefix, o.base, fixed, (medians[large] - fixed) / (medians[small] - fixed), large / small))
 
 
 if __name__ == "__main__":
