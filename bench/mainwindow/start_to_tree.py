@@ -4,8 +4,9 @@ automatically to the demo server serving an organisation of N people in 2,000 br
 the program's launch to its "organisation shown" log line (the tree is built) and to the tree's first paint after
 it ("organisation painted", a debug line of the contact pages). The demo server is up with its organisation before
 the clock starts; its sending of the lists during the login counts. Runs the sizes in turn, --repeat times each,
-and prints every run, the medians, the growth ratio of the largest size to the smallest beside the linear ratio, and
-the machine's load.
+and prints every run, the medians (also of the time from the login's "work area shown" to the tree: the
+organisation's load and build without the program's start), the growth ratios of the largest size to the smallest
+beside the linear ratio, and the machine's load.
 
 In enterprise mode the organisation comes as the friend list (frame 5), whose total, first index and count are
 16-bit: it carries at most 65,535 people, so the growth is measured from 16,000 to 64,000 (x4) and the goal size is
@@ -15,8 +16,9 @@ for the whole time and for the time beyond that start.
 Run: python3 bench/mainwindow/start_to_tree.py [--program build/apps/zamtrel/Zamtrel] [--users 16000,50000,64000]
      [--repeat 5] [--cpus 2,3] [--stages]
 --program given twice (a build of before and one of after a change) runs the two in turn, size by size, so both see
-the same load. --cpus pins the program and the demo server; --stages prints the program's own stage lines of each run (connected,
-login answered, own branches, friend list frames, tree built) with their times since the launch.
+the same load. --cpus pins the program and the demo server; --stages prints the program's own stage lines of each
+run (logged in, work area shown, friend list first frame and complete, tree built) with their times since the
+launch.
 """
 
 import argparse
@@ -31,6 +33,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "common"))
 import real_program  # noqa: E402
 
 SHOWN = b"organisation shown"
+LOGGED_IN = b"work area shown"
 PAINTED = b"organisation painted"
 STAGES = re.compile(rb"zamtrel\.[a-z.]+: (.*)")
 
@@ -44,6 +47,7 @@ def one_run(o, program, users):
         load = real_program.machine_load()
         run.launch()
         shown, line = run.wait_line(SHOWN, o.timeout)
+        logged_in, _ = run.wait_line(LOGGED_IN, 1)
         painted = None
         hit = run.log.wait(PAINTED, 30)
         if hit is not None:
@@ -55,7 +59,7 @@ def one_run(o, program, users):
                 m = STAGES.match(text)
                 if m and at - run.launched <= (painted or shown) + 0.001:
                     stages.append((at - run.launched, m.group(1).decode(errors="replace")))
-        return shown, painted, int(placed.group(1)) if placed else -1, load, stages
+        return shown, painted, int(placed.group(1)) if placed else -1, load, stages, shown - logged_in
 
 
 def main():
@@ -81,11 +85,11 @@ def main():
     for i in range(o.repeat):
         for n in measured:
             for program in programs:
-                shown, painted, placed, load, stages = one_run(o, program, n)
-                rows[program, n].append((shown, painted, load))
-                print("%s%7d users run %d: shown %.3f s, painted %s, %d placed; load %.1f" % (
+                shown, painted, placed, load, stages, org = one_run(o, program, n)
+                rows[program, n].append((shown, painted, load, org))
+                print("%s%7d users run %d: shown %.3f s, painted %s, %d placed, login to tree %.3f s; load %.1f" % (
                     label(programs, program), n, i + 1, shown, "%.3f s" % painted if painted is not None else "-",
-                    placed, load), flush=True)
+                    placed, org, load), flush=True)
                 for at, text in stages:
                     print("    %7.3f  %s" % (at, text), flush=True)
     for program in programs:
@@ -97,18 +101,21 @@ def label(programs, program):
 
 
 def report(o, sizes, measured, rows, prefix):
-    medians = {}
+    medians, orgs = {}, {}
     for n in measured:
         shown = statistics.median(r[0] for r in rows[n])
         painted = [r[1] for r in rows[n] if r[1] is not None]
         medians[n] = shown
-        print("%s%7d users median of %d: shown %.3f s, painted %s; load %.1f-%.1f" % (
-            prefix, n, len(rows[n]), shown, "%.3f s" % statistics.median(painted) if painted else "-",
+        orgs[n] = statistics.median(r[3] for r in rows[n])
+        print("%s%7d users median of %d: shown %.3f s, painted %s, login to tree %.3f s; load %.1f-%.1f" % (
+            prefix, n, len(rows[n]), shown, "%.3f s" % statistics.median(painted) if painted else "-", orgs[n],
             min(r[2] for r in rows[n]), max(r[2] for r in rows[n])))
     if len(sizes) >= 2:
         small, large = sizes[0], sizes[-1]
         print("%sgrowth %d -> %d: x%.2f (linear x%.2f); load now %.1f" % (
             prefix, small, large, medians[large] / medians[small], large / small, real_program.machine_load()))
+        print("%sgrowth of login to tree (the organisation's load and build) %d -> %d: x%.2f (linear x%.2f)" % (
+            prefix, small, large, orgs[large] / orgs[small], large / small))
         if o.base:
             fixed = medians[o.base]
             print("%sgrowth beyond the start of %d users (%.3f s): x%.2f (linear x%.2f)" % (
