@@ -108,6 +108,21 @@ TEST_F(ContactsOnline, TheOrganisationOfAnEnterpriseServerIsShownAndFollowsState
     fake.command({{"cmd", "send"}, {"session", session}, {"code", 8}, {"payload", QString::fromLatin1(frame.toHex())}});
     EXPECT_TRUE(zamtest::waitFor([&] { return tree->FindBranch("1")->OnlineCount == 1; }, 15000));
     EXPECT_EQ(tree->FindBranch("3")->OnlineCount, 1);
+    // The single-field look-ups the trees use answer as the whole record does.
+    for (const char *login : {"bob", "CAROL", "nobody"}) {
+        SCOPED_TRACE(login);
+        ContactUser full;
+        int state = -1;
+        QString branchId;
+        const bool known = adapter.FindUser(login, full);
+        EXPECT_EQ(known, QByteArray(login) != "nobody");
+        EXPECT_EQ(adapter.FindUserState(login, state), known);
+        EXPECT_EQ(adapter.FindUserBranch(login, branchId), known);
+        if (known) {
+            EXPECT_EQ(state, full.LoginState);
+            EXPECT_EQ(branchId, full.BranchID);
+        }
+    }
 
     // The filter finds the friends of the list.
     pages.FilterBox()->setText("鲍");

@@ -7,6 +7,7 @@
 #include "client/core/UserList.h"
 #include "client/protocol/CommandCodes.h"
 #include "client/settings/ClientFolders.h"
+#include "client/settings/UserInfoCache.h"
 #include "common/TestUtil.h"
 
 #include <QDir>
@@ -327,6 +328,36 @@ TEST_F(Users, HeadImageHashIsTakenOnlyAsADigest)
     }
     EXPECT_TRUE(QFile::exists(victim));
     QFile::remove(victim);
+}
+
+// What the user's folder holds of a friend (the cached information, when the personal space was last seen) reaches
+// the friends of every frame of a long list, not only those of the first frame.
+TEST_F(Users, CachedInformationReachesFriendsOfEveryFrame)
+{
+    TZamtrelClientFolders::SetCurrentLoginName("me");
+    const QStringList names{"early", "late"};
+    for (const QString &name : names) {
+        TZamtrelUser cached(name, &host, false);
+        cached.DisplayName = "cached " + name;
+        ASSERT_TRUE(cached.SaveCachedInformation());
+        ASSERT_TRUE(settings::SaveSNSSeenTime(*host.UserContext(), name, 44000.25));
+    }
+    host.feed(cmd::FriendList, friendFrame(4, 0, QList<Friend>{{"me"}, {"early"}}));
+    host.feed(cmd::FriendList, friendFrame(4, 2, QList<Friend>{{"other"}, {"late"}}));
+    ASSERT_EQ(completions, 1);
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        TZamtrelUser *u = host.core.Users.FriendList.Find(name);
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->DisplayName, "cached " + name);
+        EXPECT_DOUBLE_EQ(u->SNSSeenTime, 44000.25);
+        // The list's own fields win over the cache.
+        EXPECT_EQ(u->Mobile, "139");
+    }
+    TZamtrelUser *other = host.core.Users.FriendList.Find("other");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->DisplayName, "");
+    EXPECT_DOUBLE_EQ(other->SNSSeenTime, 2.0);
 }
 
 // Organisation members and address-book contacts are not the connection's: a reconnect keeps them.

@@ -109,6 +109,33 @@ TEST_F(OrgTree, LateParentsNestAndParentLoopsStayFlat)
     view.grab(); // draws without looping
 }
 
+// A person who works in several branches has a node in each; a look-up by name, in any letter case, gives the node
+// added first, and the next one once that is gone. Room reserved ahead for many changes none of it.
+TEST_F(OrgTree, APersonInSeveralBranchesIsFoundByTheFirstNodeAdded)
+{
+    branch("1", "", "Top");
+    branch("2", "1", "Mid");
+    branch("3", "1", "Low");
+    view.ReserveEmployees(5000);
+    auto *first = employee("Sam", "2", ContactState::Online);
+    auto *second = view.AddEmployee("sam", "3");
+    auto *third = view.AddEmployee("SAM", "1");
+    auto remove = [&](const TZamtrelEmployee *node) {
+        for (int i = 0; i < view.EmployeeItems.Count(); ++i)
+            if (view.EmployeeItems.Objects(i) == node)
+                return view.EmployeeItems.Delete(i);
+        FAIL() << "node not listed";
+    };
+    EXPECT_EQ(view.FindEmployee("sAm"), first);
+    remove(first);
+    EXPECT_EQ(view.FindEmployee("sam"), second);
+    remove(second);
+    EXPECT_EQ(view.FindEmployee("SAM"), third);
+    remove(third);
+    EXPECT_EQ(view.FindEmployee("sam"), nullptr);
+    EXPECT_EQ(view.FindBranch("1")->TotalCount, 0);
+}
+
 TEST_F(OrgTree, DeletingABranchRemovesItsNodeAndKeepsItsMembers)
 {
     auto *top = branch("1", "", "Top");

@@ -63,6 +63,7 @@ void ContactFilterIndex::Rebuild(const IContactsClient &client)
     Clear();
     const QStringList logins = client.UserLogins();
     m_entries.reserve(size_t(logins.size()));
+    m_position.reserve(logins.size());
     ContactUser user;
     for (const QString &login : logins)
         if (client.FindUser(login, user))

@@ -6,6 +6,7 @@
 #include "app/contacts/GroupManager.h"
 
 #include "app/contacts/ContactsLogging.h"
+#include "app/contacts/FirstPaintProbe.h"
 #include "app/contacts/OnlineNotices.h"
 #include "app/contacts/OrgTree.h"
 #include "base/Paths.h"
@@ -213,6 +214,8 @@ void ContactPages::UserListReady()
     QApplication::restoreOverrideCursor();
     qCInfo(lcContacts) << "organisation shown:" << built.placed << "users," << (org ? org->BranchItems.Count() : 0)
                        << "branches";
+    if (org)
+        LogNextPaint(*org, "organisation painted");
     if (OnOrganisationShown)
         OnOrganisationShown(built.placed);
 }

@@ -85,6 +85,19 @@ bool ContactRecordSource::FindContact(const QString &LoginName, ContactRecord &R
     return true;
 }
 
+bool ContactRecordSource::FindContactState(const QString &LoginName, ContactState &State) const
+{
+    if (LoginName == DownloadingPlaceholderName()) {
+        State = ContactRecord().LoginState;
+        return true;
+    }
+    int state = 0;
+    if (!m_client.FindUserState(LoginName, state))
+        return false;
+    State = state >= 0 && state <= 5 ? ContactState(state) : ContactState::Offline;
+    return true;
+}
+
 bool ContactRecordSource::FindBranch(const QString &BranchID, BranchRecord &Record) const
 {
     const auto it = m_branches.constFind(BranchID.toLower());

@@ -24,6 +24,7 @@ class ContactRecordSource : public IContactSource
 public:
     explicit ContactRecordSource(IContactsClient &client);
     bool FindContact(const QString &LoginName, ContactRecord &Record) const override;
+    bool FindContactState(const QString &LoginName, ContactState &State) const override;
     bool FindBranch(const QString &BranchID, BranchRecord &Record) const override;
 
     // Branches that views show besides the client's: the root of the friends tree, the custom groups.

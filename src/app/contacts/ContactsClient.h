@@ -52,6 +52,24 @@ public:
     // The user list in list order: the friends, or the organisation in enterprise mode.
     virtual QStringList UserLogins() const = 0;
     virtual bool FindUser(const QString &loginName, ContactUser &user) const = 0;
+    // The user's branch id alone, as FindUser gives it (the organisation tree places every user by it).
+    virtual bool FindUserBranch(const QString &loginName, QString &branchId) const
+    {
+        ContactUser user;
+        if (!FindUser(loginName, user))
+            return false;
+        branchId = user.BranchID;
+        return true;
+    }
+    // The user's login state alone, as FindUser gives it (the trees ask it of every employee they add).
+    virtual bool FindUserState(const QString &loginName, int &state) const
+    {
+        ContactUser user;
+        if (!FindUser(loginName, user))
+            return false;
+        state = user.LoginState;
+        return true;
+    }
     virtual bool IsFriend(const QString &loginName) const = 0;
     virtual bool IsBlacklisted(const QString &loginName) const = 0;
     virtual bool IsStranger(const QString &loginName) const = 0;

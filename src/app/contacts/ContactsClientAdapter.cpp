@@ -226,6 +226,28 @@ bool ContactsClientAdapter::FindUser(const QString &loginName, ContactUser &out)
     return true;
 }
 
+bool ContactsClientAdapter::FindUserState(const QString &loginName, int &state) const
+{
+    const TZamtrelUser *u = users(m_client).FindExisting(loginName);
+    if (!u)
+        u = searchUser(loginName);
+    if (!u)
+        return false;
+    state = u->LoginState;
+    return true;
+}
+
+bool ContactsClientAdapter::FindUserBranch(const QString &loginName, QString &branchId) const
+{
+    const TZamtrelUser *u = users(m_client).FindExisting(loginName);
+    if (!u)
+        u = searchUser(loginName);
+    if (!u)
+        return false;
+    branchId = u->BranchID;
+    return true;
+}
+
 bool ContactsClientAdapter::IsFriend(const QString &loginName) const
 {
     return users(m_client).FriendList.Contains(loginName);

@@ -27,6 +27,8 @@ public:
     QString DomainPrefix() const override;
     QStringList UserLogins() const override;
     bool FindUser(const QString &loginName, ContactUser &user) const override;
+    bool FindUserState(const QString &loginName, int &state) const override;
+    bool FindUserBranch(const QString &loginName, QString &branchId) const override;
     bool IsFriend(const QString &loginName) const override;
     bool IsBlacklisted(const QString &loginName) const override;
     bool IsStranger(const QString &loginName) const override;

@@ -49,19 +49,20 @@ OrgBuildResult BuildOrganisationTree(TZamtrelContacterTreeView &tree, ContactRec
 
     const QString own = client.OwnLoginName();
     const QStringList logins = client.UserLogins();
-    ContactUser user;
+    tree.ReserveEmployees(int(logins.size()));
+    QString branchId;
     // Last to first, as the list arrived newest last: the tree keeps the order of addition.
     for (qsizetype i = logins.size() - 1; i >= 0; --i) {
         const QString &login = logins[i];
-        if (tree.FindEmployee(login) || !client.FindUser(login, user))
+        if (tree.FindEmployee(login) || !client.FindUserBranch(login, branchId))
             continue;
-        if (user.BranchID.compare(QLatin1String("U"), Qt::CaseInsensitive) == 0 || !tree.FindBranch(user.BranchID)) {
+        if (branchId.compare(QLatin1String("U"), Qt::CaseInsensitive) == 0 || !tree.FindBranch(branchId)) {
             // Outside the organisation, or in a branch the server did not list: not placed.
             if (login.contains(QLatin1Char('-')))
                 result.pending << login;
             continue;
         }
-        tree.AddEmployee(login, user.BranchID);
+        tree.AddEmployee(login, branchId);
         ++result.placed;
     }
     if (expandOwn) {
@@ -111,7 +112,9 @@ void BuildFriendsTree(TZamtrelContacterTreeView &tree, ContactRecordSource &sour
             }
         }
     }
-    for (const QString &login : client.UserLogins()) {
+    const QStringList logins = client.UserLogins();
+    tree.ReserveEmployees(int(logins.size()));
+    for (const QString &login : logins) {
         if (login.compare(own, Qt::CaseInsensitive) == 0 || tree.FindEmployee(login) || !client.IsFriend(login))
             continue;
         tree.AddEmployee(login, rootCaption);

@@ -9,10 +9,12 @@
 #include "client/protocol/CommandCodes.h"
 #include "client/protocol/CommandDispatcher.h"
 #include "client/protocol/MessageFrame.h"
+#include "client/protocol/PagedList.h"
 #include "client/settings/ClientFolders.h"
 #include "client/settings/UserInfoCache.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <QStringList>
@@ -204,10 +206,11 @@ void TUserDirectory::requestBasicInformation(const QString &loginName)
     m_host.SendServerFrame(MessageFrameWriter(cmd::GetUserInformation).u8(0).bytes(gbkEncode(loginName)).frame());
 }
 
-std::unique_ptr<TZamtrelUser> TUserDirectory::readFriend(const QStringList &lines, int first, const UserFiles &files)
+std::unique_ptr<TZamtrelUser> TUserDirectory::readFriend(const std::vector<QStringView> &lines, size_t first,
+                                                         const UserFiles &files)
 {
-    auto line = [&](int n) { return lines[first + n - 1]; };
-    const QString name = line(1).trimmed();
+    auto line = [&](size_t n) { return lines[first + n - 1]; };
+    const QString name = line(1).trimmed().toString();
     bool ok = false;
     const int state = line(2).trimmed().toInt(&ok);
     if (name.isEmpty() || !ok || state < 0 || state > 5)
@@ -215,26 +218,26 @@ std::unique_ptr<TZamtrelUser> TUserDirectory::readFriend(const QStringList &line
     auto user = std::make_unique<TZamtrelUser>(name, &m_host, false);
     user->SNSSeenTime = files.seenTime(name);
     user->LoginState = uint8_t(state);
-    user->LeaveMessage = *m_repeatedTexts.insert(line(3));
-    user->DisplayName = line(4);
-    user->Mobile = line(5);
-    user->Tel = line(6);
-    user->Email = line(7);
+    user->LeaveMessage = *m_repeatedTexts.insert(line(3).toString());
+    user->DisplayName = line(4).toString();
+    user->Mobile = line(5).toString();
+    user->Tel = line(6).toString();
+    user->Email = line(7).toString();
     const double sns = line(8).trimmed().toDouble(&ok);
     if (ok)
         user->SNSUpdateTime = sns;
     if (files.hasCache(name))
         user->LoadCachedInformation();
-    user->Watchword = line(9);
+    user->Watchword = line(9).toString();
     const int type = line(10).trimmed().toInt(&ok);
     user->HeadImageFileType = (ok && type >= 0 && type <= 255) ? uint8_t(type) : 255;
-    user->HeadImageHashValue = TZamtrelClientFolders::SafeHashName(line(11).trimmed());
-    user->Remark = StripRemarkMarker(line(12));
-    user->RemarkTel = StripRemarkMarker(line(13));
-    user->RemarkMobile = StripRemarkMarker(line(14));
+    user->HeadImageHashValue = TZamtrelClientFolders::SafeHashName(line(11).trimmed().toString());
+    user->Remark = StripRemarkMarker(line(12).toString());
+    user->RemarkTel = StripRemarkMarker(line(13).toString());
+    user->RemarkMobile = StripRemarkMarker(line(14).toString());
     user->HasCamera = line(15) == QLatin1String("1");
     user->HasMicrophone = line(16) == QLatin1String("1");
-    user->BranchID = *m_repeatedTexts.insert(line(17));
+    user->BranchID = *m_repeatedTexts.insert(line(17).toString());
     return user;
 }
 
@@ -245,7 +248,12 @@ void TUserDirectory::HandleFriendList(const QByteArray &payload)
     const int first = r.u16();
     const int count = r.u16();
     const int last = r.u8();
+    QElapsedTimer busy;
+    busy.start();
     if (first == 0) {
+        qCDebug(lcClient) << "friend list: first frame of" << total;
+        m_listFrames = 0;
+        m_listBusyNs = 0;
         // A new list: the users of the last one are kept aside and updated in place when they come again, so what
         // points at them stays valid; those not in the new list go when it is complete.
         m_previousFriends.Clear();
@@ -255,15 +263,21 @@ void TUserDirectory::HandleFriendList(const QByteArray &payload)
             m_previousFriends.Add(FriendList.Take(name));
         }
         m_currentUser = nullptr;
+        m_listFiles.reset();
     }
-    QStringList lines = gbkDecode(r.restBytes()).split(QLatin1Char('\n'));
-    for (QString &l : lines) {
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-    }
-    const UserFiles files(*m_host.UserContext());
+    // Views of the lines: most of the 17 lines of a friend are parsed or copied once, not kept as strings.
+    const QByteArray gbk = r.restBytes();
+    gbkDecodeInto(m_frameText, gbk.constData(), gbk.size());
+    SplitLineViews(m_frameText, m_frameLines);
+    if (m_frameLines.empty())
+        m_frameLines.emplace_back(); // an empty text is one empty line
+    const std::vector<QStringView> &lines = m_frameLines;
+    if (!m_listFiles)
+        m_listFiles = std::make_shared<const UserFiles>(*m_host.UserContext());
+    const std::shared_ptr<const UserFiles> keep = m_listFiles;
+    const UserFiles &files = *keep;
     for (int i = 0; i < count; ++i) {
-        const int at = i * LinesPerFriend;
+        const size_t at = size_t(i) * LinesPerFriend;
         if (at + LinesPerFriend > lines.size()) {
             qCWarning(lcClient) << "friend list frame ends inside entry" << first + i;
             break;
@@ -289,13 +303,19 @@ void TUserDirectory::HandleFriendList(const QByteArray &payload)
         if (!head.isEmpty() && !QFile::exists(head))
             qCDebug(lcClient) << "head image of" << name << "not cached";
     }
-    if (first + count >= total || last == 1)
+    ++m_listFrames;
+    m_listBusyNs += busy.nsecsElapsed();
+    if (first + count >= total || last == 1) {
+        qCDebug(lcClient) << "friend list complete:" << FriendList.Count() << "users in" << m_listFrames << "frames,"
+                          << m_listBusyNs / 1000000 << "ms read";
         friendListComplete();
+    }
 }
 
 void TUserDirectory::friendListComplete()
 {
     m_previousFriends.Clear();
+    m_listFiles.reset();
     TZamtrelUser *me = GetMyUser();
     if (!me) {
         // A list without the own entry: the own user is made from what the login knows, so nothing downstream
@@ -448,6 +468,7 @@ void TUserDirectory::ClearConnection()
             kept->At(i)->PtoPBox = nullptr;
     }
     m_previousFriends.Clear();
+    m_listFiles.reset();
     FriendList.Clear();
     Blacklist.Clear();
     StrangerList.Clear();
@@ -458,6 +479,7 @@ void TUserDirectory::Clear()
 {
     m_currentUser = nullptr;
     m_previousFriends.Clear();
+    m_listFiles.reset();
     FriendList.Clear();
     BranchUserList.Clear();
     AddrBookUserList.Clear();

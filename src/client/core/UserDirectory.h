@@ -8,8 +8,11 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class IZamtrelChatHost;
 namespace zam {
@@ -85,10 +88,11 @@ private:
     void fireUserInformationReady(TZamtrelUser *user);
     void fireRemovedUser(const QString &loginName);
     void requestBasicInformation(const QString &loginName);
-    // What a friend-list frame reads from the user's folder once for all its users, instead of once per user.
+    // What the friend list reads from the user's folder once for all its users and frames, instead of once per user.
     struct UserFiles;
     // Reads one friend's 17 lines into a new user; nil when the entry is malformed.
-    std::unique_ptr<TZamtrelUser> readFriend(const QStringList &lines, int first, const UserFiles &files);
+    std::unique_ptr<TZamtrelUser> readFriend(const std::vector<QStringView> &lines, size_t first,
+                                             const UserFiles &files);
     void friendListComplete();
     void saveStrangers();
     void loadStrangers();
@@ -98,6 +102,15 @@ private:
     TZamtrelUserList m_previousFriends;
     // Branch ids and leave messages repeat across thousands of users: the friends of a list share one copy of each.
     QSet<QString> m_repeatedTexts;
+    // The folder's files as the list's first frame found them, until the list is complete (an organisation comes in
+    // a thousand frames and more).
+    std::shared_ptr<const UserFiles> m_listFiles;
+    // The frame being read: its text and views of its lines, the room kept for the next frame.
+    QString m_frameText;
+    std::vector<QStringView> m_frameLines;
+    // How many frames the list took and how long reading them did (the debug log's figures for the start-up).
+    int m_listFrames = 0;
+    qint64 m_listBusyNs = 0;
     TZamtrelUser *m_currentUser = nullptr;
     uint8_t m_state = 0;
     QString m_leaveMessage;

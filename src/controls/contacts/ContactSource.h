@@ -60,6 +60,16 @@ public:
     virtual ~IContactSource() = default;
     // False when the user is gone: its row then draws nothing and takes no click.
     virtual bool FindContact(const QString &LoginName, ContactRecord &Record) const = 0;
+    // The user's state alone, as FindContact would give it; sources that can answer without building the whole
+    // record (a tree asks it of each of tens of thousands of employees as they are added) do so.
+    virtual bool FindContactState(const QString &LoginName, ContactState &State) const
+    {
+        ContactRecord record;
+        if (!FindContact(LoginName, record))
+            return false;
+        State = record.LoginState;
+        return true;
+    }
     // False when the branch is unknown; the tree then shows the branch id alone.
     virtual bool FindBranch(const QString &BranchID, BranchRecord &Record) const
     {

@@ -57,8 +57,10 @@ bool TZamtrelEmployee::Record(ContactRecord &rec) const
 
 ContactState TZamtrelEmployee::LoginState() const
 {
-    ContactRecord rec;
-    return Record(rec) ? rec.LoginState : ContactState::Offline;
+    ContactState state = ContactState::Offline;
+    if (View && View->Source() && View->Source()->FindContactState(LoginName, state))
+        return state;
+    return ContactState::Offline;
 }
 
 bool TZamtrelEmployee::IsPlaceholder() const

@@ -230,9 +230,23 @@ TZamtrelEmployee *TZamtrelContacterTreeView::AddEmployee(const QString &LoginNam
 
 TZamtrelEmployee *TZamtrelContacterTreeView::FindEmployee(const QString &LoginName) const
 {
-    // The first one added when a user works in several branches.
-    const auto all = m_employeeByLogin.values(LoginName.toLower());
-    return all.isEmpty() ? nullptr : all.last();
+    // The first one added when a user works in several branches: the last of the name's chain (newest first).
+    const auto [first, last] = m_employeeByLogin.equal_range(LoginName.toLower());
+    TZamtrelEmployee *found = nullptr;
+    for (auto it = first; it != last; ++it)
+        found = it.value();
+    return found;
+}
+
+void TZamtrelContacterTreeView::ReserveEmployees(int count)
+{
+    if (count <= 0)
+        return;
+    m_employees.reserve(m_employees.size() + size_t(count));
+    const qsizetype wanted = m_employeeByLogin.size() + count;
+    // A reserve rehashes even when the room is there already.
+    if (m_employeeByLogin.capacity() < wanted)
+        m_employeeByLogin.reserve(wanted);
 }
 
 void TZamtrelContacterTreeView::ForgetNode(const TZamtrelNodeData *node)

@@ -78,6 +78,8 @@ public:
     void NestBranches();
     void RecountBranch(TZamtrelBranch *Branch);
     int GetEmployeeNodeCount() const { return int(m_employees.size()); }
+    // Room for count more employees, so an organisation's tens of thousands are added without regrowing the lists.
+    void ReserveEmployees(int count);
     void SetExpanded(TZamtrelBranch *branch, bool expanded);
     void BeginUpdate();
     void EndUpdate();
