@@ -37,28 +37,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 DETAIL = False
 SHOT = ""
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "common"))
+from real_program import descendants  # noqa: E402
+
 LOGINS = ["xiaozhu", "wangwei", "lifang", "zhangna", "liumin", "chenjing", "yangjing", "huangqiang", "zhaolei"]
-
-
-def descendants(pid):
-    """The process and everything started under it."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                stat = f.read()
-        except OSError:
-            continue
-        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
-        children.setdefault(ppid, []).append(int(entry))
-    out, todo = [], [pid]
-    while todo:
-        p = todo.pop()
-        out.append(p)
-        todo.extend(children.get(p, []))
-    return out
 
 
 def kind_of(p):
