@@ -52,6 +52,12 @@ const TZamtrelUser *ContactsClientAdapter::searchUser(const QString &loginName) 
     return nullptr;
 }
 
+const TZamtrelUser *ContactsClientAdapter::knownUser(const QString &loginName) const
+{
+    const TZamtrelUser *u = users(m_client).FindExisting(loginName);
+    return u ? u : searchUser(loginName);
+}
+
 ContactsClientAdapter::ContactsClientAdapter(TZamtrelClient &client, TClientEvents &events)
     : m_client(client)
     , m_events(events)
@@ -187,9 +193,7 @@ QStringList ContactsClientAdapter::UserLogins() const
 
 bool ContactsClientAdapter::FindUser(const QString &loginName, ContactUser &out) const
 {
-    const TZamtrelUser *u = users(m_client).FindExisting(loginName);
-    if (!u)
-        u = searchUser(loginName);
+    const TZamtrelUser *u = knownUser(loginName);
     if (!u)
         return false;
     out.LoginName = u->LoginName;
@@ -228,9 +232,7 @@ bool ContactsClientAdapter::FindUser(const QString &loginName, ContactUser &out)
 
 bool ContactsClientAdapter::FindUserState(const QString &loginName, int &state) const
 {
-    const TZamtrelUser *u = users(m_client).FindExisting(loginName);
-    if (!u)
-        u = searchUser(loginName);
+    const TZamtrelUser *u = knownUser(loginName);
     if (!u)
         return false;
     state = u->LoginState;
@@ -239,9 +241,7 @@ bool ContactsClientAdapter::FindUserState(const QString &loginName, int &state) 
 
 bool ContactsClientAdapter::FindUserBranch(const QString &loginName, QString &branchId) const
 {
-    const TZamtrelUser *u = users(m_client).FindExisting(loginName);
-    if (!u)
-        u = searchUser(loginName);
+    const TZamtrelUser *u = knownUser(loginName);
     if (!u)
         return false;
     branchId = u->BranchID;

@@ -58,6 +58,8 @@ public:
 
 private:
     const TZamtrelUser *searchUser(const QString &loginName) const;
+    // A user of the lists, or else of the last search's answer.
+    const TZamtrelUser *knownUser(const QString &loginName) const;
     TZamtrelClient &m_client;
     TClientEvents &m_events;
     bool m_listShown = false; // the pages show a login's lists

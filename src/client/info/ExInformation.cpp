@@ -3,72 +3,30 @@
 #include "client/core/ZamtrelUser.h"
 #include "client/protocol/PagedList.h"
 
+#include <tuple>
+
 namespace {
 
-// The seventeen text fields in their line order (the sex is the second line); the introduction is last. A user keeps
-// most of them as card texts (TCardText), the information record as QStrings: f gets the i-th field of either.
-constexpr size_t ExTextFieldCount = 16;
-template <typename Record, typename F> void withExTextField(Record &r, size_t i, F &&f)
+// The sixteen text fields in their line order (the sex is the second line, the introduction last). A user keeps most
+// of them as card texts (TCardText), the information record as QStrings.
+template <typename Record> auto exTextFields(Record &r)
 {
-    switch (i) {
-    case 0:
-        f(r.TrueName);
-        break;
-    case 1:
-        f(r.Company);
-        break;
-    case 2:
-        f(r.Branch);
-        break;
-    case 3:
-        f(r.Duty);
-        break;
-    case 4:
-        f(r.Calling);
-        break;
-    case 5:
-        f(r.Country);
-        break;
-    case 6:
-        f(r.Province);
-        break;
-    case 7:
-        f(r.City);
-        break;
-    case 8:
-        f(r.Tel);
-        break;
-    case 9:
-        f(r.Mobile);
-        break;
-    case 10:
-        f(r.Email);
-        break;
-    case 11:
-        f(r.Post);
-        break;
-    case 12:
-        f(r.Address);
-        break;
-    case 13:
-        f(r.URL);
-        break;
-    case 14:
-        f(r.ShortMobile);
-        break;
-    case 15:
-        f(r.OfficeID);
-        break;
-    default:
-        break;
-    }
+    return std::tie(r.TrueName, r.Company, r.Branch, r.Duty, r.Calling, r.Country, r.Province, r.City, r.Tel, r.Mobile,
+                    r.Email, r.Post, r.Address, r.URL, r.ShortMobile, r.OfficeID);
+}
+constexpr qsizetype ExTextFieldCount = 16;
+
+template <typename Record> QStringList exTexts(const Record &r)
+{
+    return std::apply([](const auto &...f) { return QStringList{static_cast<const QString &>(f)...}; },
+                      exTextFields(r));
 }
 
-template <typename Record> QString exTextField(const Record &r, size_t i)
+// Sets the first fields from texts, in line order; the fields beyond keep their values.
+template <typename Record> void setExTexts(Record &r, const QStringList &texts)
 {
-    QString text;
-    withExTextField(r, i, [&](const auto &field) { text = static_cast<const QString &>(field); });
-    return text;
+    qsizetype i = 0;
+    std::apply([&](auto &...f) { ((i < texts.size() ? void(f = texts[i++]) : void()), ...); }, exTextFields(r));
 }
 
 } // namespace
@@ -76,8 +34,7 @@ template <typename Record> QString exTextField(const Record &r, size_t i)
 TZamtrelUserExInformation TZamtrelUserExInformation::Of(const TZamtrelUser &user)
 {
     TZamtrelUserExInformation r;
-    for (size_t i = 0; i < ExTextFieldCount; ++i)
-        withExTextField(r, i, [&](auto &to) { to = exTextField(user, i); });
+    setExTexts(r, exTexts(user));
     r.Intro = user.Intro;
     r.Sex = user.Sex;
     r.Secret = user.Secret;
@@ -86,10 +43,9 @@ TZamtrelUserExInformation TZamtrelUserExInformation::Of(const TZamtrelUser &user
 
 QString TZamtrelUserExInformation::ToText() const
 {
+    const QStringList fields = exTexts(*this);
     QStringList lines;
-    lines << exTextField(*this, 0) << QString::number(Sex);
-    for (size_t i = 1; i < ExTextFieldCount; ++i)
-        lines << exTextField(*this, i);
+    lines << fields.first() << QString::number(Sex) << fields.mid(1);
     QString intro = Intro;
     intro.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     lines << intro;
@@ -111,18 +67,21 @@ void TZamtrelUserExInformation::ApplyText(const QString &text, TZamtrelUser &use
             l.chop(1);
     }
     zam::LineCursor cursor(lines);
+    QStringList fields;
     QString line;
     if (!cursor.Next(line))
         return;
-    withExTextField(user, 0, [&](auto &field) { field = line; });
-    if (!cursor.Next(line))
+    fields << line;
+    if (!cursor.Next(line)) {
+        setExTexts(user, fields);
         return;
+    }
     int sex = 2;
     user.Sex = (zam::ParseDecimal(line, sex) && sex >= 0 && sex <= 2) ? uint8_t(sex) : 2;
-    for (size_t i = 1; i < ExTextFieldCount; ++i) {
-        if (!cursor.Next(line))
-            return;
-        withExTextField(user, i, [&](auto &field) { field = line; });
-    }
+    while (fields.size() < ExTextFieldCount && cursor.Next(line))
+        fields << line;
+    setExTexts(user, fields);
+    if (fields.size() < ExTextFieldCount)
+        return;
     user.Intro = lines.mid(cursor.Position()).join(QLatin1String("\r\n")).trimmed();
 }
