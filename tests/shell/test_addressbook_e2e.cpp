@@ -21,7 +21,8 @@ using namespace zamtest;
 namespace {
 
 // Waits for the window and gives it the keyboard as a window manager would when the program's own activation did
-// not reach it (there is none on the private display).
+// not reach it (there is none on the private display; under load a dialog the program opened can show before the
+// program's own activation of it takes).
 bool focusWindowTitled(Display *dpy, const QByteArray &title)
 {
     return waitFor(
@@ -159,7 +160,7 @@ TEST(AddressBookProgram, AGroupAContactAMoveACutAndPasteAnExportAndAnImportInThe
 
     // A new group under the friends, by the menu's "新建组" and its dialog.
     menu(3, XK_n);
-    ASSERT_TRUE(waitFor([&] { return focusedWindowTitled(dpy, "新建组"); }, 10000));
+    ASSERT_TRUE(focusWindowTitled(dpy, "新建组"));
     typePath(dpy, "golf");
     shot("02-new-group-dialog");
     key(dpy, XK_Return);
@@ -168,7 +169,7 @@ TEST(AddressBookProgram, AGroupAContactAMoveACutAndPasteAnExportAndAnImportInThe
 
     // Rows: 3 朋友, 4 golf, 5 静静. A contact in the new group.
     menu(4, XK_a);
-    ASSERT_TRUE(waitFor([&] { return focusedWindowTitled(dpy, "新增联系人"); }, 10000));
+    ASSERT_TRUE(focusWindowTitled(dpy, "新增联系人"));
     typePath(dpy, "tom");
     key(dpy, XK_Tab);
     typePath(dpy, "13600000001");
@@ -197,7 +198,7 @@ TEST(AddressBookProgram, AGroupAContactAMoveACutAndPasteAnExportAndAnImportInThe
     // Rows: 5 朋友 and its two contacts. The friends exported to a CSV file.
     const QString exported = folder + "/friends.csv";
     menu(5, XK_e);
-    ASSERT_TRUE(waitFor([&] { return focusedWindowTitled(dpy, "导出通讯录另存为"); }, 10000));
+    ASSERT_TRUE(focusWindowTitled(dpy, "导出通讯录另存为"));
     QTest::qWait(300);
     // The chooser's name box holds the group's name, selected: the typed path replaces it.
     chord(dpy, XK_Control_L, XK_a);
@@ -207,7 +208,7 @@ TEST(AddressBookProgram, AGroupAContactAMoveACutAndPasteAnExportAndAnImportInThe
     ASSERT_FALSE(next("address book exported: 2").isEmpty()) << program.log.toStdString();
     ASSERT_TRUE(waitFor([&] { return findWindowTitled(dpy, "提示", true) != 0; }, 10000));
     shot("10-exported");
-    ASSERT_TRUE(waitFor([&] { return focusedWindowTitled(dpy, "提示"); }, 10000));
+    ASSERT_TRUE(focusWindowTitled(dpy, "提示"));
     key(dpy, XK_Return);
     // GBK, a header and one line per contact, CR LF after each; the remark name stands for a contact that has one.
     const QString csv = zam::gbkDecode(readFile(exported));
@@ -238,14 +239,14 @@ TEST(AddressBookProgram, AGroupAContactAMoveACutAndPasteAnExportAndAnImportInThe
     key(dpy, XK_Return); // 下一步
     QTest::qWait(300);
     chord(dpy, XK_Control_L, XK_o);
-    ASSERT_TRUE(waitFor([&] { return focusedWindowTitled(dpy, "导入文件"); }, 10000));
+    ASSERT_TRUE(focusWindowTitled(dpy, "导入文件"));
     QTest::qWait(300);
     typePath(dpy, incoming);
     key(dpy, XK_Return);
     ASSERT_TRUE(focusWindowTitled(dpy, "导入联系人"));
     shot("12-import-mapping");
     key(dpy, XK_Return); // 开始导入
-    ASSERT_TRUE(waitFor([&] { return focusedWindowTitled(dpy, "确认"); }, 10000));
+    ASSERT_TRUE(focusWindowTitled(dpy, "确认"));
     shot("13-import-confirm");
     key(dpy, XK_Return);
     for (int i = 0; i < 2; ++i)
